@@ -1,0 +1,68 @@
+#pragma once
+// Creation by programmatic identifier ("VelprocCx.clsSetup", "Trasso.clsEthernet").
+//
+// The part before the dot names a shared library lib<part>.so, looked for in the
+// program's folder (VELMAR_HOME, then the executable's own folder) and then in each
+// folder of VELMAR_PLUGIN_PATH (":"-separated). The library exports one C factory,
+// VELMAR_EXPORT_FACTORY below, that answers a class name with a new object.
+// Asking an object for another of its interfaces is a dynamic_cast (QueryInterface).
+#include <memory>
+#include <string>
+
+namespace vel {
+
+// Every creatable class derives from this, so that one factory can hand out any of them.
+class ComObject {
+ public:
+  virtual ~ComObject() = default;
+};
+
+using ComPtr = std::shared_ptr<ComObject>;
+
+// Creates the object; raises VelError 429 with a description naming what was missing
+// when the library or the class cannot be found.
+ComPtr CreateObject(const std::string& progId);
+
+// CreateObject and the cast to the interface the caller needs; 429 when the object
+// does not implement it.
+template <class I>
+std::shared_ptr<I> CreateObjectAs(const std::string& progId);
+
+template <class I, class P>
+std::shared_ptr<I> QueryInterface(const std::shared_ptr<P>& p) {
+  return std::dynamic_pointer_cast<I>(p);
+}
+
+// The factory a library exports. Returns false for an unknown class.
+using FactoryFn = bool (*)(const char* className, ComPtr* out);
+constexpr const char* kFactorySymbol = "VelmarCreateObject";
+
+[[noreturn]] void RaiseCannotCreate(const std::string& progId, const std::string& why);
+
+template <class I>
+std::shared_ptr<I> CreateObjectAs(const std::string& progId) {
+  auto obj = CreateObject(progId);
+  auto p = std::dynamic_pointer_cast<I>(obj);
+  if (!p) RaiseCannotCreate(progId, "the object does not offer the interface asked for");
+  return p;
+}
+
+}  // namespace vel
+
+// In one .cpp of a plug-in library:
+//   VELMAR_EXPORT_FACTORY({"clsSetup", [] { return std::make_shared<clsSetup>(); }},
+//                         {"clsSupport", [] { return std::make_shared<clsSupport>(); }})
+#include <functional>
+#include <utility>
+#include <vector>
+namespace vel::detail {
+using Maker = std::pair<const char*, std::function<ComPtr()>>;
+bool Dispatch(const std::vector<Maker>& makers, const char* className, ComPtr* out);
+}  // namespace vel::detail
+
+#define VELMAR_EXPORT_FACTORY(...)                                                       \
+  extern "C" __attribute__((visibility("default"))) bool VelmarCreateObject(            \
+      const char* className, ::vel::ComPtr* out) {                                       \
+    static const std::vector<::vel::detail::Maker> makers{__VA_ARGS__};                  \
+    return ::vel::detail::Dispatch(makers, className, out);                              \
+  }

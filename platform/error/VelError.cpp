@@ -1,0 +1,45 @@
+#include "platform/error/VelError.h"
+
+namespace vel {
+
+VelError::VelError(int32_t number, std::string source, std::string description,
+                   std::string helpFile, int32_t helpContext)
+    : std::runtime_error(description),
+      mNumber(number),
+      mSource(std::move(source)),
+      mDescription(std::move(description)),
+      mHelpFile(std::move(helpFile)),
+      mHelpContext(helpContext) {}
+
+VelError VelError::WithSource(std::string source) const {
+  return VelError(mNumber, std::move(source), mDescription, mHelpFile, mHelpContext);
+}
+
+VelError VelError::WithSource(std::string source, std::string description) const {
+  return VelError(mNumber, std::move(source), std::move(description), mHelpFile, mHelpContext);
+}
+
+std::string RuntimeErrorText(int32_t number) {
+  switch (number) {
+    case 5: return "Invalid procedure call or argument";
+    case 6: return "Overflow";
+    case 7: return "Out of memory";
+    case 9: return "Subscript out of range";
+    case 11: return "Division by zero";
+    case 13: return "Type mismatch";
+    case 52: return "Bad file name or number";
+    case 53: return "File not found";
+    case 75: return "Path/File access error";
+    case 76: return "Path not found";
+    case 91: return "Object variable or With block variable not set";
+    case 380: return "Invalid property value";
+    case 429: return "Cannot create object";
+    default: return "Application-defined or object-defined error";
+  }
+}
+
+void RaiseRuntime(int32_t number, const std::string& source) {
+  throw VelError(number, source, RuntimeErrorText(number));
+}
+
+}  // namespace vel
