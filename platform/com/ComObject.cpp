@@ -42,6 +42,7 @@ std::vector<std::string> SearchFolders() {
 // any one caller, and unloading code that still has live objects would crash.
 std::mutex gLock;
 std::map<std::string, FactoryFn> gFactories;
+std::map<std::string, std::function<ComPtr()>> gOverrides;
 
 FactoryFn FactoryFor(const std::string& library, const std::string& progId) {
   std::lock_guard<std::mutex> lock(gLock);
@@ -84,7 +85,26 @@ void RaiseCannotCreate(const std::string& progId, const std::string& why) {
                  "Cannot create object \"" + progId + "\": " + why);
 }
 
+void RegisterFactory(const std::string& progId, std::function<ComPtr()> maker) {
+  std::lock_guard<std::mutex> lock(gLock);
+  if (maker)
+    gOverrides[progId] = std::move(maker);
+  else
+    gOverrides.erase(progId);
+}
+
 ComPtr CreateObject(const std::string& progId) {
+  std::function<ComPtr()> override;
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    auto it = gOverrides.find(progId);
+    if (it != gOverrides.end()) override = it->second;
+  }
+  if (override) {
+    ComPtr out = override();
+    if (!out) RaiseCannotCreate(progId, "the registered maker made no object");
+    return out;
+  }
   auto dot = progId.find('.');
   if (dot == std::string::npos) RaiseCannotCreate(progId, "the identifier has no \".\"");
   std::string library = progId.substr(0, dot);

@@ -6,6 +6,7 @@
 // folder of VELMAR_PLUGIN_PATH (":"-separated). The library exports one C factory,
 // VELMAR_EXPORT_FACTORY below, that answers a class name with a new object.
 // Asking an object for another of its interfaces is a dynamic_cast (QueryInterface).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,11 @@ using ComPtr = std::shared_ptr<ComObject>;
 // Creates the object; raises VelError 429 with a description naming what was missing
 // when the library or the class cannot be found.
 ComPtr CreateObject(const std::string& progId);
+
+// Test seam: while a maker is registered for `progId`, CreateObject(progId) returns what
+// it makes instead of loading the library (a test puts a scripted fake where the code
+// under test creates its object by identifier). An empty maker removes the registration.
+void RegisterFactory(const std::string& progId, std::function<ComPtr()> maker);
 
 // CreateObject and the cast to the interface the caller needs; 429 when the object
 // does not implement it.

@@ -3,6 +3,7 @@
 // libTrasso.so: "Trasso.clsGPIB", "Trasso.clsComm" (RS-232), "Trasso.clsEthernet"
 // (TCP/IP) and "Trasso.clsGUI" (a local socket to a receiver front end). One port object
 // offers all three views; ask for another view with QueryInterface (dynamic_cast).
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,16 +14,39 @@
 
 namespace vel {
 
-// Transport failures are VelErrors with these numbers (vbObjectError + offset).
+// Transport failures are VelErrors with these numbers. The driver repeats +2013 and +2015
+// after a second unless the description holds "send timed out", and after +2010 to +2013
+// it reads the receiver's error queue and adds that text; 40006 it passes on unchanged.
 namespace trasso {
 constexpr int32_t kErrBase = vbObjectError;
-constexpr int32_t kErrDeviceError = kErrBase + 2010;   // the receiver signalled an error
-constexpr int32_t kErrIoError = kErrBase + 2011;       // read or write failed on an open link
-constexpr int32_t kErrNotOpen = kErrBase + 2012;       // transfer on a closed port / dropped link
-constexpr int32_t kErrTimeout = kErrBase + 2013;       // no reply (or send) within the time-out
-constexpr int32_t kErrBusy = kErrBase + 2015;          // link busy, try again
-constexpr int32_t kErrOpenFailed = kErrBase + 2020;    // the link could not be opened
-constexpr int32_t kErrSettings = kErrBase + 2021;      // a settings value the port cannot use
+// A transfer failed on the open link for a reason the operating system or the GPIB
+// board reported (the description carries it); the link stays open.
+constexpr int32_t kErrIoError = kErrBase + 2010;
+// The receiver did not take the command (GPIB: no listener at the address).
+constexpr int32_t kErrDeviceError = kErrBase + 2011;
+// A reply grew past kMaxReply bytes without its line feed; what was read is discarded.
+constexpr int32_t kErrReplyTooLong = kErrBase + 2012;
+// No reply within the time-out ("No reply within 5 s from ..."), repeated by the driver;
+// a command that could not be written in time has "Send timed out" in its description,
+// so that the driver does not send it again.
+constexpr int32_t kErrTimeout = kErrBase + 2013;
+// The link is busy (GPIB bus in use by another controller); worth another try.
+constexpr int32_t kErrBusy = kErrBase + 2015;
+// A transfer on a port that is not open, or the link dropped during it (the receiver
+// closed the connection, the device went away): plain 40006, the component model's
+// "wrong connection state"; the port reads closed afterwards.
+constexpr int32_t kErrNotOpen = 40006;
+// Opening failed: connection refused, host unknown, no answer, device missing or held
+// by another program, no GPIB library installed.
+constexpr int32_t kErrOpenFailed = kErrBase + 2020;
+// A settings value the port cannot use (bad port number, empty host, unknown baud rate);
+// raised by Open before anything is touched.
+constexpr int32_t kErrSettings = kErrBase + 2021;
+
+// Longest text reply a port collects while waiting for its line feed.
+constexpr size_t kMaxReply = 1 << 20;
+// Time-out of a new port, seconds.
+constexpr float kDefaultTimeout = 10.0f;
 }  // namespace trasso
 
 class ITrassoPort {
