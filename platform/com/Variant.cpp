@@ -5,49 +5,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "platform/error/VelError.h"
+#include "platform/runtime/Runtime.h"
 
 namespace vel {
 namespace {
 
+// One rule for the whole system: the runtime's strict number reading and its CStr.
 bool ParseNumber(const std::string& text, double& out) {
-  size_t i = 0, n = text.size();
-  while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  size_t j = n;
-  while (j > i && std::isspace(static_cast<unsigned char>(text[j - 1]))) --j;
-  if (i == j) return false;
-  std::string body = text.substr(i, j - i);
-  if (body.size() > 2 && body[0] == '&' && (body[1] == 'H' || body[1] == 'h')) {
-    char* end = nullptr;
-    long long v = std::strtoll(body.c_str() + 2, &end, 16);
-    if (*end != '\0') return false;
-    out = static_cast<double>(v);
-    return true;
-  }
-  // No hex floats, no "inf"/"nan" words: the runtime accepts only decimal forms.
-  for (char c : body) {
-    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '+' || c == '-' ||
-          c == 'e' || c == 'E' || c == 'd' || c == 'D'))
-      return false;
-  }
-  for (char& c : body)
-    if (c == 'd' || c == 'D') c = 'E';
-  char* end = nullptr;
-  out = std::strtod(body.c_str(), &end);
-  return end && *end == '\0';
+  std::optional<double> v = rt::TryParseNumber(text);
+  if (v) out = *v;
+  return v.has_value();
 }
 
-double RoundHalfEven(double v) { return std::nearbyint(v); }  // default FE_TONEAREST
-
-std::string DoubleText(double v) {
-  if (v == 0) return "0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15G", v);
-  std::string s = buf;
-  // "1E+20" and "1E-05" stay as the runtime writes them.
-  return s;
-}
+std::string DoubleText(double v) { return rt::CStr(v); }
 
 }  // namespace
 
@@ -96,24 +69,16 @@ double Variant::ToDouble() const {
       if (ParseNumber(s, d)) return d;
       if (s == "True" || s == "true" || s == "TRUE") return -1;
       if (s == "False" || s == "false" || s == "FALSE") return 0;
-      RaiseRuntime(rt::TypeMismatch);
+      return rt::CDbl(s);  // raises 13, or 6 for a number too large
     }
     case Type::Bytes: RaiseRuntime(rt::TypeMismatch);
   }
   return 0;
 }
 
-int32_t Variant::ToLong() const {
-  double d = RoundHalfEven(ToDouble());
-  if (!(d >= -2147483648.0 && d <= 2147483647.0)) RaiseRuntime(rt::Overflow);
-  return static_cast<int32_t>(d);
-}
+int32_t Variant::ToLong() const { return rt::CLng(ToDouble()); }
 
-int16_t Variant::ToInteger() const {
-  double d = RoundHalfEven(ToDouble());
-  if (!(d >= -32768.0 && d <= 32767.0)) RaiseRuntime(rt::Overflow);
-  return static_cast<int16_t>(d);
-}
+int16_t Variant::ToInteger() const { return rt::CInt(ToDouble()); }
 
 bool Variant::ToBool() const {
   if (type() == Type::Boolean) return std::get<bool>(mValue);

@@ -87,6 +87,12 @@ ScopedVirtualClock::ScopedVirtualClock(double start) : mClock(std::make_shared<V
 ScopedVirtualClock::~ScopedVirtualClock() { SetClock(nullptr); }
 
 double DateSerial(int year, int month, int day) {
+  // Months outside 1..12 carry into the year; days beyond the month (or 0 and below)
+  // carry into the next (previous) months through the day count.
+  const int m0 = month - 1;
+  const int carry = m0 >= 0 ? m0 / 12 : -((11 - m0) / 12);
+  year += carry;
+  month = m0 - carry * 12 + 1;
   return static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + kEpochOffset);
 }
 double TimeSerial(int hour, int minute, double second) { return (hour * 3600 + minute * 60 + second) / 86400.0; }

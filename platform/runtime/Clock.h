@@ -65,7 +65,8 @@ class ScopedVirtualClock {
   std::shared_ptr<VirtualClock> mClock;
 };
 
-// Date serial helpers.
+// Date serial helpers. A month outside 1..12 or a day outside the month carries over
+// (month 13 is January of the next year, day 0 the last day of the month before).
 double DateSerial(int year, int month, int day);
 double TimeSerial(int hour, int minute, double second);
 
