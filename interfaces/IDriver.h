@@ -1,0 +1,34 @@
+#pragma once
+// IDriver: what the main program needs of the family's receiver driver without knowing its
+// class. Implemented on the setup object over the driver that it owns.
+#include <memory>
+#include <string>
+
+#include "interfaces/Velface.h"
+#include "platform/omnival/OmnivalNode.h"
+
+namespace vel {
+
+class IDriver {
+ public:
+  virtual ~IDriver();
+
+  // Connection test: opens the link, identifies the receiver, reads its options and mode,
+  // closes the link. Never raises; False on any failure. strIdentity is always written
+  // (empty on failure); strHardware and udtMode only on success.
+  virtual bool Test(std::string& strIdentity, std::string& strHardware, VmModes& udtMode) = 0;
+  // The driver's settings tree, the same node at every call; the main program reads and
+  // writes the connection settings ("General.Remote Control", ...) in it.
+  virtual std::shared_ptr<IOmnivalNode> Settings() = 0;
+  virtual std::string FirmwareVersion() = 0;
+  virtual std::string SerialNumber() = 0;
+  // True while the link is open. Setting True opens it with the values in Settings (whether
+  // it opened is read back from Online), False closes it; setting the state it already has
+  // raises the driver's 2002 / 2003.
+  virtual bool Online() = 0;
+  virtual void setOnline(bool value) = 0;
+  // The installed option tokens joined by ",".
+  virtual std::string InstalledHardware() = 0;
+};
+
+}  // namespace vel

@@ -1,0 +1,21 @@
+// The interfaces' destructors are defined here, out of line, so that their vtables and type
+// information live once, in libVelface.so. The main program and every plug-in library then
+// share one identity for each interface, and asking an object for another of its
+// interfaces (a dynamic_cast) works across libraries loaded with dlopen.
+#include "interfaces/ICallBack.h"
+#include "interfaces/ICheckHardware.h"
+#include "interfaces/IDriver.h"
+#include "interfaces/IMeasure.h"
+#include "interfaces/ISetup.h"
+#include "interfaces/ISupport.h"
+
+namespace vel {
+
+ISetup::~ISetup() = default;
+IMeasure::~IMeasure() = default;
+ICallBack::~ICallBack() = default;
+IDriver::~IDriver() = default;
+ICheckHardware::~ICheckHardware() = default;
+ISupport::~ISupport() = default;
+
+}  // namespace vel
