@@ -1,0 +1,21 @@
+#pragma once
+// The five receiver families' profiles (Families.cpp) and the command sets that families
+// add to the common one, one file per family (Cx.cpp: InstallCxCommands). A family's
+// driver work adds its commands in its own file and names the installer in its row.
+#include "sim/FamilyProfile.h"
+
+namespace vel::sim {
+
+FamilyProfile AxProfile();
+FamilyProfile BxProfile();
+FamilyProfile CxProfile();
+FamilyProfile DxProfile();
+FamilyProfile ExProfile();
+
+// The commands every family shares: "SYST:MODE" (the fifteen standards' words) and the
+// family's SAW filter setting (only fitted filters are taken).
+void InstallStandardCommands(Receiver& r);
+
+void InstallCxCommands(Receiver& r);
+
+}  // namespace vel::sim
