@@ -1,0 +1,472 @@
+#include "platform/win/Profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/com/ProgramFolder.h"
+#include "platform/win/TextEncoding.h"
+
+namespace vel {
+namespace {
+
+constexpr size_t npos = std::string::npos;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// Names compare without case for the ASCII letters; the system's section and key names
+// are ASCII, and other bytes compare exactly.
+std::string Folded(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// One line of the file. Untouched lines are written back with their own text.
+struct Line {
+  enum Kind : uint8_t { kOther, kHeader, kEntry };  // other: blank line or comment
+  Kind kind = kOther;
+  bool hasValue = false;  // an entry with "="
+  std::string text;
+  uint32_t nameOff = 0, nameLen = 0, valueOff = 0, valueLen = 0;
+
+  std::string_view Name() const { return std::string_view(text).substr(nameOff, nameLen); }
+  std::string_view Value() const { return std::string_view(text).substr(valueOff, valueLen); }
+};
+
+Line ParseLine(std::string text) {
+  Line line;
+  line.text = std::move(text);
+  const std::string_view t = line.text;
+  const std::string_view body = TrimBlanks(t);
+  if (body.empty() || body.front() == ';') return line;
+  const size_t b = static_cast<size_t>(body.data() - t.data());
+  auto setName = [&](std::string_view name) {
+    line.nameOff = static_cast<uint32_t>(name.data() - t.data());
+    line.nameLen = static_cast<uint32_t>(name.size());
+  };
+  if (body.front() == '[') {
+    const size_t close = body.rfind(']');
+    if (close != npos && close > 0) {
+      line.kind = Line::kHeader;
+      setName(TrimBlanks(body.substr(1, close - 1)));
+      return line;
+    }
+    // "[" without "]": an ordinary line, as the Windows reader takes it.
+  }
+  line.kind = Line::kEntry;
+  const size_t eq = body.find('=');
+  if (eq == npos) {
+    setName(body);
+    return line;
+  }
+  setName(TrimBlanks(body.substr(0, eq)));
+  const std::string_view value = TrimBlanks(body.substr(eq + 1));
+  line.hasValue = true;
+  line.valueOff = static_cast<uint32_t>(value.empty() ? b + eq + 1 : value.data() - t.data());
+  line.valueLen = static_cast<uint32_t>(value.size());
+  return line;
+}
+
+Line EntryLine(std::string_view name, std::string_view value) {
+  std::string text;
+  text.reserve(name.size() + value.size() + 1);
+  text.append(name).append("=").append(value);
+  return ParseLine(std::move(text));
+}
+
+struct Section {
+  size_t header;      // line of "[name]"
+  size_t begin, end;  // its body: lines [begin, end)
+  std::unordered_map<std::string, size_t> keys;  // folded name -> line of its first entry
+};
+
+struct Doc {
+  std::vector<Line> lines;
+  std::vector<Section> sections;                       // in file order
+  std::unordered_map<std::string, size_t> firstNamed;  // folded name -> first section
+  bool crlf = false;
+  bool bom = false;
+
+  void Reindex() {
+    sections.clear();
+    firstNamed.clear();
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const Line& l = lines[i];
+      if (l.kind == Line::kHeader) {
+        if (!sections.empty()) sections.back().end = i;
+        sections.push_back(Section{i, i + 1, lines.size(), {}});
+        firstNamed.emplace(Folded(l.Name()), sections.size() - 1);
+      } else if (l.kind == Line::kEntry && !sections.empty()) {
+        sections.back().keys.emplace(Folded(l.Name()), i);
+      }
+    }
+  }
+
+  const Section* FindSection(std::string_view name) const {
+    auto it = firstNamed.find(Folded(name));
+    return it == firstNamed.end() ? nullptr : &sections[it->second];
+  }
+
+  const Line* FindEntry(std::string_view section, std::string_view key) const {
+    const Section* s = FindSection(section);
+    if (!s) return nullptr;
+    auto it = s->keys.find(Folded(key));
+    return it == s->keys.end() ? nullptr : &lines[it->second];
+  }
+
+  std::string Serialize() const {
+    const std::string_view eol = crlf ? "\r\n" : "\n";
+    size_t size = bom ? 3 : 0;
+    for (const Line& l : lines) size += l.text.size() + eol.size();
+    std::string out;
+    out.reserve(size);
+    if (bom) out += "\xEF\xBB\xBF";
+    for (const Line& l : lines) out.append(l.text).append(eol);
+    return out;
+  }
+};
+
+std::shared_ptr<Doc> ParseDoc(std::string_view bytes) {
+  auto doc = std::make_shared<Doc>();
+  const std::string text = DecodeText(bytes, &doc->bom);
+  const size_t n = text.size();
+  size_t start = 0;
+  bool firstBreak = true;
+  while (start < n) {
+    size_t i = start;
+    while (i < n && text[i] != '\n' && text[i] != '\r') ++i;
+    doc->lines.push_back(ParseLine(text.substr(start, i - start)));
+    if (i == n) break;
+    const bool crlf = text[i] == '\r' && i + 1 < n && text[i + 1] == '\n';
+    if (firstBreak) doc->crlf = crlf || text[i] == '\r';
+    firstBreak = false;
+    start = i + (crlf ? 2 : 1);
+  }
+  doc->Reindex();
+  return doc;
+}
+
+// What tells a changed file from the one parsed: a rename gives a new inode, an edit
+// in place a new modification time or size.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  time_t sec = 0;
+  long nsec = 0;
+  static FileId Of(const struct stat& st) {
+    return FileId{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  }
+  bool operator==(const FileId&) const = default;
+};
+
+struct CacheEntry {
+  FileId id;
+  std::shared_ptr<Doc> doc;
+  uint64_t used = 0;
+};
+
+constexpr size_t kCacheFiles = 64;
+
+std::mutex gMutex;  // guards the cache, the hook and every read-modify-write
+std::unordered_map<std::string, CacheEntry> gCache;
+uint64_t gTick = 0;
+ProfileWriteHook gHook;
+
+enum class LoadStatus { kOk, kMissing, kUnreadable };
+
+void Remember(const std::string& path, const FileId& id, std::shared_ptr<Doc> doc) {
+  if (gCache.size() >= kCacheFiles && !gCache.count(path)) {
+    auto oldest = gCache.begin();
+    for (auto it = gCache.begin(); it != gCache.end(); ++it)
+      if (it->second.used < oldest->second.used) oldest = it;
+    gCache.erase(oldest);
+  }
+  gCache[path] = CacheEntry{id, std::move(doc), ++gTick};
+}
+
+// The parsed file, from the cache while the file is unchanged. Call with gMutex held.
+LoadStatus Load(const std::string& path, std::shared_ptr<Doc>& doc, struct stat* info = nullptr) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) {
+    gCache.erase(path);
+    return (errno == ENOENT || errno == ENOTDIR) ? LoadStatus::kMissing : LoadStatus::kUnreadable;
+  }
+  if (info) *info = st;
+  auto it = gCache.find(path);
+  if (it != gCache.end() && it->second.id == FileId::Of(st)) {
+    it->second.used = ++gTick;
+    doc = it->second.doc;
+    return LoadStatus::kOk;
+  }
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes, &st)) {
+    gCache.erase(path);
+    return errno == ENOENT ? LoadStatus::kMissing : LoadStatus::kUnreadable;
+  }
+  if (info) *info = st;
+  doc = ParseDoc(bytes);
+  Remember(path, FileId::Of(st), doc);
+  return LoadStatus::kOk;
+}
+
+std::string Cut(std::string_view text, size_t bufferSize) {
+  if (bufferSize == 0) return {};
+  return std::string(Utf8Prefix(text, bufferSize - 1));
+}
+
+// The value as GetPrivateProfileString hands it out; nullopt when there is none.
+std::optional<std::string> ReadValue(const std::string& section, const std::string& key,
+                                     const std::string& file) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  std::shared_ptr<Doc> doc;
+  if (Load(file, doc) != LoadStatus::kOk) return std::nullopt;
+  const Line* line = doc->FindEntry(TrimBlanks(section), TrimBlanks(key));
+  if (!line || !line->hasValue) return std::nullopt;
+  std::string_view v = line->Value();
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    v = v.substr(1, v.size() - 2);
+  return std::string(v);
+}
+
+bool Structural(std::string_view s) {
+  return s.find_first_of(std::string_view("\r\n\0", 3)) != npos;
+}
+
+// ---- writing --------------------------------------------------------------------------
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  const size_t total = bytes.size();
+  const size_t chunk = std::min<size_t>(std::max<size_t>(1, (total + 1) / 2), 1 << 20);
+  size_t done = 0;
+  while (done < total) {
+    const size_t want = std::min(chunk, total - done);
+    size_t part = 0;
+    while (part < want) {
+      const ssize_t w = ::write(fd, bytes.data() + done + part, want - part);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      part += static_cast<size_t>(w);
+    }
+    done += want;
+    if (gHook && !gHook(done, total)) return false;
+  }
+  return true;
+}
+
+// Replaces `target` by a file holding `bytes`: temporary file in the same folder,
+// fsync, rename, fsync of the folder. `old` is the status of the file replaced, if any.
+bool AtomicReplace(const std::string& target, const std::string& bytes, const struct stat* old,
+                   FileId& newId) {
+  const std::string folder = FolderOf(target);
+  const size_t slash = target.rfind('/');
+  const std::string base = slash == npos ? target : target.substr(slash + 1);
+  static unsigned counter = 0;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = (folder == "/" ? std::string("/") : folder + "/") + "." + base + ".tmp" +
+           std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                old ? (old->st_mode & 0777) : 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  if (old) (void)::fchmod(fd, old->st_mode & 07777);
+  struct stat st{};
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  newId = FileId::Of(st);
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    (void)::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+// Applies one write to the document; false when nothing changed.
+bool Apply(Doc& doc, std::string_view section, const std::optional<std::string>& key,
+           const std::optional<std::string>& value) {
+  auto& lines = doc.lines;
+  if (!key) {  // remove every section of that name
+    const std::string folded = Folded(section);
+    bool changed = false;
+    for (size_t s = doc.sections.size(); s-- > 0;) {
+      const Section& sec = doc.sections[s];
+      if (Folded(lines[sec.header].Name()) != folded) continue;
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(sec.header),
+                  lines.begin() + static_cast<std::ptrdiff_t>(sec.end));
+      changed = true;
+    }
+    return changed;
+  }
+  const std::string_view name = TrimBlanks(*key);
+  const Section* sec = doc.FindSection(section);
+  if (!value) {  // remove the key
+    if (!sec) return false;
+    auto it = sec->keys.find(Folded(name));
+    if (it == sec->keys.end()) return false;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(it->second));
+    return true;
+  }
+  if (sec) {
+    auto it = sec->keys.find(Folded(name));
+    if (it != sec->keys.end()) {
+      Line& line = lines[it->second];
+      if (line.hasValue && line.Value() == *value) return false;
+      // The name keeps the spelling the file gave it.
+      line = EntryLine(std::string(line.Name()), *value);
+      return true;
+    }
+    size_t at = sec->header + 1;
+    for (size_t i = sec->begin; i < sec->end; ++i)
+      if (lines[i].kind == Line::kEntry) at = i + 1;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), EntryLine(name, *value));
+    return true;
+  }
+  if (!lines.empty() && !TrimBlanks(lines.back().text).empty()) lines.push_back(ParseLine({}));
+  lines.push_back(ParseLine("[" + std::string(section) + "]"));
+  lines.push_back(EntryLine(name, *value));
+  return true;
+}
+
+}  // namespace
+
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, const std::string& file,
+                                    size_t bufferSize) {
+  if (auto v = ReadValue(section, key, file)) return Cut(*v, bufferSize);
+  std::string_view def = defaultValue;
+  while (!def.empty() && def.back() == ' ') def.remove_suffix(1);
+  return Cut(def, bufferSize);
+}
+
+int32_t GetPrivateProfileInt(const std::string& section, const std::string& key,
+                             int32_t defaultValue, const std::string& file) {
+  auto v = ReadValue(section, key, file);
+  if (!v) return defaultValue;
+  size_t i = 0;
+  while (i < v->size() && IsBlank((*v)[i])) ++i;
+  bool negative = false;
+  if (i < v->size() && ((*v)[i] == '-' || (*v)[i] == '+')) negative = (*v)[i++] == '-';
+  uint32_t n = 0;
+  for (; i < v->size() && (*v)[i] >= '0' && (*v)[i] <= '9'; ++i)
+    n = n * 10u + static_cast<uint32_t>((*v)[i] - '0');
+  if (negative) n = 0u - n;
+  return static_cast<int32_t>(n);
+}
+
+std::string GetPrivateProfileSection(const std::string& section, const std::string& file,
+                                     size_t bufferSize) {
+  std::string list;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    std::shared_ptr<Doc> doc;
+    if (Load(file, doc) != LoadStatus::kOk) return {};
+    const Section* sec = doc->FindSection(TrimBlanks(section));
+    if (!sec) return {};
+    for (size_t i = sec->begin; i < sec->end; ++i) {
+      const Line& l = doc->lines[i];
+      if (l.kind != Line::kEntry) continue;
+      list.append(l.Name());
+      if (l.hasValue) list.append("=").append(l.Value());
+      list += '\0';
+    }
+  }
+  if (bufferSize < 2) return {};
+  if (Utf8Length(list) > bufferSize - 1) {
+    list = std::string(Utf8Prefix(list, bufferSize - 2));
+    list += '\0';
+  }
+  return list;
+}
+
+bool WritePrivateProfileString(const std::optional<std::string>& section,
+                               const std::optional<std::string>& key,
+                               const std::optional<std::string>& value, const std::string& file) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  if (!section && !key && !value) {
+    gCache.erase(file);
+    return true;
+  }
+  if (!section) return false;
+  const std::string_view sectionName = TrimBlanks(*section);
+  if (Structural(sectionName) || sectionName.find(']') != npos) return false;
+  if (key && (Structural(*key) || key->find('=') != npos)) return false;
+  if (value && Structural(*value)) return false;
+
+  // Write through a symbolic link to the file it names, as an in-place write would.
+  std::string target = file;
+  struct stat lst{};
+  if (::lstat(file.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    char* real = ::realpath(file.c_str(), nullptr);
+    if (!real) return false;
+    target = real;
+    std::free(real);
+  }
+
+  std::shared_ptr<Doc> doc;
+  struct stat old{};
+  const LoadStatus status = Load(target, doc, &old);
+  if (status == LoadStatus::kUnreadable) return false;
+  const bool exists = status == LoadStatus::kOk;
+  // A read-only file refuses writes, even where the folder would let us replace it.
+  if (exists && ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                 ::access(target.c_str(), W_OK) != 0))
+    return false;
+  if (!exists) {
+    if (!key || !value) return true;  // nothing to remove from a file that is not there
+    doc = std::make_shared<Doc>();
+  }
+  if (!Apply(*doc, sectionName, key, value)) return true;
+  doc->Reindex();
+  FileId id;
+  if (!AtomicReplace(target, doc->Serialize(), exists ? &old : nullptr, id)) {
+    gCache.erase(target);  // the parse in memory no longer matches the file
+    return false;
+  }
+  Remember(target, id, doc);
+  return true;
+}
+
+std::string GetWindowsDirectory() { return ProgramFolder(); }
+
+void SetProfileWriteHook(ProfileWriteHook hook) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  gHook = std::move(hook);
+}
+
+}  // namespace vel

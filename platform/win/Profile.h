@@ -1,0 +1,78 @@
+#pragma once
+// The private-profile (INI file) functions that setup files and the settings file are
+// read and written with, with the Windows rules those files were written under:
+//
+// - section and key names are matched without regard to case; blanks around a name are
+//   not part of it, blanks inside it are ("Frequency   01", "Unit (s,m,h,d)", "TCP/IP");
+// - a value is read with the blanks around it removed and one pair of matching quotes
+//   ('...' or "...") taken off; a ";" after a value is part of the value; a key that is
+//   present with an empty value reads as the empty text, not as the default;
+// - a missing file, section or key reads as the default;
+// - a written key replaces its line in place; a new key goes after the last entry of
+//   its section, a new section at the end of the file;
+// - lines may end in LF or CR LF (a file keeps its own line ends); a file is read as
+//   UTF-8 when it is valid UTF-8, else as Windows-1252, and written as UTF-8. Comments,
+//   blank lines and lines we do not touch are written back as they were.
+//
+// Every write replaces the whole file atomically: the new contents go to a temporary
+// file in the same folder, are flushed to disk and renamed over the old file, so a crash
+// or a full disk leaves the old file or the new one, never a torn one. Parsed files are
+// cached per path until the file's modification time, size or identity changes.
+//
+// Texts longer than a call's buffer size are cut to size - 1 characters, as the Windows
+// buffers cut them. All functions are safe to call from any thread.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vel {
+
+// The buffer size the program's callers pass (so at most 32766 characters come back).
+constexpr size_t kProfileBufferSize = 32767;
+
+// The value of `key` in `section` of `file`, or `defaultValue` (without its trailing
+// blanks) when the file, the section or the key is missing. A line holding a name but
+// no "=" is no key.
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, const std::string& file,
+                                    size_t bufferSize = kProfileBufferSize);
+
+// The value read as a decimal integer: blanks, then an optional sign and digits up to the
+// first other character (0 when there are none, also for an empty value); `defaultValue`
+// when the file, section or key is missing. Wraps at 32 bits as the Windows function does.
+int32_t GetPrivateProfileInt(const std::string& section, const std::string& key,
+                             int32_t defaultValue, const std::string& file);
+
+// The entries of `section`, each "key=value" (the value as stored, quotes kept) or the
+// bare line for a line without "=", each followed by one NUL; comments and blank lines
+// are left out. The empty text for a missing file or section. The closing NUL of the
+// Windows list is not part of the result. A list that needs more than bufferSize - 1
+// characters is cut.
+std::string GetPrivateProfileSection(const std::string& section, const std::string& file,
+                                     size_t bufferSize = kProfileBufferSize);
+
+// Writes `value` under `key` (creating the file, the section and the key as needed).
+// No value: removes the key. No key (and no value): removes every section of that name
+// with its keys. No section, key and value: writes any cached data of the file (here:
+// forgets the cached parse, since every write already went to disk) and succeeds.
+// Returns false, leaving the file as it was, when the file cannot be read or written
+// (missing folder, read-only file, full disk), when a key is given without a section,
+// or when a name or value would change the file's structure: a line break or NUL in any
+// of them, "=" in a key, "]" in a section name.
+bool WritePrivateProfileString(const std::optional<std::string>& section,
+                               const std::optional<std::string>& key,
+                               const std::optional<std::string>& value, const std::string& file);
+
+// The folder that stands in for the Windows folder, home of the system-wide WIN.INI:
+// the program's folder (ProgramFolder(), which VELMAR_HOME replaces).
+std::string GetWindowsDirectory();
+
+// Test seam: called after each chunk of a file's new contents has been written to its
+// temporary file, with the bytes written so far and the total. Returning false makes the
+// write fail there, as a full disk would. An empty hook removes it.
+using ProfileWriteHook = std::function<bool(size_t written, size_t total)>;
+void SetProfileWriteHook(ProfileWriteHook hook);
+
+}  // namespace vel

@@ -1,0 +1,51 @@
+#pragma once
+// A fresh folder under $TMPDIR for one test, removed with everything in it afterwards.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <algorithm>
+#include <vector>
+
+namespace vel::test {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "velcommon-XXXXXX").string();
+    char* made = ::mkdtemp(tmpl.data());
+    mPath = made ? made : tmpl;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::permissions(mPath, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(mPath, ec);
+  }
+  const std::string& Path() const { return mPath; }
+  std::string operator/(const std::string& name) const { return mPath + "/" + name; }
+
+  // Writes bytes exactly as given (no line-end translation).
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(*this / name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(*this / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Names in the folder, sorted.
+  std::string Listing() const {
+    std::string out;
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(mPath)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (auto& n : names) out += n + " ";
+    return out;
+  }
+
+ private:
+  std::string mPath;
+};
+
+}  // namespace vel::test

@@ -1,0 +1,243 @@
+// The private-profile engine on real files: read rules, write layout, encodings, the
+// cache, and that a failed or killed save leaves the old file whole.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "TempFolder.h"
+#include "platform/win/Profile.h"
+
+namespace vel {
+namespace {
+
+using test::TempFolder;
+
+const char kSetup[] =
+    "; written by hand\n"
+    "[Frequency List]\n"
+    "Count = 3\n"
+    "Frequency   01=474.0000000\n"
+    "  User Field  01 =  \"  quoted  \"  \n"
+    "Symbol Rate 01=6.9; not a comment\n"
+    "Empty=\n"
+    "NoEquals\n"
+    "Single='x'\n"
+    "Half=\"abc\n"
+    "\n"
+    "[General.TCP/IP]\n"
+    "Remote Host=127.0.0.1\n"
+    "Unit (s,m,h,d)=s\n";
+
+struct ReadCase {
+  const char* section;
+  const char* key;
+  const char* expected;
+};
+
+TEST(Profile, ReadsValuesAsTheWindowsFunctionsDo) {
+  TempFolder dir;
+  dir.Write("setup.vms", kSetup);
+  const std::string file = dir / "setup.vms";
+  const ReadCase cases[] = {
+      {"frequency list", "COUNT", "3"},                     // names without case, blanks trimmed
+      {"Frequency List", "Frequency   01", "474.0000000"},  // runs of blanks inside a key kept
+      {"Frequency List", "Frequency 01", "<def>"},          // ... and they count
+      {" Frequency List ", " User Field  01 ", "  quoted  "},  // one pair of quotes removed
+      {"Frequency List", "Symbol Rate 01", "6.9; not a comment"},
+      {"Frequency List", "Empty", ""},  // present but empty: not the default
+      {"Frequency List", "NoEquals", "<def>"},
+      {"Frequency List", "Single", "x"},
+      {"Frequency List", "Half", "\"abc"},  // an unmatched quote stays
+      {"Frequency List", "Missing", "<def>"},
+      {"general.tcp/ip", "remote host", "127.0.0.1"},  // "/" and "." are part of the name
+      {"General.TCP/IP", "Unit (s,m,h,d)", "s"},
+      {"No Such Section", "Count", "<def>"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "<def>", file), c.expected)
+        << c.section << " / " << c.key;
+  EXPECT_EQ(GetPrivateProfileString("A", "B", "<def>", dir / "missing.vms"), "<def>");
+  EXPECT_EQ(GetPrivateProfileString("A", "B", "dflt   ", file), "dflt");  // trailing blanks go
+  EXPECT_EQ(GetPrivateProfileString("Frequency List", "Count", "", file, 1), "");
+}
+
+TEST(Profile, ReadsIntegersAsLeadingDecimalNumbers) {
+  TempFolder dir;
+  dir.Write("a.ini", "[S]\na=12\nb= -5\nc=70000\nd=12abc\ne=abc\nf=\ng=+7\n");
+  const std::string file = dir / "a.ini";
+  const std::pair<const char*, int32_t> cases[] = {
+      {"a", 12}, {"b", -5}, {"c", 70000}, {"d", 12}, {"e", 0}, {"f", 0}, {"g", 7}, {"missing", 42}};
+  for (const auto& [key, expected] : cases)
+    EXPECT_EQ(GetPrivateProfileInt("S", key, 42, file), expected) << key;
+  EXPECT_EQ(GetPrivateProfileInt("S", "a", 42, dir / "missing.ini"), 42);
+}
+
+TEST(Profile, CutsLongValuesAtTheBufferSize) {
+  TempFolder dir;
+  dir.Write("a.ini", "[S]\nlong=" + std::string(40000, 'x') + "\nword=\xC3\xA9t\xC3\xA9\n");
+  EXPECT_EQ(GetPrivateProfileString("S", "long", "", dir / "a.ini").size(), 32766u);
+  // The limit counts characters, and never splits one.
+  EXPECT_EQ(GetPrivateProfileString("S", "word", "", dir / "a.ini", 3), "\xC3\xA9t");
+}
+
+TEST(Profile, WritesInPlaceAppendsToTheSectionAndAddsSectionsAtTheEnd) {
+  TempFolder dir;
+  dir.Write("a.ini",
+            "; top comment\n"
+            "[One]\n"
+            "a = 1\n"
+            "; inner comment\n"
+            "b=2\n"
+            "\n"
+            "[Two]\n"
+            "c=3\n");
+  const std::string file = dir / "a.ini";
+  ASSERT_TRUE(WritePrivateProfileString("one", "A", "10", file));      // in place, name kept
+  ASSERT_TRUE(WritePrivateProfileString("One", "new key", "x", file));  // after b, before blank
+  ASSERT_TRUE(WritePrivateProfileString("Three", "d", "4", file));      // new section at the end
+  ASSERT_TRUE(WritePrivateProfileString("Two", "c", std::nullopt, file));
+  EXPECT_EQ(dir.Read("a.ini"),
+            "; top comment\n"
+            "[One]\n"
+            "a=10\n"
+            "; inner comment\n"
+            "b=2\n"
+            "new key=x\n"
+            "\n"
+            "[Two]\n"
+            "\n"
+            "[Three]\n"
+            "d=4\n");
+  ASSERT_TRUE(WritePrivateProfileString("TWO", std::nullopt, std::nullopt, file));
+  EXPECT_EQ(dir.Read("a.ini"),
+            "; top comment\n[One]\na=10\n; inner comment\nb=2\nnew key=x\n\n[Three]\nd=4\n");
+  // Removing what is not there changes nothing and succeeds.
+  EXPECT_TRUE(WritePrivateProfileString("Nope", "x", std::nullopt, file));
+  EXPECT_TRUE(WritePrivateProfileString("Nope", std::nullopt, std::nullopt, dir / "none.ini"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "none.ini"));
+}
+
+TEST(Profile, CreatesTheFileButNotItsFolder) {
+  TempFolder dir;
+  ASSERT_TRUE(WritePrivateProfileString("Application", "Name", "Velmar", dir / "new.vms"));
+  EXPECT_EQ(dir.Read("new.vms"), "[Application]\nName=Velmar\n");
+  EXPECT_FALSE(WritePrivateProfileString("Application", "Name", "Velmar", dir / "no/such/new.vms"));
+}
+
+TEST(Profile, RefusesWritesThatWouldBreakTheFile) {
+  TempFolder dir;
+  dir.Write("a.ini", "[S]\nk=v\n");
+  const std::string file = dir / "a.ini";
+  EXPECT_FALSE(WritePrivateProfileString("S", "k", "two\nlines", file));
+  EXPECT_FALSE(WritePrivateProfileString("S", "k", "cr\rhere", file));
+  EXPECT_FALSE(WritePrivateProfileString("S", "a=b", "v", file));
+  EXPECT_FALSE(WritePrivateProfileString("S]x", "k", "v", file));
+  EXPECT_FALSE(WritePrivateProfileString(std::nullopt, "k", "v", file));
+  EXPECT_EQ(dir.Read("a.ini"), "[S]\nk=v\n");
+}
+
+TEST(Profile, RefusesAReadOnlyFile) {
+  TempFolder dir;
+  dir.Write("a.ini", "[S]\nk=v\n");
+  ::chmod((dir / "a.ini").c_str(), 0444);
+  EXPECT_FALSE(WritePrivateProfileString("S", "k", "new", dir / "a.ini"));
+  EXPECT_EQ(dir.Read("a.ini"), "[S]\nk=v\n");
+}
+
+TEST(Profile, KeepsCrLfAndReadsWindows1252) {
+  TempFolder dir;
+  // Written by the Windows program: CR LF and 8-bit text ("µ" and "é" in Windows-1252).
+  dir.Write("old.vms", "[Parameter Captions]\r\nParameter 01=Level (dB\xB5V)\r\nNote=caf\xE9 \x80\r\n");
+  const std::string file = dir / "old.vms";
+  EXPECT_EQ(GetPrivateProfileString("Parameter Captions", "Parameter 01", "", file),
+            "Level (dB\xC2\xB5V)");
+  EXPECT_EQ(GetPrivateProfileString("Parameter Captions", "Note", "", file),
+            "caf\xC3\xA9 \xE2\x82\xAC");
+  ASSERT_TRUE(WritePrivateProfileString("Parameter Captions", "Parameter 02", "MER", file));
+  EXPECT_EQ(dir.Read("old.vms"),
+            "[Parameter Captions]\r\nParameter 01=Level (dB\xC2\xB5V)\r\n"
+            "Note=caf\xC3\xA9 \xE2\x82\xAC\r\nParameter 02=MER\r\n");
+}
+
+TEST(Profile, ListsAWholeSection) {
+  TempFolder dir;
+  dir.Write("a.ini", "[S]\na=1\n; comment\nb=\n\nbare\nq=\"x\"\n[T]\nc=3\n");
+  EXPECT_EQ(GetPrivateProfileSection("s", dir / "a.ini"), std::string("a=1\0b=\0bare\0q=\"x\"\0", 18));
+  EXPECT_EQ(GetPrivateProfileSection("missing", dir / "a.ini"), "");
+  EXPECT_EQ(GetPrivateProfileSection("S", dir / "none.ini"), "");
+}
+
+TEST(Profile, SeesChangesMadeBehindItsBack) {
+  TempFolder dir;
+  const std::string file = dir / "a.ini";
+  dir.Write("a.ini", "[S]\nk=one\n");
+  EXPECT_EQ(GetPrivateProfileString("S", "k", "", file), "one");
+  dir.Write("a.ini", "[S]\nk=three\n");  // another size
+  EXPECT_EQ(GetPrivateProfileString("S", "k", "", file), "three");
+  dir.Write("a.ini", "[S]\nk=seven\n");  // same size: the modification time tells
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1000, 0}};
+  ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+  EXPECT_EQ(GetPrivateProfileString("S", "k", "", file), "seven");
+  std::filesystem::remove(file);
+  EXPECT_EQ(GetPrivateProfileString("S", "k", "gone", file), "gone");
+}
+
+// ---- a save that does not complete leaves the old file whole ----
+
+class ProfileFault : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mOld = "[Frequency List]\nCount=2\n";
+    for (int i = 0; i < 2000; ++i) mOld += "Frequency   " + std::to_string(i) + "=474.0000000\n";
+    mDir.Write("setup.vms", mOld);
+  }
+  void TearDown() override { SetProfileWriteHook(nullptr); }
+  TempFolder mDir;
+  std::string mOld;
+};
+
+TEST_F(ProfileFault, AWriteThatFailsHalfWayLeavesTheOldFile) {
+  size_t calls = 0;
+  SetProfileWriteHook([&](size_t written, size_t total) {
+    ++calls;
+    return written < total / 2;  // the disk fills up half-way
+  });
+  EXPECT_FALSE(WritePrivateProfileString("Frequency List", "Count", "3", mDir / "setup.vms"));
+  EXPECT_GE(calls, 1u);
+  EXPECT_EQ(mDir.Read("setup.vms"), mOld);
+  EXPECT_EQ(mDir.Listing(), "setup.vms ");  // the temporary file is gone
+  SetProfileWriteHook(nullptr);
+  // The parse in memory was not left ahead of the file.
+  EXPECT_EQ(GetPrivateProfileString("Frequency List", "Count", "", mDir / "setup.vms"), "2");
+  EXPECT_TRUE(WritePrivateProfileString("Frequency List", "Count", "3", mDir / "setup.vms"));
+  EXPECT_EQ(GetPrivateProfileString("Frequency List", "Count", "", mDir / "setup.vms"), "3");
+}
+
+TEST_F(ProfileFault, AProcessKilledHalfWayLeavesTheOldFile) {
+  const std::string file = mDir / "setup.vms";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SetProfileWriteHook([](size_t written, size_t total) {
+      if (written >= total / 2) ::raise(SIGKILL);
+      return true;
+    });
+    WritePrivateProfileString("Frequency List", "Count", "3", file);
+    ::_exit(0);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+  EXPECT_EQ(mDir.Read("setup.vms"), mOld);
+  EXPECT_EQ(GetPrivateProfileString("Frequency List", "Count", "", file), "2");
+  EXPECT_EQ(GetPrivateProfileString("Frequency List", "Frequency   1999", "", file), "474.0000000");
+}
+
+}  // namespace
+}  // namespace vel
