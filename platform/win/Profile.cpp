@@ -317,8 +317,11 @@ bool AtomicReplace(const std::string& target, const std::string& bytes, const st
   return true;
 }
 
-// Applies one write to the document; false when nothing changed.
-bool Apply(Doc& doc, std::string_view section, const std::optional<std::string>& key,
+enum class Change { kNone, kInPlace, kLines };
+
+// Applies one write to the document: nothing changed, one line rewritten, or lines
+// added or removed (the index must be rebuilt).
+Change Apply(Doc& doc, std::string_view section, const std::optional<std::string>& key,
            const std::optional<std::string>& value) {
   auto& lines = doc.lines;
   if (!key) {  // remove every section of that name
@@ -331,36 +334,36 @@ bool Apply(Doc& doc, std::string_view section, const std::optional<std::string>&
                   lines.begin() + static_cast<std::ptrdiff_t>(sec.end));
       changed = true;
     }
-    return changed;
+    return changed ? Change::kLines : Change::kNone;
   }
   const std::string_view name = TrimBlanks(*key);
   const Section* sec = doc.FindSection(section);
   if (!value) {  // remove the key
-    if (!sec) return false;
+    if (!sec) return Change::kNone;
     auto it = sec->keys.find(Folded(name));
-    if (it == sec->keys.end()) return false;
+    if (it == sec->keys.end()) return Change::kNone;
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(it->second));
-    return true;
+    return Change::kLines;
   }
   if (sec) {
     auto it = sec->keys.find(Folded(name));
     if (it != sec->keys.end()) {
       Line& line = lines[it->second];
-      if (line.hasValue && line.Value() == *value) return false;
+      if (line.hasValue && line.Value() == *value) return Change::kNone;
       // The name keeps the spelling the file gave it.
       line = EntryLine(std::string(line.Name()), *value);
-      return true;
+      return Change::kInPlace;
     }
     size_t at = sec->header + 1;
     for (size_t i = sec->begin; i < sec->end; ++i)
       if (lines[i].kind == Line::kEntry) at = i + 1;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), EntryLine(name, *value));
-    return true;
+    return Change::kLines;
   }
   if (!lines.empty() && !TrimBlanks(lines.back().text).empty()) lines.push_back(ParseLine({}));
   lines.push_back(ParseLine("[" + std::string(section) + "]"));
   lines.push_back(EntryLine(name, *value));
-  return true;
+  return Change::kLines;
 }
 
 }  // namespace
@@ -451,8 +454,9 @@ bool WritePrivateProfileString(const std::optional<std::string>& section,
     if (!key || !value) return true;  // nothing to remove from a file that is not there
     doc = std::make_shared<Doc>();
   }
-  if (!Apply(*doc, sectionName, key, value)) return true;
-  doc->Reindex();
+  const Change change = Apply(*doc, sectionName, key, value);
+  if (change == Change::kNone) return true;
+  if (change == Change::kLines) doc->Reindex();
   FileId id;
   if (!AtomicReplace(target, doc->Serialize(), exists ? &old : nullptr, id)) {
     gCache.erase(target);  // the parse in memory no longer matches the file
