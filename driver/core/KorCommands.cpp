@@ -1,0 +1,155 @@
+// The command and query layer: every exchange with the receiver goes through here.
+//
+// Robustness rules shared by every family: a transient transport error (a time-out or a
+// busy link, unless the command itself could not be written in time) and an unexpected
+// reply are tried again after 1 s up to the retry limit; a stop requested by the user
+// ends the repeats quietly; before each command the receiver's error queue is emptied,
+// so that an error text read after a failure belongs to the commands sent since.
+#include <optional>
+
+#include "driver/core/KorDriver.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Runtime.h"
+
+namespace vel {
+namespace {
+
+bool SendTimedOut(const VelError& e) { return rt::LCase(e.Description()).find("send timed out") != std::string::npos; }
+
+bool Accepted(const std::string& reply, const std::optional<std::vector<std::string>>& words) {
+  if (!words) return reply.find("---") == std::string::npos;
+  for (const auto& w : *words)
+    if (reply.find(w) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+bool KorDriver::IsTransient(const VelError& e) const {
+  return (e.Number() == trasso::kErrTimeout || e.Number() == trasso::kErrBusy) && !SendTimedOut(e);
+}
+
+void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
+                            const std::optional<std::string>& expectedWords, const std::string& delimiter) {
+  // Every part of the list counts, an empty one too (which then accepts any reply);
+  // an empty list has no word that can match.
+  std::optional<std::vector<std::string>> words;
+  if (expectedWords) words = rt::Split(*expectedWords, delimiter);
+
+  int16_t intTry = 0;
+  for (;;) {
+    ClearErrorQueue();
+    LogMessage(6, strCommand, "");
+    try {
+      if (!answer) {
+        Port().Send(strCommand);
+        return;
+      }
+      Port().Send(strCommand, answer);
+      LogMessage(5, "", *answer);
+      if (Accepted(*answer, words)) return;
+    } catch (const VelError& e) {
+      if (intTry >= mintRetryLimit) throw;
+      // A type mismatch comes from a reply the port could not hand over; it is tried
+      // again like a transient error.
+      if (e.Number() != rt::TypeMismatch && !IsTransient(e)) throw;
+    }
+    if (mobjPacelet.StopRequested()) return;
+    ++intTry;
+    if (intTry > mintRetryLimit) return;
+    mobjPacelet.Wait(1);
+  }
+}
+
+bool KorDriver::Repeated(const std::function<void()>& transfer, bool busyOnly) {
+  int16_t intTry = 0;
+  for (;;) {
+    try {
+      transfer();
+      return true;
+    } catch (const VelError& e) {
+      if (mobjPacelet.StopRequested()) return false;
+      const bool again = busyOnly ? e.Number() == trasso::kErrBusy && !SendTimedOut(e) : IsTransient(e);
+      if (intTry < mintRetryLimit && again) {
+        ++intTry;
+        mobjPacelet.Wait(1);
+        continue;
+      }
+      throw;
+    }
+  }
+}
+
+std::string KorDriver::QueryString(const std::optional<std::string>& strCommand) {
+  std::string reply;
+  if (strCommand) {
+    ClearErrorQueue();
+    LogMessage(6, *strCommand, "");
+  }
+  if (!Repeated([&] { reply = Port().Query(strCommand); })) return std::string();
+  LogMessage(5, "", reply);
+  return reply;
+}
+
+Variant KorDriver::QueryBinary(int16_t intCount, const std::optional<std::string>& strCommand) {
+  ByteArray bytes;
+  if (strCommand) {
+    ClearErrorQueue();
+    LogMessage(6, *strCommand, "");
+  }
+  if (!Repeated([&] { bytes = PortBinary().ReadBytes(intCount, strCommand); })) return Variant();
+  LogMessage(5, "", std::to_string(bytes.size()) + " bytes");
+  return Variant(std::move(bytes));
+}
+
+void KorDriver::WriteCommand(const std::string& strCommand) {
+  ClearErrorQueue();
+  LogMessage(6, strCommand, "");
+  Repeated([&] { Port().Write(strCommand); });
+}
+
+void KorDriver::WriteBinary(int16_t intCount, const Variant& data, const std::optional<std::string>& strCommand) {
+  if (strCommand) {
+    ClearErrorQueue();
+    LogMessage(6, *strCommand, "");
+  }
+  const ByteArray bytes = data.ToBytes();
+  Repeated([&] { PortBinary().WriteBytes(intCount, bytes, strCommand.value_or(std::string())); });
+}
+
+void KorDriver::ClearErrorQueue() {
+  // The receiver front end behind the GUI route keeps no error queue of its own.
+  if (SettingText("Remote Control") == "Trasso.clsGUI") return;
+  // A receiver that answers in any other form than `0,"No error"` would otherwise hold
+  // every command here for good: after a bounded number of reads the member fails.
+  std::string reply;
+  for (int reads = 0; reads < kordrv::kMaxErrorQueueReads; ++reads) {
+    if (reads > 0) PumpEvents();
+    reply = ReadErrorQueue();
+    if (reply == kordrv::kNoError || mobjPacelet.StopRequested()) return;
+  }
+  throw VelError(kordrv::kErrorQueueNotCleared, SourceOf("ClearErrorQueue"),
+                 "The receiver's error queue did not clear: " + std::to_string(kordrv::kMaxErrorQueueReads) +
+                     " replies to \"SYST:ERR?\" without " + kordrv::kNoError + " (last reply: " + reply + ")");
+}
+
+std::string KorDriver::ReadErrorQueue() {
+  std::string reply;
+  LogMessage(6, "SYST:ERR?", "");
+  // Only a busy link is worth another try here: a time-out while reading the queue
+  // means the receiver is not answering at all.
+  if (!Repeated([&] { reply = Port().Query(std::string("SYST:ERR?")); }, true)) return std::string();
+  LogMessage(5, "", reply);
+  return reply;
+}
+
+void KorDriver::LogMessage(int32_t lngCategory, const std::string& strText, const std::string& strDetail) {
+  try {
+    if (!kor::ToTruth(mobjSettings->Item("Log Messages")->Value(-1, -1))) return;
+    mobjChronel.LogEvent(lngCategory, "Kor", strText, strDetail);
+  } catch (...) {
+    // The traffic log never stops a transfer.
+  }
+}
+
+}  // namespace vel

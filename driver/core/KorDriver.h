@@ -1,0 +1,212 @@
+#pragma once
+// The machinery every Kor receiver driver class stands on: the settings tree with its
+// transport groups, going on-line and off-line, the command and query layer with its
+// retries and error-queue reading, the reply parser, and the property engine through
+// which every property of every family runs (driver/core/KorProperty.h).
+//
+// A family's class (clsKorCx, clsKorBx, ...) derives from KorDriver, passes its class
+// name (the first half of every error source), declares its properties as rows of
+// data and calls Get/Let/Method with them; members that depart from the pattern are
+// ordinary code that calls the command layer and Armed() directly.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "driver/core/KorProperty.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/Variant.h"
+#include "platform/error/ErrorService.h"
+#include "platform/eventlog/ChronelLog.h"
+#include "platform/hublink/Hublink.h"
+#include "platform/omnival/OmnivalNode.h"
+#include "platform/runstate/PaceletState.h"
+#include "platform/trasso/Trasso.h"
+
+namespace vel {
+
+// The codes that every family's ErrorConstants shares; each is raised as
+// vbObjectError + code (Raised()).
+namespace kordrv {
+constexpr int32_t kInvalidPropertyValue = 380;
+constexpr int32_t kArgumentNotOptional = 449;
+constexpr int32_t kQueryFailed = 2004;
+constexpr int32_t kCommandFailed = 2005;
+constexpr int32_t kBadMeasureMode = 2016;
+constexpr int32_t kBadInputPort = 2018;
+constexpr int32_t kFunctionNotAvailable = 2019;
+constexpr int32_t kBadRemoteControlPort = 2024;
+constexpr int32_t Raised(int32_t code) { return vbObjectError + code; }
+
+// Plain numbers of going on-line and off-line.
+constexpr int32_t kAlreadyOnline = 2002;
+constexpr int32_t kAlreadyOffline = 2003;
+// The transport's "wrong connection state", passed on unchanged by every property.
+constexpr int32_t kPassedOn = 40006;
+// Raised when the receiver's error queue does not report `0,"No error"` within
+// kMaxErrorQueueReads reads; the property handlers add its description to their own.
+constexpr int32_t kErrorQueueNotCleared = vbObjectError + 2030;
+constexpr int kMaxErrorQueueReads = 100;
+// The reply that ends the emptying of the error queue.
+constexpr const char* kNoError = "0,\"No error\"";
+// A transfer attempted while no port is held: the runtime's "object variable not set",
+// which every property reports with its plain failure text.
+constexpr int32_t kNoPort = 91;
+}  // namespace kordrv
+
+class KorDriver : public ComObject, public IDriverSetup {
+ public:
+  ~KorDriver() override;
+  KorDriver(const KorDriver&) = delete;
+  KorDriver& operator=(const KorDriver&) = delete;
+
+  // --- IDriverSetup ---
+  void setOnLine(bool value) override;
+  bool OnLine() override;
+  std::shared_ptr<IOmnivalNode> Settings() override { return mobjSettings; }
+  std::string Name() override { return mstrName; }
+  void setName(const std::string& value) override { mstrName = value; }
+
+  // --- the parts of the last reply ---
+  Variant Prefix() const { return Variant(mstrPrefix); }
+  Variant Postfix() const { return Variant(mstrPostfix); }
+  Variant ResponseString() const { return Variant(mstrResponseString); }
+
+  // "clsKorCx" and so on: the first half of every error source.
+  const std::string& ClassName() const { return mstrClassName; }
+
+ protected:
+  // Builds the settings tree (creates one object of each transport class for its
+  // settings group). Errors of that step reach the creator unchanged.
+  explicit KorDriver(std::string className);
+
+  // ---- family hooks ----
+  // Going on-line, after the port opened and before the start-up commands: the base
+  // clears the identity, installed-hardware and measurement-mode caches; a family adds
+  // its own (ghost pattern, impulse response, echo pattern).
+  virtual void InvalidateCachesGoingOnline();
+  // Whether "SYST:REM" and "SYST:LOC" go to the receiver over a port of this class
+  // ("clsGPIB", "clsComm", "clsEthernet", "clsGUI"); every family but Ax says yes.
+  virtual bool UsesRemoteLocal(const std::string& portClass) const { return true; }
+  // The measurement mode the guards compare: a family answers with its own MeasureMode
+  // get (from its cache while valid). The base knows no mode.
+  virtual int32_t MeasureModeForGuard() { return -1; }
+
+  // ---- command and query layer ----
+  // Sends `strCommand`. With `answer`, reads the reply into it and accepts it when it
+  // contains one of `expectedWords` (split at `delimiter`, case-sensitive substring),
+  // or, without words, when it does not contain "---"; a reply not accepted is asked for
+  // again after 1 s up to the retry limit, then returned without an error.
+  void SendCommand(const std::string& strCommand, std::string* answer = nullptr,
+                   const std::optional<std::string>& expectedWords = std::nullopt,
+                   const std::string& delimiter = ",");
+  std::string QueryString(const std::optional<std::string>& strCommand = std::nullopt);
+  // The bytes as a byte-array Variant; an empty Variant after a stop request.
+  Variant QueryBinary(int16_t intCount, const std::optional<std::string>& strCommand = std::nullopt);
+  void WriteCommand(const std::string& strCommand);
+  void WriteBinary(int16_t intCount, const Variant& data,
+                   const std::optional<std::string>& strCommand = std::nullopt);
+  void ClearErrorQueue();
+  std::string ReadErrorQueue();
+  void LogMessage(int32_t lngCategory, const std::string& strText, const std::string& strDetail);
+
+  // ---- reply parsing ----
+  // Splits the reply into mstrPrefix, mstrPostfix and the value text it returns; keeps
+  // the reply unchanged in mstrResponseString.
+  std::string ParseResponse(const std::string& strResponse);
+  // Two comma-separated numbers into mdblPairValue1 and mdblPairValue2; False when the
+  // value has fewer than two parts (the first is then already stored when present).
+  bool ParseValuePair(const std::string& strResponse);
+
+  // ---- the property engine (KorProperty.cpp) ----
+  double GetNumber(const kor::PropertySpec& p, const kor::Hooks& hooks = {});
+  int32_t GetWord(const kor::PropertySpec& p, const kor::Hooks& hooks = {});
+  bool GetBool(const kor::PropertySpec& p, const kor::Hooks& hooks = {});
+  std::string GetText(const kor::PropertySpec& p, const kor::Hooks& hooks = {});
+  void Let(const kor::PropertySpec& p, double value, const kor::Hooks& hooks = {});
+  void Method(const kor::PropertySpec& p, const kor::Hooks& hooks = {});
+
+  // Runs `body` with the failure handler of member `p` armed, as a get or a let/method:
+  // 40006 passes unchanged, a receiver-signalled error gets ".  Error : " and the
+  // receiver's error text, everything else the plain failure text; errors raised with
+  // RaiseDirect pass untouched. For hand-written members.
+  void Armed(const kor::PropertySpec& p, kor::Direction direction, const std::function<void()>& body,
+             const std::function<void()>& cleanup = {});
+  // Raises through the error service with the source ClassName() + "." + member: for
+  // checks and guards before the handler is armed.
+  [[noreturn]] void Raise(const std::string& member, int32_t number, const std::string& description);
+  // Inside an Armed body: raises with the handler switched off, so the error reaches the
+  // member's caller unchanged (unrecognised replies, refusals made after the handler
+  // is armed). Outside an armed region it is Raise.
+  [[noreturn]] void RaiseDirect(const std::string& member, int32_t number, const std::string& description);
+  // The measurement-mode guard of `p` (nothing when it lists no modes).
+  void GuardMode(const kor::PropertySpec& p);
+  std::string SourceOf(const std::string& member) const { return mstrClassName + "." + member; }
+
+  // The transport's time-out, remembered and set for one command; put back when the
+  // object ends (also while an error unwinds, before the handler reads the error queue).
+  class ScopedTimeout {
+   public:
+    ScopedTimeout(KorDriver& driver, float seconds);
+    ~ScopedTimeout();
+    ScopedTimeout(const ScopedTimeout&) = delete;
+    ScopedTimeout& operator=(const ScopedTimeout&) = delete;
+
+   private:
+    KorDriver& mDriver;
+    float msngSaved = -1;
+  };
+
+  // Text of a settings item under "General" ("Remote Control", "RS232.Baud Rate").
+  std::string SettingText(const std::string& key) const;
+
+  // The port, as its three views, while on-line.
+  ITrassoText& Port();  // raises kordrv::kNoPort when none is held
+  ITrassoBinary& PortBinary();
+  bool HasPort() const { return static_cast<bool>(mobjPort); }
+
+  // ---- state shared by the members of every family ----
+  std::string mstrClassName;
+  std::shared_ptr<IOmnivalNode> mobjSettings;
+  std::string mstrName;
+  std::shared_ptr<ITrassoText> mobjPort;
+  std::shared_ptr<ITrassoPort> mobjPortLink;
+  std::shared_ptr<ITrassoBinary> mobjPortBinary;
+  int16_t mintRetryLimit = 0;
+  std::string mstrIdentity;
+  bool mblnIdentityValid = false;
+  std::string mstrInstalledHardware;
+  bool mblnInstalledHardwareValid = false;
+  int32_t mlngMeasureMode = 0;
+  bool mblnMeasureModeValid = false;
+  std::string mstrPrefix;
+  std::string mstrPostfix;
+  std::string mstrResponseString;
+  double mdblPairValue1 = 0;
+  double mdblPairValue2 = 0;
+
+  IPaceletState mobjPacelet;
+  ErrorService mobjErrorService;
+  IChronelLog mobjChronel;
+
+ private:
+  void BuildSettingsTree();
+  std::string ListComPorts(ITrassoPort& port);
+  void GoOnline();
+  void GoOffline();
+  bool IsTransient(const VelError& e) const;
+  // One transfer with the repeat rules of the plain transfer operations: a stop request
+  // ends it quietly (false); a transient error (busyOnly: only a busy link) is tried
+  // again after 1 s while tries are left; any other error passes on.
+  bool Repeated(const std::function<void()>& transfer, bool busyOnly = false);
+  [[noreturn]] void Fail(const kor::PropertySpec& p, kor::Direction direction, const VelError& e,
+                         const std::function<void()>& cleanup);
+  int mintArmedDepth = 0;
+  // The get steps of every result type; `convert` turns the value text (and the reply
+  // as received) into the result and returns it as a number for Hooks::onValue.
+  void GetSteps(const kor::PropertySpec& p, const kor::Hooks& hooks,
+                const std::function<double(const std::string& value, const std::string& reply)>& convert);
+};
+
+}  // namespace vel

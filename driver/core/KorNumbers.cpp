@@ -1,0 +1,53 @@
+#include "driver/core/KorNumbers.h"
+
+#include <clocale>
+
+#include "platform/runtime/Runtime.h"
+
+namespace vel::kor {
+
+std::string PlainNumberText(double value) { return rt::Str(value); }
+
+std::string RoundedNumberText(double value, std::string_view pattern) {
+  // The pattern rounds half away from zero on the decimal text; the rounded text is read
+  // back with "." so that the user's locale never reaches the command.
+  return rt::Str(rt::Val(rt::Format(value, pattern)));
+}
+
+char LocaleDecimalChar() {
+  const std::lconv* lc = std::localeconv();
+  if (lc && lc->decimal_point && lc->decimal_point[0]) return lc->decimal_point[0];
+  return '.';
+}
+
+std::string GeneralNumberText(double value) {
+  std::string text = rt::CStr(value);
+  const char dec = LocaleDecimalChar();
+  if (dec != '.')
+    for (char& c : text)
+      if (c == '.') c = dec;
+  return text;
+}
+
+std::string NumberText(NumberForm form, double value, std::string_view pattern) {
+  switch (form) {
+    case NumberForm::Plain: return PlainNumberText(value);
+    case NumberForm::Rounded: return RoundedNumberText(value, pattern);
+    case NumberForm::General: return GeneralNumberText(value);
+  }
+  return PlainNumberText(value);
+}
+
+bool ToTruth(const Variant& value) {
+  if (value.type() == Variant::Type::String) {
+    const std::string lower = rt::LCase(rt::Trim(value.ToString()));
+    if (lower == "true") return true;
+    if (lower == "false") return false;
+    return rt::CDbl(value.ToString()) != 0;
+  }
+  return value.ToBool();
+}
+
+double ReadNumber(std::string_view text) { return rt::Val(text); }
+
+}  // namespace vel::kor

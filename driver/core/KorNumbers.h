@@ -1,0 +1,41 @@
+#pragma once
+// The number forms of the receivers' commands and of the drivers' messages, and the
+// reading of numbers out of replies.
+#include <string>
+#include <string_view>
+
+#include "platform/com/Variant.h"
+
+namespace vel::kor {
+
+// How a let writes its number after the command header.
+enum class NumberForm {
+  // "." as decimal point, a leading blank for a number that is not negative, no 0 before
+  // the point: 5 -> " 5", 0.5 -> " .5", -2.5 -> "-2.5". A header that ends in a blank is
+  // therefore followed by two blanks.
+  Plain,
+  // The value first rounded to the decimals of the property's pattern ("0.0"), then
+  // written as Plain: 2.34 with "0.0" -> " 2.3".
+  Rounded,
+  // The user's locale: no leading blank, the user's decimal character: 15, 2.5 or 2,5.
+  General,
+};
+
+std::string PlainNumberText(double value);
+std::string RoundedNumberText(double value, std::string_view pattern);
+// Messages to the user always use this form.
+std::string GeneralNumberText(double value);
+std::string NumberText(NumberForm form, double value, std::string_view pattern = "0");
+
+// The leading decimal number of a reply text, "." whatever the locale, blanks skipped,
+// 0 when the text does not begin with a number.
+double ReadNumber(std::string_view text);
+
+// A value read as a truth value: "True" / "False" in any case, or a number (not 0 is
+// True); anything else raises the type mismatch 13.
+bool ToTruth(const Variant& value);
+
+// The decimal character of the user's locale (from the C library's locale).
+char LocaleDecimalChar();
+
+}  // namespace vel::kor

@@ -1,0 +1,245 @@
+// The property engine: one sequence of steps and one way of failing for every get, let
+// and method of every driver family.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "driver/core/KorDriver.h"
+#include "platform/runtime/Runtime.h"
+
+namespace vel {
+namespace {
+
+std::string Fill(std::string_view templ, std::string_view key, const std::string& with) {
+  std::string out;
+  size_t at = 0;
+  for (;;) {
+    size_t hit = templ.find(key, at);
+    if (hit == std::string_view::npos) break;
+    out.append(templ.substr(at, hit - at));
+    out += with;
+    at = hit + key.size();
+  }
+  out.append(templ.substr(at));
+  return out;
+}
+
+std::string InvalidText(const kor::PropertySpec& p, double value) {
+  const std::string v = kor::GeneralNumberText(value);
+  if (p.invalid.empty()) return "Invalid property value (" + std::string(p.name) + " = " + v + ")";
+  return Fill(p.invalid, "%v", v);
+}
+
+const kor::Word* WordForValue(const std::vector<kor::Word>& words, double value) {
+  if (!(value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()))
+    return nullptr;
+  if (std::floor(value) != value) return nullptr;
+  const auto v = static_cast<int32_t>(value);
+  for (const auto& w : words)
+    if (w.value == v) return &w;
+  return nullptr;
+}
+
+const kor::Word* WordForReply(const std::vector<kor::Word>& words, const std::string& text) {
+  for (const auto& w : words)
+    if (w.word == text) return &w;
+  return nullptr;
+}
+
+// Counts the armed regions of a driver object; a direct raise belongs to the innermost.
+class DepthGuard {
+ public:
+  explicit DepthGuard(int& depth) : mDepth(depth) { ++mDepth; }
+  ~DepthGuard() { --mDepth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  int& mDepth;
+};
+
+}  // namespace
+
+void KorDriver::Raise(const std::string& member, int32_t number, const std::string& description) {
+  mobjErrorService.Raise(number, SourceOf(member), description);
+}
+
+void KorDriver::RaiseDirect(const std::string& member, int32_t number, const std::string& description) {
+  if (mintArmedDepth == 0) Raise(member, number, description);
+  throw kor::DirectError(VelError(number, SourceOf(member), description), mintArmedDepth);
+}
+
+void KorDriver::Armed(const kor::PropertySpec& p, kor::Direction direction, const std::function<void()>& body,
+                      const std::function<void()>& cleanup) {
+  const int depth = mintArmedDepth + 1;
+  try {
+    DepthGuard armed(mintArmedDepth);
+    body();
+  } catch (const kor::DirectError& e) {
+    if (e.Depth() == depth) throw VelError(e);
+    Fail(p, direction, e, cleanup);
+  } catch (const VelError& e) {
+    Fail(p, direction, e, cleanup);
+  } catch (const std::exception& e) {
+    Fail(p, direction, VelError(rt::InvalidProcedureCall, SourceOf(std::string(p.name)), e.what()), cleanup);
+  }
+}
+
+void KorDriver::Fail(const kor::PropertySpec& p, kor::Direction direction, const VelError& e,
+                     const std::function<void()>& cleanup) {
+  if (cleanup) cleanup();
+  if (p.pass40006 && e.Number() == kordrv::kPassedOn) throw VelError(e);
+
+  std::string text;
+  if (!p.failText.empty())
+    text = p.failText;
+  else if (direction == kor::Direction::Get)
+    text = "Get " + std::string(p.name) + " failed";
+  else if (direction == kor::Direction::Let)
+    text = "Let " + std::string(p.name) + " failed";
+  else
+    text = std::string(p.name) + " failed";
+
+  // Errors the transport raises for a failure that the receiver signalled: the receiver's
+  // own text comes from its error queue (a failure of that read replaces this error).
+  const int64_t n = static_cast<int64_t>(e.Number()) - static_cast<int64_t>(vbObjectError);
+  if (n >= 2010 && n <= 2013)
+    text += ".  Error : " + ReadErrorQueue();
+  else if (e.Number() == kordrv::kErrorQueueNotCleared)
+    text += ".  Error : " + e.Description();
+
+  int32_t number = p.failNumber;
+  if (number == 0)
+    number = kordrv::Raised(direction == kor::Direction::Get ? kordrv::kQueryFailed : kordrv::kCommandFailed);
+  mobjErrorService.Raise(number, SourceOf(std::string(p.name)), text);
+}
+
+void KorDriver::GuardMode(const kor::PropertySpec& p) {
+  if (p.modes.empty()) return;
+  const int32_t mode = MeasureModeForGuard();
+  if (mobjPacelet.StopRequested() && !p.modeGuardOnStop) return;
+  if (std::find(p.modes.begin(), p.modes.end(), mode) != p.modes.end()) return;
+  Raise(std::string(p.name), kordrv::Raised(kordrv::kBadMeasureMode), "Wrong measurement mode selected");
+}
+
+void KorDriver::Let(const kor::PropertySpec& p, double value, const kor::Hooks& hooks) {
+  auto guards = [&] {
+    GuardMode(p);
+    if (hooks.guard) hooks.guard();
+  };
+  if (p.guardFirst) guards();
+
+  std::string argument;
+  float wait = p.wait;
+  if (!p.words.empty()) {
+    const kor::Word* w = WordForValue(p.words, value);
+    if (!w) Raise(std::string(p.name), p.invalidNumber, InvalidText(p, value));
+    argument = std::string(w->word);
+    if (w->wait >= 0) wait = w->wait;
+  } else {
+    const bool below = p.min && !(value >= *p.min);
+    const bool above = p.max && !(value <= *p.max);
+    if (below || above) Raise(std::string(p.name), p.invalidNumber, InvalidText(p, value));
+    argument = kor::NumberText(p.form, value, p.pattern);
+  }
+  if (!p.guardFirst) guards();
+
+  const std::string command = std::string(p.header) + argument;
+  Armed(p, kor::Direction::Let, [&] {
+    try {
+      std::optional<ScopedTimeout> timeout;
+      if (p.timeout > 0) timeout.emplace(*this, p.timeout);
+      SendCommand(command);
+    } catch (const VelError& e) {
+      if (p.succeedsOn == 0 || e.Number() != p.succeedsOn) throw;
+    }
+    if (wait >= 0) mobjPacelet.Wait(wait);
+    if (hooks.after) hooks.after();
+  }, hooks.cleanup);
+}
+
+void KorDriver::Method(const kor::PropertySpec& p, const kor::Hooks& hooks) {
+  GuardMode(p);
+  if (hooks.guard) hooks.guard();
+  Armed(p, kor::Direction::Method, [&] {
+    {
+      std::optional<ScopedTimeout> timeout;
+      if (p.timeout > 0) timeout.emplace(*this, p.timeout);
+      SendCommand(std::string(p.header));
+    }
+    if (p.wait >= 0) mobjPacelet.Wait(p.wait);
+    if (hooks.after) hooks.after();
+  }, hooks.cleanup);
+}
+
+void KorDriver::GetSteps(const kor::PropertySpec& p, const kor::Hooks& hooks,
+                         const std::function<double(const std::string& value, const std::string& reply)>& convert) {
+  if (p.presetPrefix) mstrPrefix = "---";
+  GuardMode(p);
+  if (hooks.guard) hooks.guard();
+  Armed(p, kor::Direction::Get, [&] {
+    std::string reply;
+    {
+      std::optional<ScopedTimeout> timeout;
+      if (p.timeout > 0) timeout.emplace(*this, p.timeout);
+      SendCommand(std::string(p.query), &reply,
+                  p.expect ? std::optional<std::string>(std::string(*p.expect)) : std::nullopt);
+    }
+    // A stop leaves the result at 0, False or "" and the reply unread.
+    if (mobjPacelet.StopRequested()) return;
+    const std::string value = p.parse ? ParseResponse(reply) : reply;
+    const double result = convert(value, reply);
+    if (hooks.onValue) hooks.onValue(result);
+  }, hooks.cleanup);
+}
+
+double KorDriver::GetNumber(const kor::PropertySpec& p, const kor::Hooks& hooks) {
+  double result = 0;
+  GetSteps(p, hooks, [&](const std::string& value, const std::string&) {
+    switch (p.conversion) {
+      case kor::Conversion::Number: result = kor::ReadNumber(value); break;
+      case kor::Conversion::StrictNumber: result = rt::CDbl(value); break;
+      case kor::Conversion::Int16: result = rt::CInt(rt::CDbl(value)); break;
+      case kor::Conversion::Int32: result = rt::CLng(rt::CDbl(value)); break;
+    }
+    return result;
+  });
+  return result;
+}
+
+int32_t KorDriver::GetWord(const kor::PropertySpec& p, const kor::Hooks& hooks) {
+  int32_t result = 0;
+  GetSteps(p, hooks, [&](const std::string& value, const std::string& reply) {
+    const kor::Word* w = WordForReply(p.replies.empty() ? p.words : p.replies, value);
+    if (w) {
+      result = w->value;
+    } else if (p.unknown == kor::Unrecognised::Raise) {
+      RaiseDirect(std::string(p.name), p.unknownNumber, Fill(p.unknownText, "%r", reply));
+    } else if (p.unknown == kor::Unrecognised::Fail) {
+      throw VelError(rt::TypeMismatch, SourceOf(std::string(p.name)), "Unrecognised reply: " + reply);
+    }
+    return static_cast<double>(result);
+  });
+  return result;
+}
+
+bool KorDriver::GetBool(const kor::PropertySpec& p, const kor::Hooks& hooks) {
+  bool result = false;
+  GetSteps(p, hooks, [&](const std::string& value, const std::string&) {
+    result = kor::ToTruth(Variant(value));
+    return result ? 1.0 : 0.0;
+  });
+  return result;
+}
+
+std::string KorDriver::GetText(const kor::PropertySpec& p, const kor::Hooks& hooks) {
+  std::string result;
+  GetSteps(p, hooks, [&](const std::string& value, const std::string&) {
+    result = value;
+    return 0.0;
+  });
+  return result;
+}
+
+}  // namespace vel

@@ -1,0 +1,157 @@
+#pragma once
+// A receiver property as a row of data.
+//
+// Nearly every member of a driver class maps one receiver setting or measurement onto
+// the same steps: a let checks its value before anything is sent, looks up the command
+// word (or writes the number in the property's form) and sends header + argument; a get
+// presets the prefix to "---", sends its query with its expected reply words, returns 0
+// on a stop request, splits the reply and maps the value text to a member or a number;
+// every failure becomes "Let X failed" / "Get X failed" (with ".  Error : " and the
+// receiver's error text when the receiver signalled it), 40006 passes unchanged, a
+// time-out changed for the command is put back on every path. The engine
+// (KorDriver::Get*/Let/Method) does all of that once; a family declares, per property:
+//
+//   const kor::PropertySpec kSpecFuncEqualizerMode{
+//       .name = "SpecFuncEqualizerMode",
+//       .header = "SENS:ATSC:EQU:MODE ",
+//       .words = {{korEquModeComp, "COMP"}, {korEquModeReal, "REAL"}},
+//       .invalid = "Invalid property value (Equalizer Mode = %v)",
+//       .query = "SENS:ATSC:EQU:MODE?",
+//       .unknown = kor::Unrecognised::Raise,
+//       .unknownNumber = kordrv::Raised(kordrv::kQueryFailed),
+//       .unknownText = "Device reported an unrecognised equalizer mode ( %r )",
+//   };
+//   void clsKorCx::setSpecFuncEqualizerMode(KorSpecFuncEqualizerModes v) { Let(kSpecFuncEqualizerMode, v); }
+//   KorSpecFuncEqualizerModes clsKorCx::SpecFuncEqualizerMode() {
+//     return static_cast<KorSpecFuncEqualizerModes>(GetWord(kSpecFuncEqualizerMode));
+//   }
+//
+// Texts are written exactly as the receiver and the user see them: the header with any
+// blank it ends in (the argument follows it directly), "%v" for the refused value in
+// general number text, "%r" for the reply as received.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "driver/core/KorNumbers.h"
+#include "platform/error/VelError.h"
+
+namespace vel::kor {
+
+enum class Direction { Get, Let, Method };
+
+// One enumeration member and its command or reply word. `wait` (seconds, let only):
+// the settling wait after the command for this member, in place of the property's.
+struct Word {
+  int32_t value;
+  std::string_view word;
+  float wait = -1;
+};
+
+// How a numeric get turns the value text into its result.
+enum class Conversion {
+  Number,        // the leading number ("." whatever the locale; 0 when there is none)
+  StrictNumber,  // the text must be a number ("." as decimal point), else the get fails
+  Int16,         // a number rounded half to even; no number or outside 16 bits fails
+  Int32,         // the same for 32 bits
+};
+
+// What a get of words does with a value text that is none of its words.
+enum class Unrecognised {
+  Raise,  // raises unknownNumber / unknownText straight to the caller
+  Zero,   // returns 0 without an error
+  Fail,   // fails with the member's plain failure text
+};
+
+struct PropertySpec {
+  // Member name: the source is ClassName() + "." + name, the failures "Get " + name ...
+  std::string_view name;
+
+  // ---- let and method ----
+  // Command text before the argument, exactly as sent ("SENS:ATSC:EQU:MODE ",
+  // "SENS:FREQ:CENT" before a Plain number that brings its own blank). A method sends it alone.
+  std::string_view header = {};
+  // Let: member -> command word; get: reply word -> member (unless `replies` is given).
+  // A let with words refuses any value that has none.
+  std::vector<Word> words = {};
+  // Let without words: the number's form, the pattern of Rounded, the accepted range
+  // (both bounds included; a value that is not a number is refused when a bound is set).
+  NumberForm form = NumberForm::Plain;
+  std::string_view pattern = "0";
+  std::optional<double> min = std::nullopt;
+  std::optional<double> max = std::nullopt;
+  // The validation message; "%v" is the value in general number text. Empty:
+  // "Invalid property value (" + name + " = %v)".
+  std::string_view invalid = {};
+  int32_t invalidNumber = vbObjectError + 380;
+  // The let's own time-out for its command (seconds; 0: the connection's stays).
+  float timeout = 0;
+  // Wait after a successful command (seconds; -1: none; 0 calls the wait with 0).
+  float wait = -1;
+  // A let that treats this error of its command as done (0: none).
+  int32_t succeedsOn = 0;
+
+  // ---- get ----
+  std::string_view query = {};
+  // The words SendCommand accepts a reply by (one text, split at ","); none: a reply
+  // without "---" is accepted.
+  std::optional<std::string_view> expect = std::nullopt;
+  // Reply word -> member for the get, when it differs from the let's words ("0" and
+  // "OFF" both off, "FRE" for "FREEZE").
+  std::vector<Word> replies = {};
+  Conversion conversion = Conversion::Number;
+  Unrecognised unknown = Unrecognised::Raise;
+  int32_t unknownNumber = vbObjectError + 380;
+  // "%r" is the reply as received (quotes, prefix and postfix included).
+  std::string_view unknownText = {};
+  // False: the get leaves the prefix as it was (and, with parse False, the reply texts).
+  bool presetPrefix = true;
+  // False: the raw reply is mapped or read, without ParseResponse.
+  bool parse = true;
+
+  // ---- guards (before the handler is armed) ----
+  // Measurement-mode guard: the modes the member runs in (empty: no guard).
+  std::vector<int32_t> modes = {};
+  // True: the guard raises whatever the stop request (most guards let a stop pass).
+  bool modeGuardOnStop = false;
+  // True: a let runs its guards before its value check (the measurement settings).
+  bool guardFirst = false;
+
+  // ---- failure ----
+  // Empty: "Get " / "Let " + name + " failed"; a method's name + " failed".
+  std::string_view failText = {};
+  // 0: 0x800407D4 for a get, 0x800407D5 for a let or method.
+  int32_t failNumber = 0;
+  // False: 40006 fails like any other error.
+  bool pass40006 = true;
+};
+
+// What a member adds to the row in code.
+struct Hooks {
+  // Further guards (input port, firmware, equaliser, port), run before the handler.
+  std::function<void()> guard;
+  // Let/method: after the command and its wait (cache effects of a success).
+  std::function<void()> after;
+  // Get: with the result (members and numbers alike) after a successful read, not
+  // after a stop request (caches filled by a read).
+  std::function<void(double)> onValue;
+  // The handler's clean-up before it reports (a cache flag cleared on failure).
+  std::function<void()> cleanup;
+};
+
+// An error raised with the handler switched off: it leaves the member unchanged.
+// Thrown only by KorDriver::RaiseDirect inside an armed region; the region turns it
+// into a plain VelError on the way out, so that a calling member's handler sees an
+// ordinary error.
+class DirectError : public VelError {
+ public:
+  DirectError(const VelError& e, int depth) : VelError(e), mDepth(depth) {}
+  int Depth() const { return mDepth; }
+
+ private:
+  int mDepth;
+};
+
+}  // namespace vel::kor

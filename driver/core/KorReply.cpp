@@ -1,0 +1,59 @@
+#include "driver/core/KorReply.h"
+
+#include <array>
+#include <utility>
+
+namespace vel::kor {
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+struct PrefixRule {
+  std::string_view starts;
+  std::string_view stored;
+};
+
+// First rule that matches wins: "UNDER" before "UND", so that "UNDER" is never read as
+// "UND" followed by "ER".
+constexpr std::array<PrefixRule, 8> kPrefixRules{{
+    {"<", "<"},
+    {">", ">"},
+    {"*", "*"},
+    {"---", "---"},
+    {"UNDER", "UNDER"},
+    {"UND", "UNDER"},
+    {"OVER", "OVER"},
+    {"NORF", "NORF"},
+}};
+
+}  // namespace
+
+SplitReplyResult SplitReply(std::string_view reply) {
+  SplitReplyResult out;
+  std::string_view text = reply;
+  if (!text.empty() && text.front() == '"') text.remove_prefix(1);
+  if (!text.empty() && text.back() == '"') text.remove_suffix(1);
+
+  // The prefix is looked for before any trimming: a reply that begins with a blank has none.
+  for (const auto& rule : kPrefixRules) {
+    if (text.substr(0, rule.starts.size()) == rule.starts) {
+      out.prefix = std::string(rule.stored);
+      text.remove_prefix(rule.starts.size());
+      break;
+    }
+  }
+
+  if (auto open = text.find('('); open != std::string_view::npos) {
+    out.postfix = std::string(TrimBlanks(text.substr(open)));
+    text = text.substr(0, open);
+  }
+  out.value = std::string(TrimBlanks(text));
+  if (out.prefix.empty() && out.value.empty()) out.prefix = "---";
+  return out;
+}
+
+}  // namespace vel::kor

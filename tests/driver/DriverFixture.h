@@ -1,0 +1,123 @@
+#pragma once
+// Fixtures of the driver tests: the transport classes a driver creates by identifier,
+// replaced by fakes, and a clsKorCx whose private machinery the tests can reach.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "driver/Cx/clsKorCx.h"
+#include "platform/com/ComObject.h"
+#include "platform/runstate/PaceletState.h"
+#include "platform/runtime/Clock.h"
+#include "support/FakePort.h"
+
+namespace vel::test {
+
+inline const FakePort::Exchange kErrOk{"SYST:ERR?", "0,\"No error\""};
+
+// The four transport classes, answered by fakes for as long as the object lives. A
+// driver's creation gets throw-away ports (the RS-232 one opens only for `comPorts`);
+// Next() hands the port that the next creation of that class returns (going on-line).
+class PortFarm {
+ public:
+  explicit PortFarm(std::set<int> comPorts = {1}) : mComPorts(std::move(comPorts)) {
+    Register("Trasso.clsGPIB", trasso::PortKind::Gpib);
+    Register("Trasso.clsComm", trasso::PortKind::Comm);
+    Register("Trasso.clsEthernet", trasso::PortKind::Ethernet);
+    Register("Trasso.clsGUI", trasso::PortKind::Gui);
+  }
+  ~PortFarm() {
+    for (const auto& [id, kind] : kKinds) RegisterFactory(id, nullptr);
+  }
+  PortFarm(const PortFarm&) = delete;
+  PortFarm& operator=(const PortFarm&) = delete;
+
+  void Next(const std::string& progId, std::shared_ptr<FakePort> port) { mNext[progId] = std::move(port); }
+  int Created(const std::string& progId) const {
+    auto it = mCreated.find(progId);
+    return it == mCreated.end() ? 0 : it->second;
+  }
+  // COM numbers whose open was attempted during listings, in order.
+  const std::vector<int>& ComOpenAttempts() const { return mComAttempts; }
+  int ComCloses() const { return mComCloses; }
+
+ private:
+  void Register(const std::string& progId, trasso::PortKind kind) {
+    kKinds[progId] = kind;
+    RegisterFactory(progId, [this, progId, kind]() -> ComPtr {
+      ++mCreated[progId];
+      if (auto it = mNext.find(progId); it != mNext.end() && it->second) {
+        auto port = it->second;
+        it->second.reset();
+        return port;
+      }
+      auto port = std::make_shared<FakePort>(FakePort::Rule([](const std::string&) { return std::nullopt; }), kind);
+      if (kind == trasso::PortKind::Comm) {
+        port->OnOpen([this](IOmnivalNode& group) {
+          const int n = group.Item("Comm Port")->Value().ToLong();
+          mComAttempts.push_back(n);
+          return mComPorts.count(n) > 0;
+        });
+      }
+      mThrowAway.push_back(port);
+      return port;
+    });
+  }
+
+  std::set<int> mComPorts;
+  std::map<std::string, trasso::PortKind> kKinds;
+  std::map<std::string, std::shared_ptr<FakePort>> mNext;
+  std::map<std::string, int> mCreated;
+  std::vector<int> mComAttempts;
+  int mComCloses = 0;
+  std::vector<std::shared_ptr<FakePort>> mThrowAway;
+};
+
+// clsKorCx with its private operations and state opened for the tests.
+class CxProbe : public cx::clsKorCx {
+ public:
+  using KorDriver::ClearErrorQueue;
+  using KorDriver::LogMessage;
+  using KorDriver::ParseResponse;
+  using KorDriver::ParseValuePair;
+  using KorDriver::QueryBinary;
+  using KorDriver::QueryString;
+  using KorDriver::ReadErrorQueue;
+  using KorDriver::SendCommand;
+  using KorDriver::WriteBinary;
+  using KorDriver::WriteCommand;
+  using KorDriver::mblnIdentityValid;
+  using KorDriver::mblnInstalledHardwareValid;
+  using KorDriver::mblnMeasureModeValid;
+  using KorDriver::mdblPairValue1;
+  using KorDriver::mdblPairValue2;
+  using KorDriver::mintRetryLimit;
+  using KorDriver::mstrPrefix;
+  using cx::clsKorCx::mblnGhostPatternValid;
+
+  // Hands the port over as if going on-line had succeeded, with the on-line retry limit.
+  void Attach(const std::shared_ptr<FakePort>& port, int16_t retryLimit = 10) {
+    port->setOpenNow();
+    mobjPort = port;
+    mobjPortLink = port;
+    mobjPortBinary = port;
+    mintRetryLimit = retryLimit;
+  }
+  void setRoute(const std::string& display) { Settings()->Item("Remote Control")->setValue(Variant(display)); }
+};
+
+// A virtual clock, a reset run state and the fakes, for every driver test.
+class DriverTest : public ::testing::Test {
+ protected:
+  DriverTest() { run.Reset(); }
+  ~DriverTest() override { run.Reset(); }
+
+  ScopedVirtualClock clock;
+  IPaceletState run;
+  PortFarm farm;
+};
+
+}  // namespace vel::test
