@@ -1,0 +1,5 @@
+// The classes the main program creates from this library by identifier.
+#include "platform/com/ComObject.h"
+#include "process/Cx/clsSetup.h"
+
+VELMAR_EXPORT_FACTORY({"clsSetup", [] { return std::make_shared<vel::VelprocCx::clsSetup>(); }})
