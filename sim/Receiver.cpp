@@ -89,7 +89,7 @@ Receiver::Receiver() : Receiver(CxProfile()) {}
 
 Receiver::Receiver(const std::string& family) : Receiver(FamilyProfile::ForFamily(family)) {}
 
-Receiver::Receiver(FamilyProfile profile) : mProfile(std::move(profile)) {
+Receiver::Receiver(FamilyProfile profile) : mProfile(std::move(profile)), mInitialProfile(mProfile) {
   InstallCommon();
   if (mProfile.install) mProfile.install(*this);
   for (const auto& [header, value] : mProfile.settings) Declare(header, value);
@@ -235,6 +235,7 @@ void Receiver::ResetSettings() {
 
 void Receiver::ResetAll() {
   std::lock_guard lock(mMutex);
+  mProfile = mInitialProfile;
   mSettings.clear();
   ResetSettings();
   mErrors.clear();
@@ -529,7 +530,8 @@ while the receiver is silent, never counted in the history):
   SIM:IDN <maker>,<model>,<serial>,<firmware>   change the identity
   SIM:OPTIONS <mask>             change the option bits of READ:INFO:DATA?
   SIM:SAW <MHz>[,<MHz>...]|NONE  change the fitted SAW filters
-  SIM:RESET                      back to a new receiver: settings, errors, faults, counts
+  SIM:RESET                      back to a new receiver: identity, options, settings,
+                                 errors, remote state, faults, counts
   SIM:COUNT? <hdr>               how many lines held <hdr> (with "?" for queries)
   SIM:REMOTE?                    1 after SYST:REM, 0 after SYST:LOC
   SIM:ERRORS?                    how many errors wait in the queue

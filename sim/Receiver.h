@@ -117,7 +117,8 @@ class Receiver {
   void ClearHistory();
   // How many commands ("SYST:REM") or queries ("SYST:ERR?") of a header were received.
   int Count(const std::string& header) const;
-  // Settings, error queue, remote state, history and faults back to a new receiver's.
+  // Profile, settings, error queue, remote state, history and faults back to a new
+  // receiver's.
   void ResetAll();
   // The receiver's own reset ("*RST", "SYST:RES"): settings to their reset values.
   void ResetSettings();
@@ -176,6 +177,7 @@ class Receiver {
   static bool TakeFault(std::map<std::string, HeaderFault>& faults, const std::string& key, HeaderFault* out);
 
   FamilyProfile mProfile;
+  FamilyProfile mInitialProfile;  // what SIM:RESET goes back to
   mutable std::recursive_mutex mMutex;
   std::map<std::string, Registration> mHandlers;
   std::map<std::string, Declared> mDeclared;
