@@ -23,6 +23,7 @@ class QtEnvironment : public ::testing::Environment {
     static int argc = 1;
     static char name[] = "rtf_qt_tests";
     static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     mApp = std::make_unique<QGuiApplication>(argc, argv);
   }
   void TearDown() override { mApp.reset(); }
