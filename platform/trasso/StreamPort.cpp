@@ -1,0 +1,272 @@
+#include "platform/trasso/StreamPort.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/runtime/Clock.h"
+
+namespace vel::trasso {
+namespace {
+
+constexpr size_t kChunk = 16 * 1024;
+
+bool IsDropErrno(int err) {
+  return err == ECONNRESET || err == EPIPE || err == ENOTCONN || err == EIO || err == ENXIO ||
+         err == ECONNABORTED || err == ENODEV || err == EBADF;
+}
+
+timeval ToTimeval(int ms) {
+  timeval tv{};
+  tv.tv_sec = ms / 1000;
+  tv.tv_usec = (ms % 1000) * 1000;
+  return tv;
+}
+
+// The kernel rounds a socket time-out up to whole timer ticks and adds one; asking a
+// little less keeps each slice within its 50 ms.
+int KernelSliceMs(int ms) { return ms > 12 ? ms - 8 : ms; }
+
+}  // namespace
+
+StreamPort::StreamPort(PortKind kind, std::string progId, FdType type)
+    : TrassoPort(kind, std::move(progId)), mType(type) {}
+
+StreamPort::~StreamPort() {
+  if (mFd >= 0) ::close(mFd);
+}
+
+void StreamPort::OpenLink() {
+  int fd = Connect();
+  mFd = fd;
+  mRcvSliceMs = mSndSliceMs = -1;
+  mHead = mTail = 0;
+  mStale = false;
+}
+
+void StreamPort::CloseLink() {
+  if (mFd >= 0) ::close(mFd);
+  mFd = -1;
+  mHead = mTail = 0;
+}
+
+bool StreamPort::LinkOpen() {
+  if (mFd < 0) return false;
+  // A receiver that closed its end, or a device that went away, shows at once.
+  pollfd p{mFd, static_cast<short>(mType == FdType::Socket ? POLLRDHUP : 0), 0};
+  if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP))) {
+    CloseLink();
+    return false;
+  }
+  return true;
+}
+
+void StreamPort::Dropped(const std::string& how) {
+  std::string where = mEndpoint;
+  CloseLink();
+  Fail(kErrNotOpen, "The link to " + where + " " + how + "; the port is closed");
+}
+
+void StreamPort::FailErrno(const char* doing, int err) {
+  if (IsDropErrno(err)) Dropped(std::string("failed (") + std::strerror(err) + ")");
+  Fail(kErrIoError, std::string(doing) + " " + mEndpoint + " failed: " + std::strerror(err));
+}
+
+void StreamPort::Discard() {
+  mHead = mTail = 0;
+  if (!mStale) return;
+  mStale = false;
+  char sink[4096];
+  for (int i = 0; i < 256; ++i) {  // bounded: a receiver streaming without end cannot hold us
+    ssize_t n = mType == FdType::Socket ? ::recv(mFd, sink, sizeof sink, MSG_DONTWAIT) : ::read(mFd, sink, sizeof sink);
+    if (n <= 0) break;
+  }
+}
+
+void StreamPort::WriteCommand(const std::string& command) {
+  if (mHead != mTail || mStale) Discard();
+  mOut.assign(command);
+  mOut.push_back('\n');
+  WriteAll(mOut.data(), mOut.size());
+}
+
+void StreamPort::WriteRaw(const char* data, size_t n) {
+  if (mHead != mTail || mStale) Discard();
+  WriteAll(data, n);
+}
+
+void StreamPort::WriteAll(const char* data, size_t n) {
+  const auto deadline = Deadline();
+  size_t done = 0;
+  while (done < n) {
+    const int slice = SliceMs(deadline);
+    ssize_t w;
+    if (mType == FdType::Socket) {
+      int flags = MSG_NOSIGNAL;
+      if (slice == 0) {
+        flags |= MSG_DONTWAIT;
+      } else if (slice != mSndSliceMs) {
+        timeval tv = ToTimeval(KernelSliceMs(slice));
+        ::setsockopt(mFd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        mSndSliceMs = slice;
+      }
+      w = ::send(mFd, data + done, n - done, flags);
+    } else {
+      w = ::write(mFd, data + done, n - done);
+      if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && slice > 0) {
+        pollfd p{mFd, POLLOUT, 0};
+        ::poll(&p, 1, slice);
+        w = ::write(mFd, data + done, n - done);
+      }
+    }
+    if (w > 0) {
+      done += static_cast<size_t>(w);
+      continue;
+    }
+    if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) FailErrno("Writing to", errno);
+    if (SteadyClock::now() >= deadline) {
+      mStale = true;
+      FailSendTimedOut();
+    }
+    PumpEvents();
+  }
+}
+
+void StreamPort::Reserve(size_t more) {
+  if (mHead == mTail) mHead = mTail = 0;
+  if (mCap - mTail >= more) return;
+  if (mHead > 0) {
+    std::memmove(mBuf.get(), mBuf.get() + mHead, mTail - mHead);
+    mTail -= mHead;
+    mHead = 0;
+    if (mCap - mTail >= more) return;
+  }
+  size_t cap = mCap ? mCap : kChunk;
+  while (cap - mTail < more) cap *= 2;
+  auto grown = std::make_unique<char[]>(cap);
+  if (mTail) std::memcpy(grown.get(), mBuf.get(), mTail);
+  mBuf = std::move(grown);
+  mCap = cap;
+}
+
+bool StreamPort::ReadSlice(int sliceMs) {
+  Reserve(kChunk / 2);
+  char* dst = mBuf.get() + mTail;
+  const size_t room = mCap - mTail;
+  ssize_t n;
+  if (mType == FdType::Socket) {
+    int flags = 0;
+    if (sliceMs == 0) {
+      flags = MSG_DONTWAIT;
+    } else if (sliceMs != mRcvSliceMs) {
+      timeval tv = ToTimeval(KernelSliceMs(sliceMs));
+      ::setsockopt(mFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      mRcvSliceMs = sliceMs;
+    }
+    n = ::recv(mFd, dst, room, flags);
+  } else {
+    pollfd p{mFd, POLLIN, 0};
+    int r = ::poll(&p, 1, sliceMs);
+    if (r <= 0) return false;
+    if (p.revents & (POLLERR | POLLNVAL)) Dropped("went away");
+    n = ::read(mFd, dst, room);
+    if (n < 0 && (p.revents & POLLHUP)) Dropped("went away");
+  }
+  if (n > 0) {
+    mTail += static_cast<size_t>(n);
+    return true;
+  }
+  if (n == 0) Dropped(mType == FdType::Socket ? "was closed by the receiver" : "went away");
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
+  FailErrno("Reading from", errno);
+}
+
+std::string StreamPort::ReadReply() {
+  const auto deadline = Deadline();
+  size_t scanned = mHead;
+  for (;;) {
+    if (scanned < mTail) {
+      const char* base = mBuf.get();
+      const void* lf = std::memchr(base + scanned, '\n', mTail - scanned);
+      if (lf) {
+        const size_t end = static_cast<const char*>(lf) - base;
+        size_t len = end - mHead;
+        if (len > 0 && base[end - 1] == '\r') --len;
+        std::string reply(base + mHead, len);
+        mHead = end + 1;
+        if (mHead == mTail) mHead = mTail = 0;
+        return reply;
+      }
+      scanned = mTail;
+    }
+    if (mTail - mHead > kMaxReply) {
+      mHead = mTail = 0;
+      mStale = true;
+      Fail(kErrReplyTooLong, "The reply from " + Endpoint() + " exceeded " + std::to_string(kMaxReply) +
+                                 " bytes without a line feed and was discarded");
+    }
+    const size_t before = mHead;
+    if (ReadSlice(SliceMs(deadline))) {
+      scanned -= before - mHead;  // the buffer may have moved its bytes to the front
+      continue;
+    }
+    if (SteadyClock::now() >= deadline) {
+      mStale = true;
+      FailTimedOut("No reply");
+    }
+    PumpEvents();
+  }
+}
+
+void StreamPort::ReadExact(uint8_t* out, size_t n) {
+  const auto deadline = Deadline();
+  while (mTail - mHead < n) {
+    if (ReadSlice(SliceMs(deadline))) continue;
+    if (SteadyClock::now() >= deadline) {
+      const size_t got = mTail - mHead;
+      mHead = mTail = 0;
+      mStale = true;
+      Fail(kErrTimeout, "Only " + std::to_string(got) + " of " + std::to_string(n) + " bytes came within " +
+                            TimeoutText() + " from " + Endpoint());
+    }
+    PumpEvents();
+  }
+  std::memcpy(out, mBuf.get() + mHead, n);
+  mHead += n;
+  if (mHead == mTail) mHead = mTail = 0;
+}
+
+void StreamPort::ConnectSocket(int fd, const void* address, unsigned length) {
+  const auto deadline = Deadline();
+  int rc = ::connect(fd, static_cast<const sockaddr*>(address), length);
+  int err = rc == 0 ? 0 : errno;
+  while (err == EINPROGRESS || err == EINTR || err == EALREADY) {
+    pollfd p{fd, POLLOUT, 0};
+    int r = ::poll(&p, 1, SliceMs(deadline));
+    if (r > 0) {
+      socklen_t len = sizeof err;
+      ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+      break;
+    }
+    if (SteadyClock::now() >= deadline) {
+      ::close(fd);
+      Fail(kErrOpenFailed, "No answer from " + mEndpoint + " within " + TimeoutText());
+    }
+    PumpEvents();
+  }
+  if (err != 0) {
+    ::close(fd);
+    if (err == ECONNREFUSED) Fail(kErrOpenFailed, "Connection refused by " + mEndpoint);
+    if (err == ENOENT) Fail(kErrOpenFailed, "Nothing listens at " + mEndpoint + " (the socket does not exist)");
+    if (err == ETIMEDOUT) Fail(kErrOpenFailed, "No answer from " + mEndpoint + " within " + TimeoutText());
+    Fail(kErrOpenFailed, "Cannot connect to " + mEndpoint + ": " + std::strerror(err));
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+}  // namespace vel::trasso

@@ -1,0 +1,84 @@
+#pragma once
+// What every port class of libTrasso.so shares: the three views, the settings group,
+// the time-out and the transfer shapes (Send, Write, Query, ReadBytes, WriteBytes)
+// over a few link primitives that each kind of link supplies.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/com/ComObject.h"
+#include "platform/trasso/PortSettings.h"
+#include "platform/trasso/Trasso.h"
+
+namespace vel::trasso {
+
+class TrassoPort : public ComObject, public ITrassoPort, public ITrassoText, public ITrassoBinary {
+ public:
+  using SteadyClock = std::chrono::steady_clock;
+
+  TrassoPort(PortKind kind, std::string progId);
+
+  std::shared_ptr<IOmnivalNode> Settings() override { return mSettings; }
+  void setName(const std::string& name) override { mName = name; }
+  std::string Name() override { return mName; }
+  void setOpen(bool open) override;
+  bool Open() override { return LinkOpen(); }
+
+  float Timeout() override { return mTimeout; }
+  void setTimeout(float seconds) override;
+  void Send(const std::string& command, std::string* answer = nullptr) override;
+  void Write(const std::string& command) override;
+  std::string Query(const std::optional<std::string>& command = std::nullopt) override;
+
+  ByteArray ReadBytes(int16_t count, const std::optional<std::string>& command = std::nullopt) override;
+  // Writes the command text followed at once by the first `count` bytes of `data`, with
+  // no terminator between or after (the command is the header of the block).
+  void WriteBytes(int16_t count, const ByteArray& data, const std::string& command) override;
+
+ protected:
+  // Opens the link with the settings group's current values; raises on failure and
+  // leaves the port closed.
+  virtual void OpenLink() = 0;
+  virtual void CloseLink() = 0;
+  // True while the link is open; a link found dropped is closed here.
+  virtual bool LinkOpen() = 0;
+  // True while the port holds a link, without asking the link (the transfers' check).
+  virtual bool LinkHeld() const = 0;
+  // Writes the command and its terminator; the port is open.
+  virtual void WriteCommand(const std::string& command) = 0;
+  // Reads one reply up to its terminator, the terminator (and a CR before it) dropped.
+  virtual std::string ReadReply() = 0;
+  // Reads exactly n bytes.
+  virtual void ReadExact(uint8_t* out, size_t n) = 0;
+  // Writes bytes as they are.
+  virtual void WriteRaw(const char* data, size_t n) = 0;
+  // The far end in messages: "127.0.0.1:5025", "COM1 (/dev/ttyS0)".
+  virtual std::string Endpoint() const = 0;
+
+  [[noreturn]] void Fail(int32_t number, const std::string& description) const;
+  [[noreturn]] void FailTimedOut(const char* what) const;      // "No reply within 5 s from X"
+  [[noreturn]] void FailSendTimedOut() const;                  // "Send timed out: ..."
+  SteadyClock::time_point Deadline() const;
+  // The time-out as people read it: "5 s", "0.5 s".
+  std::string TimeoutText() const;
+
+  // Settings readers that raise kErrSettings naming the item when the value is unusable.
+  std::string SettingText(const char* item) const;
+  long SettingInteger(const char* item, long low, long high, const std::string& meaning) const;
+
+  const std::string mProgId;
+
+ private:
+  void RequireOpen();
+
+  std::shared_ptr<IOmnivalNode> mSettings;
+  std::string mName;
+  float mTimeout = kDefaultTimeout;
+};
+
+// Milliseconds to wait in the next slice: at most 50, never past the deadline.
+int SliceMs(TrassoPort::SteadyClock::time_point deadline);
+
+}  // namespace vel::trasso

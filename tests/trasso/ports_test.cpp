@@ -1,0 +1,363 @@
+// The ports of libTrasso.so over real links: TCP loopback and a Unix-domain socket
+// to the receiver simulator, a pty pair for the serial port, and the GPIB port on a
+// machine without a GPIB library.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/com/ComObject.h"
+#include "platform/runtime/Clock.h"
+#include "platform/trasso/PortSettings.h"
+#include "platform/trasso/Trasso.h"
+#include "sim/Receiver.h"
+#include "sim/Server.h"
+
+namespace vel {
+namespace {
+
+using namespace std::chrono_literals;
+namespace tr = vel::trasso;
+
+struct Port {
+  std::shared_ptr<ITrassoPort> link;
+  std::shared_ptr<ITrassoText> text;
+  std::shared_ptr<ITrassoBinary> binary;
+};
+
+Port Make(const std::string& progId) {
+  Port p;
+  p.link = CreateObjectAs<ITrassoPort>(progId);
+  p.text = QueryInterface<ITrassoText>(p.link);
+  p.binary = QueryInterface<ITrassoBinary>(p.link);
+  EXPECT_TRUE(p.text && p.binary) << progId << " lacks a view";
+  return p;
+}
+
+void Set(ITrassoPort& port, const char* item, const Variant& value) {
+  auto node = port.Settings()->Item(item);
+  node->setList("");
+  node->setValue(value);
+}
+
+// The error a call raises; fails the test when it raises none.
+template <class F>
+VelError ErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const VelError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no error was raised";
+  return VelError(0, "", "");
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A free TCP port on 127.0.0.1 that nobody listens on.
+uint16_t UnusedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+class EthernetPort : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mTcp = mServer.ListenTcp();
+    mServer.Start();
+    mPort = Make("Trasso.clsEthernet");
+    Set(*mPort.link, "Remote Host", Variant("127.0.0.1"));
+    Set(*mPort.link, "Remote Port", Variant(int32_t{mTcp}));
+  }
+  sim::Receiver mRx;
+  sim::Server mServer{mRx};
+  uint16_t mTcp = 0;
+  Port mPort;
+};
+
+TEST_F(EthernetPort, OpensAndExchangesTextAndBlocks) {
+  EXPECT_EQ(mPort.link->Settings()->Name(), "TCP/IP");
+  EXPECT_FALSE(mPort.link->Open());
+  mPort.link->setOpen(true);
+  ASSERT_TRUE(mPort.link->Open());
+  const std::string idn = mRx.Query("*IDN?");
+  ASSERT_FALSE(idn.empty());
+  EXPECT_EQ(mPort.text->Query("*IDN?"), idn);
+  std::string answer;
+  mPort.text->Send("*IDN?", &answer);
+  EXPECT_EQ(answer, idn);
+  mPort.text->Write("SYST:REM");
+  EXPECT_EQ(mPort.text->Query("SIM:REMOTE?"), "1");
+  mPort.text->Send("SYST:LOC");
+  mPort.text->Write("*IDN?");
+  EXPECT_EQ(mPort.text->Query(), idn);  // a plain read
+
+  // The screen block read in pieces, as the driver reads it; the line feed the
+  // receiver may send after a block does not leak into the next reply.
+  ASSERT_EQ(mPort.binary->ReadBytes(1, std::string("READ:BUFFER:PCX?")), ByteArray{'#'});
+  ByteArray digits = mPort.binary->ReadBytes(1);
+  ASSERT_TRUE(digits[0] >= '1' && digits[0] <= '9');
+  ByteArray len = mPort.binary->ReadBytes(static_cast<int16_t>(digits[0] - '0'));
+  const int size = std::stoi(std::string(len.begin(), len.end()));
+  ByteArray data = mPort.binary->ReadBytes(static_cast<int16_t>(size));
+  EXPECT_EQ(data.size(), static_cast<size_t>(size));
+  EXPECT_EQ(data[0], 0x0A);
+  EXPECT_EQ(mPort.text->Query("*IDN?"), idn);
+
+  mPort.link->setOpen(false);
+  EXPECT_FALSE(mPort.link->Open());
+  EXPECT_EQ(ErrorOf([&] { mPort.text->Query("*IDN?"); }).Number(), tr::kErrNotOpen);
+}
+
+TEST_F(EthernetPort, SilentReceiverTimesOutAfterFiveSecondsWhilePumpingEvents) {
+  mPort.link->setOpen(true);
+  mPort.text->setTimeout(5);
+  int pumps = 0;
+  SetPumpEvents([&] { ++pumps; });
+  mRx.setSilent(true);
+  const auto start = std::chrono::steady_clock::now();
+  VelError e = ErrorOf([&] { mPort.text->Query("*IDN?"); });
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  SetPumpEvents(nullptr);
+  EXPECT_EQ(e.Number(), tr::kErrTimeout);
+  EXPECT_EQ(e.Description(), "No reply within 5 s from 127.0.0.1:" + std::to_string(mTcp));
+  EXPECT_FALSE(Has(e.Description(), "send timed out"));  // the driver repeats it
+  EXPECT_GE(took, 4.95);
+  EXPECT_LT(took, 5.5);
+  EXPECT_GE(pumps, 95);  // slices of at most 50 ms
+  EXPECT_TRUE(mPort.link->Open());
+}
+
+TEST_F(EthernetPort, LateReplyOfATimedOutQueryIsNotTakenForTheNextOne) {
+  mPort.link->setOpen(true);
+  mPort.text->setTimeout(0.1f);
+  mRx.setDelay("SYST:ERR?", 300);
+  EXPECT_EQ(ErrorOf([&] { mPort.text->Query("SYST:ERR?"); }).Number(), tr::kErrTimeout);
+  std::this_thread::sleep_for(400ms);  // the late reply arrives meanwhile
+  mPort.text->setTimeout(2);
+  EXPECT_EQ(mPort.text->Query("*IDN?"), mRx.Query("*IDN?"));
+}
+
+TEST_F(EthernetPort, DroppedLinkRaises40006AndThePortReadsClosed) {
+  mPort.link->setOpen(true);
+  mRx.DropNext();
+  VelError e = ErrorOf([&] { mPort.text->Query("*IDN?"); });
+  EXPECT_EQ(e.Number(), tr::kErrNotOpen);
+  EXPECT_TRUE(Has(e.Description(), "127.0.0.1:" + std::to_string(mTcp))) << e.Description();
+  EXPECT_FALSE(mPort.link->Open());
+  // Opening again works; a receiver going away is seen by Open alone.
+  mPort.link->setOpen(true);
+  ASSERT_TRUE(mPort.link->Open());
+  EXPECT_EQ(mPort.text->Query("*IDN?"), mRx.Query("*IDN?"));  // served, not just queued
+  mServer.Stop();
+  bool open = true;
+  for (int i = 0; i < 100 && open; ++i) {
+    open = mPort.link->Open();
+    if (open) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_FALSE(open);
+}
+
+TEST(EthernetPortOpen, RefusedAndBadSettingsGiveNumberedErrors) {
+  auto port = Make("Trasso.clsEthernet");
+  const uint16_t unused = UnusedPort();
+  Set(*port.link, "Remote Host", Variant("127.0.0.1"));
+  Set(*port.link, "Remote Port", Variant(int32_t{unused}));
+  VelError e = ErrorOf([&] { port.link->setOpen(true); });
+  EXPECT_EQ(e.Number(), tr::kErrOpenFailed);
+  EXPECT_EQ(e.Description(), "Connection refused by 127.0.0.1:" + std::to_string(unused));
+  EXPECT_EQ(e.Source(), "Trasso.clsEthernet");
+  EXPECT_FALSE(port.link->Open());
+
+  struct Case {
+    const char* host;
+    Variant portValue;
+    const char* says;
+  } cases[] = {{"", Variant(int32_t{5025}), "Remote Host is empty"},
+               {"127.0.0.1", Variant(int32_t{0}), "Remote Port \"0\" is not a TCP port number"},
+               {"127.0.0.1", Variant(int32_t{70000}), "Remote Port \"70000\""},
+               {"127.0.0.1", Variant("50x"), "Remote Port \"50x\""},
+               {"127.0.0.1", Variant(-1.5), "Remote Port \"-1.5\""}};
+  for (const auto& c : cases) {
+    Set(*port.link, "Remote Host", Variant(c.host));
+    Set(*port.link, "Remote Port", c.portValue);
+    VelError bad = ErrorOf([&] { port.link->setOpen(true); });
+    EXPECT_EQ(bad.Number(), tr::kErrSettings) << c.says;
+    EXPECT_TRUE(Has(bad.Description(), c.says)) << bad.Description();
+    EXPECT_FALSE(port.link->Open());
+  }
+  EXPECT_EQ(ErrorOf([&] { port.text->setTimeout(-1); }).Number(), rt::InvalidPropertyValue);
+}
+
+TEST(PortGroups, EachKindHasItsGroupAndDefaults) {
+  struct Case {
+    const char* progId;
+    const char* group;
+    std::vector<std::pair<const char*, std::string>> items;
+  } cases[] = {
+      {"Trasso.clsGPIB", "GPIB", {{"Board", "0"}, {"Primary Address", "1"}}},
+      {"Trasso.clsComm",
+       "RS232",
+       {{"Comm Port", "1"}, {"Baud Rate", "9600"}, {"Data Bits", "8"}, {"Parity", "N"}, {"Stop Bits", "1"},
+        {"Handshaking", "0"}}},
+      {"Trasso.clsEthernet", "TCP/IP", {{"Remote Host", ""}, {"Remote Port", "5025"}}},
+      {"Trasso.clsGUI", "GUI", {{"Socket Path", tr::DefaultGuiSocketPath()}}},
+  };
+  for (const auto& c : cases) {
+    std::shared_ptr<IOmnivalNode> group;
+    {
+      auto port = Make(c.progId);
+      group = port.link->Settings();
+      EXPECT_FLOAT_EQ(port.text->Timeout(), tr::kDefaultTimeout);
+    }
+    // The group outlives its port.
+    EXPECT_EQ(group->Name(), c.group);
+    ASSERT_EQ(group->Children().size(), c.items.size()) << c.group;
+    for (size_t i = 0; i < c.items.size(); ++i) {
+      EXPECT_EQ(group->Children()[i]->Name(), c.items[i].first);
+      EXPECT_EQ(group->Children()[i]->Value().ToString(), c.items[i].second) << c.items[i].first;
+    }
+  }
+}
+
+TEST(GuiPort, TalksOverAUnixSocketAndReportsSendTimeouts) {
+  const auto dir = std::filesystem::temp_directory_path() / ("trasso-gui-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "front.sock").string();
+  {
+    sim::Receiver rx;
+    sim::Server server(rx);
+    server.ListenUnix(path);
+    server.Start();
+    auto port = Make("Trasso.clsGUI");
+    Set(*port.link, "Socket Path", Variant(path));
+    port.link->setOpen(true);
+    ASSERT_TRUE(port.link->Open());
+    EXPECT_EQ(port.text->Query("*IDN?"), rx.Query("*IDN?"));
+  }
+  auto port = Make("Trasso.clsGUI");
+  Set(*port.link, "Socket Path", Variant(path));
+  VelError gone = ErrorOf([&] { port.link->setOpen(true); });
+  EXPECT_EQ(gone.Number(), tr::kErrOpenFailed);
+  EXPECT_TRUE(Has(gone.Description(), path)) << gone.Description();
+
+  // A front end that accepts but never reads: the send times out, with the words the
+  // driver looks for so that it does not send again.
+  int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  port.link->setOpen(true);
+  ASSERT_TRUE(port.link->Open());
+  port.text->setTimeout(0.2f);
+  const ByteArray block(32000, 'x');
+  std::optional<VelError> e;
+  for (int i = 0; i < 2000 && !e; ++i) {
+    try {
+      port.binary->WriteBytes(32000, block, "");
+    } catch (const VelError& err) {
+      e = err;
+    }
+  }
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->Number(), tr::kErrTimeout);
+  EXPECT_TRUE(Has(e->Description(), "Send timed out")) << e->Description();
+  ::close(listener);
+  std::filesystem::remove_all(dir);
+}
+
+class CommPort : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mPty = mServer.OpenPty();
+    mServer.Start();
+    ::setenv("VELMAR_COMM_PORTS", ("3=" + mPty + ",4=/nonexistent/tty").c_str(), 1);
+  }
+  void TearDown() override { ::unsetenv("VELMAR_COMM_PORTS"); }
+  Port Comm(const char* n) {
+    Port p = Make("Trasso.clsComm");
+    Set(*p.link, "Comm Port", Variant(n));
+    return p;
+  }
+  sim::Receiver mRx;
+  sim::Server mServer{mRx};
+  std::string mPty;
+};
+
+TEST_F(CommPort, ExchangesTheQueryOverAPty) {
+  Port port = Comm("3");
+  port.link->setOpen(true);
+  ASSERT_TRUE(port.link->Open());
+  EXPECT_EQ(port.text->Query("*IDN?"), mRx.Query("*IDN?"));
+  // Held by us, the line is not free for a second port (the COM-port listing skips it).
+  Port second = Comm("COM3");
+  VelError busy = ErrorOf([&] { second.link->setOpen(true); });
+  EXPECT_EQ(busy.Number(), tr::kErrOpenFailed);
+  EXPECT_EQ(busy.Description(), "COM3 (" + mPty + ") is in use by another program");
+  EXPECT_FALSE(second.link->Open());
+  port.link->setOpen(false);
+  second.link->setOpen(true);
+  EXPECT_TRUE(second.link->Open());
+}
+
+TEST_F(CommPort, BadSettingsAndMissingDevicesFailClearly) {
+  struct Case {
+    const char* item;
+    const char* value;
+    int32_t number;
+    const char* says;
+  } cases[] = {
+      {"Comm Port", "0", tr::kErrSettings, "Comm Port \"0\" is not a COM port number"},
+      {"Comm Port", "COMX", tr::kErrSettings, "Comm Port \"COMX\""},
+      {"Baud Rate", "12345", tr::kErrSettings, "Baud Rate 12345 is not a rate"},
+      {"Data Bits", "9", tr::kErrSettings, "Data Bits \"9\""},
+      {"Parity", "X", tr::kErrSettings, "Parity \"X\""},
+      {"Stop Bits", "3", tr::kErrSettings, "Stop Bits \"3\""},
+      {"Handshaking", "5", tr::kErrSettings, "Handshaking \"5\""},
+      {"Comm Port", "4", tr::kErrOpenFailed, "COM4 (/nonexistent/tty) cannot be opened"},
+  };
+  for (const auto& c : cases) {
+    Port port = Comm("3");
+    Set(*port.link, c.item, Variant(c.value));
+    VelError e = ErrorOf([&] { port.link->setOpen(true); });
+    EXPECT_EQ(e.Number(), c.number) << c.says;
+    EXPECT_TRUE(Has(e.Description(), c.says)) << e.Description();
+    EXPECT_FALSE(port.link->Open());
+  }
+}
+
+TEST(GpibPort, WithoutAGpibLibraryOpenFailsClearly) {
+  if (void* h = ::dlopen("libgpib.so.0", RTLD_LAZY)) {
+    ::dlclose(h);
+    GTEST_SKIP() << "a GPIB library is installed here";
+  }
+  auto port = Make("Trasso.clsGPIB");
+  Set(*port.link, "Primary Address", Variant(int16_t{6}));
+  VelError e = ErrorOf([&] { port.link->setOpen(true); });
+  EXPECT_EQ(e.Number(), tr::kErrOpenFailed);
+  EXPECT_TRUE(Has(e.Description(), "No GPIB library is installed")) << e.Description();
+  EXPECT_FALSE(port.link->Open());
+  EXPECT_EQ(ErrorOf([&] { port.text->Query("*IDN?"); }).Number(), tr::kErrNotOpen);
+  // Settings are checked first.
+  Set(*port.link, "Primary Address", Variant(int16_t{31}));
+  EXPECT_EQ(ErrorOf([&] { port.link->setOpen(true); }).Number(), tr::kErrSettings);
+}
+
+}  // namespace
+}  // namespace vel
