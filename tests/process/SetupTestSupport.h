@@ -1,0 +1,74 @@
+#pragma once
+// Helpers of the setup tests: a temporary folder, the fixture files, and a text that holds
+// everything a setup keeps, to compare a setup before and after a call.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "process/Cx/CxSetupFile.h"
+#include "process/Cx/CxSetupModel.h"
+
+namespace setuptest {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "proccx-XXXXXX").string();
+    mPath = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(mPath, ec);
+  }
+  std::string operator/(const std::string& name) const { return mPath + "/" + name; }
+  const std::string& path() const { return mPath; }
+
+ private:
+  std::string mPath;
+};
+
+inline std::string DataPath(const std::string& name) {
+  return std::string(VELMAR_PROCESS_DATA) + "/" + name;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A copy of a fixture in `dir`; returns its path.
+inline std::string CopyFixture(const TempDir& dir, const std::string& name) {
+  const std::string to = dir / name;
+  std::filesystem::copy_file(DataPath(name), to, std::filesystem::copy_options::overwrite_existing);
+  return to;
+}
+
+// Everything the setup holds apart from its product name and version, as text.
+inline std::string Describe(const vel::VelprocCx::CxSetupModel& m) {
+  std::ostringstream s;
+  s.precision(17);
+  s << "rows " << m.ListSize() << "\n";
+  for (int32_t i = 1; i <= m.ListSize(); ++i)
+    s << m.Frequency(i) << "|" << m.UserField(i) << "|" << m.SymbolRate(i) << "\n";
+  for (const auto& k : vel::VelprocCx::CxFileLayout().StaticKeys) s << k.Key << "=" << k.Get(m).ToString() << "\n";
+  s << "types " << m.Count() << "\n";
+  for (int16_t t = 1; t <= m.Count(); ++t)
+    s << t << ":" << m.Parameter(0, t) << m.Parameter(1, t) << m.Parameter(2, t) << " @" << m.Order(t) << " "
+      << m.StoredCaption(t) << "\n";
+  s << "notes " << m.Notes() << "|" << m.ShowNotesBefore() << m.ShowNotesAfter() << "\n";
+  s << "axes " << m.XAxis(0) << m.XAxis(1) << "\n";
+  s << "file " << m.FilePathName() << " dirty " << m.Dirty() << " backup " << m.BackupFlag() << "\n";
+  s << "run " << m.RunNotes() << "|" << m.RunShowNotesAfter() << " mode " << m.ModeValue() << "\n";
+  return s.str();
+}
+
+}  // namespace setuptest
