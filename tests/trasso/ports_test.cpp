@@ -282,6 +282,46 @@ TEST(GuiPort, TalksOverAUnixSocketAndReportsSendTimeouts) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(GuiPort, AnEndlessReplyIsCutOffAndTheLinkRecovers) {
+  const auto dir = std::filesystem::temp_directory_path() / ("trasso-long-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "front.sock").string();
+  int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  // A front end that answers the first line with more than the reply limit and no line
+  // feed, and the next line properly.
+  std::thread peer([listener] {
+    int fd = ::accept(listener, nullptr, nullptr);
+    char c;
+    while (::read(fd, &c, 1) == 1 && c != '\n') {
+    }
+    const std::string junk(tr::kMaxReply + 4096, 'x');
+    for (size_t done = 0; done < junk.size();) {
+      ssize_t n = ::write(fd, junk.data() + done, junk.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    while (::read(fd, &c, 1) == 1 && c != '\n') {
+    }
+    ::write(fd, "OK\n", 3);
+    ::close(fd);
+  });
+  auto port = Make("Trasso.clsGUI");
+  Set(*port.link, "Socket Path", Variant(path));
+  port.link->setOpen(true);
+  port.text->setTimeout(5);
+  EXPECT_EQ(ErrorOf([&] { port.text->Query("DUMP?"); }).Number(), tr::kErrReplyTooLong);
+  EXPECT_TRUE(port.link->Open());
+  EXPECT_EQ(port.text->Query("NEXT?"), "OK");
+  peer.join();
+  ::close(listener);
+  std::filesystem::remove_all(dir);
+}
+
 class CommPort : public ::testing::Test {
  protected:
   void SetUp() override {
