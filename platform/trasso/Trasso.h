@@ -3,6 +3,13 @@
 // libTrasso.so: "Trasso.clsGPIB", "Trasso.clsComm" (RS-232), "Trasso.clsEthernet"
 // (TCP/IP) and "Trasso.clsGUI" (a local socket to a receiver front end). One port object
 // offers all three views; ask for another view with QueryInterface (dynamic_cast).
+// Each settings group, its items and defaults: platform/trasso/PortSettings.h.
+//
+// Text transfers: a command goes out with a line feed added; a reply is the bytes up
+// to the next line feed, a CR before it dropped (GPIB: one message up to END). Bytes
+// the receiver sent that nobody read (after a block, or a reply that came too late)
+// are thrown away before the next command. Every wait runs in slices of at most 50 ms
+// that call PumpEvents().
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -66,7 +73,8 @@ class ITrassoPort {
 class ITrassoText {
  public:
   virtual ~ITrassoText() = default;
-  // Seconds; governs every later transfer.
+  // Seconds (kDefaultTimeout for a new port; 0: only what has already arrived); governs
+  // every later transfer and the connect of the next open. Negative: error 380.
   virtual float Timeout() = 0;
   virtual void setTimeout(float seconds) = 0;
   // Writes the command; with an answer, reads one reply into it.
