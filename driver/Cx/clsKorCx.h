@@ -6,6 +6,7 @@
 // library, its state and its members. Members that follow the property pattern are one
 // row of data each (clsKorCx.cpp) and one line that hands the row to the engine.
 #include <cstdint>
+#include <string>
 
 #include "driver/core/KorDriver.h"
 
@@ -44,7 +45,60 @@ enum KorModes : int32_t {
   korNTSC = 15,
 };
 
-class clsKorCx : public KorDriver {
+// Measurement modes; korUndefined stands for the receiver's reply "0".
+enum KorMeasureModes : int32_t {
+  korUndefined = -1,
+  korNORM = 0,
+  korPAR = 1,
+  korCCDF = 2,
+  korSP_2 = 3,
+  korCDI = 4,
+  korSP_1 = 5,
+  korSP_3 = 6,
+  korAPH = 7,
+  korAGD = 8,
+  korPOL = 9,
+  korADIS = 10,
+  korEPAT = 11,
+  korEYEM = 12,
+  korHIST = 13,
+  korHII = 14,
+  korHIQ = 15,
+  korPV = 16,
+  korAJIT = 17,
+  korPJIT = 18,
+  korCENV = 19,
+};
+
+// Demodulator settings.
+enum KorSpecFuncLoopAgcs : int32_t { korLasSlow = 0, korLasFast = 1 };
+enum KorSpecFuncLoopBandwidths : int32_t { korLbsLo = 0, korLbsMed = 1, korLbsHi = 2 };
+// The values are the sample counts themselves.
+enum KorSpecFuncMinBerIntegrations : int32_t {
+  korBerEXT = 0,
+  korBer1 = 1,
+  korBer10 = 10,
+  korBer100 = 100,
+  korBer1000 = 1000,
+};
+enum KorSpecFuncEqualizers : int32_t { korEqualizerOff = 0, korEqualizerOn = 1, korEqualizerFreeze = 2 };
+enum KorSpecFuncEqualizerModes : int32_t { korEquModeComp = 0, korEquModeReal = 1 };
+enum KorSpecFuncEqualizerAdaptations : int32_t { korEquAdapSlow = 0, korEquAdapMed = 1, korEquAdapFast = 2 };
+enum KorSpecFuncFreqRfFixed : int32_t { korRfFixedCenter = 0, korRfFixedPilot = 1 };
+enum KorSpecFuncFreqSidePos : int32_t { korSidePosNorm = 0, korSidePosInv = 1 };
+
+// SAW filter bandwidth in MHz (0: off).
+enum KorStatusSawFilterBWs : int32_t {
+  korSawOFF = 0,
+  korSaw2MHz = 2,
+  korSaw6MHz = 6,
+  korSaw7MHz = 7,
+  korSaw8MHz = 8,
+};
+// Notch width of the rejection filter.
+enum KorStatusRejFilterNotchWidths : int32_t { kor100Hz = 0, kor1kHz = 1, kor10kHz = 2, kor100kHz = 3 };
+
+class clsKorCx : public KorDriver, public IDriverIdentify {
  public:
   clsKorCx();
   ~clsKorCx() override;
@@ -52,11 +106,74 @@ class clsKorCx : public KorDriver {
   // The receiver's standard (reads any of the fifteen; the family drives ATSC only).
   KorModes Mode();
 
+  // ---- mode and measurement mode (clsKorCx_Mode.cpp) ----
+  // Only korATSC is taken; switching clears the option, measurement-mode and
+  // ghost-pattern caches and lets the receiver settle for 10 s.
+  void setMode(KorModes value);
+  // From the driver's copy while it is valid, else asked of the receiver.
+  KorMeasureModes MeasureMode();
+  void setMeasureMode(KorMeasureModes value);
+
+  // ---- tuning, in Hz and symbols per second (clsKorCx_Tuning.cpp) ----
+  double RfCenterFrequency();
+  void setRfCenterFrequency(double value);
+  double RfPilotFrequency();
+  void setRfPilotFrequency(double value);
+  double StatusSymbolRate();
+  void setStatusSymbolRate(double value);
+
+  // ---- demodulator loops, equaliser, BER integration (clsKorCx_Demod.cpp) ----
+  KorSpecFuncMinBerIntegrations SpecFuncMinBerIntegration();
+  void setSpecFuncMinBerIntegration(KorSpecFuncMinBerIntegrations value);
+  KorSpecFuncEqualizers SpecFuncEqualizer();
+  void setSpecFuncEqualizer(KorSpecFuncEqualizers value);
+  KorSpecFuncLoopAgcs SpecFuncLoopAgc();
+  void setSpecFuncLoopAgc(KorSpecFuncLoopAgcs value);
+  KorSpecFuncLoopBandwidths SpecFuncLoopBandwidth();
+  void setSpecFuncLoopBandwidth(KorSpecFuncLoopBandwidths value);
+  KorSpecFuncLoopBandwidths SpecFuncLoopBaudBandwidth();
+  void setSpecFuncLoopBaudBandwidth(KorSpecFuncLoopBandwidths value);
+  KorSpecFuncEqualizerModes SpecFuncEqualizerMode();
+  void setSpecFuncEqualizerMode(KorSpecFuncEqualizerModes value);
+  KorSpecFuncEqualizerAdaptations SpecFuncEqualizerAdaptation();
+  void setSpecFuncEqualizerAdaptation(KorSpecFuncEqualizerAdaptations value);
+  KorSpecFuncFreqRfFixed SpecFuncFreqRfFixed();
+  void setSpecFuncFreqRfFixed(KorSpecFuncFreqRfFixed value);
+  KorSpecFuncFreqSidePos SpecFuncFreqSidePos();
+  void setSpecFuncFreqSidePos(KorSpecFuncFreqSidePos value);
+
+  // ---- SAW and rejection filters (clsKorCx_Filters.cpp) ----
+  KorStatusSawFilterBWs StatusSawFilterBW();
+  void setStatusSawFilterBW(KorStatusSawFilterBWs value);
+  KorSwitchStates StatusRejFilter();
+  void setStatusRejFilter(KorSwitchStates value);
+  KorStatusRejFilterNotchWidths StatusRejFilterNotchWidth();
+  void setStatusRejFilterNotchWidth(KorStatusRejFilterNotchWidths value);
+  double StatusRejFilterNotchFreq();
+  void setStatusRejFilterNotchFreq(double value);
+
+  // ---- identity and installed options (clsKorCx_Identity.cpp) ----
+  // The "*IDN?" reply, read once per connection.
+  std::string Identity();
+  // IDriverIdentify, also the default interface's members of the same names.
+  std::string FirmwareVersion() override;
+  std::string SerialNumber() override;
+  std::string ModelNumber() override;
+  std::string Manufacturer() override;
+  // The option tokens joined by ",", computed once per connection and mode.
+  std::string InstalledHardware() override;
+
  protected:
   void InvalidateCachesGoingOnline() override;
+  // The guards of the measurement members read the MeasureMode get (from its copy).
+  int32_t MeasureModeForGuard() override;
 
   // The stored echo-pattern (ghost-pattern) table is valid.
   bool mblnGhostPatternValid = false;
+
+ private:
+  // Field `index` of the identity for the IDriverIdentify member `member`.
+  std::string IdentityFieldOf(const char* member, int index);
 };
 
 }  // namespace vel::cx

@@ -112,6 +112,7 @@ void KorDriver::Fail(const kor::PropertySpec& p, kor::Direction direction, const
   int32_t number = p.failNumber;
   if (number == 0)
     number = kordrv::Raised(direction == kor::Direction::Get ? kordrv::kQueryFailed : kordrv::kCommandFailed);
+  if (p.signalledNumber != 0 && n >= 2010 && n <= 2013) number = p.signalledNumber;
   mobjErrorService.Raise(number, SourceOf(std::string(p.name)), text);
 }
 

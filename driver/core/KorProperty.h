@@ -126,19 +126,21 @@ struct PropertySpec {
   int32_t failNumber = 0;
   // False: 40006 fails like any other error.
   bool pass40006 = true;
+  // The number when the receiver signalled the failure (0: as failNumber).
+  int32_t signalledNumber = 0;
 };
 
 // What a member adds to the row in code.
 struct Hooks {
   // Further guards (input port, firmware, equaliser, port), run before the handler.
-  std::function<void()> guard;
+  std::function<void()> guard = {};
   // Let/method: after the command and its wait (cache effects of a success).
-  std::function<void()> after;
+  std::function<void()> after = {};
   // Get: with the result (members and numbers alike) after a successful read, not
   // after a stop request (caches filled by a read).
-  std::function<void(double)> onValue;
+  std::function<void(double)> onValue = {};
   // The handler's clean-up before it reports (a cache flag cleared on failure).
-  std::function<void()> cleanup;
+  std::function<void()> cleanup = {};
 };
 
 // An error raised with the handler switched off: it leaves the member unchanged.

@@ -42,7 +42,11 @@ class PortFarm {
   }
   // COM numbers whose open was attempted during listings, in order.
   const std::vector<int>& ComOpenAttempts() const { return mComAttempts; }
-  int ComCloses() const { return mComCloses; }
+  // The throw-away port last made for a class.
+  std::shared_ptr<FakePort> LastMade(const std::string& progId) const {
+    auto it = mLast.find(progId);
+    return it == mLast.end() ? nullptr : it->second;
+  }
 
  private:
   void Register(const std::string& progId, trasso::PortKind kind) {
@@ -62,7 +66,7 @@ class PortFarm {
           return mComPorts.count(n) > 0;
         });
       }
-      mThrowAway.push_back(port);
+      mLast[progId] = port;
       return port;
     });
   }
@@ -72,8 +76,7 @@ class PortFarm {
   std::map<std::string, std::shared_ptr<FakePort>> mNext;
   std::map<std::string, int> mCreated;
   std::vector<int> mComAttempts;
-  int mComCloses = 0;
-  std::vector<std::shared_ptr<FakePort>> mThrowAway;
+  std::map<std::string, std::shared_ptr<FakePort>> mLast;
 };
 
 // clsKorCx with its private operations and state opened for the tests.

@@ -1,0 +1,90 @@
+// The receiver's mode and measurement mode, and the driver's copy of the latter.
+#include "driver/Cx/clsKorCx.h"
+
+namespace vel::cx {
+namespace {
+
+using kor::PropertySpec;
+using kor::Word;
+
+// The let alone: the family drives ATSC only, and the value checks come first (setMode).
+const PropertySpec kModeLet{
+    .name = "Mode",
+    .header = "SYST:MODE ",
+    .words = {{korATSC, "ATSC"}},
+    .timeout = 10,
+    // The receiver reloads its demodulator for a new standard.
+    .wait = 10,
+};
+
+// The words of all fifteen standards, for the refusal of the ones this family cannot drive.
+constexpr std::string_view kModeWords[] = {"NYQI", "NYQM", "NYQN", "QAM",  "QAMA", "J83A", "J83B", "J83C",
+                                           "MPEG", "M83A", "M83B", "M83C", "DVBT", "ATSC", "NTSC"};
+
+// Each measurement's settling time after the switch (0: the wait is called with 0).
+const std::vector<Word> kMeasureModeWords = {
+    {korNORM, "NORM", 5},  {korPAR, "PAR", 9},    {korCCDF, "CCDF", 0}, {korSP_2, "SP_2", 10},
+    {korCDI, "CDI", 3},    {korSP_1, "SP_1", 10}, {korSP_3, "SP_3", 10}, {korAPH, "APH", 0},
+    {korAGD, "AGD", 0},    {korPOL, "POL", 3},    {korADIS, "ADIS", 3}, {korEPAT, "EPAT", 0},
+    {korEYEM, "EYEM", 3},  {korHIST, "HIST", 3},  {korHII, "HII", 3},   {korHIQ, "HIQ", 3},
+    {korPV, "PV", 3},      {korAJIT, "AJIT", 3},  {korPJIT, "PJIT", 3}, {korCENV, "CENV", 3},
+};
+
+std::vector<Word> MeasureModeReplies() {
+  // "0": the receiver has no measurement running. It contains none of the expected
+  // words, so the command layer asks again up to its limit before it is taken.
+  std::vector<Word> replies = {{korUndefined, "0"}};
+  replies.insert(replies.end(), kMeasureModeWords.begin(), kMeasureModeWords.end());
+  return replies;
+}
+
+const PropertySpec kMeasureMode{
+    .name = "MeasureMode",
+    .header = "SENS:ATSC:MEAS ",
+    .words = kMeasureModeWords,
+    .timeout = 100,
+    .query = "SENS:ATSC:MEAS?",
+    .expect = "NORM,CDI,SP_1,SP_2,SP_3,APH,AGD,PJIT,AJIT,POL,ADIS,CCDF,CENV,EPAT,EYEM,HIST,HII,HIQ,PAR,PV",
+    .replies = MeasureModeReplies(),
+    .unknownText = "Device reported an unrecognised measurement mode (%r)",
+};
+
+}  // namespace
+
+void clsKorCx::setMode(KorModes value) {
+  if (value < korNYQI || value > korNTSC)
+    Raise("Mode", kordrv::Raised(kordrvInvalidPropertyValue),
+          "Invalid property value (Mode = " + kor::GeneralNumberText(value) + ")");
+  if (value != korATSC)
+    Raise("Mode", kordrv::Raised(kordrvInvalidPropertyValue),
+          "Invalid property value (Mode = " + std::string(kModeWords[value - 1]) + ")");
+  // Cleared before anything is sent, so that a failed switch leaves nothing trusted.
+  mblnGhostPatternValid = false;
+  mblnMeasureModeValid = false;
+  mblnInstalledHardwareValid = false;
+  Let(kModeLet, value);
+}
+
+void clsKorCx::setMeasureMode(KorMeasureModes value) {
+  Let(kMeasureMode, value,
+      {.after =
+           [&] {
+             mlngMeasureMode = value;
+             mblnMeasureModeValid = true;
+           },
+       .cleanup = [&] { mblnMeasureModeValid = false; }});
+}
+
+KorMeasureModes clsKorCx::MeasureMode() {
+  mstrPrefix = "---";
+  // The measurement gets read this in their guards, often several times per value.
+  if (mblnMeasureModeValid) return static_cast<KorMeasureModes>(mlngMeasureMode);
+  return static_cast<KorMeasureModes>(GetWord(kMeasureMode, {.onValue = [&](double v) {
+                                                mlngMeasureMode = static_cast<int32_t>(v);
+                                                mblnMeasureModeValid = true;
+                                              }}));
+}
+
+int32_t clsKorCx::MeasureModeForGuard() { return MeasureMode(); }
+
+}  // namespace vel::cx

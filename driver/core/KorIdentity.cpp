@@ -1,0 +1,93 @@
+#include "driver/core/KorIdentity.h"
+
+#include "platform/error/ErrorService.h"
+#include "platform/error/VelError.h"
+#include "platform/eventlog/ChronelLog.h"
+#include "platform/runtime/Runtime.h"
+
+namespace vel::kor {
+namespace {
+
+// Event-log category of error messages: the probe's expected refusals stay out of it.
+constexpr int32_t kErrorMessages = 4;
+
+struct MaskToken {
+  uint32_t mask;
+  const char* text;
+};
+
+// Note bits 0x10 and 0x20: "KOR-P5" comes before "KOR-P3".
+constexpr MaskToken kMaskTokens[] = {
+    {0x1, "KOR-P8,"},     {0x2, "EAMOD,"},     {0x4, "RB,"},          {0x8, "AD,"},
+    {0x10, "KOR-P5,"},    {0x20, "KOR-P3,"},   {0x40, "KOR-P9,"},     {0x80, "KOR-P15,"},
+    {0x100, "KOR-P18,"},  {0x200, "KOR-P12,"}, {0x400, "KOR-P21,"},   {0x800, "KOR-P16,"},
+    {0x1000, "KOR-P33,"}, {0x2000, "KOR-S6,"}, {0x4000, "KOR-S7,"},   {0x8000, "KOR-S9,"},
+    {0x7F0000, "EXTMEM,"}, {0x1000000, "KOR-S14,"}, {0x2000000, "EXTREF,"},
+};
+
+}  // namespace
+
+std::string IdentityField(const std::string& identity, int index) {
+  if (identity.empty() || index < 0) return std::string();
+  const std::vector<std::string> fields = rt::Split(identity, ",");
+  return static_cast<size_t>(index) < fields.size() ? fields[static_cast<size_t>(index)] : std::string();
+}
+
+std::string OptionMaskTokens(int32_t lngMask) {
+  const auto mask = static_cast<uint32_t>(lngMask);
+  std::string list;
+  for (const auto& t : kMaskTokens)
+    if (mask & t.mask) list += t.text;
+  return list;
+}
+
+void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, const SawFilterAccess& saw) {
+  IChronelLog log;
+  ErrorService errors;
+  // The user's "Error Messages" choice is put back as it was, not switched on.
+  const bool blnLogged = log.CategoryEnabled(kErrorMessages);
+  auto restoreLog = [&] {
+    try {
+      log.setCategoryEnabled(kErrorMessages, blnLogged);
+    } catch (...) {
+    }
+  };
+
+  int32_t lngFound = 0;
+  bool blnSwitch = true;
+  try {
+    log.setCategoryEnabled(kErrorMessages, false);
+    lngFound = saw.read();
+    blnSwitch = errors.Switch();
+    errors.setSwitch(false);
+  } catch (const VelError&) {
+    restoreLog();
+    return;
+  }
+
+  for (const auto& probe : probes) {
+    try {
+      saw.write(probe.bandwidth);
+      if (saw.read() == probe.bandwidth) {
+        list += probe.token;
+        list += ",";
+      }
+    } catch (const VelError&) {
+      // A filter that is not fitted is refused or reads back otherwise.
+    }
+  }
+
+  try {
+    errors.setSwitch(blnSwitch);
+  } catch (...) {
+  }
+  try {
+    saw.write(lngFound);
+  } catch (...) {
+    restoreLog();
+    throw;
+  }
+  restoreLog();
+}
+
+}  // namespace vel::kor

@@ -1,0 +1,43 @@
+#pragma once
+// The receiver's identity fields and its installed options: the option mask of
+// "READ:INFO:DATA?" and the SAW filter probe, read the same way by every family whose
+// receivers report them so.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vel::kor {
+
+// Field `index` (from 0) of the identity cut at every ","; "" when there are fewer
+// fields. Fields are returned as they are, blanks included.
+std::string IdentityField(const std::string& identity, int index);
+
+// The tokens of an option mask in the receivers' order, each followed by ",". Any of the
+// seven memory bits 0x10000 to 0x400000 gives "EXTMEM," once; bit 0x800000 and the
+// bits from 0x4000000 up give nothing.
+std::string OptionMaskTokens(int32_t lngMask);
+
+// One SAW filter probe: the bandwidth written (and expected back) and its token.
+struct SawProbe {
+  int32_t bandwidth;
+  std::string_view token;
+};
+
+// The driver's SAW filter setting (its StatusSawFilterBW let and get).
+struct SawFilterAccess {
+  std::function<int32_t()> read;
+  std::function<void(int32_t)> write;
+};
+
+// Writes each probe's bandwidth in turn and appends its token and "," to `list` when
+// the filter reads back as written; failures of a probe only leave its token out.
+// Error messages are kept out of the event log and the error service's switch is
+// False while the probe runs; both are put back as they were. The filter found before
+// is written back at the end: a failure of that write is raised (after the event log
+// is put back). When the preparation fails (the filter cannot be read) nothing is
+// probed and nothing is written.
+void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, const SawFilterAccess& saw);
+
+}  // namespace vel::kor

@@ -1,0 +1,189 @@
+// Going on-line and off-line: the exact exchanges on every route, the waits, the state.
+#include <gtest/gtest.h>
+
+#include "tests/driver/DriverFixture.h"
+
+namespace vel::test {
+namespace {
+
+using trasso::PortKind;
+
+struct Route {
+  const char* display;  // "Remote Control" as the user picks it
+  const char* progId;
+  PortKind kind;
+};
+
+const Route kRoutes[] = {
+    {"TCP/IP", "Trasso.clsEthernet", PortKind::Ethernet},
+    {"RS232", "Trasso.clsComm", PortKind::Comm},
+    {"GPIB", "Trasso.clsGPIB", PortKind::Gpib},
+    {"GUI", "Trasso.clsGUI", PortKind::Gui},
+};
+
+FakePort::Script StartUp(bool gui) {
+  if (gui) return {{"*CLS;*SRE 0;*ESE 0", std::nullopt}, {"SYST:REM", std::nullopt}};
+  return {kErrOk, {"*CLS;*SRE 0;*ESE 0", std::nullopt}, kErrOk, {"SYST:REM", std::nullopt}};
+}
+
+FakePort::Script StartUpAndClose(bool gui) {
+  FakePort::Script s = StartUp(gui);
+  if (!gui) s.push_back(kErrOk);
+  s.push_back({"SYST:LOC", std::nullopt});
+  return s;
+}
+
+class OnOffLine : public DriverTest {
+ protected:
+  std::shared_ptr<FakePort> Online(const Route& r, FakePort::Script script) {
+    auto port = std::make_shared<FakePort>(std::move(script), r.kind);
+    farm.Next(r.progId, port);
+    driver.setRoute(r.display);
+    driver.setOnLine(true);
+    return port;
+  }
+  CxProbe driver;
+};
+
+TEST_F(OnOffLine, ExactSequencesOnEveryRoute) {
+  for (const Route& r : kRoutes) {
+    SCOPED_TRACE(r.display);
+    const FakePort::Script script = StartUpAndClose(std::string(r.display) == "GUI");
+
+    driver.setName("Rack 1");
+    driver.mblnIdentityValid = driver.mblnInstalledHardwareValid = driver.mblnMeasureModeValid = true;
+    driver.mblnGhostPatternValid = true;
+    clock->ResetWaited();
+    auto port = Online(r, script);
+    EXPECT_TRUE(driver.OnLine());
+    EXPECT_EQ(driver.mintRetryLimit, 10);
+    EXPECT_EQ(port->name(), "Rack 1");
+    EXPECT_FLOAT_EQ(port->Timeout(), 5);
+    for (float t : port->timeouts()) EXPECT_FLOAT_EQ(t, 5);
+    EXPECT_DOUBLE_EQ(clock->Waited(), 1);
+    EXPECT_FALSE(driver.mblnIdentityValid);
+    EXPECT_FALSE(driver.mblnInstalledHardwareValid);
+    EXPECT_FALSE(driver.mblnMeasureModeValid);
+    EXPECT_FALSE(driver.mblnGhostPatternValid);
+
+    clock->ResetWaited();
+    driver.setOnLine(false);
+    EXPECT_FALSE(driver.OnLine());
+    EXPECT_EQ(driver.mintRetryLimit, 0);
+    EXPECT_EQ(port->closes(), 1);
+    EXPECT_DOUBLE_EQ(clock->Waited(), 1);
+    EXPECT_TRUE(port->done());
+  }
+}
+
+TEST_F(OnOffLine, PortTakesTheDriversParameters) {
+  driver.Settings()->Item("General.TCP/IP.Remote Host")->setValue(Variant("127.0.0.1"));
+  driver.Settings()->Item("General.TCP/IP.Remote Port")->setValue(Variant(int32_t{5025}));
+  auto port = Online(kRoutes[0], StartUp(false));
+  auto group = port->Settings();
+  EXPECT_EQ(group->Item("Remote Host")->Value().ToString(), "127.0.0.1");
+  EXPECT_EQ(group->Item("Remote Host")->List(), "127.0.0.1");
+  EXPECT_EQ(group->Item("Remote Port")->Value().ToLong(), 5025);
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(OnOffLine, WritingTheCurrentStateRaises2002Or2003WithoutTraffic) {
+  try {
+    driver.setOnLine(false);
+    ADD_FAILURE() << "no 2003";
+  } catch (const VelError& e) {
+    EXPECT_EQ(e.Number(), 2003);
+    EXPECT_EQ(e.Source(), "clsKorCx.OnLine");
+    EXPECT_EQ(e.Description(), "Driver already off-line");
+  }
+  auto port = Online(kRoutes[0], StartUp(false));
+  clock->ResetWaited();
+  try {
+    driver.setOnLine(true);
+    ADD_FAILURE() << "no 2002";
+  } catch (const VelError& e) {
+    EXPECT_EQ(e.Number(), 2002);
+    EXPECT_EQ(e.Source(), "clsKorCx.OnLine");
+    EXPECT_EQ(e.Description(), "Driver already on-line");
+  }
+  EXPECT_DOUBLE_EQ(clock->Waited(), 0);
+  EXPECT_EQ(farm.Created("Trasso.clsEthernet"), 2);  // creation and the first going on-line
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(OnOffLine, APortThatDoesNotOpenLeavesTheDriverOffLineQuietly) {
+  auto port = std::make_shared<FakePort>(FakePort::Script{}, PortKind::Gpib);
+  port->OnOpen([](IOmnivalNode&) -> bool { throw FakePort::Error(trasso::kErrOpenFailed, "no listener"); });
+  farm.Next("Trasso.clsGPIB", port);
+  driver.setOnLine(true);
+  EXPECT_FALSE(driver.OnLine());
+  EXPECT_DOUBLE_EQ(clock->Waited(), 1);
+  EXPECT_TRUE(port->done());  // nothing sent
+}
+
+TEST_F(OnOffLine, AReceiverThatNeverAnswersEndsOffLineWithoutAnError) {
+  // The start-up's queue read times out; the off-line sequence then attempts "SYST:LOC",
+  // whose own queue read fails too, and closes the port.
+  auto port = Online(kRoutes[0], {FakePort::Raise("SYST:ERR?", FakePort::TimedOut()),
+                                  FakePort::Raise("SYST:ERR?", FakePort::TimedOut())});
+  EXPECT_FALSE(driver.OnLine());
+  EXPECT_EQ(driver.mintRetryLimit, 0);
+  EXPECT_EQ(port->closes(), 1);
+  EXPECT_DOUBLE_EQ(clock->Waited(), 1);  // the off-line wait, no second one
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(OnOffLine, ARejectedStartUpCommandIsNotRepeated) {
+  auto port = Online(kRoutes[0], {kErrOk, FakePort::Raise("*CLS;*SRE 0;*ESE 0", FakePort::TimedOut()), kErrOk,
+                                  {"SYST:LOC", std::nullopt}});
+  EXPECT_FALSE(driver.OnLine());
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(OnOffLine, GoingOffLineClearsAPendingStopAndRestoresIt) {
+  auto port = Online(kRoutes[0], StartUpAndClose(false));
+  run.Start();
+  run.Stop();
+  driver.setOnLine(false);  // the queue read and "SYST:LOC" still go out
+  EXPECT_EQ(run.State(), psStopping);
+  EXPECT_TRUE(run.StopRequested());
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(OnOffLine, GoingOffLineFromAnotherStateLeavesItRunning) {
+  auto port = Online(kRoutes[3], StartUpAndClose(true));
+  run.Reset();
+  driver.setOnLine(false);
+  EXPECT_EQ(run.State(), psRunning);
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(OnOffLine, ADroppedLinkReadsOffLineAndANewPortReplacesTheOld) {
+  auto first = Online(kRoutes[0], StartUp(false));
+  first->Drop();
+  EXPECT_FALSE(driver.OnLine());
+  EXPECT_THROW(driver.setOnLine(false), VelError);  // 2003, nothing changes
+  auto second = Online(kRoutes[0], StartUp(false));
+  EXPECT_TRUE(driver.OnLine());
+  EXPECT_TRUE(second->done());
+}
+
+TEST(OnLineRs232, WithoutSerialPortsGoingOnLineSaysSo) {
+  ScopedVirtualClock clock;
+  PortFarm farm(std::set<int>{});
+  CxProbe driver;
+  driver.setRoute("RS232");
+  try {
+    driver.setOnLine(true);
+    ADD_FAILURE() << "no error";
+  } catch (const VelError& e) {
+    EXPECT_EQ(e.Number(), trasso::kErrSettings);
+    EXPECT_EQ(e.Source(), "clsKorCx.OnLine");
+    EXPECT_NE(e.Description().find("COM1 to COM16"), std::string::npos) << e.Description();
+  }
+  EXPECT_FALSE(driver.OnLine());
+  EXPECT_EQ(farm.Created("Trasso.clsComm"), 1);  // only the creation's
+}
+
+}  // namespace
+}  // namespace vel::test
