@@ -16,7 +16,8 @@
 
 namespace vel::test {
 
-inline const FakePort::Exchange kErrOk{"SYST:ERR?", "0,\"No error\""};
+inline const char* kNoErrorText() { return "0,\"No error\""; }
+inline const FakePort::Exchange kErrOk{"SYST:ERR?", kNoErrorText()};
 
 // The four transport classes, answered by fakes for as long as the object lives. A
 // driver's creation gets throw-away ports (the RS-232 one opens only for `comPorts`);

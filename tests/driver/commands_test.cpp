@@ -1,0 +1,316 @@
+// The command and query layer: queue emptying, repeats, stop rules, the traffic log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/eventlog/ChronelLog.h"
+#include "tests/driver/DriverFixture.h"
+
+namespace vel::test {
+namespace {
+
+class Commands : public DriverTest {
+ protected:
+  std::shared_ptr<FakePort> Attach(FakePort::Script script, int16_t limit = 10) {
+    auto port = std::make_shared<FakePort>(std::move(script));
+    driver.Attach(port, limit);
+    return port;
+  }
+  std::shared_ptr<FakePort> Attach(FakePort::Rule rule, int16_t limit = 10) {
+    auto port = std::make_shared<FakePort>(std::move(rule));
+    driver.Attach(port, limit);
+    return port;
+  }
+  int Sent(const FakePort& port, const std::string& cmd) {
+    int n = 0;
+    for (const auto& s : port.sent()) n += s == cmd;
+    return n;
+  }
+  CxProbe driver;
+};
+
+TEST_F(Commands, AReplyWithDashesIsAskedForElevenTimesThenReturned) {
+  FakePort::Script script;
+  for (int i = 0; i < 11; ++i) {
+    script.push_back(kErrOk);
+    script.push_back({"READ:RF:LEVEL?", i < 10 ? "---" : "--- last"});
+  }
+  auto port = Attach(script);
+  std::string answer;
+  driver.SendCommand("READ:RF:LEVEL?", &answer);
+  EXPECT_EQ(answer, "--- last");
+  EXPECT_DOUBLE_EQ(clock->Waited(), 10);
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(Commands, ExpectedWordsAreCaseSensitiveSubstrings) {
+  struct Case {
+    std::optional<std::string> words;
+    const char* reply;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"SLOW,FAST", "SLOW", true},   {"SLOW,FAST", "FAST", true},    {"SLOW,FAST", "xFASTy", true},
+      {"SLOW,FAST", "slow", false},  {"SLOW,", "anything", true},    {"", "SLOW", false},
+      {std::nullopt, "12.5", true},  {std::nullopt, "1---2", false}, {"0,1", "10", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.words.value_or("(none)")) + " / " + c.reply);
+    const std::string reply = c.reply;
+    auto port = Attach([reply](const std::string& cmd) -> std::optional<std::string> {
+      return cmd == "SYST:ERR?" ? std::string(kNoErrorText()) : reply;
+    }, 1);
+    std::string answer;
+    driver.SendCommand("Q?", &answer, c.words);
+    EXPECT_EQ(answer, reply);
+    EXPECT_EQ(Sent(*port, "Q?"), c.accepted ? 1 : 2);
+  }
+}
+
+TEST_F(Commands, TransientErrorsAreRepeatedUpToTheLimitThenPassedOn) {
+  // Ten time-outs and a busy link, then the answer: the eleventh try succeeds.
+  auto port = Attach([n = 0](const std::string& cmd) mutable -> std::optional<std::string> {
+    if (cmd == "SYST:ERR?") return std::string(kNoErrorText());
+    if (++n <= 10) throw n % 2 ? FakePort::TimedOut() : FakePort::Busy();
+    return "7";
+  });
+  std::string answer;
+  driver.SendCommand("Q?", &answer);
+  EXPECT_EQ(answer, "7");
+  EXPECT_EQ(Sent(*port, "Q?"), 11);
+
+  // The eleventh consecutive one is passed on unchanged.
+  port = Attach([](const std::string& cmd) -> std::optional<std::string> {
+    if (cmd == "SYST:ERR?") return std::string(kNoErrorText());
+    throw FakePort::TimedOut();
+  });
+  try {
+    driver.SendCommand("Q?", &answer);
+    ADD_FAILURE();
+  } catch (const VelError& e) {
+    EXPECT_EQ(e.Number(), trasso::kErrTimeout);
+    EXPECT_EQ(e.Source(), "FakePort");
+  }
+  EXPECT_EQ(Sent(*port, "Q?"), 11);
+
+  // With the limit 0 the first is.
+  port = Attach({kErrOk, FakePort::Raise("Q?", FakePort::TimedOut())}, 0);
+  EXPECT_THROW(driver.SendCommand("Q?", &answer), VelError);
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(Commands, ACommandThatCouldNotBeWrittenInTimeIsNotSentAgain) {
+  for (const char* text : {"Send timed out after 5 s", "SEND TIMED OUT", "link: send Timed Out"}) {
+    auto port = Attach({kErrOk, FakePort::Raise("SENS:FREQ:CENT 1", FakePort::Error(trasso::kErrTimeout, text))});
+    try {
+      driver.SendCommand("SENS:FREQ:CENT 1");
+      ADD_FAILURE() << text;
+    } catch (const VelError& e) {
+      EXPECT_EQ(e.Description(), text);
+    }
+    EXPECT_TRUE(port->done());
+    EXPECT_DOUBLE_EQ(clock->Waited(), 0);
+  }
+}
+
+TEST_F(Commands, WhichErrorsEachOperationRepeats) {
+  struct Case {
+    const char* what;
+    VelError error;
+    bool sendRepeats;   // SendCommand
+    bool queryRepeats;  // QueryString, WriteCommand
+    bool queueRepeats;  // ReadErrorQueue
+  };
+  const Case cases[] = {
+      {"time-out", FakePort::TimedOut(), true, true, false},
+      {"busy", FakePort::Busy(), true, true, true},
+      {"type mismatch", VelError(rt::TypeMismatch, "x", "Type mismatch"), true, false, false},
+      {"receiver error", FakePort::Error(trasso::kErrDeviceError, "refused"), false, false, false},
+      {"dropped link", FakePort::Dropped(), false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto once = [&](const std::string& failing) {
+      return Attach([failing, error = c.error, n = 0](const std::string& cmd) mutable -> std::optional<std::string> {
+        if (cmd == failing && n++ == 0) throw error;
+        if (cmd == "SYST:ERR?") return std::string(kNoErrorText());
+        return "1";
+      });
+    };
+    auto expect = [&](bool repeats, const std::function<void()>& call) {
+      if (repeats) {
+        EXPECT_NO_THROW(call());
+      } else {
+        try {
+          call();
+          ADD_FAILURE() << "not passed on";
+        } catch (const VelError& e) {
+          EXPECT_EQ(e.Number(), c.error.Number());  // unchanged
+          EXPECT_EQ(e.Source(), c.error.Source());
+          EXPECT_EQ(e.Description(), c.error.Description());
+        }
+      }
+    };
+    std::string answer;
+    once("Q?");
+    expect(c.sendRepeats, [&] { driver.SendCommand("Q?", &answer); });
+    once("Q?");
+    expect(c.queryRepeats, [&] { driver.QueryString(std::string("Q?")); });
+    once("W");
+    expect(c.queryRepeats, [&] { driver.WriteCommand("W"); });
+    once("SYST:ERR?");
+    expect(c.queueRepeats, [&] { driver.ReadErrorQueue(); });
+  }
+}
+
+TEST_F(Commands, QueryStringRepeatsTheQueryAloneAndWriteCommandTheWrite) {
+  auto port = Attach({kErrOk, FakePort::Raise("*IDN?", FakePort::TimedOut()), {"*IDN?", "Kor,Cx3,123,4.48"}});
+  EXPECT_EQ(driver.QueryString(std::string("*IDN?")), "Kor,Cx3,123,4.48");
+  EXPECT_TRUE(port->done());
+  port = Attach({kErrOk, FakePort::Raise("SYST:RES", FakePort::Busy()), {"SYST:RES", std::nullopt}});
+  driver.WriteCommand("SYST:RES");
+  EXPECT_TRUE(port->done());
+  // A read without a command neither empties the queue nor logs a command.
+  port = Attach({{std::nullopt, "more"}});
+  EXPECT_EQ(driver.QueryString(), "more");
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(Commands, BinaryTransfers) {
+  auto port = Attach({kErrOk, {"READ:BUFFER:PCX?", "#14abcd"}});
+  Variant v = driver.QueryBinary(2, std::string("READ:BUFFER:PCX?"));
+  EXPECT_EQ(v.ToBytes(), (ByteArray{'#', '1'}));
+  EXPECT_EQ(driver.QueryBinary(5).ToBytes(), (ByteArray{'4', 'a', 'b', 'c', 'd'}));
+  EXPECT_TRUE(port->done());
+  port = Attach({kErrOk, FakePort::Raise("X?", FakePort::Dropped())});
+  run.Start();
+  run.Stop();
+  EXPECT_TRUE(driver.QueryBinary(2, std::string("X?")).IsEmpty());  // quietly, after a stop
+}
+
+TEST_F(Commands, ErrorQueueIsReadUntilNoErrorAndSkippedOnTheGuiRoute) {
+  auto port = Attach({{"SYST:ERR?", "-113,\"Undefined header\""},
+                      {"SYST:ERR?", "-222,\"Data out of range\""},
+                      kErrOk,
+                      {"SYST:MODE ATSC", std::nullopt}});
+  driver.SendCommand("SYST:MODE ATSC");
+  EXPECT_TRUE(port->done());
+
+  driver.setRoute("GUI");
+  port = Attach({{"SYST:MODE ATSC", std::nullopt}, {"SYST:ERR?", "-200,\"Execution error\""}});
+  driver.SendCommand("SYST:MODE ATSC");
+  // The failure descriptions still read one entry on that route.
+  EXPECT_EQ(driver.ReadErrorQueue(), "-200,\"Execution error\"");
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(Commands, AnErrorQueueThatNeverClearsEndsAfterABoundedNumberOfReads) {
+  int pumps = 0;
+  SetPumpEvents([&] { ++pumps; });
+  auto port = Attach([](const std::string& cmd) -> std::optional<std::string> {
+    return cmd == "SYST:ERR?" ? std::optional<std::string>("0, No error") : std::nullopt;
+  });
+  try {
+    driver.SendCommand("SYST:MODE ATSC");
+    ADD_FAILURE();
+  } catch (const VelError& e) {
+    EXPECT_EQ(e.Number(), kordrv::kErrorQueueNotCleared);
+    EXPECT_NE(e.Description().find("did not clear"), std::string::npos) << e.Description();
+    EXPECT_NE(e.Description().find("0, No error"), std::string::npos) << e.Description();
+  }
+  SetPumpEvents(nullptr);
+  EXPECT_EQ(Sent(*port, "SYST:ERR?"), kordrv::kMaxErrorQueueReads);
+  EXPECT_EQ(Sent(*port, "SYST:MODE ATSC"), 0);  // nothing sent after it
+  EXPECT_GE(pumps, kordrv::kMaxErrorQueueReads - 1);
+}
+
+TEST_F(Commands, StopRules) {
+  run.Start();
+  // A stop requested during the wait of a repeat ends SendCommand at the next repeat point.
+  SetPumpEvents([&] { run.Stop(); });
+  auto port = Attach({kErrOk, {"Q?", "---"}, kErrOk, {"Q?", "--- again"}});
+  std::string answer;
+  driver.SendCommand("Q?", &answer);
+  EXPECT_EQ(answer, "--- again");
+  EXPECT_TRUE(port->done());
+  SetPumpEvents(nullptr);
+
+  // While stopped: a repeatable error ends SendCommand quietly, any other is passed on;
+  // the plain transfers and the queue read return quietly with an empty result.
+  port = Attach({kErrOk, FakePort::Raise("Q?", FakePort::TimedOut()), kErrOk,
+                 FakePort::Raise("Q?", FakePort::Dropped()), kErrOk, FakePort::Raise("Q?", FakePort::Dropped()),
+                 kErrOk, FakePort::Raise("W", FakePort::Dropped()), FakePort::Raise("SYST:ERR?", FakePort::Dropped())});
+  EXPECT_NO_THROW(driver.SendCommand("Q?", &answer));
+  EXPECT_THROW(driver.SendCommand("Q?", &answer), VelError);
+  EXPECT_EQ(driver.QueryString(std::string("Q?")), "");
+  EXPECT_NO_THROW(driver.WriteCommand("W"));
+  EXPECT_EQ(driver.ReadErrorQueue(), "");
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(Commands, WithoutAPortEveryTransferFails) {
+  try {
+    driver.SendCommand("Q?");
+    ADD_FAILURE();
+  } catch (const VelError& e) {
+    EXPECT_EQ(e.Number(), kordrv::kNoPort);
+  }
+  EXPECT_THROW(driver.QueryString(), VelError);
+}
+
+class TrafficLog : public Commands {
+ protected:
+  TrafficLog() {
+    folder = std::filesystem::temp_directory_path() / ("drvcx-log-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    log.setLogFolder(folder.string());
+    log.setFilterFile("");
+    log.setCategoryEnabled(5, true);
+    log.setCategoryEnabled(6, true);
+  }
+  ~TrafficLog() override {
+    log.setLogFolder("");
+    std::filesystem::remove_all(folder);
+  }
+  std::string Entries() {
+    std::ifstream in(log.EventFile(GetClock().Now()), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string text = s.str();
+    auto eol = text.find('\n');  // past the header line
+    return eol == std::string::npos ? std::string() : text.substr(eol + 1);
+  }
+  std::filesystem::path folder;
+  IChronelLog log;
+};
+
+TEST_F(TrafficLog, CommandsAndRepliesWithLogMessagesYes) {
+  Attach({kErrOk, {"SYST:MODE?", "ATSC"}});
+  std::string answer;
+  driver.SendCommand("SYST:MODE?", &answer, std::string("ATSC"));
+  const std::string entries = Entries();
+  EXPECT_NE(entries.find("\"6\",\"Kor\",\"SYST:ERR?\",\"\""), std::string::npos) << entries;
+  EXPECT_NE(entries.find("\"5\",\"Kor\",\"\",\"0,\"\"No error\"\"\""), std::string::npos) << entries;
+  EXPECT_NE(entries.find("\"6\",\"Kor\",\"SYST:MODE?\",\"\""), std::string::npos) << entries;
+  EXPECT_NE(entries.find("\"5\",\"Kor\",\"\",\"ATSC\""), std::string::npos) << entries;
+}
+
+TEST_F(TrafficLog, NothingWithLogMessagesNo) {
+  driver.Settings()->Item("General.Log Messages")->setValue(Variant("No"));
+  auto port = Attach({kErrOk, {"SYST:MODE?", "ATSC"}});
+  std::string answer;
+  driver.SendCommand("SYST:MODE?", &answer);
+  EXPECT_EQ(answer, "ATSC");
+  EXPECT_EQ(Entries(), "");
+  EXPECT_TRUE(port->done());
+  // A value that is no truth value writes nothing either, and never fails.
+  driver.Settings()->Item("General.Log Messages")->setList("");
+  driver.Settings()->Item("General.Log Messages")->setValue(Variant("maybe"));
+  EXPECT_NO_THROW(driver.LogMessage(6, "X", ""));
+  EXPECT_EQ(Entries(), "");
+}
+
+}  // namespace
+}  // namespace vel::test

@@ -1,0 +1,883 @@
+// clsKorCx settings against the scripted port: mode and measurement mode, tuning,
+// demodulator settings, filters, identity and installed options.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "platform/error/ErrorService.h"
+#include "platform/eventlog/ChronelLog.h"
+#include "platform/trasso/Trasso.h"
+#include "tests/driver/DriverFixture.h"
+
+namespace vel::test {
+namespace {
+
+using namespace vel::cx;
+
+constexpr int32_t kInvalid = vbObjectError + 380;
+constexpr int32_t kQueryFailed = vbObjectError + 2004;
+constexpr int32_t kCommandFailed = vbObjectError + 2005;
+const std::string kReceiverError = "-221,\"Settings conflict\"";
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The exchanges of one member: every command and query follows the emptying of the
+// receiver's error queue.
+struct Wire {
+  FakePort::Script s;
+  Wire& cmd(const std::string& c) {
+    s.push_back(kErrOk);
+    s.emplace_back(c, std::nullopt);
+    return *this;
+  }
+  Wire& ask(const std::string& q, const std::string& reply) {
+    s.push_back(kErrOk);
+    s.emplace_back(q, reply);
+    return *this;
+  }
+  // The receiver refuses `c` with the transport's device error; the handler then reads
+  // the receiver's text from its queue.
+  Wire& refused(const std::string& c, bool query = false) {
+    s.push_back(kErrOk);
+    s.push_back(FakePort::Raise(c, FakePort::Error(trasso::kErrDeviceError, "Device error")));
+    s.emplace_back("SYST:ERR?", kReceiverError);
+    return *this;
+  }
+};
+
+void ExpectRaises(const std::function<void()>& call, int32_t number, const std::string& source,
+                  const std::string& description) {
+  try {
+    call();
+    ADD_FAILURE() << "no error; expected " << description;
+  } catch (const VelError& e) {
+    EXPECT_EQ(e.Number(), number) << e.Description();
+    EXPECT_EQ(e.Source(), source);
+    EXPECT_EQ(e.Description(), description);
+  }
+}
+
+class CxState : public CxProbe {
+ public:
+  using KorDriver::mlngMeasureMode;
+  using KorDriver::mstrIdentity;
+  using KorDriver::mstrInstalledHardware;
+};
+
+class CxSettings : public DriverTest {
+ protected:
+  FakePort& Use(FakePort::Script script) { return Attach(std::make_shared<FakePort>(std::move(script))); }
+  FakePort& Use(const Wire& w) { return Use(w.s); }
+  FakePort& UseRule(FakePort::Rule rule) { return Attach(std::make_shared<FakePort>(std::move(rule))); }
+  double Waited() { return clock->Waited(); }
+  // The time-out in force when `command` went out.
+  float TimeoutAt(const std::string& command) {
+    for (const auto& c : port->calls())
+      if (c.command == command) return c.timeout;
+    ADD_FAILURE() << command << " was not sent";
+    return -1;
+  }
+
+  CxState driver;
+  std::shared_ptr<FakePort> port;
+
+ private:
+  FakePort& Attach(std::shared_ptr<FakePort> p) {
+    port = std::move(p);
+    port->setTimeout(5);  // the connection's time-out
+    driver.Attach(port);
+    clock->ResetWaited();
+    return *port;
+  }
+};
+
+// A rule that answers the error queue and then `reply` to everything else.
+FakePort::Rule Always(const std::string& reply) {
+  return [reply](const std::string& cmd) -> std::optional<std::string> {
+    if (cmd == "SYST:ERR?") return "0,\"No error\"";
+    return reply;
+  };
+}
+
+int Sent(const FakePort& port, const std::string& command) {
+  int n = 0;
+  for (const auto& c : port.sent()) n += c == command;
+  return n;
+}
+
+// ---------------------------------------------------------------- mode
+
+TEST_F(CxSettings, ModeAtscSwitchesUnderTenSecondsAndInvalidatesTheCaches) {
+  Use(Wire().cmd("SYST:MODE ATSC").ask("SENS:ATSC:MEAS?", "NORM"));
+  driver.mblnGhostPatternValid = driver.mblnMeasureModeValid = driver.mblnInstalledHardwareValid = true;
+  driver.mblnIdentityValid = true;
+  driver.setMode(korATSC);
+  EXPECT_EQ(TimeoutAt("SYST:MODE ATSC"), 10);
+  EXPECT_EQ(port->Timeout(), 5);
+  EXPECT_EQ(Waited(), 10);
+  EXPECT_FALSE(driver.mblnGhostPatternValid);
+  EXPECT_FALSE(driver.mblnMeasureModeValid);
+  EXPECT_FALSE(driver.mblnInstalledHardwareValid);
+  EXPECT_TRUE(driver.mblnIdentityValid);  // the identity survives a mode switch
+  // The measurement mode is asked of the receiver again.
+  EXPECT_EQ(driver.MeasureMode(), korNORM);
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(CxSettings, ModeRefusesEveryOtherValueBeforeAnythingIsSent) {
+  Use(FakePort::Script{});
+  driver.mblnGhostPatternValid = driver.mblnMeasureModeValid = driver.mblnInstalledHardwareValid = true;
+  const std::pair<int, const char*> cases[] = {
+      {13, "Invalid property value (Mode = DVBT)"}, {1, "Invalid property value (Mode = NYQI)"},
+      {15, "Invalid property value (Mode = NTSC)"}, {0, "Invalid property value (Mode = 0)"},
+      {16, "Invalid property value (Mode = 16)"},   {-3, "Invalid property value (Mode = -3)"},
+  };
+  for (const auto& [value, text] : cases) {
+    SCOPED_TRACE(value);
+    ExpectRaises([&] { driver.setMode(static_cast<KorModes>(value)); }, kInvalid, "clsKorCx.Mode", text);
+  }
+  EXPECT_TRUE(driver.mblnGhostPatternValid && driver.mblnMeasureModeValid && driver.mblnInstalledHardwareValid);
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(CxSettings, ModeRefusedByTheReceiverRestoresTheTimeoutAndDoesNotWait) {
+  Use(Wire().refused("SYST:MODE ATSC"));
+  driver.mblnMeasureModeValid = true;
+  ExpectRaises([&] { driver.setMode(korATSC); }, kCommandFailed, "clsKorCx.Mode",
+               "Let Mode failed.  Error : " + kReceiverError);
+  EXPECT_EQ(port->Timeout(), 5);
+  EXPECT_EQ(Waited(), 0);
+  EXPECT_FALSE(driver.mblnMeasureModeValid);  // cleared before the command went out
+  EXPECT_TRUE(port->done());
+}
+
+// ---------------------------------------------------------------- measurement mode
+
+TEST_F(CxSettings, MeasureModeWaitsEachModesSettlingTimeAndKeepsTheMode) {
+  const std::tuple<KorMeasureModes, const char*, double> cases[] = {
+      {korNORM, "NORM", 5}, {korPAR, "PAR", 9},    {korCCDF, "CCDF", 0}, {korSP_2, "SP_2", 10},
+      {korCDI, "CDI", 3},   {korSP_1, "SP_1", 10}, {korSP_3, "SP_3", 10}, {korAPH, "APH", 0},
+      {korAGD, "AGD", 0},   {korPOL, "POL", 3},    {korADIS, "ADIS", 3}, {korEPAT, "EPAT", 0},
+      {korEYEM, "EYEM", 3}, {korHIST, "HIST", 3},  {korHII, "HII", 3},   {korHIQ, "HIQ", 3},
+      {korPV, "PV", 3},     {korAJIT, "AJIT", 3},  {korPJIT, "PJIT", 3}, {korCENV, "CENV", 3},
+  };
+  for (const auto& [mode, word, wait] : cases) {
+    SCOPED_TRACE(word);
+    const std::string command = std::string("SENS:ATSC:MEAS ") + word;
+    Use(Wire().cmd(command));
+    driver.setMeasureMode(mode);
+    EXPECT_EQ(Waited(), wait);
+    EXPECT_EQ(TimeoutAt(command), 100);
+    EXPECT_EQ(port->Timeout(), 5);
+    // Served from the copy: no traffic.
+    EXPECT_EQ(driver.MeasureMode(), mode);
+    EXPECT_TRUE(port->done());
+  }
+}
+
+TEST_F(CxSettings, MeasureModeRefusesUndefinedAndOutOfRange) {
+  Use(FakePort::Script{});
+  for (int value : {-1, 20}) {
+    ExpectRaises([&] { driver.setMeasureMode(static_cast<KorMeasureModes>(value)); }, kInvalid,
+                 "clsKorCx.MeasureMode", "Invalid property value (MeasureMode = " + std::to_string(value) + ")");
+  }
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(CxSettings, MeasureModeGetFillsTheCopy) {
+  Use(Wire().ask("SENS:ATSC:MEAS?", "PJIT"));
+  EXPECT_EQ(driver.MeasureMode(), korPJIT);
+  EXPECT_TRUE(driver.mblnMeasureModeValid);
+  EXPECT_EQ(driver.MeasureMode(), korPJIT);  // the second read sends nothing
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(CxSettings, MeasureModeReplyZeroIsUndefinedAfterTheRetries) {
+  UseRule(Always("0"));
+  EXPECT_EQ(driver.MeasureMode(), korUndefined);
+  EXPECT_EQ(Sent(*port, "SENS:ATSC:MEAS?"), 11);
+  EXPECT_EQ(Waited(), 10);
+  EXPECT_TRUE(driver.mblnMeasureModeValid);
+}
+
+TEST_F(CxSettings, MeasureModeUnknownReplyStopAndFailedLetLeaveTheCopyInvalid) {
+  UseRule(Always("XYZ"));
+  ExpectRaises([&] { driver.MeasureMode(); }, kInvalid, "clsKorCx.MeasureMode",
+               "Device reported an unrecognised measurement mode (XYZ)");
+  EXPECT_FALSE(driver.mblnMeasureModeValid);
+
+  Use(Wire().ask("SENS:ATSC:MEAS?", "PJIT"));
+  run.Stop();
+  EXPECT_EQ(driver.MeasureMode(), korNORM);
+  EXPECT_FALSE(driver.mblnMeasureModeValid);
+  EXPECT_EQ(driver.Prefix().ToString(), "---");
+  run.Reset();
+
+  Use(Wire().refused("SENS:ATSC:MEAS CDI"));
+  driver.mblnMeasureModeValid = true;
+  ExpectRaises([&] { driver.setMeasureMode(korCDI); }, kCommandFailed, "clsKorCx.MeasureMode",
+               "Let MeasureMode failed.  Error : " + kReceiverError);
+  EXPECT_FALSE(driver.mblnMeasureModeValid);
+  EXPECT_EQ(port->Timeout(), 5);
+  EXPECT_TRUE(port->done());
+}
+
+// ---------------------------------------------------------------- tuning
+
+struct TuningLet {
+  const char* member;
+  std::function<void(clsKorCx&, double)> let;
+};
+const TuningLet kCentre{"RfCenterFrequency", [](clsKorCx& d, double v) { d.setRfCenterFrequency(v); }};
+const TuningLet kPilot{"RfPilotFrequency", [](clsKorCx& d, double v) { d.setRfPilotFrequency(v); }};
+const TuningLet kSymbolRate{"StatusSymbolRate", [](clsKorCx& d, double v) { d.setStatusSymbolRate(v); }};
+
+TEST_F(CxSettings, TuningCommandsRoundToOneDecimalWithAPoint) {
+  const std::tuple<const TuningLet*, double, const char*, double> cases[] = {
+      {&kPilot, 213000000, "SENS:ATSC:FREQUENCY:PILOT 213000000", 0},
+      {&kSymbolRate, 10762237.84, "SENSE:ATSC:SYMBOLRATE:VALUE  10762237.8", 1},
+      {&kCentre, 10000000009.0, "SENS:FREQ:CENT 10000000009", 0},
+      {&kCentre, 42000000, "SENS:FREQ:CENT 42000000", 0},
+      {&kCentre, 473000000.06, "SENS:FREQ:CENT 473000000.1", 0},
+      {&kPilot, 3000000, "SENS:ATSC:FREQUENCY:PILOT 3000000", 0},
+      {&kPilot, 1000000000, "SENS:ATSC:FREQUENCY:PILOT 1000000000", 0},
+      {&kSymbolRate, 2000000, "SENSE:ATSC:SYMBOLRATE:VALUE  2000000", 1},
+      {&kSymbolRate, 11000000, "SENSE:ATSC:SYMBOLRATE:VALUE  11000000", 1},
+  };
+  for (const auto& [member, value, command, wait] : cases) {
+    SCOPED_TRACE(command);
+    Use(Wire().cmd(command));
+    driver.mblnGhostPatternValid = true;
+    member->let(driver, value);
+    EXPECT_FALSE(driver.mblnGhostPatternValid);
+    EXPECT_EQ(Waited(), wait);
+    EXPECT_EQ(port->Timeout(), 5);
+    EXPECT_TRUE(port->done());
+  }
+}
+
+TEST_F(CxSettings, TuningBoundsAreRefusedBeforeAnythingIsSent) {
+  const std::string symbolText = "Specified symbol rate is outside the range 2 Msymb/s to 11 Msymb/s";
+  const std::tuple<const TuningLet*, double, std::string> cases[] = {
+      {&kCentre, 41999999, "Invalid property value (RfCenterFrequency = 41999999 Hz)"},
+      {&kCentre, 10000000010.0, "Invalid property value (RfCenterFrequency = 10000000010 Hz)"},
+      {&kPilot, 2999999, "Invalid property value (RfPilotFrequency = 2999999 Hz)"},
+      {&kPilot, 1000000001, "Invalid property value (RfPilotFrequency = 1000000001 Hz)"},
+      {&kSymbolRate, 1999999, symbolText},
+      {&kSymbolRate, 11000001, symbolText},
+      {&kSymbolRate, kNaN, symbolText},
+  };
+  Use(FakePort::Script{});
+  driver.mblnGhostPatternValid = true;
+  for (const auto& [member, value, text] : cases) {
+    SCOPED_TRACE(text);
+    ExpectRaises([&] { member->let(driver, value); }, kInvalid, std::string("clsKorCx.") + member->member, text);
+  }
+  // Not a number is refused as well, whatever its text.
+  for (const TuningLet* member : {&kCentre, &kPilot}) {
+    try {
+      member->let(driver, kNaN);
+      ADD_FAILURE() << member->member << " took NaN";
+    } catch (const VelError& e) {
+      EXPECT_EQ(e.Number(), kInvalid);
+    }
+  }
+  EXPECT_TRUE(driver.mblnGhostPatternValid);
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(CxSettings, TuningReadsTheNumberAndFailsWithTheReceiversText) {
+  Use(Wire()
+          .ask("SENS:FREQ:CENT?", "473000000")
+          .ask("SENS:ATSC:FREQUENCY:PILOT?", "<470309440.5 (x)")
+          .ask("SENSE:ATSC:SYMBOLRATE:VALUE?", "10762237.8")
+          .refused("SENS:ATSC:FREQUENCY:PILOT 213000000"));
+  EXPECT_EQ(driver.RfCenterFrequency(), 473000000);
+  EXPECT_EQ(driver.RfPilotFrequency(), 470309440.5);
+  EXPECT_EQ(driver.Prefix().ToString(), "<");
+  EXPECT_EQ(driver.StatusSymbolRate(), 10762237.8);
+  driver.mblnGhostPatternValid = true;
+  ExpectRaises([&] { driver.setRfPilotFrequency(213000000); }, kCommandFailed, "clsKorCx.RfPilotFrequency",
+               "Let RfPilotFrequency failed.  Error : " + kReceiverError);
+  EXPECT_TRUE(driver.mblnGhostPatternValid);  // a failed tuning leaves the flag
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(CxSettings, TuningGetOfDashesIsZeroAfterTheRetriesAndAStopIsZero) {
+  UseRule(Always("---"));
+  EXPECT_EQ(driver.StatusSymbolRate(), 0);
+  EXPECT_EQ(driver.Prefix().ToString(), "---");
+  EXPECT_EQ(Sent(*port, "SENSE:ATSC:SYMBOLRATE:VALUE?"), 11);
+
+  UseRule(Always("473000000"));
+  run.Stop();
+  EXPECT_EQ(driver.RfCenterFrequency(), 0);
+  EXPECT_EQ(driver.Prefix().ToString(), "---");
+}
+
+// ---------------------------------------------------------------- demodulator
+
+using Setter = std::function<void(clsKorCx&, int)>;
+
+TEST_F(CxSettings, DemodulatorLetsSendTheirWords) {
+  const std::tuple<Setter, int, const char*> cases[] = {
+      {[](clsKorCx& d, int v) { d.setSpecFuncLoopAgc(KorSpecFuncLoopAgcs(v)); }, korLasFast, "SENSE:ATSC:AGC FAST"},
+      {[](clsKorCx& d, int v) { d.setSpecFuncLoopBandwidth(KorSpecFuncLoopBandwidths(v)); }, korLbsLo,
+       "SENSE:ATSC:CFLB LO"},
+      {[](clsKorCx& d, int v) { d.setSpecFuncLoopBaudBandwidth(KorSpecFuncLoopBandwidths(v)); }, korLbsHi,
+       "SENSE:ATSC:BRLB HI"},
+      {[](clsKorCx& d, int v) { d.setSpecFuncMinBerIntegration(KorSpecFuncMinBerIntegrations(v)); }, 5,
+       "SENS:ATSC:BER:INT 5"},
+      {[](clsKorCx& d, int v) { d.setSpecFuncMinBerIntegration(KorSpecFuncMinBerIntegrations(v)); }, korBerEXT,
+       "SENS:ATSC:BER:INT 0"},
+      {[](clsKorCx& d, int v) { d.setSpecFuncMinBerIntegration(KorSpecFuncMinBerIntegrations(v)); }, korBer1000,
+       "SENS:ATSC:BER:INT 1000"},
+      {[](clsKorCx& d, int v) { d.setSpecFuncEqualizerMode(KorSpecFuncEqualizerModes(v)); }, korEquModeReal,
+       "SENS:ATSC:EQU:MODE REAL"},
+      {[](clsKorCx& d, int v) { d.setSpecFuncEqualizerAdaptation(KorSpecFuncEqualizerAdaptations(v)); },
+       korEquAdapMed, "SENS:ATSC:EQU:ADAP MED"},
+      {[](clsKorCx& d, int v) { d.setSpecFuncFreqRfFixed(KorSpecFuncFreqRfFixed(v)); }, korRfFixedPilot,
+       "SENS:ATSC:FIX:FREQ PIL"},
+      {[](clsKorCx& d, int v) { d.setSpecFuncFreqSidePos(KorSpecFuncFreqSidePos(v)); }, korSidePosInv,
+       "SENS:ATSC:SID:POS INV"},
+  };
+  for (const auto& [let, value, command] : cases) {
+    SCOPED_TRACE(command);
+    Use(Wire().cmd(command));
+    driver.mblnGhostPatternValid = true;
+    let(driver, value);
+    EXPECT_TRUE(driver.mblnGhostPatternValid);  // only the equaliser clears it
+    EXPECT_EQ(Waited(), 0);
+    EXPECT_TRUE(port->done());
+  }
+  Use(Wire().cmd("SENS:ATSC:EQU FREEZE"));
+  driver.mblnGhostPatternValid = true;
+  driver.setSpecFuncEqualizer(korEqualizerFreeze);
+  EXPECT_FALSE(driver.mblnGhostPatternValid);
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(CxSettings, DemodulatorLetsRefuseValuesOutsideTheirEnumerations) {
+  const std::tuple<Setter, int, const char*, const char*> cases[] = {
+      {[](clsKorCx& d, int v) { d.setSpecFuncLoopAgc(KorSpecFuncLoopAgcs(v)); }, 2, "SpecFuncLoopAgc",
+       "Invalid property value (SpecFuncLoopAgc = 2)"},
+      {[](clsKorCx& d, int v) { d.setSpecFuncLoopBandwidth(KorSpecFuncLoopBandwidths(v)); }, 3,
+       "SpecFuncLoopBandwidth", "Invalid property value (SpecFuncLoopBandwidth = 3)"},
+      {[](clsKorCx& d, int v) { d.setSpecFuncLoopBaudBandwidth(KorSpecFuncLoopBandwidths(v)); }, -1,
+       "SpecFuncLoopBaudBandwidth", "Invalid property value (SpecFuncLoopBaudBandwidth = -1)"},
+      {[](clsKorCx& d, int v) { d.setSpecFuncEqualizer(KorSpecFuncEqualizers(v)); }, 3, "SpecFuncEqualizer",
+       "Invalid Property Value"},
+      {[](clsKorCx& d, int v) { d.setSpecFuncEqualizer(KorSpecFuncEqualizers(v)); }, -1, "SpecFuncEqualizer",
+       "Invalid Property Value"},
+      {[](clsKorCx& d, int v) { d.setSpecFuncEqualizerMode(KorSpecFuncEqualizerModes(v)); }, 2,
+       "SpecFuncEqualizerMode", "Invalid property value (Equalizer Mode = 2)"},
+      {[](clsKorCx& d, int v) { d.setSpecFuncEqualizerAdaptation(KorSpecFuncEqualizerAdaptations(v)); }, 5,
+       "SpecFuncEqualizerAdaptation", "Invalid property value (Equalizer Adaptation = 5)"},
+      {[](clsKorCx& d, int v) { d.setSpecFuncFreqRfFixed(KorSpecFuncFreqRfFixed(v)); }, 2, "SpecFuncFreqRfFixed",
+       "Invalid property value (RF Fixed = 2)"},
+      {[](clsKorCx& d, int v) { d.setSpecFuncFreqSidePos(KorSpecFuncFreqSidePos(v)); }, 7, "SpecFuncFreqSidePos",
+       "Invalid property value (Sideband Position = 7)"},
+  };
+  Use(FakePort::Script{});
+  driver.mblnGhostPatternValid = true;
+  for (const auto& [let, value, member, text] : cases) {
+    SCOPED_TRACE(text);
+    ExpectRaises([&] { let(driver, value); }, kInvalid, std::string("clsKorCx.") + member, text);
+  }
+  EXPECT_TRUE(driver.mblnGhostPatternValid);
+  EXPECT_TRUE(port->done());
+}
+
+using Getter = std::function<int(clsKorCx&)>;
+const Getter kAgc = [](clsKorCx& d) { return int(d.SpecFuncLoopAgc()); };
+const Getter kLoopBw = [](clsKorCx& d) { return int(d.SpecFuncLoopBandwidth()); };
+const Getter kBaudBw = [](clsKorCx& d) { return int(d.SpecFuncLoopBaudBandwidth()); };
+const Getter kBer = [](clsKorCx& d) { return int(d.SpecFuncMinBerIntegration()); };
+const Getter kEqu = [](clsKorCx& d) { return int(d.SpecFuncEqualizer()); };
+const Getter kEquMode = [](clsKorCx& d) { return int(d.SpecFuncEqualizerMode()); };
+const Getter kEquAdap = [](clsKorCx& d) { return int(d.SpecFuncEqualizerAdaptation()); };
+const Getter kRfFixed = [](clsKorCx& d) { return int(d.SpecFuncFreqRfFixed()); };
+const Getter kSidePos = [](clsKorCx& d) { return int(d.SpecFuncFreqSidePos()); };
+
+TEST_F(CxSettings, DemodulatorGetsMapTheReceiversWords) {
+  const std::tuple<Getter, const char*, const char*, int> cases[] = {
+      {kAgc, "SENSE:ATSC:AGC?", "FAST", korLasFast},
+      {kLoopBw, "SENSE:ATSC:CFLB?", "HI", korLbsHi},
+      // Neither is an exact word; the loop gets take them as the first member.
+      {kLoopBw, "SENSE:ATSC:CFLB?", "LOW", korLbsLo},
+      {kBaudBw, "SENSE:ATSC:BRLB?", "MEDIUM", korLbsLo},
+      {kBaudBw, "SENSE:ATSC:BRLB?", "MED", korLbsMed},
+      {kBer, "SENSE:ATSC:BER:INTEGRATION?", "100", 100},
+      {kBer, "SENSE:ATSC:BER:INTEGRATION?", "1000", 1000},
+      {kEqu, "SENSE:ATSC:EQU?", "FRE", korEqualizerFreeze},
+      {kEqu, "SENSE:ATSC:EQU?", "\"OFF\"", korEqualizerOff},
+      {kEquMode, "SENS:ATSC:EQU:MODE?", "REAL", korEquModeReal},
+      {kEquAdap, "SENS:ATSC:EQU:ADAP?", "FAST", korEquAdapFast},
+      {kRfFixed, "SENS:ATSC:FIX:FREQ?", "CENT", korRfFixedCenter},
+      {kRfFixed, "SENS:ATSC:FIX:FREQ?", "PIL", korRfFixedPilot},
+      {kSidePos, "SENS:ATSC:SID:POS?", "INV", korSidePosInv},
+  };
+  for (const auto& [get, query, reply, result] : cases) {
+    SCOPED_TRACE(std::string(query) + " " + reply);
+    Use(Wire().ask(query, reply));
+    EXPECT_EQ(get(driver), result);
+    EXPECT_TRUE(port->done());
+  }
+}
+
+TEST_F(CxSettings, DemodulatorGetsReportUnrecognisedReplies) {
+  const std::tuple<Getter, const char*, const char*, int32_t, std::string, std::string> cases[] = {
+      // "FREEZE" holds the expected word "FRE" but is no exact word.
+      {kEqu, "SENSE:ATSC:EQU?", "FREEZE", kInvalid, "SpecFuncEqualizer",
+       "Device reported an unrecognised equalizer setting (FREEZE)"},
+      {kEquMode, "SENS:ATSC:EQU:MODE?", "X", kQueryFailed, "SpecFuncEqualizerMode",
+       "Device reported an unrecognised equalizer mode ( X )"},
+      {kEquAdap, "SENS:ATSC:EQU:ADAP?", "\"VERY FAST\"", kQueryFailed, "SpecFuncEqualizerAdaptation",
+       "Device reported an unrecognised equalizer Adaptation ( \"VERY FAST\" )"},
+      {kRfFixed, "SENS:ATSC:FIX:FREQ?", "CENTER", kQueryFailed, "SpecFuncFreqRfFixed",
+       "Device reported an unrecognised RF fixed ( CENTER )"},
+      {kSidePos, "SENS:ATSC:SID:POS?", "NORMAL", kQueryFailed, "SpecFuncFreqSidePos",
+       "Device reported an unrecognised sideband position ( NORMAL )"},
+      {kBer, "SENSE:ATSC:BER:INTEGRATION?", "1x", kQueryFailed, "SpecFuncMinBerIntegration",
+       "Get SpecFuncMinBerIntegration failed"},
+      {kBer, "SENSE:ATSC:BER:INTEGRATION?", "100000", kQueryFailed, "SpecFuncMinBerIntegration",
+       "Get SpecFuncMinBerIntegration failed"},
+  };
+  for (const auto& [get, query, reply, number, member, text] : cases) {
+    SCOPED_TRACE(text);
+    Use(Wire().ask(query, reply));
+    ExpectRaises([&] { get(driver); }, number, "clsKorCx." + member, text);
+    EXPECT_TRUE(port->done());
+  }
+  // Only dashes: asked again up to the limit, then the last reply is reported.
+  UseRule(Always("---"));
+  ExpectRaises([&] { driver.SpecFuncEqualizerMode(); }, kQueryFailed, "clsKorCx.SpecFuncEqualizerMode",
+               "Device reported an unrecognised equalizer mode ( --- )");
+  EXPECT_EQ(Sent(*port, "SENS:ATSC:EQU:MODE?"), 11);
+}
+
+TEST_F(CxSettings, DemodulatorGetsDuringAStopAndARefusedLet) {
+  run.Stop();
+  for (const Getter& get : {kAgc, kLoopBw, kBaudBw, kBer, kEqu, kEquMode, kEquAdap, kRfFixed, kSidePos}) {
+    UseRule(Always("1"));
+    EXPECT_EQ(get(driver), 0);
+    EXPECT_EQ(driver.Prefix().ToString(), "---");
+  }
+  run.Reset();
+  Use(Wire().refused("SENS:ATSC:SID:POS NORM").refused("SENS:ATSC:EQU ON"));
+  ExpectRaises([&] { driver.setSpecFuncFreqSidePos(korSidePosNorm); }, kCommandFailed,
+               "clsKorCx.SpecFuncFreqSidePos", "Let SpecFuncFreqSidePos failed.  Error : " + kReceiverError);
+  driver.mblnGhostPatternValid = true;
+  ExpectRaises([&] { driver.setSpecFuncEqualizer(korEqualizerOn); }, kCommandFailed, "clsKorCx.SpecFuncEqualizer",
+               "Let SpecFuncEqualizer failed.  Error : " + kReceiverError);
+  EXPECT_TRUE(driver.mblnGhostPatternValid);
+  EXPECT_TRUE(port->done());
+}
+
+// ---------------------------------------------------------------- filters
+
+TEST_F(CxSettings, SawFilterWriteTreatsTheDeviceErrorAsDone) {
+  Use(Wire().cmd("SENSE:ATSC:FILTER:SAW MHZ7"));
+  driver.mblnGhostPatternValid = true;
+  driver.setStatusSawFilterBW(korSaw7MHz);
+  EXPECT_FALSE(driver.mblnGhostPatternValid);
+  EXPECT_TRUE(port->done());
+
+  // Refused with the device error: done, flag cleared, no error text read.
+  FakePort::Script deviceError = {kErrOk, FakePort::Raise("SENSE:ATSC:FILTER:SAW MHZ2",
+                                                          FakePort::Error(trasso::kErrDeviceError, "x"))};
+  Use(deviceError);
+  driver.mblnGhostPatternValid = true;
+  driver.setStatusSawFilterBW(korSaw2MHz);
+  EXPECT_FALSE(driver.mblnGhostPatternValid);
+  EXPECT_TRUE(port->done());
+
+  FakePort::Script tooLong = {kErrOk,
+                              FakePort::Raise("SENSE:ATSC:FILTER:SAW MHZ8",
+                                              FakePort::Error(trasso::kErrReplyTooLong, "x")),
+                              {"SYST:ERR?", kReceiverError}};
+  Use(tooLong);
+  driver.mblnGhostPatternValid = true;
+  ExpectRaises([&] { driver.setStatusSawFilterBW(korSaw8MHz); }, kCommandFailed, "clsKorCx.StatusSawFilterBW",
+               "Let StatusSawFilterBW failed.  Error : " + kReceiverError);
+  EXPECT_TRUE(driver.mblnGhostPatternValid);
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(CxSettings, FilterWritesRefuseValuesOutsideTheirRanges) {
+  const std::tuple<std::function<void()>, const char*, std::string> cases[] = {
+      {[&] { driver.setStatusSawFilterBW(KorStatusSawFilterBWs(3)); }, "StatusSawFilterBW",
+       "Invalid property value (Filter Bandwidth = 3)"},
+      {[&] { driver.setStatusSawFilterBW(KorStatusSawFilterBWs(-1)); }, "StatusSawFilterBW",
+       "Invalid property value (Filter Bandwidth = -1)"},
+      {[&] { driver.setStatusRejFilter(KorSwitchStates(2)); }, "StatusRejFilter", "StatusRejFilter value out of range"},
+      {[&] { driver.setStatusRejFilterNotchWidth(KorStatusRejFilterNotchWidths(4)); }, "StatusRejFilterNotchWidth",
+       "StatusRejFilterNotchWidth value out of range"},
+      {[&] { driver.setStatusRejFilterNotchFreq(1665999.9); }, "StatusRejFilterNotchFreq",
+       "StatusRejFilterNotchFreq value out of range"},
+      {[&] { driver.setStatusRejFilterNotchFreq(1834000.1); }, "StatusRejFilterNotchFreq",
+       "StatusRejFilterNotchFreq value out of range"},
+      {[&] { driver.setStatusRejFilterNotchFreq(kNaN); }, "StatusRejFilterNotchFreq",
+       "StatusRejFilterNotchFreq value out of range"},
+  };
+  Use(FakePort::Script{});
+  driver.mblnGhostPatternValid = true;
+  for (const auto& [let, member, text] : cases) {
+    SCOPED_TRACE(text);
+    ExpectRaises(let, kInvalid, std::string("clsKorCx.") + member, text);
+  }
+  EXPECT_TRUE(driver.mblnGhostPatternValid);
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(CxSettings, FilterWritesSendTheirWordsAndTheNotchWithAPoint) {
+  Use(Wire()
+          .cmd("SENSE:ATSC:FILTER:SAW OFF")
+          .cmd("SENSE:ATSC:FILTER:REJECTION ON")
+          .cmd("SENSE:ATSC:FILTER:REJECTION:BW K1")
+          .cmd("SENSE:ATSC:FILTER:REJECTION:VC 1666000")
+          .cmd("SENSE:ATSC:FILTER:REJECTION:VC 1834000")
+          .cmd("SENSE:ATSC:FILTER:REJECTION:VC 1750000.5"));
+  driver.setStatusSawFilterBW(korSawOFF);
+  driver.setStatusRejFilter(korOn);
+  driver.setStatusRejFilterNotchWidth(kor1kHz);
+  driver.setStatusRejFilterNotchFreq(1666000);
+  driver.setStatusRejFilterNotchFreq(1834000);
+  driver.setStatusRejFilterNotchFreq(1750000.5);
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(CxSettings, FilterReadsMatchWholeWords) {
+  using Read = std::function<double(clsKorCx&)>;
+  const Read saw = [](clsKorCx& d) { return double(d.StatusSawFilterBW()); };
+  const Read rej = [](clsKorCx& d) { return double(d.StatusRejFilter()); };
+  const Read width = [](clsKorCx& d) { return double(d.StatusRejFilterNotchWidth()); };
+  const Read notch = [](clsKorCx& d) { return d.StatusRejFilterNotchFreq(); };
+  const std::tuple<Read, const char*, const char*, double> cases[] = {
+      {saw, "SENSE:ATSC:FILTER:SAW?", "0", korSawOFF},
+      {saw, "SENSE:ATSC:FILTER:SAW?", "OFF", korSawOFF},
+      {saw, "SENSE:ATSC:FILTER:SAW?", "MHZ2", korSaw2MHz},
+      {saw, "SENSE:ATSC:FILTER:SAW?", "MHZ8", korSaw8MHz},
+      {rej, "SENSE:ATSC:FILTER:REJECTION?", "1", korOn},
+      {rej, "SENSE:ATSC:FILTER:REJECTION?", "ON", korOn},
+      {rej, "SENSE:ATSC:FILTER:REJECTION?", "0", korOff},
+      {width, "SENSE:ATSC:FILTER:REJECTION:BW?", "K100", kor100kHz},
+      {width, "SENSE:ATSC:FILTER:REJECTION:BW?", "K10", kor10kHz},
+      {width, "SENSE:ATSC:FILTER:REJECTION:BW?", "K1", kor1kHz},
+      {width, "SENSE:ATSC:FILTER:REJECTION:BW?", "H100", kor100Hz},
+      {notch, "SENSE:ATSC:FILTER:REJECTION:VC?", "1750000.5", 1750000.5},
+      {notch, "SENSE:ATSC:FILTER:REJECTION:VC?", " 1.7E6 ", 1700000},
+  };
+  for (const auto& [read, query, reply, result] : cases) {
+    SCOPED_TRACE(std::string(query) + " " + reply);
+    Use(Wire().ask(query, reply));
+    EXPECT_EQ(read(driver), result);
+    EXPECT_TRUE(port->done());
+  }
+}
+
+TEST_F(CxSettings, FilterReadsReportRepliesThatAreNoneOfTheirWords) {
+  const std::tuple<std::function<void()>, const char*, const char*, int32_t, std::string, std::string> cases[] = {
+      {[&] { driver.StatusSawFilterBW(); }, "SENSE:ATSC:FILTER:SAW?", "MHZ20", kQueryFailed, "StatusSawFilterBW",
+       "Device reported an invalid filter bandwidth ( MHZ20 )"},
+      // Both pass the command layer (they hold a word) but are none of the words.
+      {[&] { driver.StatusRejFilter(); }, "SENSE:ATSC:FILTER:REJECTION?", "ONX", kInvalid, "StatusRejFilter",
+       "Device reported an unrecognised rejection filter state (ONX)"},
+      {[&] { driver.StatusRejFilterNotchWidth(); }, "SENSE:ATSC:FILTER:REJECTION:BW?", "K1000", kInvalid,
+       "StatusRejFilterNotchWidth", "Device reported an unrecognised notch width (K1000)"},
+      // Not a number: a failure, where the plain number reading would give 0.
+      {[&] { driver.StatusRejFilterNotchFreq(); }, "SENSE:ATSC:FILTER:REJECTION:VC?", "abc", kQueryFailed,
+       "StatusRejFilterNotchFreq", "Get StatusRejFilterNotchFreq failed"},
+      {[&] { driver.StatusRejFilterNotchFreq(); }, "SENSE:ATSC:FILTER:REJECTION:VC?", "1750000,5", kQueryFailed,
+       "StatusRejFilterNotchFreq", "Get StatusRejFilterNotchFreq failed"},
+  };
+  for (const auto& [read, query, reply, number, member, text] : cases) {
+    SCOPED_TRACE(text);
+    Use(Wire().ask(query, reply));
+    ExpectRaises(read, number, "clsKorCx." + member, text);
+    EXPECT_TRUE(port->done());
+  }
+}
+
+TEST_F(CxSettings, FilterReadsDuringAStopGiveTheFirstMember) {
+  run.Stop();
+  UseRule(Always("MHZ8"));
+  EXPECT_EQ(driver.StatusSawFilterBW(), korSawOFF);
+  UseRule(Always("ON"));
+  EXPECT_EQ(driver.StatusRejFilter(), korOff);
+  UseRule(Always("K100"));
+  EXPECT_EQ(driver.StatusRejFilterNotchWidth(), kor100Hz);
+  UseRule(Always("1750000"));
+  EXPECT_EQ(driver.StatusRejFilterNotchFreq(), 0);
+  EXPECT_EQ(driver.Prefix().ToString(), "---");
+}
+
+// ---------------------------------------------------------------- identity
+
+TEST_F(CxSettings, IdentityFields) {
+  struct Case {
+    const char* reply;
+    const char* maker;
+    const char* model;
+    const char* serial;
+    const char* firmware;
+  };
+  const Case cases[] = {
+      {"QADMON,KOR,100123/004,5.02", "QADMON", "KOR", "100123/004", "5.02"},
+      {"\"QADMON,KOR,100123/004,5.02\"", "QADMON", "KOR", "100123/004", "5.02"},
+      {"QADMON,KOR", "QADMON", "KOR", "", ""},
+      {"", "", "", "", ""},
+      {"QADMON, KOR, 100123/004, 5.02", "QADMON", " KOR", " 100123/004", " 5.02"},
+      {"QADMON,KOR,100123/004,4.50 (beta)", "QADMON", "KOR", "100123/004", "4.50"},
+      {"QADMON,KOR,1,5.05,extra", "QADMON", "KOR", "1", "5.05"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("reply [") + c.reply + "]");
+    Use(FakePort::Script{kErrOk, {"*IDN?", c.reply}});
+    driver.mblnIdentityValid = false;
+    EXPECT_EQ(driver.SerialNumber(), c.serial);  // asks once
+    EXPECT_EQ(driver.Manufacturer(), c.maker);
+    EXPECT_EQ(driver.ModelNumber(), c.model);
+    EXPECT_EQ(driver.FirmwareVersion(), c.firmware);
+    EXPECT_TRUE(driver.mblnIdentityValid);
+    EXPECT_TRUE(port->done());
+  }
+}
+
+TEST_F(CxSettings, IdentityIsReadOncePerConnectionAndNotAgainAfterAModeSwitch) {
+  auto online = std::make_shared<FakePort>(FakePort::Script{kErrOk,
+                                                            {"*CLS;*SRE 0;*ESE 0", std::nullopt},
+                                                            kErrOk,
+                                                            {"SYST:REM", std::nullopt},
+                                                            kErrOk,
+                                                            {"*IDN?", "QADMON,KOR,100123/004,5.05"},
+                                                            kErrOk,
+                                                            {"SYST:MODE ATSC", std::nullopt}},
+                                           trasso::PortKind::Gpib);
+  farm.Next("Trasso.clsGPIB", online);
+  driver.mstrIdentity = "stale";
+  driver.mblnIdentityValid = true;
+  driver.setOnLine(true);
+  ASSERT_TRUE(driver.OnLine());
+  EXPECT_EQ(driver.SerialNumber(), "100123/004");
+  EXPECT_EQ(driver.FirmwareVersion(), "5.05");
+  EXPECT_EQ(driver.Identity(), "QADMON,KOR,100123/004,5.05");
+  driver.setMode(korATSC);
+  EXPECT_EQ(driver.Manufacturer(), "QADMON");
+  EXPECT_EQ(Sent(*online, "*IDN?"), 1);
+  EXPECT_TRUE(online->done());
+}
+
+TEST_F(CxSettings, IdentityFailures) {
+  // The receiver signalled the failure: a failed command through Identity, the fields'
+  // own failed query through IDriverIdentify.
+  Use(Wire().refused("*IDN?"));
+  ExpectRaises([&] { driver.Identity(); }, kCommandFailed, "clsKorCx.Identity",
+               "Get Identity failed.  Error : " + kReceiverError);
+  Use(Wire().refused("*IDN?"));
+  ExpectRaises([&] { driver.Manufacturer(); }, kQueryFailed, "clsKorCx.IDriverIdentify_Manufacturer",
+               "Get Manufacturer failed");
+  EXPECT_TRUE(port->done());
+
+  // 40006 passes Identity unchanged, and becomes the field's own failure.
+  const VelError dropped = FakePort::Dropped();
+  Use(FakePort::Script{kErrOk, FakePort::Raise("*IDN?", dropped)});
+  ExpectRaises([&] { driver.Identity(); }, dropped.Number(), dropped.Source(), dropped.Description());
+  Use(FakePort::Script{kErrOk, FakePort::Raise("*IDN?", dropped)});
+  ExpectRaises([&] { driver.ModelNumber(); }, kQueryFailed, "clsKorCx.IDriverIdentify_ModelNumber",
+               "Get ModelNumber failed");
+  EXPECT_FALSE(driver.mblnIdentityValid);
+
+  // Off-line with nothing stored.
+  CxState offline;
+  ExpectRaises([&] { offline.Identity(); }, kQueryFailed, "clsKorCx.Identity", "Get Identity failed");
+  ExpectRaises([&] { offline.FirmwareVersion(); }, kQueryFailed, "clsKorCx.IDriverIdentify_FirmwareVersion",
+               "Get FirmwareVersion failed");
+  ExpectRaises([&] { offline.SerialNumber(); }, kQueryFailed, "clsKorCx.IDriverIdentify_SerialNumber",
+               "Get SerialNumber failed");
+
+  // A stop stores nothing.
+  Use(FakePort::Script{kErrOk, {"*IDN?", "QADMON,KOR,1,5.05"}});
+  driver.mstrIdentity = "old";
+  run.Stop();
+  EXPECT_EQ(driver.Identity(), "");
+  EXPECT_FALSE(driver.mblnIdentityValid);
+  EXPECT_EQ(driver.mstrIdentity, "old");
+}
+
+// ---------------------------------------------------------------- installed options
+
+// A receiver whose SAW filter takes only `fitted` bandwidths (the others are ignored,
+// so the read-back shows the previous one), reporting `mask`.
+struct SawReceiver {
+  std::string mask;
+  std::set<std::string> fitted;
+  std::string saw = "OFF";
+  std::vector<std::pair<bool, bool>> during;  // (error messages logged, error switch) at each write
+  std::function<void(const std::string&)> onCommand;
+
+  FakePort::Rule Rule() {
+    return [this](const std::string& cmd) -> std::optional<std::string> {
+      if (onCommand) onCommand(cmd);
+      if (cmd == "SYST:ERR?") return "0,\"No error\"";
+      if (cmd == "READ:INFO:DATA?") return mask;
+      if (cmd == "SENSE:ATSC:FILTER:SAW?") return saw;
+      const std::string header = "SENSE:ATSC:FILTER:SAW ";
+      if (cmd.rfind(header, 0) == 0) {
+        during.emplace_back(IChronelLog().CategoryEnabled(4), ErrorService().Switch());
+        const std::string word = cmd.substr(header.size());
+        if (word == "OFF" || fitted.count(word)) saw = word;
+      }
+      return std::nullopt;
+    };
+  }
+};
+
+TEST_F(CxSettings, OptionMasksGiveTheirTokensInOrder) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0", ""},
+      {"1", "KOR-P8"},
+      {"48", "KOR-P5,KOR-P3"},  // 0x30: bit 0x10 comes first
+      {"65536", "EXTMEM"},      // 0x10000
+      {"8323072", "EXTMEM"},    // 0x7F0000: once
+      {"8388608", ""},          // 0x800000
+      {"12288", "KOR-P33,KOR-S6"},
+      {"50331648", "KOR-S14,EXTREF"},
+      {"67108864", ""},  // 0x4000000
+      {"-1",
+       "KOR-P8,EAMOD,RB,AD,KOR-P5,KOR-P3,KOR-P9,KOR-P15,KOR-P18,KOR-P12,KOR-P21,KOR-P16,KOR-P33,KOR-S6,KOR-S7,"
+       "KOR-S9,EXTMEM,KOR-S14,EXTREF"},
+      {"12.5 (x)", "RB,AD"},  // the leading number of the raw reply, 12.5 to even 12
+      {"abc", ""},
+  };
+  for (const auto& [mask, list] : cases) {
+    SCOPED_TRACE(mask);
+    SawReceiver rx{mask, {}};
+    UseRule(rx.Rule());
+    driver.mblnInstalledHardwareValid = false;
+    EXPECT_EQ(driver.InstalledHardware(), list);
+    EXPECT_TRUE(driver.mblnInstalledHardwareValid);
+  }
+  SawReceiver huge{"4294967296", {}};
+  UseRule(huge.Rule());
+  driver.mblnInstalledHardwareValid = false;
+  ExpectRaises([&] { driver.InstalledHardware(); }, kQueryFailed, "clsKorCx.IDriverIdentify_InstalledHardware",
+               "Get InstalledHardware failed");
+  EXPECT_FALSE(driver.mblnInstalledHardwareValid);
+}
+
+TEST_F(CxSettings, SawProbeWritesEachBandwidthReadsItBackAndRestoresTheFilter) {
+  Wire w;
+  w.ask("READ:INFO:DATA?", "12288").ask("SENSE:ATSC:FILTER:SAW?", "MHZ7");
+  w.cmd("SENSE:ATSC:FILTER:SAW MHZ6").ask("SENSE:ATSC:FILTER:SAW?", "MHZ6");
+  w.cmd("SENSE:ATSC:FILTER:SAW MHZ7").ask("SENSE:ATSC:FILTER:SAW?", "MHZ6");
+  w.cmd("SENSE:ATSC:FILTER:SAW MHZ8").ask("SENSE:ATSC:FILTER:SAW?", "MHZ8");
+  w.cmd("SENSE:ATSC:FILTER:SAW MHZ2").ask("SENSE:ATSC:FILTER:SAW?", "MHZ8");
+  w.cmd("SENSE:ATSC:FILTER:SAW MHZ7");  // the filter found before
+  Use(w);
+  driver.mblnGhostPatternValid = true;
+  EXPECT_EQ(driver.InstalledHardware(), "KOR-P33,KOR-S6,KOR-P24,KOR-P27");
+  EXPECT_FALSE(driver.mblnGhostPatternValid);
+  EXPECT_TRUE(port->done());
+  // A second read sends nothing.
+  EXPECT_EQ(driver.InstalledHardware(), "KOR-P33,KOR-S6,KOR-P24,KOR-P27");
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(CxSettings, SawProbeKeepsErrorMessagesOutOfTheLogAndPutsTheUsersChoiceBack) {
+  IChronelLog log;
+  ErrorService errors;
+  for (bool logged : {true, false}) {
+    SCOPED_TRACE(logged);
+    log.setCategoryEnabled(4, logged);
+    SawReceiver rx{"0", {"MHZ6"}, "MHZ8"};
+    UseRule(rx.Rule());
+    driver.mblnInstalledHardwareValid = false;
+    EXPECT_EQ(driver.InstalledHardware(), "KOR-P24");
+    ASSERT_EQ(rx.during.size(), 5u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(rx.during[i], std::make_pair(false, false)) << i;
+    EXPECT_EQ(rx.saw, "MHZ8");  // back where it was
+    EXPECT_EQ(log.CategoryEnabled(4), logged);
+    EXPECT_TRUE(errors.Switch());
+  }
+  log.setCategoryEnabled(4, true);
+}
+
+TEST_F(CxSettings, SawProbeFailures) {
+  IChronelLog log;
+  log.setCategoryEnabled(4, false);
+
+  // A read-back that fails adds no token; the next probe follows.
+  SawReceiver readBack{"1", {"MHZ7", "MHZ8"}};
+  readBack.onCommand = [&](const std::string& cmd) {
+    if (cmd == "SENSE:ATSC:FILTER:SAW?" && readBack.saw == "MHZ7")
+      throw FakePort::Error(trasso::kErrOpenFailed, "read-back lost");
+  };
+  UseRule(readBack.Rule());
+  EXPECT_EQ(driver.InstalledHardware(), "KOR-P8,KOR-P27");
+  EXPECT_EQ(readBack.saw, "OFF");
+
+  // The filter cannot be read: no probe, no write, the mask tokens alone.
+  SawReceiver unreadable{"1", {"MHZ6"}};
+  unreadable.onCommand = [](const std::string& cmd) {
+    if (cmd == "SENSE:ATSC:FILTER:SAW?") throw FakePort::Error(trasso::kErrOpenFailed, "no filter");
+  };
+  UseRule(unreadable.Rule());
+  driver.mblnInstalledHardwareValid = false;
+  EXPECT_EQ(driver.InstalledHardware(), "KOR-P8");
+  EXPECT_TRUE(unreadable.during.empty());
+  EXPECT_FALSE(log.CategoryEnabled(4));
+
+  // Writing the filter back fails: the read fails, nothing is stored.
+  SawReceiver stuck{"1", {"MHZ6"}, "MHZ8"};
+  int writes = 0;
+  stuck.onCommand = [&](const std::string& cmd) {
+    if (cmd.rfind("SENSE:ATSC:FILTER:SAW ", 0) == 0 && ++writes == 5)
+      throw FakePort::Error(trasso::kErrOpenFailed, "link lost");
+  };
+  UseRule(stuck.Rule());
+  driver.mblnInstalledHardwareValid = false;
+  ExpectRaises([&] { driver.InstalledHardware(); }, kQueryFailed, "clsKorCx.IDriverIdentify_InstalledHardware",
+               "Get InstalledHardware failed");
+  EXPECT_FALSE(driver.mblnInstalledHardwareValid);
+  EXPECT_FALSE(log.CategoryEnabled(4));
+  EXPECT_TRUE(ErrorService().Switch());
+  log.setCategoryEnabled(4, true);
+}
+
+TEST_F(CxSettings, OptionReadFailuresAndStop) {
+  // Every failure of the query is the member's plain failure, without the receiver's text.
+  Use(FakePort::Script{kErrOk, FakePort::Raise("READ:INFO:DATA?", FakePort::Error(trasso::kErrDeviceError, "x"))});
+  ExpectRaises([&] { driver.InstalledHardware(); }, kQueryFailed, "clsKorCx.IDriverIdentify_InstalledHardware",
+               "Get InstalledHardware failed");
+  EXPECT_TRUE(port->done());
+  Use(FakePort::Script{kErrOk, FakePort::Raise("READ:INFO:DATA?", FakePort::Dropped())});
+  ExpectRaises([&] { driver.InstalledHardware(); }, kQueryFailed, "clsKorCx.IDriverIdentify_InstalledHardware",
+               "Get InstalledHardware failed");
+
+  // A stop during the query returns the empty text and stores nothing.
+  Use(FakePort::Script{kErrOk, {"READ:INFO:DATA?", "1"}});
+  driver.mstrInstalledHardware = "old";
+  run.Stop();
+  EXPECT_EQ(driver.InstalledHardware(), "");
+  EXPECT_FALSE(driver.mblnInstalledHardwareValid);
+  EXPECT_EQ(driver.mstrInstalledHardware, "old");
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(CxSettings, OptionsAreReadAgainAfterAModeSwitch) {
+  SawReceiver rx{"16384", {"MHZ6"}};
+  UseRule(rx.Rule());
+  EXPECT_EQ(driver.InstalledHardware(), "KOR-S7,KOR-P24");
+  EXPECT_EQ(driver.InstalledHardware(), "KOR-S7,KOR-P24");
+  EXPECT_EQ(Sent(*port, "READ:INFO:DATA?"), 1);
+  driver.setMode(korATSC);
+  rx.mask = "16385";
+  EXPECT_EQ(driver.InstalledHardware(), "KOR-P8,KOR-S7,KOR-P24");
+  EXPECT_EQ(Sent(*port, "READ:INFO:DATA?"), 2);
+  EXPECT_EQ(Sent(*port, "SENSE:ATSC:FILTER:SAW MHZ6"), 2);
+}
+
+}  // namespace
+}  // namespace vel::test
