@@ -233,18 +233,47 @@ std::string Cut(std::string_view text, size_t bufferSize) {
   return std::string(Utf8Prefix(text, bufferSize - 1));
 }
 
-// The value as GetPrivateProfileString hands it out; nullopt when there is none.
-std::optional<std::string> ReadValue(const std::string& section, const std::string& key,
-                                     const std::string& file) {
-  std::lock_guard<std::mutex> lock(gMutex);
-  std::shared_ptr<Doc> doc;
-  if (Load(file, doc) != LoadStatus::kOk) return std::nullopt;
-  const Line* line = doc->FindEntry(TrimBlanks(section), TrimBlanks(key));
+// The value of a key of a parsed file as GetPrivateProfileString hands it out; nullopt
+// when there is none.
+std::optional<std::string> ValueIn(const Doc& doc, const std::string& section,
+                                   const std::string& key) {
+  const Line* line = doc.FindEntry(TrimBlanks(section), TrimBlanks(key));
   if (!line || !line->hasValue) return std::nullopt;
   std::string_view v = line->Value();
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
     v = v.substr(1, v.size() - 2);
   return std::string(v);
+}
+
+std::optional<std::string> ReadValue(const std::string& section, const std::string& key,
+                                     const std::string& file) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  std::shared_ptr<Doc> doc;
+  if (Load(file, doc) != LoadStatus::kOk) return std::nullopt;
+  return ValueIn(*doc, section, key);
+}
+
+// What GetPrivateProfileString returns for a value read (nullopt: the key is missing).
+std::string StringResult(const std::optional<std::string>& v, const std::string& defaultValue,
+                         size_t bufferSize) {
+  if (v) return Cut(*v, bufferSize);
+  std::string_view def = defaultValue;
+  while (!def.empty() && def.back() == ' ') def.remove_suffix(1);
+  return Cut(def, bufferSize);
+}
+
+// What GetPrivateProfileInt returns for a value read (nullopt: the key is missing).
+int32_t IntResult(const std::optional<std::string>& v, int32_t defaultValue) {
+  if (!v) return defaultValue;
+  size_t i = 0;
+  while (i < v->size() && IsBlank((*v)[i])) ++i;
+  bool negative = false;
+  if (i < v->size() && ((*v)[i] == '-' || (*v)[i] == '+')) negative = (*v)[i++] == '-';
+  uint32_t n = 0;
+  for (; i < v->size() && (*v)[i] >= '0' && (*v)[i] <= '9'; ++i)
+    n = n * 10u + static_cast<uint32_t>((*v)[i] - '0');
+  if (negative) n = 0u - n;
+  return static_cast<int32_t>(n);
 }
 
 bool Structural(std::string_view s) {
@@ -317,6 +346,35 @@ bool AtomicReplace(const std::string& target, const std::string& bytes, const st
   return true;
 }
 
+// The file a write goes to (through a symbolic link, to the file it names, as an in-place
+// write would) and its parse; false when it cannot be read or must not be written. Call
+// with gMutex held.
+bool OpenForWrite(const std::string& file, std::string& target, std::shared_ptr<Doc>& doc,
+                  struct stat& old, bool& exists) {
+  target = file;
+  struct stat lst{};
+  if (::lstat(file.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    char* real = ::realpath(file.c_str(), nullptr);
+    if (!real) return false;
+    target = real;
+    std::free(real);
+  }
+  const LoadStatus status = Load(target, doc, &old);
+  if (status == LoadStatus::kUnreadable) return false;
+  exists = status == LoadStatus::kOk;
+  // A read-only file refuses writes, even where the folder would let us replace it.
+  if (exists && ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                 ::access(target.c_str(), W_OK) != 0))
+    return false;
+  return true;
+}
+
+bool RefusedName(std::string_view section, const std::optional<std::string>& key,
+                 const std::optional<std::string>& value) {
+  return Structural(section) || section.find(']') != npos ||
+         (key && (Structural(*key) || key->find('=') != npos)) || (value && Structural(*value));
+}
+
 enum class Change { kNone, kInPlace, kLines };
 
 // Applies one write to the document: nothing changed, one line rewritten, or lines
@@ -371,25 +429,12 @@ Change Apply(Doc& doc, std::string_view section, const std::optional<std::string
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, const std::string& file,
                                     size_t bufferSize) {
-  if (auto v = ReadValue(section, key, file)) return Cut(*v, bufferSize);
-  std::string_view def = defaultValue;
-  while (!def.empty() && def.back() == ' ') def.remove_suffix(1);
-  return Cut(def, bufferSize);
+  return StringResult(ReadValue(section, key, file), defaultValue, bufferSize);
 }
 
 int32_t GetPrivateProfileInt(const std::string& section, const std::string& key,
                              int32_t defaultValue, const std::string& file) {
-  auto v = ReadValue(section, key, file);
-  if (!v) return defaultValue;
-  size_t i = 0;
-  while (i < v->size() && IsBlank((*v)[i])) ++i;
-  bool negative = false;
-  if (i < v->size() && ((*v)[i] == '-' || (*v)[i] == '+')) negative = (*v)[i++] == '-';
-  uint32_t n = 0;
-  for (; i < v->size() && (*v)[i] >= '0' && (*v)[i] <= '9'; ++i)
-    n = n * 10u + static_cast<uint32_t>((*v)[i] - '0');
-  if (negative) n = 0u - n;
-  return static_cast<int32_t>(n);
+  return IntResult(ReadValue(section, key, file), defaultValue);
 }
 
 std::string GetPrivateProfileSection(const std::string& section, const std::string& file,
@@ -427,29 +472,13 @@ bool WritePrivateProfileString(const std::optional<std::string>& section,
   }
   if (!section) return false;
   const std::string_view sectionName = TrimBlanks(*section);
-  if (Structural(sectionName) || sectionName.find(']') != npos) return false;
-  if (key && (Structural(*key) || key->find('=') != npos)) return false;
-  if (value && Structural(*value)) return false;
+  if (RefusedName(sectionName, key, value)) return false;
 
-  // Write through a symbolic link to the file it names, as an in-place write would.
-  std::string target = file;
-  struct stat lst{};
-  if (::lstat(file.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    char* real = ::realpath(file.c_str(), nullptr);
-    if (!real) return false;
-    target = real;
-    std::free(real);
-  }
-
+  std::string target;
   std::shared_ptr<Doc> doc;
   struct stat old{};
-  const LoadStatus status = Load(target, doc, &old);
-  if (status == LoadStatus::kUnreadable) return false;
-  const bool exists = status == LoadStatus::kOk;
-  // A read-only file refuses writes, even where the folder would let us replace it.
-  if (exists && ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-                 ::access(target.c_str(), W_OK) != 0))
-    return false;
+  bool exists = false;
+  if (!OpenForWrite(file, target, doc, old, exists)) return false;
   if (!exists) {
     if (!key || !value) return true;  // nothing to remove from a file that is not there
     doc = std::make_shared<Doc>();
@@ -471,6 +500,158 @@ std::string GetWindowsDirectory() { return ProgramFolder(); }
 void SetProfileWriteHook(ProfileWriteHook hook) {
   std::lock_guard<std::mutex> lock(gMutex);
   gHook = std::move(hook);
+}
+
+// ---- batches ----------------------------------------------------------------------------
+
+struct ProfileBatch::Impl {
+  struct Write {
+    std::string section, key;  // trimmed
+    std::optional<std::string> value;
+  };
+  std::string file;
+  std::shared_ptr<const Doc> snapshot;  // a copy: later writes to the file do not reach it
+  std::vector<Write> writes;
+};
+
+ProfileBatch::ProfileBatch(const std::string& file) : mImpl(std::make_unique<Impl>()) {
+  mImpl->file = file;
+  std::lock_guard<std::mutex> lock(gMutex);
+  std::shared_ptr<Doc> doc;
+  if (Load(file, doc) == LoadStatus::kOk) mImpl->snapshot = std::make_shared<const Doc>(*doc);
+}
+
+ProfileBatch::~ProfileBatch() = default;
+
+std::string ProfileBatch::GetString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, size_t bufferSize) const {
+  const auto& doc = mImpl->snapshot;
+  return StringResult(doc ? ValueIn(*doc, section, key) : std::nullopt, defaultValue, bufferSize);
+}
+
+int32_t ProfileBatch::GetInt(const std::string& section, const std::string& key,
+                             int32_t defaultValue) const {
+  const auto& doc = mImpl->snapshot;
+  return IntResult(doc ? ValueIn(*doc, section, key) : std::nullopt, defaultValue);
+}
+
+bool ProfileBatch::Write(const std::string& section, const std::string& key,
+                         const std::optional<std::string>& value) {
+  const std::string_view sectionName = TrimBlanks(section);
+  if (RefusedName(sectionName, key, value)) return false;
+  mImpl->writes.push_back({std::string(sectionName), std::string(TrimBlanks(key)), value});
+  return true;
+}
+
+bool ProfileBatch::Commit() {
+  std::vector<Impl::Write> writes;
+  writes.swap(mImpl->writes);
+  std::lock_guard<std::mutex> lock(gMutex);
+  std::string target;
+  std::shared_ptr<Doc> cached;
+  struct stat old{};
+  bool exists = false;
+  if (!OpenForWrite(mImpl->file, target, cached, old, exists)) return false;
+  Doc doc = exists ? *cached : Doc{};
+
+  // Writes to keys the file holds change their lines in place; new keys are gathered per
+  // section and put after its last entry in one pass, so that the whole batch costs one
+  // walk over the file instead of one per key.
+  struct Added {
+    std::string name;  // as given, for a new section's header
+    bool newSection = false;
+    size_t at = 0;     // existing section: the line the new keys go before
+    std::vector<Line> lines;
+    std::unordered_map<std::string, size_t> keys;  // folded name -> index in lines
+  };
+  std::vector<Added> added;
+  std::unordered_map<std::string, size_t> addedFor;  // folded section name -> index in added
+  std::vector<bool> removed(doc.lines.size(), false);
+  bool changed = false;
+  for (const Impl::Write& w : writes) {
+    const std::string folded = Folded(w.key);
+    auto secIt = doc.firstNamed.find(Folded(w.section));
+    Section* sec = secIt == doc.firstNamed.end() ? nullptr : &doc.sections[secIt->second];
+    auto addIt = addedFor.find(Folded(w.section));
+    Added* add = addIt == addedFor.end() ? nullptr : &added[addIt->second];
+    if (add) {
+      auto k = add->keys.find(folded);
+      if (k != add->keys.end()) {
+        if (w.value) {
+          add->lines[k->second] = EntryLine(add->lines[k->second].Name(), *w.value);
+        } else {
+          // Rare (a key added and then removed in one batch): rebuild this section's index.
+          add->lines.erase(add->lines.begin() + static_cast<std::ptrdiff_t>(k->second));
+          add->keys.clear();
+          for (size_t i = 0; i < add->lines.size(); ++i)
+            add->keys.emplace(Folded(add->lines[i].Name()), i);
+        }
+        changed = true;
+        continue;
+      }
+    }
+    if (sec) {
+      auto k = sec->keys.find(folded);
+      if (k != sec->keys.end()) {
+        Line& line = doc.lines[k->second];
+        if (!w.value) {
+          removed[k->second] = true;
+          sec->keys.erase(k);
+          changed = true;
+        } else if (!line.hasValue || line.Value() != *w.value) {
+          line = EntryLine(std::string(line.Name()), *w.value);  // the file's spelling kept
+          changed = true;
+        }
+        continue;
+      }
+    }
+    if (!w.value) continue;  // removing a key that is not there
+    if (!add) {
+      // After the section's last entry as it stands now, as a single write would put it.
+      size_t at = 0;
+      if (sec) {
+        at = sec->header + 1;
+        for (size_t i = sec->begin; i < sec->end; ++i)
+          if (doc.lines[i].kind == Line::kEntry && !removed[i]) at = i + 1;
+      }
+      addedFor.emplace(Folded(w.section), added.size());
+      added.push_back(Added{w.section, sec == nullptr, at, {}, {}});
+      add = &added.back();
+    }
+    add->keys.emplace(folded, add->lines.size());
+    add->lines.push_back(EntryLine(w.key, *w.value));
+    changed = true;
+  }
+  if (!changed) return true;
+
+  std::unordered_map<size_t, size_t> insertAt;  // line index -> index in added
+  for (size_t a = 0; a < added.size(); ++a)
+    if (!added[a].newSection) insertAt.emplace(added[a].at, a);
+  std::vector<Line> lines;
+  lines.reserve(doc.lines.size() + writes.size() + 2 * added.size());
+  for (size_t i = 0; i <= doc.lines.size(); ++i) {
+    if (auto it = insertAt.find(i); it != insertAt.end())
+      for (Line& l : added[it->second].lines) lines.push_back(std::move(l));
+    if (i < doc.lines.size() && !removed[i]) lines.push_back(std::move(doc.lines[i]));
+  }
+  for (Added& a : added) {
+    if (!a.newSection) continue;
+    if (!lines.empty() && !TrimBlanks(lines.back().text).empty()) lines.push_back(ParseLine({}));
+    lines.push_back(ParseLine("[" + a.name + "]"));
+    for (Line& l : a.lines) lines.push_back(std::move(l));
+  }
+  auto result = std::make_shared<Doc>();
+  result->lines = std::move(lines);
+  result->crlf = doc.crlf;
+  result->bom = doc.bom;
+  result->Reindex();
+  FileId id;
+  if (!AtomicReplace(target, result->Serialize(), exists ? &old : nullptr, id)) {
+    gCache.erase(target);
+    return false;
+  }
+  Remember(target, id, result);
+  return true;
 }
 
 }  // namespace vel

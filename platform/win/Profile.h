@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -64,6 +65,39 @@ std::string GetPrivateProfileSection(const std::string& section, const std::stri
 bool WritePrivateProfileString(const std::optional<std::string>& section,
                                const std::optional<std::string>& key,
                                const std::optional<std::string>& value, const std::string& file);
+
+// Many reads and writes of one file made as one, for a caller that reads or writes a whole
+// file key by key (a setup file of 10,000 channels is 30,000 keys; one rewrite per key
+// would take minutes, and a failure half-way would leave half a file).
+//
+// Reads see the file as it was when the batch was made, with the rules of
+// GetPrivateProfileString and GetPrivateProfileInt. Writes are queued and applied by
+// Commit() to the file as it is then, in order, with the rules of WritePrivateProfileString
+// (a new key after the last entry of its section, a new section at the end), and the file
+// is replaced once. A write that function would refuse is refused here at once and not
+// queued.
+class ProfileBatch {
+ public:
+  explicit ProfileBatch(const std::string& file);
+  ~ProfileBatch();
+  ProfileBatch(const ProfileBatch&) = delete;
+  ProfileBatch& operator=(const ProfileBatch&) = delete;
+
+  std::string GetString(const std::string& section, const std::string& key,
+                        const std::string& defaultValue,
+                        size_t bufferSize = kProfileBufferSize) const;
+  int32_t GetInt(const std::string& section, const std::string& key, int32_t defaultValue) const;
+  // Queues writing `value` under `key`; no value removes the key.
+  bool Write(const std::string& section, const std::string& key,
+             const std::optional<std::string>& value);
+  // Applies the queued writes and replaces the file; false, leaving the file as it was, when
+  // it cannot be read or written. The queue is empty afterwards either way.
+  bool Commit();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> mImpl;
+};
 
 // The folder that stands in for the Windows folder, home of the system-wide WIN.INI:
 // the program's folder (ProgramFolder(), which VELMAR_HOME replaces).
