@@ -17,5 +17,7 @@ FamilyProfile ExProfile();
 void InstallStandardCommands(Receiver& r);
 
 void InstallCxCommands(Receiver& r);
+// The settings the Cx driver writes and reads back (CxSettings.cpp).
+void InstallCxSettingsCommands(Receiver& r);
 
 }  // namespace vel::sim

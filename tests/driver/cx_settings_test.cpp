@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
+#include <tuple>
 
 #include "platform/error/ErrorService.h"
 #include "platform/eventlog/ChronelLog.h"
@@ -38,7 +40,7 @@ struct Wire {
   }
   // The receiver refuses `c` with the transport's device error; the handler then reads
   // the receiver's text from its queue.
-  Wire& refused(const std::string& c, bool query = false) {
+  Wire& refused(const std::string& c) {
     s.push_back(kErrOk);
     s.push_back(FakePort::Raise(c, FakePort::Error(trasso::kErrDeviceError, "Device error")));
     s.emplace_back("SYST:ERR?", kReceiverError);
@@ -791,10 +793,10 @@ TEST_F(CxSettings, SawProbeKeepsErrorMessagesOutOfTheLogAndPutsTheUsersChoiceBac
   for (bool logged : {true, false}) {
     SCOPED_TRACE(logged);
     log.setCategoryEnabled(4, logged);
-    SawReceiver rx{"0", {"MHZ6"}, "MHZ8"};
+    SawReceiver rx{"0", {"MHZ6", "MHZ8"}, "MHZ8"};
     UseRule(rx.Rule());
     driver.mblnInstalledHardwareValid = false;
-    EXPECT_EQ(driver.InstalledHardware(), "KOR-P24");
+    EXPECT_EQ(driver.InstalledHardware(), "KOR-P24,KOR-P27");
     ASSERT_EQ(rx.during.size(), 5u);
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(rx.during[i], std::make_pair(false, false)) << i;
     EXPECT_EQ(rx.saw, "MHZ8");  // back where it was
