@@ -1,8 +1,8 @@
 #pragma once
-// The two items of the user's locale that the system reads: the decimal character (the
-// C library's locale, as set by setlocale at start-up) and the list separator that the
-// results file separates its fields with (";" where the decimal character is ",", else
-// ",", as the Windows locales pair them).
+// The two items of the user's locale that the system reads: the decimal character (from
+// the C library's locale data for the user's environment: LC_ALL, LC_NUMERIC, LANG) and
+// the list separator that the results file separates its fields with (";" where the
+// decimal character is ",", else ",", as the Windows locales pair them).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,7 +17,8 @@ constexpr int32_t LOCALE_SDECIMAL = 14;
 // system does not know.
 std::string GetLocaleInfo(int32_t item);
 
-// The decimal character in force (the override when a test set one).
+// The decimal character in force (the override when a test set one). Read once, whatever
+// the program later passes to setlocale.
 std::string LocaleDecimalSeparator();
 
 // Test seam: a decimal character in place of the C library's ("," for a German
