@@ -1,0 +1,203 @@
+#include "process/core/DriverBinding.h"
+
+#include <exception>
+#include <functional>
+
+#include "platform/runtime/Runtime.h"
+
+namespace vel::process {
+namespace {
+
+// One step of the members that never raise: a failure skips the rest of the step only.
+// A check that fails this way counts as not met (`ok` keeps false).
+void Try(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const std::exception&) {
+  }
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+namespace binding {
+
+std::optional<std::string> StandardToken(int32_t standard) {
+  switch (standard) {
+    case vmQAM:
+      return ",KOR-P3,";
+    case vmJ83A:
+    case vmJ83C:
+      return ",KOR-S6,";
+    case vmJ83B:
+      return ",KOR-S9,";
+    case vmDVBT:
+      return ",KOR-P21,";
+    case vmATSC:
+      return ",KOR-S7,";
+    default:
+      return std::nullopt;
+  }
+}
+
+// The list has no comma at either end; the ones added make every token, the first and
+// the last included, stand between two commas, so ",KOR-P3," is not found in "KOR-P33".
+bool HasOption(const std::string& installedHardware, const std::string& token) {
+  return Contains("," + installedHardware + ",", token);
+}
+
+}  // namespace binding
+
+DriverBinding::~DriverBinding() = default;
+
+// ---- IDriver ----
+
+bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmModes& udtMode) {
+  bool result = true;
+  strIdentity.clear();
+  BoundDriver* drv = nullptr;
+  Try([&] { drv = &Bound(); });
+  if (!drv) return false;
+
+  // Already on-line: the refusal is ignored and the receiver tested all the same.
+  Try([&] { drv->Setup().setOnLine(true); });
+  bool online = false;
+  Try([&] { online = drv->Setup().OnLine(); });
+  // Nothing answered: the caller's values stay, and there is no link to close.
+  if (!online) return false;
+
+  IDriverIdentify& id = drv->Identify();
+  bool manufacturerOk = false;
+  Try([&] { manufacturerOk = rt::UCase(id.Manufacturer()) == "QADMON"; });
+  if (!manufacturerOk) {
+    result = false;
+  } else {
+    bool modelOk = false;
+    Try([&] { modelOk = rt::UCase(id.ModelNumber()) == "KOR"; });
+    if (!modelOk) {
+      result = false;
+    } else {
+      Try([&] { strHardware = id.InstalledHardware(); });
+      Try([&] { udtMode = static_cast<VmModes>(drv->Mode()); });
+    }
+  }
+
+  if (result) {
+    Try([&] {
+      // Read in this order: the identity fields come from one cached reply, but a
+      // receiver that has to be asked again is asked in the order of the text.
+      const std::string manufacturer = id.Manufacturer();
+      const std::string model = id.ModelNumber();
+      const std::string serial = id.SerialNumber();
+      const std::string firmware = id.FirmwareVersion();
+      strIdentity = manufacturer + "," + model + "," + serial + "," + firmware;
+    });
+    Try([&] { ReceiverIdentified(); });
+  }
+
+  // The test leaves the link closed, also when it was open before the test.
+  Try([&] { drv->Setup().setOnLine(false); });
+  return result;
+}
+
+std::shared_ptr<IOmnivalNode> DriverBinding::Settings() { return Bound().Setup().Settings(); }
+
+std::string DriverBinding::FirmwareVersion() { return Bound().Identify().FirmwareVersion(); }
+
+std::string DriverBinding::SerialNumber() { return Bound().Identify().SerialNumber(); }
+
+bool DriverBinding::Online() { return Bound().Setup().OnLine(); }
+
+void DriverBinding::setOnline(bool value) {
+  BoundDriver& drv = Bound();
+  drv.Setup().setOnLine(value);
+  // Going off-line never reaches the hook; neither does a link that did not open.
+  if (drv.Setup().OnLine()) ReceiverIdentified();
+}
+
+std::string DriverBinding::InstalledHardware() { return Bound().Identify().InstalledHardware(); }
+
+// ---- ICheckHardware ----
+
+CheckResults DriverBinding::ICheckHardware_Mode() {
+  BoundDriver& drv = Bound();
+  const int32_t standard = BindingStandard();
+  // Read for every standard, also one that needs no option: a receiver whose options
+  // cannot be read fails the check with the driver's error.
+  const std::string hardware = drv.Identify().InstalledHardware();
+  if (auto token = binding::StandardToken(standard); token && !binding::HasOption(hardware, *token))
+    return CR_NotSupported;
+  return drv.Mode() == standard ? CR_Match : CR_Supported;
+}
+
+bool DriverBinding::ActivateMode() {
+  BoundDriver* drv = nullptr;
+  Try([&] { drv = &Bound(); });
+  if (!drv) return false;
+  const int32_t standard = BindingStandard();
+
+  // A receiver whose options cannot be read is not switched: the check counts as failed.
+  bool supported = false;
+  Try([&] { supported = ICheckHardware_Mode() != CR_NotSupported; });
+  if (!supported) return false;
+
+  bool already = false;
+  Try([&] { already = drv->Mode() == standard; });
+  if (already) return true;
+
+  // The family's driver may refuse the standard; what the receiver reports decides.
+  Try([&] { drv->setMode(standard); });
+  bool now = false;
+  Try([&] { now = drv->Mode() == standard; });
+  return now;
+}
+
+std::optional<std::string> DriverBinding::SawFilterToken(int32_t sawBw) const {
+  switch (sawBw) {
+    case 2:
+      return ",KOR-P29,";
+    case 6:
+      return ",KOR-P24,";
+    case 7:
+      return ",KOR-P26,";
+    case 8:
+      return ",KOR-P27,";
+    default:
+      return std::nullopt;  // off, or a width no option stands for
+  }
+}
+
+bool DriverBinding::SawFilterBw() {
+  BoundDriver& drv = Bound();
+  const auto token = SawFilterToken(BindingSawBw());
+  if (!token) return true;
+  return binding::HasOption(drv.Identify().InstalledHardware(), *token);
+}
+
+bool DriverBinding::ExtRef() {
+  BoundDriver& drv = Bound();
+  if (BindingReferenceSource() != 1) return true;
+  return Contains(drv.Identify().InstalledHardware(), "EXTREF");
+}
+
+bool DriverBinding::InputPort() {
+  BoundDriver& drv = Bound();
+  // Read for every route, the IF input too: a failed read raises.
+  const std::string hardware = drv.Identify().InstalledHardware();
+  switch (BindingZin()) {
+    case 2:
+      return Contains(hardware, "EAMOD");
+    case 4:
+      return Contains(hardware, "RB");
+    case 50:
+    case 75:
+      return Contains(hardware, "KOR-P8");
+    case 128:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace vel::process

@@ -1,0 +1,134 @@
+#pragma once
+// The receiver binding of a setup object: IDriver and ICheckHardware over the one driver
+// object that the setup creates on first use and keeps for its whole life. Every family's
+// clsSetup has the same members over its own driver class:
+//
+//   class clsSetup : public SetupObject<CxSetupModel>,
+//                    public DriverBindingOf<cx::clsKorCx> { ... };
+//
+// The family names the setup values that the checks read (its standard, input route,
+// SAW filter and reference source), and may add what happens once the receiver is known
+// to be there (family Cx captions its symbol-rate offset by the firmware version) or
+// give its own SAW filter tokens.
+//
+// The algorithms live in DriverBinding and talk to the driver through BoundDriver, the
+// little that they need of any family's driver class; DriverBindingOf<Driver> holds the
+// typed driver object and adapts it.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "interfaces/ICheckHardware.h"
+#include "interfaces/IDriver.h"
+#include "platform/hublink/Hublink.h"
+
+namespace vel::process {
+
+// What the binding uses of a driver object: its Hublink interfaces and its standard
+// (the driver's Mode, typed with the family's KorModes, numbered like VmModes).
+class BoundDriver {
+ public:
+  virtual ~BoundDriver() = default;
+  virtual IDriverSetup& Setup() = 0;
+  virtual IDriverIdentify& Identify() = 0;
+  virtual int32_t Mode() = 0;
+  virtual void setMode(int32_t value) = 0;
+};
+
+class DriverBinding : public IDriver, public ICheckHardware {
+ public:
+  // ---- IDriver ----
+  // Goes on-line, checks that a Kor receiver answers (manufacturer "QADMON", model "KOR",
+  // compared in upper case, whole texts), returns its identity, options and standard and
+  // goes off-line again. Never raises. strHardware and udtMode are written only when the
+  // identity matched; a receiver that cannot be reached leaves them as they were.
+  bool Test(std::string& strIdentity, std::string& strHardware, VmModes& udtMode) override;
+  std::shared_ptr<IOmnivalNode> Settings() override;
+  std::string FirmwareVersion() override;
+  std::string SerialNumber() override;
+  bool Online() override;
+  // Errors of the driver (2002, 2003 among them) reach the caller unchanged.
+  void setOnline(bool value) override;
+  std::string InstalledHardware() override;
+
+  // ---- ICheckHardware ----
+  // Never raises: a failure is False.
+  bool ActivateMode() override;
+  bool SawFilterBw() override;
+  bool ExtRef() override;
+  bool InputPort() override;
+
+ protected:
+  DriverBinding() = default;
+  ~DriverBinding() override;
+  // The adapter of DriverBindingOf refers to its owner: a binding is never copied.
+  DriverBinding(const DriverBinding&) = delete;
+  DriverBinding& operator=(const DriverBinding&) = delete;
+
+  CheckResults ICheckHardware_Mode() override;
+
+  // The driver object, created on the first call.
+  virtual BoundDriver& Bound() = 0;
+
+  // ---- the setup values the checks read ----
+  virtual int32_t BindingStandard() = 0;         // ISetup.Mode (VmModes)
+  virtual int32_t BindingZin() = 0;              // input route: 2, 4, 50, 75 or 128
+  virtual int32_t BindingSawBw() = 0;            // MHz, 0 for off
+  virtual int32_t BindingReferenceSource() = 0;  // 0 internal, 1 external
+
+  // ---- family hooks ----
+  // Runs when Online let has left the driver on-line and when Test has found a Kor
+  // receiver. Errors reach Online's caller; Test ignores them.
+  virtual void ReceiverIdentified() {}
+  // The text that InstalledHardware, with "," put before and after it, must contain for
+  // the SAW filter of `sawBw` MHz; nullopt when the filter needs no option.
+  virtual std::optional<std::string> SawFilterToken(int32_t sawBw) const;
+};
+
+// The option tests, shared with the receiver configuration.
+namespace binding {
+// The option a standard needs (",KOR-S7," for ATSC); nullopt for a standard without one.
+std::optional<std::string> StandardToken(int32_t standard);
+// True when `token` occurs in "," + installedHardware + "," (case counts).
+bool HasOption(const std::string& installedHardware, const std::string& token);
+}  // namespace binding
+
+// The binding over a family's driver class `Driver` (clsKorCx, ...): one object, made
+// with the class's own constructor when first needed and kept until the setup ends.
+template <class Driver>
+class DriverBindingOf : public DriverBinding {
+ public:
+  // The family's driver object, typed, for the configuration and the measuring side.
+  Driver& Kor() {
+    if (!mobjKor) mobjKor = std::make_shared<Driver>();
+    return *mobjKor;
+  }
+
+ protected:
+  BoundDriver& Bound() override {
+    Kor();
+    return mAdapter;
+  }
+
+ private:
+  class Adapter : public BoundDriver {
+   public:
+    explicit Adapter(DriverBindingOf& owner) : mOwner(owner) {}
+    IDriverSetup& Setup() override { return mOwner.Kor(); }
+    IDriverIdentify& Identify() override { return mOwner.Kor(); }
+    int32_t Mode() override { return static_cast<int32_t>(mOwner.Kor().Mode()); }
+    void setMode(int32_t value) override {
+      using Modes = decltype(mOwner.Kor().Mode());
+      mOwner.Kor().setMode(static_cast<Modes>(value));
+    }
+
+   private:
+    DriverBindingOf& mOwner;
+  };
+
+  std::shared_ptr<Driver> mobjKor;
+  Adapter mAdapter{*this};
+};
+
+}  // namespace vel::process
