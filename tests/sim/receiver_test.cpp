@@ -169,7 +169,7 @@ TEST(SimReceiver, SettingsReadBackUnderEitherSpelling) {
       {"SENSE:ATSC:SYMBOLRATE:VALUE  10762237.8", "SENSE:ATSC:SYMBOLRATE:VALUE?", "10762237.8"},
       {"SENS:ATSC:FREQUENCY:PILOT 213000000", "sens:atsc:freq:pil?", "213000000"},
       {"INP:ATT:IMP O75", "INPUT:ATTENUATION:IMP?", "O75"},
-      {"SENS:ATSC:EQU:MODE COMP", "SENS:ATSC:EQU:MODE?", "COMP"},  // never declared: stored
+      {"TEST:UNDECLARED:SETTING 12,\"ab\"", "TEST:UNDE:SETT?", "12,\"ab\""},  // never declared: stored
       {"SYST:Time 9,5,3", "SYST:TIME?", "9,5,3"},
       {"SYST:MODE dvbt", "SYST:MODE?", "DVBT"},
       {"SENS:ATSC:EQU FREEZE", "SENSE:ATSC:EQU?", "FRE"},
@@ -198,12 +198,12 @@ TEST(SimReceiver, RefusedValuesAndStrictMode) {
   EXPECT_EQ(rx.Query("SYST:ERR?"), "-113,\"Undefined header\"");
 
   rx.setStrict(true);
-  rx.Process("SENS:ATSC:EQU:MODE COMP");
+  rx.Process("TEST:STRICT:MODE COMP");
   EXPECT_EQ(rx.Query("SYST:ERR?"), "-113,\"Undefined header\"");
-  rx.Declare("SENS:ATSC:EQU:MODE", "REAL", {"COMP", "REAL"});
-  EXPECT_EQ(rx.Query("SENS:ATSC:EQU:MODE?"), "REAL");
-  rx.Process("SENS:ATSC:EQU:MODE COMP");
-  EXPECT_EQ(rx.Query("SENS:ATSC:EQU:MODE?"), "COMP");
+  rx.Declare("TEST:STRICT:MODE", "REAL", {"COMP", "REAL"});
+  EXPECT_EQ(rx.Query("TEST:STRICT:MODE?"), "REAL");
+  rx.Process("TEST:STRICT:MODE comp");
+  EXPECT_EQ(rx.Query("TEST:STRICT:MODE?"), "COMP");
   EXPECT_EQ(rx.Query("SYST:ERR?"), kNoError);
 }
 
@@ -225,17 +225,17 @@ TEST(SimReceiver, SawFilterTakesOnlyFittedBandwidths) {
 TEST(SimReceiver, HandlersAreRegisteredPerHeaderAndDirection) {
   Receiver rx;
   int lets = 0;
-  rx.On("SENS:ATSC:MEAS:RES", [&lets](Receiver&, const Command&) -> Answer {
+  rx.On("TEST:MEAS:RES", [&lets](Receiver&, const Command&) -> Answer {
     ++lets;
     return {};
   });
-  rx.On("SENSE:ATSC:LEVEL?", [](Receiver& r, const Command& cmd) -> Answer {
+  rx.On("TEST:LEVEL?", [](Receiver& r, const Command& cmd) -> Answer {
     return cmd.args.empty() ? "<-60.2" : "OVER";
   });
-  rx.Process("SENSE:ATSC:MEASURE:RESET");
+  rx.Process("TEST:MEASURE:RESET");
   EXPECT_EQ(lets, 1);
-  EXPECT_EQ(rx.Query("SENS:ATSC:LEV?"), "<-60.2");
-  EXPECT_EQ(rx.Query("SENS:ATSC:LEV? MAX"), "OVER");
+  EXPECT_EQ(rx.Query("TEST:LEV?"), "<-60.2");
+  EXPECT_EQ(rx.Query("TEST:LEV? MAX"), "OVER");
   // A family may replace a common handler.
   rx.On("*IDN?", [](Receiver&, const Command&) -> Answer { return "QADMON,KOR,1,4.44"; });
   EXPECT_EQ(rx.Query("*IDN?"), "QADMON,KOR,1,4.44");
@@ -365,10 +365,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SimReceiver, TestCommandsOverTheWire) {
   Receiver rx;
   // A reply override may hold the separators.
-  rx.Process("SIM:REPLY SENS:ATSC:LEV?,<1.5;x,y");
-  EXPECT_EQ(rx.Query("SENS:ATSC:LEV?"), "<1.5;x,y");
-  rx.Process("SIM:REPLY SENS:ATSC:LEV?");
-  EXPECT_EQ(rx.Query("SENS:ATSC:LEV?"), "");  // override gone, never written: undefined
+  rx.Process("SIM:REPLY TEST:LEV?,<1.5;x,y");
+  EXPECT_EQ(rx.Query("TEST:LEV?"), "<1.5;x,y");
+  rx.Process("SIM:REPLY TEST:LEV?");
+  EXPECT_EQ(rx.Query("TEST:LEV?"), "");  // override gone, never written: undefined
   Drain(rx);
 
   rx.Process("SIM:IDN QADMON,KOR,100999/001,4.44");
