@@ -70,12 +70,17 @@ TEST(ProfileBatch, ReadsTheFileAsItFoundIt) {
   dir.Write("a.ini", kFile);
   ProfileBatch batch(dir / "a.ini");
   ASSERT_TRUE(batch.Write("Frequency List", "Count", "9"));
+  // A single write made meanwhile reaches the file, not what the batch reads.
+  ASSERT_TRUE(WritePrivateProfileString("Static Settings", "Other Family", "8", dir / "a.ini"));
+  EXPECT_EQ(GetPrivateProfileInt("Static Settings", "Other Family", 0, dir / "a.ini"), 8);
+  EXPECT_EQ(batch.GetInt("Static Settings", "Other Family", 0), 7);
   EXPECT_EQ(batch.GetInt("frequency list", "COUNT", 1), 5);
   EXPECT_EQ(batch.GetString("Static Settings", "Level Unit", "x"), "dBm");
   EXPECT_EQ(batch.GetString("Static Settings", "Missing", "def  "), "def");
   EXPECT_EQ(batch.GetInt("Nowhere", "Count", 57), 57);
-  ASSERT_TRUE(batch.Commit());
+  ASSERT_TRUE(batch.Commit());  // on the file as it is now: both writes are there
   EXPECT_EQ(GetPrivateProfileInt("Frequency List", "Count", 1, dir / "a.ini"), 9);
+  EXPECT_EQ(GetPrivateProfileInt("Static Settings", "Other Family", 0, dir / "a.ini"), 8);
 
   ProfileBatch none(dir / "missing.ini");
   EXPECT_EQ(none.GetString("A", "B", "d"), "d");
