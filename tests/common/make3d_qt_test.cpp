@@ -4,33 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QWidget>
 
-#include <memory>
-
 #include "common/qt/QtListControls.h"
+#include "support/QtTestApp.h"
 
 namespace vel {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "common_qt_tests";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    mApp = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { mApp.reset(); }
-
- private:
-  std::unique_ptr<QApplication> mApp;
-};
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+VELMAR_QT_TEST_APP("common_qt_tests");
 
 const QRgb kBlack = qRgb(0, 0, 0), kDark = qRgb(128, 128, 128), kLight = qRgb(224, 224, 224),
            kWhite = qRgb(255, 255, 255), kBack = qRgb(10, 100, 200);
