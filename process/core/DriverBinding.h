@@ -82,11 +82,12 @@ class DriverBinding : public IDriver, public ICheckHardware {
   // receiver. Errors reach Online's caller; Test ignores them.
   virtual void ReceiverIdentified() {}
   // The text that InstalledHardware, with "," put before and after it, must contain for
-  // the SAW filter of `sawBw` MHz; nullopt when the filter needs no option.
+  // the SAW filter of `sawBw` MHz; nullopt when the filter needs no option. A family
+  // whose driver lists its filters otherwise (one entry for two filters) gives its own.
   virtual std::optional<std::string> SawFilterToken(int32_t sawBw) const;
 };
 
-// The option tests, shared with the receiver configuration.
+// The option tests of the checks, for the family code that needs the same rule.
 namespace binding {
 // The option a standard needs (",KOR-S7," for ATSC); nullopt for a standard without one.
 std::optional<std::string> StandardToken(int32_t standard);

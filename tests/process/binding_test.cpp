@@ -388,8 +388,10 @@ TEST_F(CxBinding, TestOfARefusedIdentityIsExactlyThisExchange) {
                                                           {"*IDN?", "QADMON ,KOR,100123/004,5.05"},
                                                           kErrOk,
                                                           {"SYST:LOC", std::nullopt}},
-                                         PortKind::Gpib);
-  farm.Next("Trasso.clsGPIB", port);
+                                         PortKind::Ethernet);
+  // The route the options dialog chose in the driver's settings.
+  driver().Settings()->Item("Remote Control")->setValue(Variant("TCP/IP"));
+  farm.Next("Trasso.clsEthernet", port);
   std::string identity = "x", hardware = "h";
   VmModes mode = vmDVBT;
   EXPECT_FALSE(driver().Test(identity, hardware, mode));
