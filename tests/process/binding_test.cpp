@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/com/ComObject.h"
@@ -534,7 +536,10 @@ TEST(CxBindingEndToEnd, ConnectionTestOverTcpAgainstTheSimulator) {
   EXPECT_EQ(hardware, rx.Profile().OptionTokens());
   EXPECT_EQ(mode, vmATSC);
   EXPECT_FALSE(driver->Online());
+  // "SYST:LOC" went out before the link closed; the server reads it on its own thread.
+  for (int i = 0; i < 200 && rx.Remote(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(rx.Remote());
+  EXPECT_EQ(rx.Count("SYST:LOC"), 1);
 
   // A run's hardware check on the same link.
   driver->setOnline(true);
