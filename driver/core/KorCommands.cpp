@@ -16,7 +16,21 @@ namespace {
 
 bool SendTimedOut(const VelError& e) { return rt::LCase(e.Description()).find("send timed out") != std::string::npos; }
 
-bool Accepted(const std::string& reply, const std::optional<std::vector<std::string>>& words) {
+// The expected words as views into the caller's text: every part counts, an empty one
+// too (which then accepts any reply); an empty text has no word that can match.
+std::vector<std::string_view> SplitWords(std::string_view text, std::string_view delimiter) {
+  std::vector<std::string_view> out;
+  if (text.empty()) return out;
+  if (delimiter.empty()) return {text};
+  for (size_t at = 0;;) {
+    const size_t hit = text.find(delimiter, at);
+    out.push_back(text.substr(at, hit == std::string_view::npos ? std::string_view::npos : hit - at));
+    if (hit == std::string_view::npos) return out;
+    at = hit + delimiter.size();
+  }
+}
+
+bool Accepted(const std::string& reply, const std::optional<std::vector<std::string_view>>& words) {
   if (!words) return reply.find("---") == std::string::npos;
   for (const auto& w : *words)
     if (reply.find(w) != std::string::npos) return true;
@@ -31,10 +45,8 @@ bool KorDriver::IsTransient(const VelError& e) const {
 
 void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
                             const std::optional<std::string>& expectedWords, const std::string& delimiter) {
-  // Every part of the list counts, an empty one too (which then accepts any reply);
-  // an empty list has no word that can match.
-  std::optional<std::vector<std::string>> words;
-  if (expectedWords) words = rt::Split(*expectedWords, delimiter);
+  std::optional<std::vector<std::string_view>> words;
+  if (expectedWords) words = SplitWords(*expectedWords, delimiter);
 
   int16_t intTry = 0;
   for (;;) {

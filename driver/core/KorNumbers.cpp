@@ -40,6 +40,10 @@ std::string NumberText(NumberForm form, double value, std::string_view pattern) 
 
 bool ToTruth(const Variant& value) {
   if (value.type() == Variant::Type::String) {
+    // The value list's own values first: every traffic log entry asks.
+    const std::string text = value.ToString();
+    if (text == "-1") return true;
+    if (text == "0") return false;
     const std::string lower = rt::LCase(rt::Trim(value.ToString()));
     if (lower == "true") return true;
     if (lower == "false") return false;
