@@ -1,5 +1,9 @@
 #include "platform/runtime/Runtime.h"
 
+#include <locale.h>
+
+#include <charconv>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -42,9 +46,11 @@ Decimal ToDecimal(double value) {
     d.digits = "0";
     return d;
   }
+  // to_chars, not printf: the C locale may be the user's (Qt sets it), and the digits
+  // must never depend on it.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", value);  // d.dddddddddddddde+XX
-  std::string s = buf;
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  std::string s(buf, res.ptr);  // d.dddddddddddddde+XX
   size_t e = s.find('e');
   d.exp10 = std::atoi(s.c_str() + e + 1);
   for (size_t i = 0; i < e; ++i)
@@ -371,9 +377,11 @@ bool ReadDecimal(std::string_view s, size_t& i, bool skipBlanks, std::string& nu
 }
 
 ParseStatus ToDouble(const std::string& num, double& out) {
+  // strtod_l in the C locale: "12.5" reads as 12.5 whatever the process locale is.
+  static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   errno = 0;
   char* end = nullptr;
-  out = std::strtod(num.c_str(), &end);
+  out = strtod_l(num.c_str(), &end, cLocale);
   if (errno == ERANGE && std::isinf(out)) return ParseStatus::Overflow;
   if (errno == ERANGE) out = 0;  // underflow reads as 0
   return ParseStatus::Ok;
@@ -534,10 +542,14 @@ std::string CStr(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
   char buf[64];
-  // %G: the exponent form from 1E+15 (15 digits) and below 1E-04, trailing zeros
+  // General form with 15 significant digits (as printf's %.15G, but independent of the
+  // process locale): the exponent form from 1E+15 and below 1E-04, trailing zeros
   // dropped, at least two exponent digits: the runtime's own shapes.
-  std::snprintf(buf, sizeof buf, "%.15G", value);
-  return buf;
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+  std::string s(buf, res.ptr);
+  for (char& c : s)
+    if (c == 'e') c = 'E';
+  return s;
 }
 
 std::string Str(double value) {
