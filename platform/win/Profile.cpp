@@ -233,16 +233,20 @@ std::string Cut(std::string_view text, size_t bufferSize) {
   return std::string(Utf8Prefix(text, bufferSize - 1));
 }
 
+// A stored value as it is read: one pair of matching quotes around it removed.
+std::string Unquoted(std::string_view v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    v = v.substr(1, v.size() - 2);
+  return std::string(v);
+}
+
 // The value of a key of a parsed file as GetPrivateProfileString hands it out; nullopt
 // when there is none.
 std::optional<std::string> ValueIn(const Doc& doc, const std::string& section,
                                    const std::string& key) {
   const Line* line = doc.FindEntry(TrimBlanks(section), TrimBlanks(key));
   if (!line || !line->hasValue) return std::nullopt;
-  std::string_view v = line->Value();
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-    v = v.substr(1, v.size() - 2);
-  return std::string(v);
+  return Unquoted(line->Value());
 }
 
 std::optional<std::string> ReadValue(const std::string& section, const std::string& key,
@@ -483,6 +487,9 @@ bool WritePrivateProfileString(const std::optional<std::string>& section,
     if (!key || !value) return true;  // nothing to remove from a file that is not there
     doc = std::make_shared<Doc>();
   }
+  // A batch may hold this parse for its reads (a third owner besides the cache and us):
+  // change a copy, so that what the batch reads stays as it found it.
+  if (doc.use_count() > 2) doc = std::make_shared<Doc>(*doc);
   const Change change = Apply(*doc, sectionName, key, value);
   if (change == Change::kNone) return true;
   if (change == Change::kLines) doc->Reindex();
@@ -510,29 +517,53 @@ struct ProfileBatch::Impl {
     std::optional<std::string> value;
   };
   std::string file;
-  std::shared_ptr<const Doc> snapshot;  // a copy: later writes to the file do not reach it
+  // The parse as the batch found it; writes of others replace the cache's parse rather
+  // than change one a batch holds (WritePrivateProfileString copies a shared parse).
+  std::shared_ptr<const Doc> snapshot;
   std::vector<Write> writes;
+  std::string lastName;
+  const Section* lastSection = nullptr;
+
+  std::optional<std::string> Value(const std::string& section, const std::string& key);
 };
 
 ProfileBatch::ProfileBatch(const std::string& file) : mImpl(std::make_unique<Impl>()) {
   mImpl->file = file;
   std::lock_guard<std::mutex> lock(gMutex);
   std::shared_ptr<Doc> doc;
-  if (Load(file, doc) == LoadStatus::kOk) mImpl->snapshot = std::make_shared<const Doc>(*doc);
+  if (Load(file, doc) == LoadStatus::kOk) mImpl->snapshot = std::move(doc);
 }
 
 ProfileBatch::~ProfileBatch() = default;
 
+std::optional<std::string> ProfileBatch::Impl::Value(const std::string& section,
+                                                     const std::string& key) {
+  if (!snapshot) return std::nullopt;
+  // Callers read a section key after key: look the section up once.
+  if (section != lastName) {
+    lastName = section;
+    lastSection = snapshot->FindSection(TrimBlanks(section));
+  }
+  if (!lastSection) return std::nullopt;
+  auto it = lastSection->keys.find(Folded(TrimBlanks(key)));
+  if (it == lastSection->keys.end()) return std::nullopt;
+  const Line& line = snapshot->lines[it->second];
+  if (!line.hasValue) return std::nullopt;
+  return Unquoted(line.Value());
+}
+
 std::string ProfileBatch::GetString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, size_t bufferSize) const {
-  const auto& doc = mImpl->snapshot;
-  return StringResult(doc ? ValueIn(*doc, section, key) : std::nullopt, defaultValue, bufferSize);
+  return StringResult(mImpl->Value(section, key), defaultValue, bufferSize);
 }
 
 int32_t ProfileBatch::GetInt(const std::string& section, const std::string& key,
                              int32_t defaultValue) const {
-  const auto& doc = mImpl->snapshot;
-  return IntResult(doc ? ValueIn(*doc, section, key) : std::nullopt, defaultValue);
+  return IntResult(mImpl->Value(section, key), defaultValue);
+}
+
+bool ProfileBatch::HasSection(const std::string& section) const {
+  return mImpl->snapshot && mImpl->snapshot->FindSection(TrimBlanks(section)) != nullptr;
 }
 
 bool ProfileBatch::Write(const std::string& section, const std::string& key,
@@ -552,7 +583,10 @@ bool ProfileBatch::Commit() {
   struct stat old{};
   bool exists = false;
   if (!OpenForWrite(mImpl->file, target, cached, old, exists)) return false;
-  Doc doc = exists ? *cached : Doc{};
+  // The lines change; the index of the parse is only read (removed keys are marked).
+  static const Doc kEmpty;
+  const Doc& index = exists ? *cached : kEmpty;
+  std::vector<Line> docLines = index.lines;
 
   // Writes to keys the file holds change their lines in place; new keys are gathered per
   // section and put after its last entry in one pass, so that the whole batch costs one
@@ -566,12 +600,11 @@ bool ProfileBatch::Commit() {
   };
   std::vector<Added> added;
   std::unordered_map<std::string, size_t> addedFor;  // folded section name -> index in added
-  std::vector<bool> removed(doc.lines.size(), false);
+  std::vector<bool> removed(docLines.size(), false);
   bool changed = false;
   for (const Impl::Write& w : writes) {
     const std::string folded = Folded(w.key);
-    auto secIt = doc.firstNamed.find(Folded(w.section));
-    Section* sec = secIt == doc.firstNamed.end() ? nullptr : &doc.sections[secIt->second];
+    const Section* sec = index.FindSection(w.section);
     auto addIt = addedFor.find(Folded(w.section));
     Added* add = addIt == addedFor.end() ? nullptr : &added[addIt->second];
     if (add) {
@@ -592,11 +625,10 @@ bool ProfileBatch::Commit() {
     }
     if (sec) {
       auto k = sec->keys.find(folded);
-      if (k != sec->keys.end()) {
-        Line& line = doc.lines[k->second];
+      if (k != sec->keys.end() && !removed[k->second]) {
+        Line& line = docLines[k->second];
         if (!w.value) {
           removed[k->second] = true;
-          sec->keys.erase(k);
           changed = true;
         } else if (!line.hasValue || line.Value() != *w.value) {
           line = EntryLine(std::string(line.Name()), *w.value);  // the file's spelling kept
@@ -612,7 +644,7 @@ bool ProfileBatch::Commit() {
       if (sec) {
         at = sec->header + 1;
         for (size_t i = sec->begin; i < sec->end; ++i)
-          if (doc.lines[i].kind == Line::kEntry && !removed[i]) at = i + 1;
+          if (docLines[i].kind == Line::kEntry && !removed[i]) at = i + 1;
       }
       addedFor.emplace(Folded(w.section), added.size());
       added.push_back(Added{w.section, sec == nullptr, at, {}, {}});
@@ -628,11 +660,11 @@ bool ProfileBatch::Commit() {
   for (size_t a = 0; a < added.size(); ++a)
     if (!added[a].newSection) insertAt.emplace(added[a].at, a);
   std::vector<Line> lines;
-  lines.reserve(doc.lines.size() + writes.size() + 2 * added.size());
-  for (size_t i = 0; i <= doc.lines.size(); ++i) {
+  lines.reserve(docLines.size() + writes.size() + 2 * added.size());
+  for (size_t i = 0; i <= docLines.size(); ++i) {
     if (auto it = insertAt.find(i); it != insertAt.end())
       for (Line& l : added[it->second].lines) lines.push_back(std::move(l));
-    if (i < doc.lines.size() && !removed[i]) lines.push_back(std::move(doc.lines[i]));
+    if (i < docLines.size() && !removed[i]) lines.push_back(std::move(docLines[i]));
   }
   for (Added& a : added) {
     if (!a.newSection) continue;
@@ -642,8 +674,8 @@ bool ProfileBatch::Commit() {
   }
   auto result = std::make_shared<Doc>();
   result->lines = std::move(lines);
-  result->crlf = doc.crlf;
-  result->bom = doc.bom;
+  result->crlf = index.crlf;
+  result->bom = index.bom;
   result->Reindex();
   FileId id;
   if (!AtomicReplace(target, result->Serialize(), exists ? &old : nullptr, id)) {

@@ -87,6 +87,8 @@ class ProfileBatch {
                         const std::string& defaultValue,
                         size_t bufferSize = kProfileBufferSize) const;
   int32_t GetInt(const std::string& section, const std::string& key, int32_t defaultValue) const;
+  // Whether the file has a section of that name (without regard to case).
+  bool HasSection(const std::string& section) const;
   // Queues writing `value` under `key`; no value removes the key.
   bool Write(const std::string& section, const std::string& key,
              const std::optional<std::string>& value);

@@ -11,7 +11,13 @@ namespace vel::process {
 
 namespace {
 
-std::string NN(int32_t n) { return rt::Format(n, "00"); }
+// The number of a row, type or position in a key: at least two digits ("01", "100",
+// "-05"), as the pattern "00" writes a whole number. A setup file has tens of thousands of
+// such keys, so this does not go through the general pattern formatter.
+std::string NN(int32_t n) {
+  const std::string digits = std::to_string(n < 0 ? -static_cast<int64_t>(n) : n);
+  return (n < 0 ? "-" : "") + (digits.size() < 2 ? "0" + digits : digits);
+}
 
 std::string FormatNumber(double value, const std::string& pattern) {
   return rt::Format(value, pattern);

@@ -38,7 +38,9 @@ class BatchStore : public SetupFileStore {
     return PutString(key, value ? "True" : "False");
   }
   void DeleteNumEntry(const std::string& key) override { mBatch.Write(mSection, key, std::nullopt); }
-  bool SectExist(const std::string& name) override { return mIni.SectExist(name); }
+  // From the parse the batch holds: a second reading of the whole file would cost as much
+  // as the parse itself.
+  bool SectExist(const std::string& name) override { return mBatch.HasSection(name); }
   bool Commit() override { return mBatch.Commit(); }
 
  private:
