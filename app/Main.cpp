@@ -1,0 +1,84 @@
+#include "app/Main.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+#include "app/QtMessageBox.h"
+#include "app/clsApp.h"
+#include "app/frmMain.h"
+#include "app/frmSplash.h"
+#include "app/modCommandLine.h"
+#include "app/modInstance.h"
+#include "platform/com/ProgramFolder.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Runtime.h"
+
+namespace vel {
+
+double SplashEndTime(double timerAtShow) { return rt::Round(timerAtShow + 2); }
+
+bool SplashTimeIsUp(double timerNow, double timerAtShow, double endTime) {
+  if (timerNow >= endTime) return true;
+  // Past midnight the timer starts again from 0; the end time then lies in the new day.
+  if (timerNow < timerAtShow) return timerNow + 86400.0 >= endTime;
+  return false;
+}
+
+int Main(int argc, char** argv) {
+  InstanceLock lock(ProgramFolder());
+  if (!lock.Acquired()) return 0;  // another instance runs: end without a trace
+  if (lock.Unavailable())
+    std::fprintf(stderr, "velmar: no lock file in %s: a second instance would not be stopped\n",
+                 ProgramFolder().c_str());
+
+  setStartMode(DetectStartMode());
+  FillAppInfo();
+  QCoreApplication::setApplicationName(QString::fromStdString(clsApp().ProductName));
+  QCoreApplication::setApplicationVersion(QString::fromStdString(VersionText()));
+  InstallQtMessageBoxes();
+  SetPumpEvents([] { QCoreApplication::processEvents(); });
+
+  auto* splash = new frmSplash();
+  splash->show();
+  PumpEvents();
+  splash->repaint();
+  PumpEvents();
+  const bool hosted = RunningInIde("velmar");
+  if (!hosted) SetTopMost(*splash);
+  PumpEvents();
+  const double shownAt = GetClock().Timer();
+  const double endTime = SplashEndTime(shownAt);
+
+  auto* main = new frmMain();
+  setMainWindow(main);
+  if (!hosted) ClearTopMost(*splash);
+  main->Form_Load(JoinCommandLine(argc, argv));
+  if (!hosted) SetTopMost(*splash);
+  // The wait is bounded by the steady clock too, so that a clock set back cannot hold it.
+  const double waitStarted = GetClock().Monotonic();
+  while (!SplashTimeIsUp(GetClock().Timer(), shownAt, endTime) && GetClock().Monotonic() - waitStarted < 3.0)
+    GetClock().Sleep(0.02);
+  if (!hosted) ClearTopMost(*splash);
+  splash->close();
+  delete splash;
+
+  if (main->Unloaded()) return 0;
+  if (StartMode() == 1) {
+    // Created and activated once, never seen: shown off the screen and hidden at once.
+    const int left = main->x();
+    main->move(left - main->width(), main->y());
+    main->show();
+    main->hide();
+    main->move(left, main->y());
+  } else {
+    main->show();
+  }
+  const int code = QApplication::exec();
+  setMainWindow(nullptr);
+  delete main;
+  return code;
+}
+
+}  // namespace vel

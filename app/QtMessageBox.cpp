@@ -1,0 +1,65 @@
+#include "app/QtMessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/clsApp.h"
+#include "platform/win/MessageBox.h"
+
+namespace vel {
+namespace {
+
+struct ButtonSpec {
+  int answer;
+  QMessageBox::StandardButton button;
+};
+
+std::vector<ButtonSpec> ButtonsFor(int style) {
+  switch (style & 7) {
+    case vbOKCancel: return {{vbOK, QMessageBox::Ok}, {vbCancel, QMessageBox::Cancel}};
+    case vbAbortRetryIgnore:
+      return {{vbAbort, QMessageBox::Abort}, {vbRetry, QMessageBox::Retry}, {vbIgnore, QMessageBox::Ignore}};
+    case vbYesNoCancel:
+      return {{vbYes, QMessageBox::Yes}, {vbNo, QMessageBox::No}, {vbCancel, QMessageBox::Cancel}};
+    case vbYesNo: return {{vbYes, QMessageBox::Yes}, {vbNo, QMessageBox::No}};
+    case vbRetryCancel: return {{vbRetry, QMessageBox::Retry}, {vbCancel, QMessageBox::Cancel}};
+    default: return {{vbOK, QMessageBox::Ok}};
+  }
+}
+
+QMessageBox::Icon IconFor(int style) {
+  switch (style & 0x70) {
+    case vbCritical: return QMessageBox::Critical;
+    case vbQuestion: return QMessageBox::Question;
+    case vbExclamation: return QMessageBox::Warning;
+    case vbInformation: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+int ShowQtBox(const std::string& text, const std::string& caption, int style) {
+  // The texts break lines with CR LF, as the files and messages of the program always have.
+  QString body = QString::fromStdString(text);
+  body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  const std::string title = caption.empty() ? clsApp().Title : caption;
+  QMessageBox box(IconFor(style), QString::fromStdString(title), body, QMessageBox::NoButton,
+                  QApplication::activeWindow());
+  const auto buttons = ButtonsFor(style);
+  for (const auto& b : buttons) box.addButton(b.button);
+  const size_t def = static_cast<size_t>((style >> 8) & 3);
+  box.setDefaultButton(buttons[def < buttons.size() ? def : 0].button);
+  const int chosen = box.exec();
+  for (const auto& b : buttons)
+    if (b.button == chosen) return b.answer;
+  // Closed with Escape or the close box: the answer of the Cancel (or only) button.
+  for (const auto& b : buttons)
+    if (b.answer == vbCancel || b.answer == vbNo) return b.answer;
+  return buttons.front().answer;
+}
+
+}  // namespace
+
+void InstallQtMessageBoxes() { SetMessageBoxHandler(ShowQtBox); }
+
+}  // namespace vel

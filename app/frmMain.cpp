@@ -1,0 +1,700 @@
+#include "app/frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QUrl>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/ModalDialogs.h"
+#include "app/clsApp.h"
+#include "app/frmOptions.h"
+#include "app/modCommandLine.h"
+#include "app/modModes.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ProgramFolder.h"
+#include "platform/error/ErrorService.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/win/MessageBox.h"
+
+namespace vel {
+namespace {
+
+frmMain* gMainWindow = nullptr;
+
+constexpr const char* kCrLf = "\r\n";
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+int TwipsToPixels(double twips, double perPixel) { return static_cast<int>(rt::Round(twips / perPixel)); }
+
+}  // namespace
+
+frmMain* MainWindow() { return gMainWindow; }
+void setMainWindow(frmMain* window) { gMainWindow = window; }
+
+void UnloadIfAutomation() {
+  if (StartMode() == 1 && gMainWindow) gMainWindow->close();
+}
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("frmMain"));
+  setAcceptDrops(true);
+  grdMeasurement = new QTableWidget(this);
+  grdMeasurement->setObjectName(QStringLiteral("grdMeasurement"));
+  grdMeasurement->horizontalHeader()->hide();
+  grdMeasurement->verticalHeader()->hide();
+  grdMeasurement->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grdMeasurement->setFocusPolicy(Qt::NoFocus);
+  QFont gridFont(QStringLiteral("Courier New"));
+  gridFont.setStyleHint(QFont::TypeWriter);
+  gridFont.setPointSizeF(8.25);
+  grdMeasurement->setFont(gridFont);
+  setCentralWidget(grdMeasurement);
+  BuildMenus();
+  BuildStatusBar();
+  SetCaption();
+  UpdateCommandStates();
+}
+
+frmMain::~frmMain() {
+  if (gMainWindow == this) gMainWindow = nullptr;
+  if (mobjMeasure) mobjMeasure->setParent(nullptr);
+}
+
+void frmMain::BuildMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  mnuFileNewSetup = file->addAction(QStringLiteral("&New..."), this, [this] { mnuFileNewSetup_Click(); });
+  mnuFileNewSetup->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+  mnuFileOpenSetup = file->addAction(QStringLiteral("&Open..."), this, [this] { mnuFileOpenSetup_Click(); });
+  mnuFileOpenSetup->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  file->addSeparator();
+  mnuFileSaveSetup = file->addAction(QStringLiteral("&Save"), this, [this] { Guarded("Save", [this] { SaveSetup(); }); });
+  mnuFileSaveSetupAs =
+      file->addAction(QStringLiteral("Save &As..."), this, [this] { Guarded("Save As", [this] { SaveSetupAs(); }); });
+  mnuFileRecent[0] = file->addSeparator();
+  for (int k = 1; k <= 4; ++k) {
+    mnuFileRecent[static_cast<size_t>(k)] = file->addAction(QString(), this, [this, k] { mnuFileRecent_Click(k); });
+  }
+  for (QAction* a : mnuFileRecent) a->setVisible(false);
+  file->addSeparator();
+  mnuFileExit = file->addAction(QStringLiteral("E&xit"), this, [this] { mnuFileExit_Click(); });
+  mnuFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+  QMenu* scan = menuBar()->addMenu(QStringLiteral("&Scan"));
+  mnuScanUseLocal = scan->addAction(QStringLiteral("&Use Local Settings"), this, [this] { mnuScanUseLocal_Click(); });
+  mnuScanUseLocal->setCheckable(true);
+
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+  mnuViewProperties = tools->addAction(QStringLiteral("&Setup..."), this, [this] { mnuViewProperties_Click(); });
+  mnuViewProperties->setShortcut(QKeySequence(Qt::Key_F4));
+  tools->addSeparator();
+  mnuToolsOptions = tools->addAction(QStringLiteral("&Options..."), this, [this] { mnuToolsOptions_Click(); });
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  // The About box comes with its own change; until then the item only carries its caption.
+  mnuHelpAbout = help->addAction(QStringLiteral("&About Velmar..."));
+  mnuHelpAbout->setEnabled(false);
+}
+
+void frmMain::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("stbStatus"));
+  const double tx = TwipsPerPixelX();
+  const int widths[3] = {1500, 2060, 2000};
+  for (size_t i = 0; i < 3; ++i) {
+    mPanels[i] = new QLabel(this);
+    mPanels[i]->setObjectName(QStringLiteral("stbPanel%1").arg(i + 1));
+    mPanels[i]->setMinimumWidth(TwipsToPixels(widths[i], tx));
+    mPanels[i]->setTextFormat(Qt::PlainText);
+  }
+  prbProgress = new QProgressBar(this);
+  prbProgress->setObjectName(QStringLiteral("prbProgress"));
+  prbProgress->setRange(0, 32767);
+  prbProgress->setTextVisible(false);
+  prbProgress->setFixedWidth(TwipsToPixels(2000, tx));
+  prbProgress->setVisible(false);
+  bar->addWidget(mPanels[0], 1);
+  bar->addPermanentWidget(prbProgress);
+  bar->addPermanentWidget(mPanels[1]);
+  bar->addPermanentWidget(mPanels[2]);
+}
+
+// Commands that need a bound plug-in are refused while none is.
+void frmMain::UpdateCommandStates() {
+  const bool bound = HasProcessObjects();
+  for (QAction* a : {mnuFileOpenSetup, mnuFileSaveSetup, mnuFileSaveSetupAs, mnuViewProperties})
+    if (a) a->setEnabled(bound);
+  for (int k = 1; k <= 4; ++k)
+    if (mnuFileRecent[static_cast<size_t>(k)]) mnuFileRecent[static_cast<size_t>(k)]->setEnabled(bound);
+}
+
+void frmMain::Guarded(const char* where, const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const VelError& e) {
+    std::fprintf(stderr, "velmar: %s: error %d (%s): %s\n", where, e.Number(), e.Source().c_str(),
+                 e.Description().c_str());
+    if (StartMode() != 1)
+      MsgBox("Error " + std::to_string(e.Number()) + " - " + e.Description(), vbExclamation, clsApp().Title);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "velmar: %s: %s\n", where, e.what());
+    if (StartMode() != 1) MsgBox(std::string("Error - ") + e.what(), vbExclamation, clsApp().Title);
+  }
+}
+
+// ---------------------------------------------------------------- start-up and shutdown
+
+void frmMain::Form_Load(const std::string& commandLine) {
+  mFirstActivation = true;
+  // The run-state change drives the command states; the event log's change needs nothing.
+  mobjRunState.setChangedHandler([this] { UpdateCommandStates(); });
+  mobjEventLog.setChangedHandler([] {});
+  mobjRunState.Reset();
+  ReadSettings(SS_ALL);
+  SetupEventLog();
+  if (Options().ClearLogFiles) ClearEventLogFiles();
+  ApplyEventLogOptions();
+
+  if (!Options().Model.empty()) {
+    CreateProcessObjects(true);
+  } else {
+    // First start: family Ax with its standard; where that plug-in is not installed, the
+    // family Cx, so that the program starts bound to a plug-in it has.
+    Options().Model = "Ax";
+    Options().Mode = vmQAM;
+    ShowModeName();
+    mQuietBindingErrors = true;
+    const bool bound = CreateProcessObjects(true);
+    mQuietBindingErrors = false;
+    if (!bound) {
+      Options().Model = "Cx";
+      Options().Mode = vmATSC;
+      ShowModeName();
+      CreateProcessObjects(true);
+    }
+    Options().Model.clear();
+    mnuToolsOptions_Click();
+  }
+
+  mnuHelpAbout->setText(Q("About " + clsApp().Title + "..."));
+  BuildRecentMenu();
+  RebuildGrid();
+  ShowStatus("Ready");
+  HandleCommandLine(commandLine);
+}
+
+void frmMain::SetupEventLog() {
+  const std::string logs = ProgramFolder() + "/Logs";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(logs, ec)) {
+    std::filesystem::create_directory(logs, ec);
+    if (ec) {
+      // A read-only program folder: the program goes on without its event log.
+      std::fprintf(stderr, "velmar: cannot create %s: %s\n", logs.c_str(), ec.message().c_str());
+      if (StartMode() != 1)
+        MsgBox("The folder " + logs + " cannot be created (" + ec.message() + ")." + kCrLf + kCrLf +
+                   "Events are not logged.",
+               vbExclamation, clsApp().Title);
+    }
+  }
+  ErrorService().setEnabled(true);
+  mobjEventLog.setLogFolder(logs);
+  mobjEventLog.setFilterFile(logs + "/filter.txt");
+  mobjEventLog.setLogLevel(1);
+  for (int category : {1, 2, 3}) mobjEventLog.setCategoryEnabled(category, false);
+  mobjEventLog.setLogMode(1);
+}
+
+void frmMain::ClearEventLogFiles() {
+  const std::string folder = mobjEventLog.LogFolder();
+  if (folder.empty()) return;
+  std::error_code ec;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    const std::string name = rt::UCase(entry.path().filename().string());
+    if (name.size() >= 9 && name.rfind("EVENT", 0) == 0 && name.compare(name.size() - 4, 4, ".CSV") == 0)
+      files.push_back(entry.path());
+  }
+  for (const auto& f : files) std::filesystem::remove(f, ec);
+}
+
+void frmMain::ApplyEventLogOptions() {
+  mobjEventLog.setCategoryEnabled(4, Options().LogErrorMessages);
+  mobjEventLog.setCategoryEnabled(5, Options().LogRemoteControlMessages);
+  mobjEventLog.setCategoryEnabled(6, Options().LogRemoteControlMessages);
+}
+
+void frmMain::HandleCommandLine(const std::string& commandLine) {
+  const std::string file = CommandLineFile(commandLine);
+  if (file.empty()) return;
+  Guarded("command line", [&] { OpenSetup(file); });
+}
+
+void frmMain::Form_Activate() {
+  if (mFirstActivation) {
+    RxFirmwareVersion.clear();
+    RxInstalledHardware.clear();
+    RxSerialNumber.clear();
+    mFirstActivation = false;
+  }
+  // Resuming an interrupted run from here comes with the run control.
+}
+
+void frmMain::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) Form_Activate();
+  QMainWindow::changeEvent(event);
+}
+
+bool frmMain::Form_QueryUnload() { return CanDiscardChanges(); }
+
+void frmMain::Form_Unload() {
+  if (mUnloaded) return;
+  WriteSettings(SS_ALL);
+  if (mobjMeasure) mobjMeasure->setParent(nullptr);
+  ReleaseProcessObjects();
+  mUnloaded = true;
+}
+
+void frmMain::mnuFileExit_Click() { close(); }
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  if (!mUnloaded) {
+    // An error while asking (a save that raised) keeps the window and its setup.
+    bool keep = true;
+    Guarded("close", [&] { keep = !Form_QueryUnload(); });
+    if (keep) {
+      event->ignore();
+      return;
+    }
+    Form_Unload();
+  }
+  event->accept();
+  // The program ends with its main window; a snapshot or run in progress is not stopped,
+  // so that its backup survives for the next start.
+  if (gMainWindow == this) QCoreApplication::quit();
+}
+
+// ---------------------------------------------------------------- plug-in binding
+
+void frmMain::ReleaseProcessObjects() {
+  mobjSupport.reset();
+  mobjSetup.reset();
+  mobjMeasure.reset();
+  mobjDriver.reset();
+  UpdateCommandStates();
+}
+
+void frmMain::ReportBindingError(const std::string& model, const std::string& what) {
+  std::fprintf(stderr, "velmar: the plug-in of family \"%s\" cannot be loaded: %s\n", model.c_str(), what.c_str());
+  if (mQuietBindingErrors || StartMode() == 1) return;
+  MsgBox("The measurement plug-in of family \"" + model + "\" cannot be loaded." + kCrLf + kCrLf + what,
+         vbExclamation, clsApp().Title);
+}
+
+bool frmMain::CreateProcessObjects(bool blnRebuild) {
+  const std::string model = Options().Model;
+  std::shared_ptr<ISupport> support;
+  std::shared_ptr<ISetup> setup;
+  std::shared_ptr<IMeasure> measure;
+  std::shared_ptr<IDriver> driver;
+  try {
+    support = CreateObjectAs<ISupport>("Velproc" + model + ".clsSupport");
+    const std::string setupId = "Velproc" + model + ".clsSetup";
+    setup = CreateObjectAs<ISetup>(setupId);
+    measure = QueryInterface<IMeasure>(setup);
+    driver = QueryInterface<IDriver>(setup);
+    if (!measure || !driver) RaiseCannotCreate(setupId, "the object does not offer IMeasure and IDriver");
+  } catch (const std::exception& e) {
+    // The window stays bound to the pair it had (or to none), under the standard it had.
+    if (HasProcessObjects()) {
+      Options().Model = mBoundModel;
+      Options().Mode = mBoundMode;
+      ShowModeName();
+    }
+    const auto* ve = dynamic_cast<const VelError*>(&e);
+    ReportBindingError(model, ve ? ve->Description() : e.what());
+    return false;
+  }
+  // The old support object goes first, then the old setup object's references.
+  mobjSupport = std::move(support);
+  mobjSetup = std::move(setup);
+  mobjMeasure = std::move(measure);
+  mobjDriver = std::move(driver);
+  FinishBinding(blnRebuild);
+  return HasProcessObjects();
+}
+
+bool frmMain::BindProcessObjects(bool blnRebuild) {
+  auto setup = QueryInterface<ISetup>(mRememberedDriver);
+  auto measure = QueryInterface<IMeasure>(mRememberedDriver);
+  if (!setup || !measure) return false;
+  std::shared_ptr<ISupport> support;
+  try {
+    support = CreateObjectAs<ISupport>("Velproc" + Options().Model + ".clsSupport");
+  } catch (const std::exception& e) {
+    const auto* ve = dynamic_cast<const VelError*>(&e);
+    ReportBindingError(Options().Model, ve ? ve->Description() : e.what());
+    return false;
+  }
+  mobjSupport = std::move(support);
+  mobjDriver = mRememberedDriver;
+  mobjSetup = std::move(setup);
+  mobjMeasure = std::move(measure);
+  FinishBinding(blnRebuild);
+  return HasProcessObjects();
+}
+
+void frmMain::FinishBinding(bool blnRebuild) {
+  const std::string model = Options().Model;
+  try {
+    mobjSetup->setMode(static_cast<VmModes>(Options().Mode));
+    // The plug-in gets a reference that does not own the window.
+    mobjMeasure->setParent(std::shared_ptr<ICallBack>(std::shared_ptr<void>(), static_cast<ICallBack*>(this)));
+    SetCaption(mobjSetup->FileTitle());
+    ReadSettings(SS_COMMS);
+    mobjMeasure->ResetMeasurement();
+  } catch (const std::exception& e) {
+    // A plug-in that fails its first calls is no usable binding.
+    ReleaseProcessObjects();
+    SetCaption();
+    const auto* ve = dynamic_cast<const VelError*>(&e);
+    ReportBindingError(model, ve ? ve->Description() : e.what());
+    return;
+  }
+  mBoundModel = model;
+  mBoundMode = Options().Mode;
+  UpdateCommandStates();
+  if (blnRebuild) {
+    RebuildGrid();
+    ShowStatus("Ready");
+  }
+}
+
+void frmMain::ModelChange(const std::string& strModel, VmModes udtMode, bool& blnCancel) {
+  if (!CanDiscardChanges()) {
+    blnCancel = true;
+    return;
+  }
+  blnCancel = false;
+  if (mOptionsDialog) mOptionsDialog->Driver.reset();
+  Options().Model = strModel;
+  Options().Mode = udtMode;
+  bool bound;
+  if (strModel != mRememberedModel || udtMode != mRememberedMode)
+    bound = CreateProcessObjects(true);
+  else
+    bound = BindProcessObjects(true);
+  // A standard whose objects cannot be made is refused: the binding and the options keep
+  // the standard they had, and the dialog goes back to it.
+  if (!bound) {
+    Options().Model = mBoundModel;
+    Options().Mode = mBoundMode;
+    blnCancel = true;
+  }
+  if (mOptionsDialog) mOptionsDialog->Driver = mobjDriver;
+  ShowModeName();
+}
+
+// ---------------------------------------------------------------- options and settings
+
+void frmMain::mnuToolsOptions_Click() {
+  frmOptions dialog(this);
+  dialog.Options = &Options();
+  dialog.Driver = mobjDriver;
+  dialog.BoundModel = HasProcessObjects() ? mBoundModel : std::string();
+  dialog.BoundMode = mBoundMode;
+  mRememberedDriver = mobjDriver;
+  mRememberedModel = Options().Model;
+  mRememberedMode = Options().Mode;
+  mOptionsDialog = &dialog;
+  ShowModal(dialog);
+  mOptionsDialog = nullptr;
+  dialog.Options = nullptr;
+  dialog.Driver.reset();
+  if (dialog.Tag == "OK") {
+    WriteSettings(SS_ALL);
+    ApplyEventLogOptions();
+  } else {
+    BindProcessObjects(false);
+  }
+  mRememberedDriver.reset();
+  RebuildGrid();
+  ShowStatus("Ready");
+}
+
+void frmMain::mnuViewProperties_Click() {
+  if (!HasProcessObjects()) return;
+  Guarded("Setup", [this] {
+    if (mobjSetup->Edit()) {
+      RebuildGrid();
+      ShowStatus("Ready");
+    }
+  });
+}
+
+double frmMain::TwipsPerPixelX() {
+  const QScreen* s = QGuiApplication::primaryScreen();
+  const double dpi = s ? s->logicalDotsPerInchX() : 96.0;
+  return dpi > 0 ? 1440.0 / dpi : 15.0;
+}
+
+double frmMain::TwipsPerPixelY() {
+  const QScreen* s = QGuiApplication::primaryScreen();
+  const double dpi = s ? s->logicalDotsPerInchY() : 96.0;
+  return dpi > 0 ? 1440.0 / dpi : 15.0;
+}
+
+WindowPlacement frmMain::CurrentPlacement() const {
+  WindowPlacement p = mSettings.Window;
+  const Qt::WindowStates state = windowState();
+  p.State = (state & Qt::WindowMinimized) ? 1 : (state & Qt::WindowMaximized) ? 2 : 0;
+  const QRect normal = (state & (Qt::WindowMinimized | Qt::WindowMaximized)) ? normalGeometry()
+                                                                            : QRect(pos(), size());
+  // The placement read from the file stands as long as the window has not been moved or
+  // sized since, so that values which are no whole number of pixels come back unchanged.
+  const double tx = TwipsPerPixelX(), ty = TwipsPerPixelY();
+  const QRect applied(TwipsToPixels(p.Left, tx), TwipsToPixels(p.Top, ty), TwipsToPixels(p.Width, tx),
+                      TwipsToPixels(p.Height, ty));
+  if (normal != applied) {
+    p.Left = rt::Round(normal.x() * tx);
+    p.Top = rt::Round(normal.y() * ty);
+    p.Width = rt::Round(normal.width() * tx);
+    p.Height = rt::Round(normal.height() * ty);
+  }
+  return p;
+}
+
+void frmMain::ApplyPlacement(const WindowPlacement& p) {
+  Qt::WindowStates state = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+  if (p.State == 1) state |= Qt::WindowMinimized;
+  if (p.State == 2) state |= Qt::WindowMaximized;
+  setWindowState(state);
+  const double tx = TwipsPerPixelX(), ty = TwipsPerPixelY();
+  const QRect r(TwipsToPixels(p.Left, tx), TwipsToPixels(p.Top, ty), TwipsToPixels(p.Width, tx),
+                TwipsToPixels(p.Height, ty));
+  if (p.State == 0) {
+    move(r.topLeft());
+    resize(r.size());
+  } else {
+    setGeometry(r);  // the normal placement behind the state
+    setWindowState(state);
+  }
+}
+
+void frmMain::WriteSettings(int32_t flags) {
+  if (flags & SS_LAYOUT) {
+    if (windowState() & Qt::WindowMinimized) showNormal();
+    mSettings.Window = CurrentPlacement();
+  }
+  WriteSettingsFile(flags, mSettings, mobjDriver ? mobjDriver->Settings() : nullptr);
+}
+
+void frmMain::ReadSettings(int32_t flags) {
+  double width = 12000, height = 9000;
+  if (const QScreen* s = QGuiApplication::primaryScreen()) {
+    width = s->geometry().width() * TwipsPerPixelX();
+    height = s->geometry().height() * TwipsPerPixelY();
+  }
+  ReadSettingsFile(flags, mSettings, mobjDriver ? mobjDriver->Settings() : nullptr, width, height);
+  if (flags & SS_HARDWARE) ShowModeName();
+  if (flags & SS_LAYOUT) ApplyPlacement(mSettings.Window);
+}
+
+// ---------------------------------------------------------------- status bar
+
+void frmMain::ShowModeName() { mPanels[2]->setText(Q(ModeName(Options().Mode))); }
+
+void frmMain::ShowStatus(const std::string& text) {
+  StatusText = text;
+  mPanels[0]->setText(Q(StatusText + StatusSuffix));
+}
+
+void frmMain::SetStatusSuffix(const std::string& text) {
+  StatusSuffix = text;
+  mPanels[0]->setText(Q(StatusText + StatusSuffix));
+}
+
+std::string frmMain::StatusPanel(int panel) const {
+  if (panel < 1 || panel > 3) return {};
+  return mPanels[static_cast<size_t>(panel - 1)]->text().toStdString();
+}
+
+void frmMain::mnuScanUseLocal_Click() {
+  mUseLocalSettings = !mUseLocalSettings;
+  mnuScanUseLocal->setChecked(mUseLocalSettings);
+}
+
+// ---------------------------------------------------------------- results grid
+
+bool frmMain::FrequencyAxisIsX(XA_DESTINATIONS destination) {
+  if (!mobjSetup) return mSettings.XAxisIsFrequency;
+  switch (mobjSetup->XAxis(destination)) {
+    case XA_FREQUENCY: return true;
+    case XA_SELECTABLE:
+      return destination == XA_DISPLAY ? mSettings.XAxisIsFrequency : FrequencyAxisIsX(XA_DISPLAY);
+    default: return false;
+  }
+}
+
+std::vector<int16_t> frmMain::DisplayedTypes() {
+  std::vector<int16_t> types;
+  const int32_t count = mobjSetup->Count();
+  for (int32_t p = mobjSetup->LastStatic() + 1; p <= count; ++p) {
+    const int16_t type = mobjSetup->Order(static_cast<int16_t>(p));
+    if (mobjSetup->Parameter(MP_DISPLAY, type)) types.push_back(type);
+  }
+  return types;
+}
+
+// The grid in its plain form: the caption line and one line per channel, channels as
+// columns or as rows.
+void frmMain::RebuildGrid() {
+  grdMeasurement->clear();
+  if (!mobjSetup) {
+    grdMeasurement->setRowCount(0);
+    grdMeasurement->setColumnCount(0);
+    return;
+  }
+  Guarded("grid", [this] {
+    const auto types = DisplayedTypes();
+    const int32_t channels = mobjSetup->ListSize();
+    const int lines = channels == 0 ? 2 : channels + 1;
+    grdMeasurement->setVisible(!types.empty());
+    const bool across = FrequencyAxisIsX(XA_DISPLAY);
+    grdMeasurement->setRowCount(across ? static_cast<int>(types.size()) : lines);
+    grdMeasurement->setColumnCount(across ? lines : static_cast<int>(types.size()));
+    for (int32_t i = 0; i <= channels; ++i) FillGridLine(i, -1);
+    grdMeasurement->resizeColumnsToContents();
+    grdMeasurement->clearSelection();
+  });
+}
+
+void frmMain::FillGridLine(int32_t index, int16_t type) {
+  const auto types = DisplayedTypes();
+  const bool across = FrequencyAxisIsX(XA_DISPLAY);
+  const int16_t lastStatic = mobjSetup->LastStatic();
+  const int16_t last = mobjSetup->Last();
+  for (size_t r = 0; r < types.size(); ++r) {
+    const int16_t k = types[r];
+    if (type != -1 && type != k) continue;
+    std::string text;
+    if (index == 0) {
+      text = mobjSetup->Caption(k);
+    } else if (k > lastStatic && k <= last) {
+      text = mobjMeasure->Result(rfPrefix, k, index) + mobjMeasure->Result(rfValue, k, index) + " " +
+             mobjMeasure->Result(rfPostfix, k, index);
+    } else {
+      continue;
+    }
+    const int row = across ? static_cast<int>(r) : index;
+    const int column = across ? index : static_cast<int>(r);
+    auto* item = new QTableWidgetItem(Q(text));
+    if (index == 0) {
+      QFont f = item->font();
+      f.setBold(true);
+      item->setFont(f);
+    }
+    grdMeasurement->setItem(row, column, item);
+  }
+}
+
+// ---------------------------------------------------------------- ICallBack
+
+void frmMain::SetStatusText(const std::string& strStatus) {
+  ShowStatus(strStatus);
+  PumpEvents();
+}
+
+void frmMain::SetProgressBar(double dValue, const std::optional<Variant>& vMax) {
+  if (vMax) {
+    double max;
+    try {
+      max = vMax->ToDouble();
+    } catch (const VelError& e) {
+      MsgBox("Error " + std::to_string(e.Number()) + " - " + e.Description() + " at line 1", vbOKOnly,
+             clsApp().Title);
+      return;
+    }
+    ProgressScale = max > 0 ? 32767.0 / max : 0;
+  }
+  double position = rt::Round(dValue * ProgressScale);
+  if (position > prbProgress->maximum()) position = prbProgress->maximum();
+  if (position < prbProgress->minimum()) position = prbProgress->minimum();
+  prbProgress->setValue(static_cast<int>(position));
+  prbProgress->setVisible(true);
+  PumpEvents();
+}
+
+int32_t frmMain::ErrInfo(const std::string& sMsg, bool blnLogOnly) {
+  if (mobjRunState.StopRequested()) return 0;
+  std::string report = "Fault Description:         " + sMsg + kCrLf + kCrLf +
+                       "Firmware Version:         " + RxFirmwareVersion + kCrLf +
+                       "Software Version:         " + VersionText();
+  // The fault log comes with the support dialog.
+  if (blnLogOnly) return vbYes;
+  report += std::string(kCrLf) + kCrLf + "If you require support, please send us this information." + kCrLf +
+            kCrLf + "For contact details, choose Technical Support from the Help menu." + kCrLf + kCrLf +
+            "Do you wish to continue?";
+  return MsgBox(report, vbQuestion | vbYesNo, "Communications Fault");
+}
+
+void frmMain::UpdateGrid(int32_t lIndex, int16_t intParameter) {
+  if (!mobjSetup) return;
+  FillGridLine(lIndex, intParameter);
+  if (intParameter == -1) {
+    const bool across = FrequencyAxisIsX(XA_DISPLAY);
+    if (across && lIndex < grdMeasurement->columnCount())
+      grdMeasurement->scrollTo(grdMeasurement->model()->index(0, lIndex));
+    else if (!across && lIndex < grdMeasurement->rowCount())
+      grdMeasurement->scrollTo(grdMeasurement->model()->index(lIndex, 0));
+    PumpEvents();
+  }
+}
+
+void frmMain::Notify(double, const Variant&) {
+  // Passed on to an automation client once the automation class is there.
+}
+
+// ---------------------------------------------------------------- drag and drop
+
+void frmMain::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData* data = event->mimeData();
+  bool files = false;
+  if (data && data->hasUrls())
+    for (const QUrl& url : data->urls()) files = files || url.isLocalFile();
+  if (files) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void frmMain::dropEvent(QDropEvent* event) {
+  std::vector<std::string> paths;
+  if (const QMimeData* data = event->mimeData())
+    for (const QUrl& url : data->urls())
+      if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  DropFiles(paths);
+}
+
+}  // namespace vel

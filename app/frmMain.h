@@ -1,0 +1,196 @@
+#pragma once
+// The main window: loading and unloading, the binding to the plug-in of the chosen family,
+// the setup-file commands and the recent files, the program settings, the results grid
+// and the status bar, and the call-backs the plug-in reports through.
+#include <QMainWindow>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/clsCommonDialog.h"
+#include "app/clsOptions.h"
+#include "app/modSettings.h"
+#include "interfaces/ICallBack.h"
+#include "interfaces/IDriver.h"
+#include "interfaces/IMeasure.h"
+#include "interfaces/ISetup.h"
+#include "interfaces/ISupport.h"
+#include "platform/eventlog/ChronelLog.h"
+#include "platform/runstate/PaceletState.h"
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QTableWidget;
+class QToolBar;
+
+namespace vel {
+
+class frmMain : public QMainWindow, public ICallBack {
+  Q_OBJECT
+ public:
+  explicit frmMain(QWidget* parent = nullptr);
+  ~frmMain() override;
+
+  // ---- start-up and shutdown ----
+  // The load sequence: run state, settings, event log, plug-in objects, menus, grid,
+  // then the setup file named on the command line (the whole command line as one text).
+  void Form_Load(const std::string& commandLine);
+  // Every activation of the window (the first clears the remembered receiver identity).
+  void Form_Activate();
+  // The close query: false when the user keeps the window open.
+  bool Form_QueryUnload();
+  // Writes the settings and releases the plug-in objects.
+  void Form_Unload();
+  // "E&xit": closes the window as its close box does.
+  void mnuFileExit_Click();
+  bool Unloaded() const { return mUnloaded; }
+
+  // ---- plug-in binding ----
+  // New objects of the family and standard in Options(). False, with the binding and the
+  // options as they were and the error reported, when an object cannot be created.
+  bool CreateProcessObjects(bool blnRebuild);
+  // The objects remembered when the options dialog opened, with a new support object.
+  bool BindProcessObjects(bool blnRebuild);
+  // The options dialog's change of standard; blnCancel true when refused.
+  void ModelChange(const std::string& strModel, VmModes udtMode, bool& blnCancel);
+  // True while a complete pair of plug-in objects is bound.
+  bool HasProcessObjects() const { return mobjSetup != nullptr; }
+
+  // ---- setup files and recent files ----
+  void mnuFileNewSetup_Click();
+  void mnuFileOpenSetup_Click();
+  bool OpenSetup(const std::string& sFileToLoad);
+  bool SaveSetup();
+  bool SaveSetupAs();
+  bool CanDiscardChanges();
+  bool PromptSaveChanges();
+  void SetCaption(const std::string& title = {});
+  void AddRecentFile(const std::string& path);
+  void BuildRecentMenu();
+  void mnuFileRecent_Click(int index);
+  // Files dropped on the window: only the first counts.
+  void DropFiles(const std::vector<std::string>& paths);
+
+  // ---- options and settings ----
+  void mnuToolsOptions_Click();
+  void mnuViewProperties_Click();  // "&Setup..."
+  void WriteSettings(int32_t flags);
+  void ReadSettings(int32_t flags);
+  void ApplyEventLogOptions();
+  void ClearEventLogFiles();
+
+  // ---- status bar and grid ----
+  void ShowStatus(const std::string& text);
+  void SetStatusSuffix(const std::string& text);
+  std::string StatusPanel(int panel) const;
+  void RebuildGrid();
+  bool FrequencyAxisIsX(XA_DESTINATIONS destination);
+  // "&Use Local Settings"
+  bool UseLocalSettings() const { return mUseLocalSettings; }
+  void mnuScanUseLocal_Click();
+
+  // ---- ICallBack ----
+  void SetStatusText(const std::string& strStatus) override;
+  void SetProgressBar(double dValue, const std::optional<Variant>& vMax = std::nullopt) override;
+  int32_t ErrInfo(const std::string& sMsg, bool blnLogOnly) override;
+  void UpdateGrid(int32_t lIndex, int16_t intParameter = -1) override;
+  void Notify(double dblFrequency, const Variant& varData) override;
+
+  // ---- state ----
+  clsOptions& Options() { return mSettings.Options; }
+  ProgramSettings& Settings() { return mSettings; }
+  const std::shared_ptr<ISetup>& Setup() const { return mobjSetup; }
+  const std::shared_ptr<IMeasure>& Measure() const { return mobjMeasure; }
+  const std::shared_ptr<IDriver>& Driver() const { return mobjDriver; }
+  const std::shared_ptr<ISupport>& Support() const { return mobjSupport; }
+  clsCommonDialog& FileDialog() { return cdgFileSaveAs; }
+  QTableWidget* Grid() const { return grdMeasurement; }
+  QAction* RecentItem(int index) const { return mnuFileRecent[static_cast<size_t>(index)]; }
+  QAction* AboutItem() const { return mnuHelpAbout; }
+
+  // The window's placement in twips (normal placement, state 0/1/2).
+  WindowPlacement CurrentPlacement() const;
+  void ApplyPlacement(const WindowPlacement& placement);
+  static double TwipsPerPixelX();
+  static double TwipsPerPixelY();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildStatusBar();
+  void UpdateCommandStates();
+  void ShowModeName();
+  // One binding step for CreateProcessObjects and BindProcessObjects once the objects
+  // are held: mode, parent, caption, connection settings, results, grid.
+  void FinishBinding(bool blnRebuild);
+  void ReleaseProcessObjects();
+  void ReportBindingError(const std::string& model, const std::string& what);
+  void SetupEventLog();
+  void HandleCommandLine(const std::string& commandLine);
+  void FillGridLine(int32_t index, int16_t type);
+  std::vector<int16_t> DisplayedTypes();
+  // Runs a handler of a command, reporting an error it raised instead of losing it.
+  void Guarded(const char* where, const std::function<void()>& f);
+
+  ProgramSettings mSettings;
+  bool mFirstActivation = false;
+  bool mUnloaded = false;
+  bool mUseLocalSettings = false;
+  bool mQuietBindingErrors = false;
+  std::string RxFirmwareVersion;
+  std::string RxInstalledHardware;
+  std::string RxSerialNumber;
+  std::string StatusText;
+  std::string StatusSuffix;
+  double ProgressScale = 0;
+
+  // The binding.
+  std::shared_ptr<ISupport> mobjSupport;
+  std::shared_ptr<ISetup> mobjSetup;
+  std::shared_ptr<IMeasure> mobjMeasure;
+  std::shared_ptr<IDriver> mobjDriver;
+  std::string mBoundModel;
+  int32_t mBoundMode = 0;
+  // What the options dialog opened with.
+  std::shared_ptr<IDriver> mRememberedDriver;
+  std::string mRememberedModel;
+  int32_t mRememberedMode = 0;
+  class frmOptions* mOptionsDialog = nullptr;
+
+  IPaceletState mobjRunState;
+  IChronelLog mobjEventLog;
+
+  clsCommonDialog cdgFileSaveAs;
+  QTableWidget* grdMeasurement = nullptr;
+  QProgressBar* prbProgress = nullptr;
+  std::array<QLabel*, 3> mPanels{};
+  QToolBar* tbToolBar = nullptr;
+  QAction* mnuFileNewSetup = nullptr;
+  QAction* mnuFileOpenSetup = nullptr;
+  QAction* mnuFileSaveSetup = nullptr;
+  QAction* mnuFileSaveSetupAs = nullptr;
+  std::array<QAction*, 5> mnuFileRecent{};
+  QAction* mnuFileExit = nullptr;
+  QAction* mnuViewProperties = nullptr;
+  QAction* mnuToolsOptions = nullptr;
+  QAction* mnuScanUseLocal = nullptr;
+  QAction* mnuHelpAbout = nullptr;
+};
+
+// Closes the main window when the program was started for an automation client.
+void UnloadIfAutomation();
+// The main window of the running program (nullptr before Main created it).
+frmMain* MainWindow();
+void setMainWindow(frmMain* window);
+
+}  // namespace vel

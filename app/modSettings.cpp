@@ -1,0 +1,205 @@
+#include "app/modSettings.h"
+
+#include "app/clsApp.h"
+#include "platform/com/ProgramFolder.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/win/Locale.h"
+
+namespace vel {
+namespace {
+
+struct CommsKey {
+  const char* key;
+  const char* node;
+  const char* defaultValue;
+};
+
+// In the order they are written and read.
+constexpr CommsKey kComms[] = {
+    {"Remote Control", "General.Remote Control", "Trasso.clsGPIB"},
+    {"Comm Port", "General.RS232.Comm Port", "1"},
+    {"Baud Rate", "General.RS232.Baud Rate", "19200"},
+    {"Data Bits", "General.RS232.Data Bits", "8"},
+    {"Parity", "General.RS232.Parity", "N"},
+    {"Stop Bits", "General.RS232.Stop Bits", "1"},
+    {"Handshaking", "General.RS232.Handshaking", "2"},
+    {"Board", "General.GPIB.Board", "0"},
+    {"Address", "General.GPIB.Primary Address", "6"},
+    {"IP Address", "General.TCP/IP.Remote Host", "0.0.0.0"},
+    {"Port", "General.TCP/IP.Remote Port", "0"},
+};
+
+std::string SettingsTitle() {
+  const std::string& title = clsApp().Title;
+  return title.empty() ? "Velmar" : title;
+}
+
+int16_t ReadInt(clsIniFile& ini, const std::string& key, int16_t defaultValue) {
+  try {
+    return ini.GetInt(key, defaultValue);
+  } catch (const VelError&) {
+    return defaultValue;
+  }
+}
+
+// Window positions and sizes: numbers in the user's formatting.
+std::string TwipsText(double value) {
+  std::string text = rt::CStr(static_cast<double>(static_cast<float>(value)));
+  const std::string decimal = LocaleDecimalSeparator();
+  if (decimal != ".") text = rt::Replace(text, ".", decimal);
+  return text;
+}
+
+double ReadTwips(clsIniFile& ini, const std::string& key, double defaultValue) {
+  std::string text = ini.GetString(key, TwipsText(defaultValue));
+  const std::string decimal = LocaleDecimalSeparator();
+  if (decimal != "." && !decimal.empty()) text = rt::Replace(text, decimal, ".");
+  const auto value = rt::TryParseNumber(text);
+  return value ? static_cast<double>(static_cast<float>(*value)) : defaultValue;
+}
+
+bool TrySet(const std::shared_ptr<IOmnivalNode>& node, const std::string& value) {
+  try {
+    node->setValue(Variant(value));
+    return true;
+  } catch (const VelError&) {
+    return false;
+  }
+}
+
+void ReadComms(clsIniFile& ini, const std::shared_ptr<IOmnivalNode>& tree) {
+  ini.setSectionName("Comms");
+  for (const CommsKey& c : kComms) {
+    std::string value = ini.GetString(c.key, c.defaultValue);
+    auto node = tree->Find(c.node);
+    if (!node) continue;
+    const std::string key = c.key;
+    if (key == "Parity") value = rt::UCase(value);
+    if (TrySet(node, value)) continue;
+    // A port this computer does not offer: the driver's first port, silently. Any other
+    // refused value: the key's default.
+    const std::string fallback =
+        key == "Comm Port" ? node->List().substr(0, node->List().find('=')) : std::string(c.defaultValue);
+    TrySet(node, fallback);
+  }
+}
+
+void ReadLayout(clsIniFile& ini, WindowPlacement& w, bool& xAxisIsFrequency, double screenWidth,
+                double screenHeight) {
+  ini.setSectionName("Layout");
+  xAxisIsFrequency = ReadInt(ini, "X Axis is Frequency", -1) != 0;
+  w.State = ReadInt(ini, "Window State", 0);
+  if (w.State < 0 || w.State > 2) w.State = 0;
+  w.Width = ReadTwips(ini, "Window Width", 8625);
+  w.Height = ReadTwips(ini, "Window Height", 5835);
+  w.Left = ReadTwips(ini, "Window Left", (screenWidth - w.Width) / 2);
+  w.Top = ReadTwips(ini, "Window Top", (screenHeight - w.Height) / 2);
+  if (w.Left < 0 || w.Left >= screenWidth) w.Left = 105;
+  if (w.Top < 0 || w.Top >= screenHeight) w.Top = 105;
+  if (w.Left + w.Width > screenWidth) {
+    if (w.Width > screenWidth) {
+      w.Left = 0;
+      w.Width = screenWidth;
+    } else {
+      w.Left = screenWidth - w.Width;
+    }
+  }
+  if (w.Top + w.Height > screenHeight) {
+    if (w.Height > screenHeight) {
+      w.Top = 0;
+      w.Height = screenHeight;
+    } else {
+      w.Top = screenHeight - w.Height;
+    }
+  }
+}
+
+}  // namespace
+
+std::string SettingsFilePath() { return NewSettingsIniFile().FullPath(); }
+
+clsIniFile NewSettingsIniFile() { return clsIniFile(SettingsTitle()); }
+
+void WriteSettingsFile(int32_t flags, const ProgramSettings& s,
+                       const std::shared_ptr<IOmnivalNode>& driverSettings) {
+  clsIniFile ini = NewSettingsIniFile();
+  const clsOptions& o = s.Options;
+  if (flags & SS_APPLICATION) {
+    ini.setSectionName("Application");
+    ini.PutString("Name", clsApp().ProductName);
+    ini.PutString("Version", VersionText());
+  }
+  if (flags & SS_HARDWARE) {
+    ini.setSectionName("Hardware");
+    ini.PutString("Model", o.Model);
+    ini.PutInt("Mode", static_cast<int16_t>(o.Mode));
+  }
+  if ((flags & SS_COMMS) && driverSettings) {
+    ini.setSectionName("Comms");
+    for (const CommsKey& c : kComms) {
+      // A node the driver does not have keeps the file's value.
+      if (auto node = driverSettings->Find(c.node)) ini.PutString(c.key, node->Value().ToString());
+    }
+  }
+  if (flags & SS_LAYOUT) {
+    ini.setSectionName("Layout");
+    ini.PutInt("X Axis is Frequency", s.XAxisIsFrequency ? -1 : 0);
+    ini.PutInt("Window State", s.Window.State);
+    ini.PutString("Window Left", TwipsText(s.Window.Left));
+    ini.PutString("Window Top", TwipsText(s.Window.Top));
+    ini.PutString("Window Width", TwipsText(s.Window.Width));
+    ini.PutString("Window Height", TwipsText(s.Window.Height));
+  }
+  if (flags & SS_SAVE) {
+    ini.setSectionName("Save");
+    ini.PutInt("Auto Name", o.AutoName ? -1 : 0);
+    ini.PutInt("Warn If Exists", o.WarnIfExists ? -1 : 0);
+    ini.PutString("Prefix", o.Prefix);
+  }
+  if (flags & SS_MEASUREMENT_LOOP) {
+    ini.setSectionName("Measurement Loop");
+    ini.PutInt("Period", o.LoopPeriod);
+    ini.PutString("Unit (s,m,h,d)", o.LoopUnit);
+  }
+  if (flags & SS_EVENT_LOG) {
+    ini.setSectionName("Event Log");
+    ini.PutTF("Error Messages", o.LogErrorMessages);
+    ini.PutTF("Remote Control Messages", o.LogRemoteControlMessages);
+    ini.PutTF("Clear Log Files", o.ClearLogFiles);
+  }
+}
+
+void ReadSettingsFile(int32_t flags, ProgramSettings& s,
+                      const std::shared_ptr<IOmnivalNode>& driverSettings, double screenWidth,
+                      double screenHeight) {
+  clsIniFile ini = NewSettingsIniFile();
+  clsOptions& o = s.Options;
+  if (flags & SS_HARDWARE) {
+    ini.setSectionName("Hardware");
+    o.Model = ini.GetString("Model", "");
+    o.Mode = ReadInt(ini, "Mode", 0);
+  }
+  if ((flags & SS_COMMS) && driverSettings) ReadComms(ini, driverSettings);
+  if (flags & SS_LAYOUT) ReadLayout(ini, s.Window, s.XAxisIsFrequency, screenWidth, screenHeight);
+  if (flags & SS_SAVE) {
+    ini.setSectionName("Save");
+    o.AutoName = ReadInt(ini, "Auto Name", -1) != 0;
+    o.WarnIfExists = ReadInt(ini, "Warn If Exists", -1) != 0;
+    o.Prefix = ini.GetString("Prefix", "VM");
+  }
+  if (flags & SS_MEASUREMENT_LOOP) {
+    ini.setSectionName("Measurement Loop");
+    o.LoopPeriod = ReadInt(ini, "Period", 0);
+    const std::string unit = rt::LCase(ini.GetString("Unit (s,m,h,d)", "s"));
+    const bool known = unit.size() == 1 && std::string_view("smhd").find(unit[0]) != std::string_view::npos;
+    o.LoopUnit = known ? unit : std::string(1, 's');
+  }
+  if (flags & SS_EVENT_LOG) {
+    ini.setSectionName("Event Log");
+    o.LogErrorMessages = ini.GetTF("Error Messages", true);
+    o.LogRemoteControlMessages = ini.GetTF("Remote Control Messages", false);
+    o.ClearLogFiles = ini.GetTF("Clear Log Files", true);
+  }
+}
+
+}  // namespace vel

@@ -1,0 +1,114 @@
+#pragma once
+// A fresh program folder (VELMAR_HOME) for each test, the stand-in plug-in in place of the
+// families a test names, and the message boxes, modal dialogs and file dialogs answered.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/ModalDialogs.h"
+#include "app/clsApp.h"
+#include "app/clsCommonDialog.h"
+#include "app/frmOptions.h"
+#include "platform/com/ComObject.h"
+#include "platform/win/MessageBox.h"
+#include "tests/app/TestSetupControl.h"
+#include "tests/common/TempFolder.h"
+
+namespace vel::test {
+
+struct Box {
+  std::string text;
+  std::string caption;
+  int buttons;
+};
+
+class AppFixture : public ::testing::Test {
+ protected:
+  AppFixture()
+      : mBoxes([this](const std::string& text, const std::string& caption, int buttons) {
+          boxes.push_back({text, caption, buttons});
+          if (answers.empty()) return DefaultMsgBoxAnswer(buttons);
+          const int a = answers.front();
+          answers.pop_front();
+          return a;
+        }),
+        mModal([this](QDialog& dialog) {
+          ++dialogs;
+          if (auto* options = qobject_cast<frmOptions*>(&dialog)) {
+            options->Form_Activate();
+            if (optionsAnswer == "OK") options->cmdOK_Click(); else options->cmdCancel_Click();
+          }
+        }) {
+    const char* old = std::getenv("VELMAR_HOME");
+    if (old) mOldHome = old;
+    ::setenv("VELMAR_HOME", home.Path().c_str(), 1);
+    FillAppInfo();
+    setStartMode(0);
+    clsCommonDialog::SetHandler([this](const clsCommonDialog& d, bool save) -> std::optional<std::string> {
+      fileDialogs.push_back(d.DialogTitle + (save ? " (save)" : " (open)"));
+      if (fileAnswers.empty()) return std::nullopt;
+      std::string a = fileAnswers.front();
+      fileAnswers.pop_front();
+      if (a.empty()) return std::nullopt;
+      return a;
+    });
+  }
+
+  ~AppFixture() override {
+    clsCommonDialog::SetHandler({});
+    for (const auto& f : mRegistered) RegisterFactory(f, {});
+    setStartMode(0);
+    if (mOldHome.empty())
+      ::unsetenv("VELMAR_HOME");
+    else
+      ::setenv("VELMAR_HOME", mOldHome.c_str(), 1);
+  }
+
+  // The stand-in plays `family` ("Ax", "Cx").
+  void UseStandIn(const std::string& family) {
+    Register("Velproc" + family + ".clsSetup", [family] { return CreateObject("VelprocTx.clsSetup" + family); });
+    Register("Velproc" + family + ".clsSupport", [family] { return CreateObject("VelprocTx.clsSupport" + family); });
+  }
+  // The family's plug-in is not installed.
+  void Missing(const std::string& family) {
+    Register("Velproc" + family + ".clsSetup", [] { return ComPtr(); });
+    Register("Velproc" + family + ".clsSupport", [] { return ComPtr(); });
+  }
+
+  // Writes a setup file of the stand-in's layout.
+  std::string SetupFile(const std::string& name, const std::string& model, int mode,
+                        const std::string& owner = "Velmar", const std::string& version = "2.01",
+                        int channels = 3) {
+    std::string text = "[Application]\nName=" + owner + "\nVersion=" + version + "\n";
+    if (!model.empty()) text += "[Hardware]\nModel=" + model + "\nMode=" + std::to_string(mode) + "\n";
+    text += "[Channels]\nCount=" + std::to_string(channels) + "\n";
+    home.Write(name, text);
+    return home / name;
+  }
+
+  std::string SettingsPath() const { return home / "Velmar.ini"; }
+
+  TempFolder home;
+  std::vector<Box> boxes;
+  std::deque<int> answers;
+  int dialogs = 0;
+  std::string optionsAnswer = "OK";
+  std::vector<std::string> fileDialogs;
+  std::deque<std::string> fileAnswers;
+
+ private:
+  void Register(const std::string& id, std::function<ComPtr()> maker) {
+    RegisterFactory(id, std::move(maker));
+    mRegistered.push_back(id);
+  }
+
+  std::string mOldHome;
+  std::vector<std::string> mRegistered;
+  ScopedMessageBoxHandler mBoxes;
+  ScopedModalHandler mModal;
+};
+
+}  // namespace vel::test

@@ -1,0 +1,251 @@
+// libVelprocTx.so: a measurement-process stand-in for the main program's tests. One class
+// plays any family ("clsSetup" family Tx, "clsSetupAx", "clsSetupCx", ...), keeps a small
+// setup file of its own ([Application], [Hardware], [Channels]) and a settings tree shaped
+// like a receiver driver's. The tests put it in place of a family's plug-in with
+// RegisterFactory("VelprocAx.clsSetup", ...).
+#include <sys/stat.h>
+
+#include <map>
+
+#include "interfaces/ICheckHardware.h"
+#include "interfaces/IDriver.h"
+#include "interfaces/IMeasure.h"
+#include "interfaces/ISetup.h"
+#include "interfaces/ISupport.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ProgramFolder.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/trasso/PortSettings.h"
+#include "platform/win/Profile.h"
+#include "tests/app/TestSetupControl.h"
+
+namespace {
+
+using namespace vel;
+
+bool FileExists(const std::string& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+VmModes DefaultModeOf(const std::string& family) {
+  if (family == "Ax") return vmQAM;
+  if (family == "Bx") return vmDVBT;
+  if (family == "Dx") return vmJ83A;
+  if (family == "Ex") return vmJ83B;
+  return vmATSC;
+}
+
+std::shared_ptr<IOmnivalNode> NewSettingsTree() {
+  auto root = NewOmnivalNode();
+  root->InitGroup("General", 0, 0, "", "");
+  root->AddItem("Remote Control", 1, 2,
+                "GPIB=Trasso.clsGPIB, RS232=Trasso.clsComm, TCP/IP=Trasso.clsEthernet, GUI=Trasso.clsGUI", "")
+      ->setValue(Variant("Trasso.clsGPIB"));
+  for (auto kind : {trasso::PortKind::Gpib, trasso::PortKind::Comm, trasso::PortKind::Ethernet,
+                    trasso::PortKind::Gui})
+    root->AddGroup(trasso::NewSettingsGroup(kind));
+  auto port = root->Item("General.RS232.Comm Port");
+  port->setList("COM1=1,COM2=2");
+  port->setValue(Variant("1"));
+  root->Item("General.GPIB.Primary Address")->setValue(Variant("6"));
+  return root;
+}
+
+class clsTestSetup : public ComObject,
+                     public ISetup,
+                     public IMeasure,
+                     public IDriver,
+                     public ICheckHardware,
+                     public test::ITestSetupControl {
+ public:
+  explicit clsTestSetup(std::string family)
+      : mFamily(std::move(family)), mMode(DefaultModeOf(mFamily)), mSettings(NewSettingsTree()) {}
+
+  // ---- ISetup ----
+  Variant AppVersion() override { return Variant(mAppVersion); }
+  std::string Caption(int16_t eType) override { return "Type " + std::to_string(eType); }
+  void setCaption(int16_t, const std::string&) override {}
+  void setCount(int32_t) override {}
+  int32_t Count() override { return kLast; }
+  bool Dirty() override { return mDirty; }
+  std::string FilePath() override {
+    if (mFullPath.empty()) return ProgramFolder();
+    return mFullPath.substr(0, mFullPath.rfind('/'));
+  }
+  std::string FileTitle() override {
+    if (mFullPath.empty()) return "Untitled";
+    std::string name = mFullPath.substr(mFullPath.rfind('/') + 1);
+    return name.substr(0, name.find('.'));
+  }
+  std::string FullPath() override { return mFullPath; }
+  void setListSize(int32_t value) override { mChannels = value; }
+  int32_t ListSize() override { return mChannels; }
+  bool Load(const std::string& sProductName, const std::string& sFullPath, std::string& strModel,
+            VmModes& udtMode) override {
+    ++mLoadCalls;
+    if (!FileExists(sFullPath)) return false;
+    mProductName = GetPrivateProfileString("Application", "Name", "", sFullPath);
+    mAppVersion = GetPrivateProfileString("Application", "Version", "", sFullPath);
+    if (mProductName != sProductName) return false;
+    if (mRefuseAsOwnFamily) {
+      strModel = mFamily;
+      udtMode = mMode;
+      return false;
+    }
+    const double version = rt::Val(mAppVersion);
+    if (version >= 2) {
+      strModel = GetPrivateProfileString("Hardware", "Model", "", sFullPath);
+      udtMode = static_cast<VmModes>(GetPrivateProfileInt("Hardware", "Mode", DefaultModeOf(mFamily), sFullPath));
+    } else if (version == 1.4 && mFamily == "Ax") {
+      strModel = "Ax";
+      udtMode = vmQAM;
+    } else if (version == 1.6 && mFamily == "Cx") {
+      strModel = "Cx";
+      udtMode = vmATSC;
+    }
+    if (strModel != mFamily) return false;
+    mChannels = GetPrivateProfileInt("Channels", "Count", 1, sFullPath);
+    mMode = udtMode;
+    mFullPath = sFullPath;
+    mDirty = false;
+    return true;
+  }
+  void setMode(VmModes value) override { mMode = value; }
+  int16_t Order(int16_t eType) override { return eType; }
+  void setOrder(int16_t, int16_t) override {}
+  bool Parameter(MP_ACTIONS eAction, int16_t eType) override {
+    return !(eAction == MP_DISPLAY && eType <= kLastStatic);
+  }
+  void setParameter(MP_ACTIONS, int16_t, bool) override {}
+  Variant ProductName() override { return Variant(mProductName); }
+  bool ShowNotesBefore() override { return false; }
+  void setShowNotesBefore(bool) override {}
+  XA_MODES XAxis(XA_DESTINATIONS) override { return XA_SELECTABLE; }
+  void setXAxis(XA_DESTINATIONS, XA_MODES) override {}
+  bool Edit() override {
+    ++mEditCalls;
+    return mEditAnswer;
+  }
+  int16_t LastStatic() override { return kLastStatic; }
+  int16_t LastFixed() override { return kLastFixed; }
+  int16_t Last() override { return kLast; }
+  void ClearFilename() override { mFullPath.clear(); }
+  bool Backup(const std::string&, const std::string&, const Variant&) override { return false; }
+  bool IsBackup() override { return false; }
+  void ClearBackupFlag() override {}
+
+  // ---- IMeasure ----
+  bool Abort() override { return false; }
+  void setAbort(bool) override {}
+  bool GetConfiguration() override { return true; }
+  bool Measure(int32_t, bool) override { return true; }
+  bool Measured(int32_t) override { return false; }
+  void setParent(std::shared_ptr<ICallBack> value) override { mParent = std::move(value); }
+  void ResetMeasurement(int32_t) override { ++mResetCalls; }
+  std::string Result(ResultFields udtField, int16_t intType, int32_t lngIndex) override {
+    if (udtField != rfValue) return "";
+    return std::to_string(intType) + "." + std::to_string(lngIndex);
+  }
+  bool SetConfiguration() override { return true; }
+
+  // ---- IDriver ----
+  bool Test(std::string& strIdentity, std::string&, VmModes&) override {
+    strIdentity.clear();
+    return false;
+  }
+  std::shared_ptr<IOmnivalNode> Settings() override { return mSettings; }
+  std::string FirmwareVersion() override { return ""; }
+  std::string SerialNumber() override { return ""; }
+  bool Online() override { return false; }
+  void setOnline(bool) override {}
+  std::string InstalledHardware() override { return ""; }
+
+  // ---- ICheckHardware ----
+  bool ActivateMode() override { return false; }
+  bool SawFilterBw() override { return true; }
+  bool ExtRef() override { return true; }
+  bool InputPort() override { return true; }
+
+  // ---- ITestSetupControl ----
+  std::string Family() override { return mFamily; }
+  VmModes SetupMode() override { return mMode; }
+  int LoadCalls() override { return mLoadCalls; }
+  int ResetCalls() override { return mResetCalls; }
+  bool HasParent() override { return mParent != nullptr; }
+  void setDirty(bool value) override { mDirty = value; }
+  void setRefuseAsOwnFamily(bool value) override { mRefuseAsOwnFamily = value; }
+  void setSaveFails(bool value) override { mSaveFails = value; }
+  void setEditAnswer(bool value) override { mEditAnswer = value; }
+  int EditCalls() override { return mEditCalls; }
+
+ protected:
+  VmModes ISetup_Mode() override { return mMode; }
+  std::string ISetup_Notes() override { return ""; }
+  void ISetup_setNotes(const std::string&) override {}
+  bool ISetup_Save(const std::string& sProductName, const std::string& sAppVersion,
+                   const std::optional<Variant>& sFullPath) override {
+    const std::string path = sFullPath ? sFullPath->ToString() : mFullPath;
+    if (path.empty() || mSaveFails) return false;
+    mProductName = sProductName;
+    mAppVersion = sAppVersion;
+    const bool ok = WritePrivateProfileString("Application", "Name", sProductName, path) &&
+                    WritePrivateProfileString("Application", "Version", sAppVersion, path) &&
+                    WritePrivateProfileString("Hardware", "Model", mFamily, path) &&
+                    WritePrivateProfileString("Hardware", "Mode", std::to_string(mMode), path) &&
+                    WritePrivateProfileString("Channels", "Count", std::to_string(mChannels), path);
+    if (!ok) return false;
+    mFullPath = path;
+    mDirty = false;
+    return true;
+  }
+  bool ISetup_ShowNotesAfter() override { return false; }
+  void ISetup_setShowNotesAfter(bool) override {}
+  std::string IMeasure_Notes() override { return ""; }
+  void IMeasure_setNotes(const std::string&) override {}
+  bool IMeasure_Save(const std::string&, ResultSaveModes, bool, int32_t) override { return true; }
+  bool IMeasure_ShowNotesAfter() override { return false; }
+  void IMeasure_setShowNotesAfter(bool) override {}
+  CheckResults ICheckHardware_Mode() override { return CR_NotSupported; }
+
+ private:
+  static constexpr int16_t kLastStatic = 2;
+  static constexpr int16_t kLastFixed = 4;
+  static constexpr int16_t kLast = 8;
+
+  std::string mFamily;
+  VmModes mMode;
+  std::shared_ptr<IOmnivalNode> mSettings;
+  std::shared_ptr<ICallBack> mParent;
+  std::string mFullPath;
+  std::string mProductName;
+  std::string mAppVersion;
+  int32_t mChannels = 1;
+  bool mDirty = false;
+  bool mRefuseAsOwnFamily = false;
+  bool mSaveFails = false;
+  bool mEditAnswer = false;
+  int mLoadCalls = 0;
+  int mResetCalls = 0;
+  int mEditCalls = 0;
+};
+
+class clsTestSupport : public ComObject, public ISupport {
+ public:
+  std::string Address() override { return ""; }
+  std::string Email() override { return "support@example.invalid"; }
+  std::string Fax() override { return ""; }
+  std::string Phone() override { return ""; }
+};
+
+std::function<ComPtr()> SetupOf(const char* family) {
+  return [family] { return std::make_shared<clsTestSetup>(family); };
+}
+std::function<ComPtr()> Support() {
+  return [] { return std::make_shared<clsTestSupport>(); };
+}
+
+}  // namespace
+
+VELMAR_EXPORT_FACTORY({"clsSetup", SetupOf("Tx")}, {"clsSupport", Support()}, {"clsSetupAx", SetupOf("Ax")},
+                      {"clsSupportAx", Support()}, {"clsSetupCx", SetupOf("Cx")}, {"clsSupportCx", Support()})

@@ -1,0 +1,56 @@
+// A second start of the program while one runs ends at once and leaves no trace.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "app/modInstance.h"
+#include "tests/common/TempFolder.h"
+
+namespace vel {
+namespace {
+
+// Runs the program with VELMAR_HOME = home; its exit code, or -1 when it had to be killed
+// after `limit`.
+int RunProgram(const std::string& home, std::chrono::milliseconds limit, std::chrono::milliseconds& took) {
+  const char* exe = std::getenv("VELMAR_EXE");
+  if (!exe) return -2;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("VELMAR_HOME", home.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::execl(exe, exe, "/tmp/never-opened.vms", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() - start > limit) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+TEST(Instance, ASecondStartEndsAtOnceWithoutTouchingAFile) {
+  if (!std::getenv("VELMAR_EXE")) GTEST_SKIP() << "VELMAR_EXE not set";
+  test::TempFolder home;
+  InstanceLock running(home.Path());
+  ASSERT_TRUE(running.Acquired());
+  std::chrono::milliseconds took{};
+  EXPECT_EQ(RunProgram(home.Path(), std::chrono::seconds(20), took), 0);
+  EXPECT_LT(took.count(), 1500) << "no splash, no window: it ends at once";
+  EXPECT_EQ(home.Listing(), "velmar.lock ");
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,406 @@
+// The main window: loading and unloading, the binding to the plug-in, the setup-file
+// commands and the recent files, against the stand-in plug-in.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/frmMain.h"
+#include "app/modModes.h"
+#include "app/modRecent.h"
+#include "tests/app/AppFixture.h"
+
+namespace vel {
+namespace {
+
+class MainWindow : public test::AppFixture {
+ protected:
+  // A window loaded from the settings file with a stored family.
+  std::unique_ptr<frmMain> Loaded(const std::string& family, int mode, const std::string& commandLine = "") {
+    home.Write("Velmar.ini", "[Hardware]\nModel=" + family + "\nMode=" + std::to_string(mode) + "\n");
+    auto w = std::make_unique<frmMain>();
+    w->Form_Load(commandLine);
+    return w;
+  }
+  static test::ITestSetupControl* Control(frmMain& w) {
+    return dynamic_cast<test::ITestSetupControl*>(w.Setup().get());
+  }
+  static std::string Caption(frmMain& w) { return w.windowTitle().toStdString(); }
+  static std::string Unreadable(const std::string& path) {
+    return path + "\r\n\r\nVelmar cannot read this file.  Either it is invalid, or it does not exist.\r\n\r\n";
+  }
+};
+
+TEST_F(MainWindow, FirstStartBindsFamilyCxWhereAxIsNotThereAndTheSettingsNameIt) {
+  Missing("Ax");
+  UseStandIn("Cx");
+  frmMain w;
+  w.Form_Load("");
+  EXPECT_EQ(dialogs, 1) << "the options dialog opens at the first start";
+  EXPECT_TRUE(boxes.empty()) << "the missing family Ax is no error";
+  ASSERT_TRUE(w.HasProcessObjects());
+  EXPECT_EQ(Control(w)->Family(), "Cx");
+  EXPECT_EQ(Control(w)->SetupMode(), vmATSC);
+  EXPECT_EQ(w.Options().Model, "Cx") << "taken over by the dialog's OK";
+  EXPECT_EQ(w.Options().Mode, 14);
+  EXPECT_EQ(w.StatusPanel(1), "Ready");
+  EXPECT_EQ(w.StatusPanel(3), "8VSB / ATSC");
+  EXPECT_EQ(Caption(w), "Untitled - Velmar");
+  EXPECT_EQ(w.AboutItem()->text().toStdString(), "About Velmar...");
+  EXPECT_TRUE(std::filesystem::is_directory(home / "Logs"));
+  EXPECT_NE(home.Read("Velmar.ini").find("[Hardware]\nModel=Cx\nMode=14\n"), std::string::npos);
+}
+
+TEST_F(MainWindow, FirstStartWithFamilyAxBindsItAndClearsTheFamilyForTheDialog) {
+  UseStandIn("Ax");
+  optionsAnswer = "Cancel";  // what the dialog sees is the point here
+  std::string modelSeen = "unset";
+  ScopedModalHandler seen([&](QDialog& d) {
+    auto& o = dynamic_cast<frmOptions&>(d);
+    modelSeen = o.Options->Model;
+    o.Form_Activate();
+    EXPECT_FALSE(o.cmdCancel->isEnabled()) << "no standard in effect: only OK ends the dialog";
+    o.cmdOK_Click();
+  });
+  frmMain w;
+  w.Form_Load("");
+  EXPECT_EQ(modelSeen, "");
+  EXPECT_EQ(Control(w)->Family(), "Ax");
+  EXPECT_EQ(Control(w)->SetupMode(), vmQAM);
+  EXPECT_EQ(w.StatusPanel(3), "QAM / DVB-C / J.83/A/C");
+}
+
+TEST_F(MainWindow, NoPluginAtAllLeavesTheWindowUnboundWithCommandsRefused) {
+  Missing("Ax");
+  Missing("Cx");
+  frmMain w;
+  w.Form_Load("");
+  EXPECT_FALSE(w.HasProcessObjects());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("The measurement plug-in of family \"Cx\" cannot be loaded."), std::string::npos);
+  EXPECT_EQ(boxes[0].caption, "Velmar");
+  const std::string file = SetupFile("a.vms", "Cx", 14);
+  EXPECT_FALSE(w.OpenSetup(file));
+  EXPECT_FALSE(w.SaveSetup());
+  EXPECT_TRUE(w.CanDiscardChanges());
+  w.Form_Unload();
+  EXPECT_NE(home.Read("Velmar.ini").find("[Hardware]\nModel=\n"), std::string::npos);
+}
+
+TEST_F(MainWindow, TheSettingsOfAFirstStartAreWrittenBackAtExit) {
+  Missing("Ax");
+  UseStandIn("Cx");
+  auto w = std::make_unique<frmMain>();
+  w->Form_Load("");
+  const WindowPlacement p = w->Settings().Window;
+  w->Form_Unload();
+  const std::string text = home.Read("Velmar.ini");
+  auto twips = [](double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+  };
+  const std::string expected =
+      "[Application]\nName=Velmar\nVersion=2.01\n"
+      "\n[Hardware]\nModel=Cx\nMode=14\n"
+      "\n[Comms]\nRemote Control=Trasso.clsGPIB\nComm Port=1\nBaud Rate=19200\nData Bits=8\nParity=N\n"
+      "Stop Bits=1\nHandshaking=2\nBoard=0\nAddress=6\nIP Address=0.0.0.0\nPort=0\n"
+      "\n[Layout]\nX Axis is Frequency=-1\nWindow State=0\nWindow Left=" +
+      twips(p.Left) + "\nWindow Top=" + twips(p.Top) +
+      "\nWindow Width=8625\nWindow Height=5835\n"
+      "\n[Save]\nAuto Name=-1\nWarn If Exists=-1\nPrefix=VM\n"
+      "\n[Measurement Loop]\nPeriod=0\nUnit (s,m,h,d)=s\n"
+      "\n[Event Log]\nError Messages=True\nRemote Control Messages=False\nClear Log Files=True\n";
+  EXPECT_EQ(text, expected);
+  EXPECT_EQ(w->Setup(), nullptr) << "the plug-in objects are released";
+}
+
+TEST_F(MainWindow, StoredFamilyIsBoundWithTheStoredConnectionSettings) {
+  UseStandIn("Cx");
+  home.Write("Velmar.ini",
+             "[Hardware]\nModel=Cx\nMode=14\n[Comms]\nRemote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\n"
+             "Port=5025\n[Event Log]\nError Messages=False\n");
+  frmMain w;
+  w.Form_Load("");
+  EXPECT_EQ(dialogs, 0);
+  ASSERT_TRUE(w.HasProcessObjects());
+  EXPECT_TRUE(Control(w)->HasParent());
+  EXPECT_EQ(Control(w)->ResetCalls(), 1);
+  EXPECT_EQ(w.Driver()->Settings()->Item("General.Remote Control")->Value().ToString(), "Trasso.clsEthernet");
+  EXPECT_EQ(w.Driver()->Settings()->Item("General.TCP/IP.Remote Port")->Value().ToString(), "5025");
+  EXPECT_NE(w.Support(), nullptr);
+  IChronelLog log;
+  EXPECT_FALSE(log.CategoryEnabled(1));
+  EXPECT_FALSE(log.CategoryEnabled(3));
+  EXPECT_FALSE(log.CategoryEnabled(4));
+  EXPECT_FALSE(log.CategoryEnabled(5));
+  EXPECT_EQ(log.LogFolder(), home / "Logs");
+  EXPECT_EQ(log.FilterFile(), home / "Logs/filter.txt");
+}
+
+TEST_F(MainWindow, OldEventFilesGoAtStartWhenAskedTo) {
+  UseStandIn("Cx");
+  std::filesystem::create_directory(home / "Logs");
+  home.Write("Logs/EVENT20250101.CSV", "x");
+  home.Write("Logs/event20250102.csv", "x");
+  home.Write("Logs/filter.txt", "5\n");
+  auto w = Loaded("Cx", 14);
+  EXPECT_FALSE(std::filesystem::exists(home / "Logs/EVENT20250101.CSV"));
+  EXPECT_FALSE(std::filesystem::exists(home / "Logs/event20250102.csv"));
+  EXPECT_TRUE(std::filesystem::exists(home / "Logs/filter.txt"));
+}
+
+TEST_F(MainWindow, TheCommandLineOpensItsFile) {
+  UseStandIn("Cx");
+  std::filesystem::create_directory(home / "My Setups");
+  const std::string file = SetupFile("My Setups/a.vms", "Cx", 14);
+  auto w = Loaded("Cx", 14, "/wq \"" + file + "\"");
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(w->Setup()->FullPath(), file);
+  EXPECT_EQ(Caption(*w), "a - Velmar");
+  EXPECT_EQ(RecentFiles(), std::vector<std::string>{file});
+  ASSERT_EQ(w->Grid()->columnCount(), 4) << "the caption line and three channels";
+  EXPECT_EQ(w->Grid()->item(0, 0)->text().toStdString(), "Type 3");
+  EXPECT_EQ(w->Grid()->item(1, 2)->text().toStdString(), "4.2 ");
+}
+
+TEST_F(MainWindow, CommandLinesOfBlanksOrSwitchesOpenNothingAndAMissingFileIsReported) {
+  UseStandIn("Cx");
+  for (const char* line : {"   ", "/ZwM", "/wq /ZWM  "}) {
+    auto w = Loaded("Cx", 14, line);
+    EXPECT_EQ(Control(*w)->LoadCalls(), 0) << line;
+  }
+  EXPECT_TRUE(boxes.empty());
+  auto w = Loaded("Cx", 14, "/ZWM /ZWM");
+  ASSERT_EQ(boxes.size(), 1u) << "the second switch stays as the file name";
+  EXPECT_EQ(boxes[0].text, Unreadable("/ZWM"));
+}
+
+TEST_F(MainWindow, OpeningAFileOfAnotherFamilySwitchesFamily) {
+  UseStandIn("Ax");
+  UseStandIn("Cx");
+  auto w = Loaded("Ax", 4);
+  ASSERT_EQ(Control(*w)->Family(), "Ax");
+  const std::string file = SetupFile("north.vms", "Cx", 14);
+  EXPECT_TRUE(w->OpenSetup(file));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(Control(*w)->Family(), "Cx");
+  EXPECT_EQ(w->Options().Model, "Cx");
+  EXPECT_EQ(w->Options().Mode, 14);
+  EXPECT_EQ(w->StatusPanel(3), "8VSB / ATSC");
+  EXPECT_EQ(Caption(*w), "north - Velmar");
+  EXPECT_EQ(RecentFiles().front(), file);
+  EXPECT_EQ(w->StatusPanel(1), "Ready");
+}
+
+TEST_F(MainWindow, OlderLayoutsPickTheirFamilyByVersion) {
+  UseStandIn("Ax");
+  UseStandIn("Cx");
+  auto w = Loaded("Cx", 14);
+  EXPECT_TRUE(w->OpenSetup(SetupFile("old.vms", "", 0, "Velmar", "1.4")));
+  EXPECT_EQ(Control(*w)->Family(), "Ax");
+  EXPECT_EQ(w->Options().Mode, 4);
+  EXPECT_TRUE(w->OpenSetup(SetupFile("older.vms", "", 0, "Velmar", "1.6")));
+  EXPECT_EQ(Control(*w)->Family(), "Cx");
+  EXPECT_EQ(w->Options().Mode, 14);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainWindow, UnreadableFilesAreRefusedWithTheSetupKept) {
+  UseStandIn("Cx");
+  auto w = Loaded("Cx", 14);
+  const std::string good = SetupFile("good.vms", "Cx", 14);
+  ASSERT_TRUE(w->OpenSetup(good));
+  auto* before = w->Setup().get();
+  const std::vector<std::string> bad = {
+      home / "missing.vms",
+      SetupFile("other.vms", "Cx", 14, "Another Program"),
+      SetupFile("nofamily.vms", "", 0, "Velmar", "1.0"),
+  };
+  for (const auto& f : bad) {
+    boxes.clear();
+    EXPECT_FALSE(w->OpenSetup(f)) << f;
+    ASSERT_EQ(boxes.size(), 1u) << f;
+    EXPECT_EQ(boxes[0].text, Unreadable(f));
+    EXPECT_EQ(boxes[0].caption, "Velmar");
+    EXPECT_EQ(boxes[0].buttons, vbExclamation);
+    EXPECT_EQ(w->Setup().get(), before);
+    EXPECT_EQ(Caption(*w), "good - Velmar");
+  }
+  boxes.clear();
+  setStartMode(1);
+  EXPECT_FALSE(w->OpenSetup(home / "missing.vms"));
+  EXPECT_TRUE(boxes.empty()) << "no message box for an automation client";
+}
+
+TEST_F(MainWindow, APluginThatKeepsRefusingInItsOwnNameEndsAsUnreadable) {
+  UseStandIn("Cx");
+  auto w = Loaded("Cx", 14);
+  Control(*w)->setRefuseAsOwnFamily(true);
+  const std::string file = SetupFile("loop.vms", "Cx", 14);
+  EXPECT_FALSE(w->OpenSetup(file));
+  EXPECT_EQ(Control(*w)->LoadCalls(), 2) << "one repeat, then the refusal stands";
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Unreadable(file));
+}
+
+TEST_F(MainWindow, AFamilyWithoutPluginKeepsTheBindingAndIsReported) {
+  UseStandIn("Cx");
+  Missing("Zx");
+  auto w = Loaded("Cx", 14);
+  auto* before = w->Setup().get();
+  EXPECT_FALSE(w->OpenSetup(SetupFile("z.vms", "Zx", 3)));
+  EXPECT_EQ(w->Setup().get(), before);
+  EXPECT_EQ(w->Options().Model, "Cx");
+  EXPECT_EQ(w->Options().Mode, 14);
+  EXPECT_EQ(w->StatusPanel(3), "8VSB / ATSC");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("family \"Zx\" cannot be loaded"), std::string::npos);
+  // A family tag from a file never names a path.
+  boxes.clear();
+  EXPECT_FALSE(w->OpenSetup(SetupFile("evil.vms", "/../../tmp/x", 3)));
+  EXPECT_EQ(w->Setup().get(), before);
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(MainWindow, SaveGoesToSaveAsWithoutAFileOrWhenItFails) {
+  UseStandIn("Cx");
+  auto w = Loaded("Cx", 14);
+  fileAnswers = {""};  // cancelled
+  EXPECT_FALSE(w->SaveSetup());
+  EXPECT_EQ(fileDialogs, std::vector<std::string>{"Save As (save)"});
+  const std::string target = home / "saved";
+  fileAnswers = {target};
+  EXPECT_TRUE(w->SaveSetup());
+  EXPECT_EQ(w->Setup()->FullPath(), target + ".vms") << "the default extension";
+  EXPECT_EQ(Caption(*w), "saved - Velmar");
+  EXPECT_EQ(RecentFiles().front(), target + ".vms");
+  EXPECT_EQ(w->FileDialog().InitDir, home.Path());
+  fileDialogs.clear();
+  EXPECT_TRUE(w->SaveSetup());
+  EXPECT_TRUE(fileDialogs.empty()) << "a setup with a file saves to it";
+  Control(*w)->setSaveFails(true);
+  fileAnswers = {""};
+  EXPECT_FALSE(w->SaveSetup());
+  EXPECT_EQ(fileDialogs.size(), 1u);
+}
+
+TEST_F(MainWindow, CancellingTheSaveQuestionStopsNewOpenAndClose) {
+  UseStandIn("Cx");
+  auto w = Loaded("Cx", 14);
+  auto* before = w->Setup().get();
+  Control(*w)->setDirty(true);
+  answers = {vbCancel, vbCancel, vbCancel, vbCancel};
+  w->mnuFileNewSetup_Click();
+  EXPECT_FALSE(w->OpenSetup(SetupFile("a.vms", "Cx", 14)));
+  w->DropFiles({home / "a.vms"});
+  w->close();
+  EXPECT_EQ(w->Setup().get(), before);
+  EXPECT_FALSE(w->Unloaded());
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0].text, "The settings in the Untitled file have changed.\r\n\r\nDo you want to save the changes?");
+  EXPECT_EQ(boxes[0].buttons, vbExclamation | vbYesNoCancel);
+  // No: the change is dropped.
+  answers = {vbNo};
+  EXPECT_TRUE(w->OpenSetup(home / "a.vms"));
+  EXPECT_NE(w->Setup().get(), nullptr);
+}
+
+TEST_F(MainWindow, NewGivesAFreshSetupAndOpensTheSetupDialog) {
+  UseStandIn("Cx");
+  auto w = Loaded("Cx", 14);
+  ASSERT_TRUE(w->OpenSetup(SetupFile("a.vms", "Cx", 14)));
+  auto* before = w->Setup().get();
+  w->mnuFileNewSetup_Click();
+  EXPECT_NE(w->Setup().get(), before);
+  EXPECT_EQ(Caption(*w), "Untitled - Velmar");
+  EXPECT_EQ(Control(*w)->EditCalls(), 1);
+}
+
+TEST_F(MainWindow, OpenUsesTheFileDialogAndLocalSettingsGoOff) {
+  UseStandIn("Cx");
+  auto w = Loaded("Cx", 14);
+  const std::string file = SetupFile("a.vms", "Cx", 14);
+  w->mnuScanUseLocal_Click();
+  ASSERT_TRUE(w->UseLocalSettings());
+  fileAnswers = {file};
+  w->mnuFileOpenSetup_Click();
+  EXPECT_EQ(fileDialogs, std::vector<std::string>{"Open (open)"});
+  EXPECT_EQ(w->Setup()->FullPath(), file);
+  EXPECT_FALSE(w->UseLocalSettings());
+  w->mnuScanUseLocal_Click();
+  EXPECT_FALSE(w->OpenSetup(home / "missing.vms"));
+  EXPECT_FALSE(w->UseLocalSettings()) << "also when the file was not read";
+}
+
+TEST_F(MainWindow, RecentMenuShowsShortenedPathsAndOpensThem) {
+  UseStandIn("Cx");
+  const std::string deep = "Measurement Data/Channel Setups";
+  std::filesystem::create_directories(home / deep);
+  const std::string a = SetupFile(deep + "/North.vms", "Cx", 14);
+  const std::string b = SetupFile("b&c.vms", "Cx", 14);
+  auto w = Loaded("Cx", 14);
+  EXPECT_FALSE(w->RecentItem(0)->isVisible());
+  ASSERT_TRUE(w->OpenSetup(a));
+  ASSERT_TRUE(w->OpenSetup(b));
+  EXPECT_TRUE(w->RecentItem(0)->isVisible());
+  EXPECT_EQ(w->RecentItem(1)->text().toStdString(), "&1 " + DoubleAmpersands(b));
+  EXPECT_EQ(w->RecentItem(2)->text().toStdString(), "&2 " + ShortenPath(a, 40));
+  EXPECT_FALSE(w->RecentItem(3)->isVisible());
+  w->mnuFileRecent_Click(2);
+  EXPECT_EQ(w->Setup()->FullPath(), a);
+  EXPECT_EQ(RecentFiles().front(), a);
+}
+
+TEST_F(MainWindow, DroppedFoldersAreRefusedAndOnlyTheFirstFileCounts) {
+  UseStandIn("Cx");
+  auto w = Loaded("Cx", 14);
+  std::filesystem::create_directory(home / "folder");
+  w->DropFiles({home / "folder", SetupFile("a.vms", "Cx", 14)});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, home / "folder" + "\r\n\r\nThis is a directory and cannot be read by Velmar");
+  EXPECT_EQ(Control(*w)->LoadCalls(), 0);
+  w->DropFiles({home / "a.vms", SetupFile("b.vms", "Cx", 14)});
+  EXPECT_EQ(w->Setup()->FullPath(), home / "a.vms");
+}
+
+TEST_F(MainWindow, ChangingTheStandardAndBackBringsTheFormerObjectsBack) {
+  UseStandIn("Ax");
+  UseStandIn("Cx");
+  auto w = Loaded("Cx", 14);
+  ASSERT_TRUE(w->OpenSetup(SetupFile("a.vms", "Cx", 14)));
+  auto original = w->Setup();
+  Control(*w)->setDirty(true);
+  ScopedModalHandler dialog([&](QDialog& d) {
+    bool cancel = true;
+    answers = {vbNo};
+    w->ModelChange("Ax", vmQAM, cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(Control(*w)->Family(), "Ax");
+    EXPECT_EQ(w->StatusPanel(3), "QAM / DVB-C / J.83/A/C");
+    w->ModelChange("Cx", vmATSC, cancel);
+    EXPECT_FALSE(cancel);
+    dynamic_cast<frmOptions&>(d).cmdCancel_Click();
+  });
+  w->mnuToolsOptions_Click();
+  EXPECT_EQ(w->Setup(), original);
+  EXPECT_EQ(Caption(*w), "a - Velmar");
+  EXPECT_TRUE(w->Setup()->Dirty()) << "the setup comes back with its unsaved changes";
+}
+
+TEST_F(MainWindow, ClosingWritesTheSettingsOnceAndTheSetupsAreReleased) {
+  UseStandIn("Cx");
+  auto w = Loaded("Cx", 14);
+  std::weak_ptr<ISetup> setup = w->Setup();
+  w->close();
+  EXPECT_TRUE(w->Unloaded());
+  EXPECT_TRUE(setup.expired());
+  EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,249 @@
+// The program settings file and the recent-file list, without a window.
+#include <gtest/gtest.h>
+
+#include "app/modRecent.h"
+#include "app/modSettings.h"
+#include "interfaces/IDriver.h"
+#include "platform/win/Locale.h"
+#include "tests/app/AppFixture.h"
+
+namespace vel {
+namespace {
+
+class Settings : public test::AppFixture {
+ protected:
+  Settings() {
+    driver = CreateObjectAs<IDriver>("VelprocTx.clsSetupCx");
+    tree = driver->Settings();
+  }
+  std::string Node(const std::string& key) { return tree->Item(key)->Value().ToString(); }
+
+  std::shared_ptr<IDriver> driver;
+  std::shared_ptr<IOmnivalNode> tree;
+  static constexpr double kScreenW = 12000, kScreenH = 9000;
+};
+
+constexpr const char* kDefaultFile =
+    "[Application]\n"
+    "Name=Velmar\n"
+    "Version=2.01\n"
+    "\n[Hardware]\n"
+    "Model=\n"
+    "Mode=0\n"
+    "\n[Comms]\n"
+    "Remote Control=Trasso.clsGPIB\n"
+    "Comm Port=1\n"
+    "Baud Rate=19200\n"
+    "Data Bits=8\n"
+    "Parity=N\n"
+    "Stop Bits=1\n"
+    "Handshaking=2\n"
+    "Board=0\n"
+    "Address=6\n"
+    "IP Address=0.0.0.0\n"
+    "Port=0\n"
+    "\n[Layout]\n"
+    "X Axis is Frequency=-1\n"
+    "Window State=0\n"
+    "Window Left=1687.5\n"
+    "Window Top=1582.5\n"
+    "Window Width=8625\n"
+    "Window Height=5835\n"
+    "\n[Save]\n"
+    "Auto Name=-1\n"
+    "Warn If Exists=-1\n"
+    "Prefix=VM\n"
+    "\n[Measurement Loop]\n"
+    "Period=0\n"
+    "Unit (s,m,h,d)=s\n"
+    "\n[Event Log]\n"
+    "Error Messages=True\n"
+    "Remote Control Messages=False\n"
+    "Clear Log Files=True\n";
+
+TEST_F(Settings, AMissingFileGivesTheDefaultsAndIsWrittenBackInFull) {
+  ProgramSettings s;
+  s.Options.Model = "stale";
+  s.Options.Prefix = "stale";
+  s.XAxisIsFrequency = false;
+  ReadSettingsFile(SS_ALL, s, tree, kScreenW, kScreenH);
+  EXPECT_EQ(s.Options.Model, "");
+  EXPECT_EQ(s.Options.Mode, 0);
+  EXPECT_TRUE(s.Options.AutoName);
+  EXPECT_TRUE(s.Options.WarnIfExists);
+  EXPECT_EQ(s.Options.Prefix, "VM");
+  EXPECT_EQ(s.Options.LoopPeriod, 0);
+  EXPECT_EQ(s.Options.LoopUnit, "s");
+  EXPECT_TRUE(s.Options.LogErrorMessages);
+  EXPECT_FALSE(s.Options.LogRemoteControlMessages);
+  EXPECT_TRUE(s.Options.ClearLogFiles);
+  EXPECT_TRUE(s.XAxisIsFrequency);
+  EXPECT_EQ(s.Window.State, 0);
+  EXPECT_EQ(s.Window.Width, 8625);
+  EXPECT_EQ(s.Window.Height, 5835);
+  EXPECT_EQ(s.Window.Left, (kScreenW - 8625) / 2);
+  EXPECT_EQ(s.Window.Top, (kScreenH - 5835) / 2);
+  EXPECT_EQ(Node("General.Remote Control"), "Trasso.clsGPIB");
+  EXPECT_EQ(Node("General.RS232.Baud Rate"), "19200");
+  EXPECT_EQ(Node("General.RS232.Handshaking"), "2");
+  EXPECT_EQ(Node("General.TCP/IP.Remote Host"), "0.0.0.0");
+  EXPECT_EQ(Node("General.TCP/IP.Remote Port"), "0");
+  EXPECT_EQ(Node("General.GPIB.Primary Address"), "6");
+  EXPECT_FALSE(home.Listing().find("Velmar.ini") != std::string::npos) << "reading writes nothing";
+
+  WriteSettingsFile(SS_ALL, s, tree);
+  EXPECT_EQ(home.Read("Velmar.ini"), kDefaultFile);
+}
+
+TEST_F(Settings, CommsAreSkippedWithoutADriver) {
+  home.Write("Velmar.ini", "[Comms]\nBaud Rate=1200\n");
+  ProgramSettings s;
+  ReadSettingsFile(SS_ALL, s, nullptr, kScreenW, kScreenH);
+  WriteSettingsFile(SS_ALL, s, nullptr);
+  EXPECT_NE(home.Read("Velmar.ini").find("[Comms]\nBaud Rate=1200\n"), std::string::npos);
+}
+
+TEST_F(Settings, StoredValuesAndTheirConversions) {
+  home.Write("Velmar.ini",
+             "[Hardware]\nModel=Cx\nMode=14\n"
+             "[Comms]\nRemote Control=Trasso.clsEthernet\nParity=e\nIP Address=127.0.0.1\nPort=5025\n"
+             "Comm Port=7\nBaud Rate=300\n"
+             "[Layout]\nX Axis is Frequency=0\nWindow State=2\n"
+             "[Save]\nAuto Name=0\nWarn If Exists=5\nPrefix=\n"
+             "[Measurement Loop]\nPeriod=12\nUnit (s,m,h,d)=M\n"
+             "[Event Log]\nError Messages=\nRemote Control Messages= yes \nClear Log Files=off\n");
+  ProgramSettings s;
+  ReadSettingsFile(SS_ALL, s, tree, kScreenW, kScreenH);
+  EXPECT_EQ(s.Options.Model, "Cx");
+  EXPECT_EQ(s.Options.Mode, 14);
+  EXPECT_EQ(Node("General.Remote Control"), "Trasso.clsEthernet");
+  EXPECT_EQ(Node("General.RS232.Parity"), "E");
+  EXPECT_EQ(Node("General.TCP/IP.Remote Host"), "127.0.0.1");
+  EXPECT_EQ(Node("General.TCP/IP.Remote Port"), "5025");
+  EXPECT_EQ(Node("General.RS232.Comm Port"), "1") << "a port this computer lacks: the first one offered";
+  EXPECT_EQ(Node("General.RS232.Baud Rate"), "19200") << "a value the list refuses: the default";
+  EXPECT_FALSE(s.XAxisIsFrequency);
+  EXPECT_EQ(s.Window.State, 2);
+  EXPECT_FALSE(s.Options.AutoName);
+  EXPECT_TRUE(s.Options.WarnIfExists);
+  EXPECT_EQ(s.Options.Prefix, "") << "present but empty is not the default";
+  EXPECT_EQ(s.Options.LoopPeriod, 12);
+  EXPECT_EQ(s.Options.LoopUnit, "m");
+  EXPECT_FALSE(s.Options.LogErrorMessages);
+  EXPECT_TRUE(s.Options.LogRemoteControlMessages);
+  EXPECT_FALSE(s.Options.ClearLogFiles);
+}
+
+TEST_F(Settings, LoopUnitsAndOutOfRangeNumbers) {
+  for (auto [stored, unit] : std::vector<std::pair<const char*, const char*>>{
+           {"x", "s"}, {"", "s"}, {"H", "h"}, {"d", "d"}, {"sm", "s"}}) {
+    home.Write("Velmar.ini", std::string("[Measurement Loop]\nUnit (s,m,h,d)=") + stored +
+                                 "\nPeriod=40000\n[Hardware]\nMode=70000\n[Layout]\nWindow Width=wide\n");
+    ProgramSettings s;
+    ReadSettingsFile(SS_ALL, s, tree, kScreenW, kScreenH);
+    EXPECT_EQ(s.Options.LoopUnit, unit) << stored;
+    EXPECT_EQ(s.Options.LoopPeriod, 0);
+    EXPECT_EQ(s.Options.Mode, 0);
+    EXPECT_EQ(s.Window.Width, 8625);
+  }
+}
+
+TEST_F(Settings, WindowPlacementIsKeptOnTheScreen) {
+  struct Case {
+    const char* stored;
+    double left, top, width, height;
+  };
+  const std::vector<Case> cases = {
+      {"Window Left=-200\nWindow Top=9000\n", 105, 105, 8625, 5835},
+      {"Window Left=12000\nWindow Top=-1\n", 105, 105, 8625, 5835},
+      {"Window Left=500\nWindow Top=400\nWindow Width=14000\nWindow Height=11000\n", 0, 0, 12000, 9000},
+      {"Window Left=5000\nWindow Top=6000\n", 12000 - 8625, 9000 - 5835, 8625, 5835},
+      {"Window Left=300\nWindow Top=200\nWindow Width=4000.5\nWindow Height=3000\n", 300, 200, 4000.5, 3000},
+  };
+  for (const auto& c : cases) {
+    home.Write("Velmar.ini", std::string("[Layout]\n") + c.stored);
+    ProgramSettings s;
+    ReadSettingsFile(SS_LAYOUT, s, tree, kScreenW, kScreenH);
+    EXPECT_EQ(s.Window.Left, c.left) << c.stored;
+    EXPECT_EQ(s.Window.Top, c.top) << c.stored;
+    EXPECT_EQ(s.Window.Width, c.width) << c.stored;
+    EXPECT_EQ(s.Window.Height, c.height) << c.stored;
+  }
+}
+
+TEST_F(Settings, PositionsFollowTheUsersDecimalCharacter) {
+  ScopedLocaleDecimal comma(",");
+  home.Write("Velmar.ini", "[Layout]\nWindow Width=4000,5\n");
+  ProgramSettings s;
+  ReadSettingsFile(SS_LAYOUT, s, tree, kScreenW, kScreenH);
+  EXPECT_EQ(s.Window.Width, 4000.5);
+  WriteSettingsFile(SS_LAYOUT, s, tree);
+  EXPECT_NE(home.Read("Velmar.ini").find("Window Width=4000,5\n"), std::string::npos);
+}
+
+TEST_F(Settings, FlagsSelectSectionsAndRecentStaysUntouched) {
+  home.Write("Velmar.ini", "[Recent]\nCount=1\nFile1=/x.vms\n[Hardware]\nModel=Cx\n");
+  ProgramSettings s;
+  s.Options.Model = "Dx";
+  WriteSettingsFile(SS_LAYOUT, s, tree);
+  const std::string text = home.Read("Velmar.ini");
+  EXPECT_NE(text.find("[Recent]\nCount=1\nFile1=/x.vms\n[Hardware]\nModel=Cx\n\n[Layout]\n"), std::string::npos);
+  EXPECT_EQ(text.find("[Save]"), std::string::npos);
+  ReadSettingsFile(SS_COMMS, s, tree, kScreenW, kScreenH);
+  EXPECT_EQ(s.Options.Model, "Dx");
+}
+
+class Recent : public test::AppFixture {
+ protected:
+  std::string File(const std::string& name) {
+    home.Write(name, "x");
+    return home / name;
+  }
+};
+
+TEST_F(Recent, NewFilesGoFirstAndTheOldestDrops) {
+  const std::string a = File("a.vms"), b = File("b.vms"), c = File("c.vms"), d = File("d.vms"),
+                    e = File("e.vms");
+  for (const auto& f : {a, b, c, d}) AddRecentFile(f);
+  EXPECT_EQ(RecentFiles(), (std::vector<std::string>{d, c, b, a}));
+  AddRecentFile(e);
+  EXPECT_EQ(RecentFiles(), (std::vector<std::string>{e, d, c, b}));
+  // The third moves to the top; the fourth stays.
+  AddRecentFile(c);
+  EXPECT_EQ(RecentFiles(), (std::vector<std::string>{c, e, d, b}));
+  AddRecentFile(c);
+  EXPECT_EQ(RecentFiles(), (std::vector<std::string>{c, e, d, b}));
+}
+
+TEST_F(Recent, GoneFilesLeaveAtTheNextChangeAndMissingPathsAreNotAdded) {
+  const std::string a = File("a.vms"), b = File("b.vms");
+  AddRecentFile(a);
+  AddRecentFile(b);
+  std::remove(a.c_str());
+  EXPECT_EQ(RecentFiles(), (std::vector<std::string>{b, a})) << "not before the next change";
+  AddRecentFile(home / "never.vms");
+  EXPECT_EQ(RecentFiles(), (std::vector<std::string>{b}));
+  EXPECT_NE(home.Read("Velmar.ini").find("[Recent]\nCount=1\nFile1=" + b + "\nFile2=" + a + "\n"),
+            std::string::npos)
+      << "higher entries stay in the file but are no longer counted";
+}
+
+TEST_F(Recent, AHandEditedListIsCutToFour) {
+  std::string text = "[Recent]\nCount=6\n";
+  std::vector<std::string> files;
+  for (int i = 1; i <= 6; ++i) {
+    files.push_back(File("f" + std::to_string(i) + ".vms"));
+    text += "File" + std::to_string(i) + "=" + files.back() + "\n";
+  }
+  home.Write("Velmar.ini", text);
+  EXPECT_EQ(RecentFiles().size(), 4u);
+  const std::string g = File("g.vms");
+  AddRecentFile(g);
+  EXPECT_EQ(RecentFiles(), (std::vector<std::string>{g, files[0], files[1], files[2]}));
+  home.Write("Velmar.ini", "[Recent]\nCount=99999\n");
+  AddRecentFile(g);
+  EXPECT_EQ(RecentFiles(), (std::vector<std::string>{g}));
+}
+
+}  // namespace
+}  // namespace vel
