@@ -185,7 +185,8 @@ void KorDriver::GetSteps(const kor::PropertySpec& p, const kor::Hooks& hooks,
       std::optional<ScopedTimeout> timeout;
       if (p.timeout > 0) timeout.emplace(*this, p.timeout);
       SendCommand(std::string(p.query), &reply,
-                  p.expect ? std::optional<std::string>(std::string(*p.expect)) : std::nullopt);
+                  p.expect ? std::optional<std::string>(std::string(*p.expect)) : std::nullopt,
+                  std::string(p.delimiter));
     }
     // A stop leaves the result at 0, False or "" and the reply unread.
     if (mobjPacelet.StopRequested()) return;

@@ -98,6 +98,8 @@ struct PropertySpec {
   // The words SendCommand accepts a reply by (one text, split at ","); none: a reply
   // without "---" is accepted.
   std::optional<std::string_view> expect = std::nullopt;
+  // The separator of `expect` (one query of family Bx lists its words with ";").
+  std::string_view delimiter = ",";
   // Reply word -> member for the get, when it differs from the let's words ("0" and
   // "OFF" both off, "FRE" for "FREEZE").
   std::vector<Word> replies = {};

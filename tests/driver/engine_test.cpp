@@ -91,6 +91,13 @@ const PropertySpec kSaw{
 const PropertySpec kResetBer{.name = "MeasureResetBer", .header = "SENS:ATSC:BER:RES"};
 const PropertySpec kAlarmClear{.name = "AlarmRegisterClear", .header = "CONF:ALAR:RES", .wait = 3,
                                .failText = "AlarmRegisterClear method failed", .pass40006 = false};
+const PropertySpec kCodeRate{
+    .name = "MeasureCodeRate",
+    .query = "SENS:DVBT:CODE?",
+    .expect = "1/2;2/3",
+    .delimiter = ";",
+    .replies = {{0, "1/2"}, {1, "2/3"}},
+};
 const PropertySpec kOuter{.name = "InputPort"};
 
 // A family with a handful of rows and one hand-written member.
@@ -285,6 +292,12 @@ TEST_F(Engine, GetsMapRepliesToMembers) {
     EXPECT_EQ(driver.ResponseString().ToString(), c.reply);
     EXPECT_TRUE(port->done());
   }
+}
+
+TEST_F(Engine, ExpectedWordsWithAnotherSeparator) {
+  auto port = Attach({kErrOk, {"SENS:DVBT:CODE?", "2/3"}}, 10);  // accepted at once
+  EXPECT_EQ(driver.GetWord(kCodeRate), 1);
+  EXPECT_TRUE(port->done());
 }
 
 TEST_F(Engine, UnrecognisedRepliesRaiseReturnZeroOrFail) {
