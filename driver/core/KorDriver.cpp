@@ -175,7 +175,8 @@ void KorDriver::GoOnline() {
     mobjPortLink = port.link;
     mobjPort = port.text;
     mobjPortBinary = port.binary;
-    const bool remote = UsesRemoteLocal(ClassPart(progId));
+    mstrPortClass = ClassPart(progId);
+    const bool remote = UsesRemoteLocal(mstrPortClass);
     try {
       mobjPort->setTimeout(5);
       mintRetryLimit = 0;
@@ -207,13 +208,8 @@ void KorDriver::GoOffline() {
   }
   mintRetryLimit = 0;
   if (mobjPortLink) {
-    std::string portClass;
     try {
-      portClass = ClassPart(SettingText("Remote Control"));
-    } catch (...) {
-    }
-    try {
-      if (UsesRemoteLocal(portClass)) WriteCommand("SYST:LOC");
+      if (UsesRemoteLocal(mstrPortClass)) WriteCommand("SYST:LOC");
     } catch (...) {
     }
     try {

@@ -203,6 +203,8 @@ class KorDriver : public ComObject, public IDriverSetup {
   [[noreturn]] void Fail(const kor::PropertySpec& p, kor::Direction direction, const VelError& e,
                          const std::function<void()>& cleanup);
   int mintArmedDepth = 0;
+  // The class part of the held port's identifier ("clsEthernet").
+  std::string mstrPortClass;
   // The get steps of every result type; `convert` turns the value text (and the reply
   // as received) into the result and returns it as a number for Hooks::onValue.
   void GetSteps(const kor::PropertySpec& p, const kor::Hooks& hooks,

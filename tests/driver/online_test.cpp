@@ -168,6 +168,34 @@ TEST_F(OnOffLine, ADroppedLinkReadsOffLineAndANewPortReplacesTheOld) {
   EXPECT_TRUE(second->done());
 }
 
+// A family whose receivers take the remote and local commands over RS-232 and TCP/IP only.
+class SerialAndLanOnly : public KorDriver {
+ public:
+  SerialAndLanOnly() : KorDriver("clsKorAx") {}
+
+ protected:
+  bool UsesRemoteLocal(const std::string& portClass) const override {
+    return portClass == "clsComm" || portClass == "clsEthernet";
+  }
+};
+
+TEST_F(OnOffLine, AFamilyMayLeaveOutTheRemoteAndLocalCommands) {
+  SerialAndLanOnly ax;
+  auto gpib = std::make_shared<FakePort>(FakePort::Script{kErrOk, {"*CLS;*SRE 0;*ESE 0", std::nullopt}}, PortKind::Gpib);
+  farm.Next("Trasso.clsGPIB", gpib);
+  ax.setOnLine(true);
+  EXPECT_TRUE(ax.OnLine());
+  ax.setOnLine(false);
+  EXPECT_TRUE(gpib->done());
+
+  ax.Settings()->Item("Remote Control")->setValue(Variant("TCP/IP"));
+  auto lan = std::make_shared<FakePort>(StartUpAndClose(false), PortKind::Ethernet);
+  farm.Next("Trasso.clsEthernet", lan);
+  ax.setOnLine(true);
+  ax.setOnLine(false);
+  EXPECT_TRUE(lan->done());
+}
+
 TEST(OnLineRs232, WithoutSerialPortsGoingOnLineSaysSo) {
   ScopedVirtualClock clock;
   PortFarm farm(std::set<int>{});
