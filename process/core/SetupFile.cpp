@@ -1,6 +1,8 @@
 #include "process/core/SetupFile.h"
 
 #include "common/clsIniFile.h"
+#include "common/modFormat.h"
+#include "common/modLocaleInfo.h"
 #include "interfaces/Velface.h"
 #include "platform/error/VelError.h"
 #include "platform/runtime/Runtime.h"
@@ -19,11 +21,13 @@ std::string NN(int32_t n) {
   return (n < 0 ? "-" : "") + (digits.size() < 2 ? "0" + digits : digits);
 }
 
+// Numbers in setup files have "." as decimal sign whatever the user's locale, so that a
+// file reads the same on every computer.
 std::string FormatNumber(double value, const std::string& pattern) {
-  return rt::Format(value, pattern);
+  return FormatInvariant(value, pattern);
 }
 
-double ReadNumber(const std::string& text) { return rt::Val(text); }
+double ReadNumber(const std::string& text) { return ValInvariant(text); }
 
 Variant ReadValue(SetupFileStore& f, const std::string& key, KeyForm form, const Variant& def) {
   switch (form) {

@@ -8,6 +8,7 @@
 #include "SetupTestSupport.h"
 #include "common/clsIniFile.h"
 #include "platform/error/VelError.h"
+#include "platform/win/Locale.h"
 #include "platform/win/Profile.h"
 #include "process/Cx/clsSetup.h"
 #include "process/core/SetupFile.h"
@@ -352,6 +353,26 @@ TEST(CxSetupFile, NumbersAndSwitchesAsTheFileWritesThem) {
   ASSERT_TRUE(LoadFile(back, path));
   EXPECT_EQ(back.Frequency(100), 474.1234568);
   EXPECT_EQ(back.RejFiltNotchFreq(), 1666000.5);
+}
+
+TEST(CxSetupFile, NumbersKeepTheirPointUnderADecimalCommaLocale) {
+  TempDir dir;
+  const std::string path = dir / "comma.vms";
+  ScopedLocaleDecimal comma(",");
+  clsSetup s;
+  s.setSymbolRate(1, 5.3811189);
+  s.setRejFiltNotchFreq(1812500.5);
+  ASSERT_TRUE(s.Save("Velmar", "2.01", Variant(path)));
+  EXPECT_EQ(Key(path, "Frequency List", "Frequency   01"), "213.0000000");
+  EXPECT_EQ(Key(path, "Frequency List", "Symbol Rate 01"), "5.3811189");
+  EXPECT_EQ(Key(path, "Static Settings", "Rej. Filter Notch Freq (MHz)"), "1812500.5");
+  // A number that a user's tool wrote with the locale's comma reads as well.
+  ASSERT_TRUE(WritePrivateProfileString("Frequency List", "Frequency   01", "474,25", path));
+  clsSetup back;
+  ASSERT_TRUE(LoadFile(back, path));
+  EXPECT_EQ(back.Frequency(1), 474.25);
+  EXPECT_EQ(back.SymbolRate(1), 5.3811189);
+  EXPECT_EQ(back.RejFiltNotchFreq(), 1812500.5);
 }
 
 TEST(CxSetupFile, NotesTemplateKeepsItsLineBreaks) {

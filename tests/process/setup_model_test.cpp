@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "interfaces/ISetup.h"
+#include "interfaces/ISupport.h"
 #include "platform/com/ComObject.h"
 #include "platform/error/VelError.h"
 #include "process/Cx/clsSetup.h"
@@ -81,6 +82,11 @@ TEST(CxSetupModel, CreatedByIdentifierAsISetup) {
   setup->setMode(vmATSC);
   EXPECT_EQ(setup->Mode(), vmATSC);
   EXPECT_FALSE(setup->Dirty());
+}
+
+TEST(CxSetupModel, SupportHolderCreatedByIdentifier) {
+  auto support = CreateObjectAs<ISupport>("VelprocCx.clsSupport");
+  EXPECT_EQ(support->Address(), "");
 }
 
 TEST(CxSetupModel, ListSizeKeepsRowsOnlyWhenUnchanged) {
