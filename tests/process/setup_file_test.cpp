@@ -95,6 +95,31 @@ TEST(CxSetupFile, SaveWithoutAPathNeedsAFile) {
   EXPECT_FALSE(s.Save("Velmar", "2.02"));
 }
 
+// A Save that fails writes nothing: the old file stays whole, the setup keeps its path and
+// its changed flag, and only takes the product name and version it was given.
+TEST(CxSetupFile, FailedSaveLeavesTheOldFileWhole) {
+  TempDir dir;
+  const std::string path = dir / "a.vms";
+  clsSetup s;
+  ASSERT_TRUE(s.Save("Velmar", "2.00", Variant(path)));
+  const std::string saved = ReadBytes(path);
+
+  s.setUserField(1, "two\nlines");  // no line break can stand in a value
+  EXPECT_FALSE(s.Save("Velmar", "2.01"));
+  EXPECT_EQ(ReadBytes(path), saved);
+  EXPECT_TRUE(s.Dirty());
+  EXPECT_EQ(s.FullPath(), path);
+  EXPECT_EQ(s.AppVersion().ToString(), "2.01");
+
+  s.setUserField(1, "one line");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+  EXPECT_FALSE(s.Save("Velmar", "2.02"));
+  EXPECT_EQ(ReadBytes(path), saved);
+  EXPECT_TRUE(s.Dirty());
+  EXPECT_FALSE(s.Save("Velmar", "2.02", Variant(dir / "no/such/folder.vms")));
+  EXPECT_EQ(s.FullPath(), path);
+}
+
 TEST(CxSetupFile, WindowsProgramFileLoadsEveryValue) {
   TempDir dir;
   const std::string path = CopyFixture(dir, "cx_windows.vms");

@@ -2,6 +2,7 @@
 // caption, which setters mark the setup changed, and index errors.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "interfaces/ISetup.h"
@@ -36,6 +37,7 @@ TEST(CxSetupModel, NewSetupHoldsTheDefaults) {
   EXPECT_FALSE(s.Dirty());
   EXPECT_EQ(s.FullPath(), "");
   EXPECT_EQ(s.FileTitle(), "Untitled");
+  EXPECT_EQ(s.FilePath(), std::filesystem::current_path().string());  // as the INI class says
   EXPECT_FALSE(s.ShowNotesBefore());
   EXPECT_FALSE(s.ShowNotesAfter());
   EXPECT_EQ(s.Notes(), "");
