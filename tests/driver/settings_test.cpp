@@ -112,6 +112,12 @@ TEST_F(ComPorts, NoSerialPortLeavesTheListEmptyAndTheDriverUsable) {
   EXPECT_EQ(comm->Value().ToString(), "");
 }
 
+TEST_F(Creation, BothClassesAreCreatableByIdentifier) {
+  auto driver = CreateObjectAs<IDriverSetup>("KordrvCx.clsKorCx");
+  EXPECT_EQ(driver->Settings()->Name(), "General");
+  EXPECT_EQ(CreateObjectAs<IRegister>("KordrvCx.clsRegister")->GetClassName(), "clsKorCx");
+}
+
 TEST(Register, NamesTheDriverClass) {
   cx::clsRegister reg;
   IRegister& r = reg;
