@@ -1,0 +1,132 @@
+// clsKorCx settings end to end: the driver over the real TCP/IP port against the
+// receiver simulator, every member written and read back from the receiver. Commands
+// get no reply, so the receiver's state is looked at only through later queries,
+// which the link serves after them.
+#include <gtest/gtest.h>
+
+#include "driver/Cx/clsKorCx.h"
+#include "platform/eventlog/ChronelLog.h"
+#include "platform/runstate/PaceletState.h"
+#include "platform/runtime/Clock.h"
+#include "sim/Receiver.h"
+#include "sim/Server.h"
+#include "support/FakePort.h"
+
+namespace vel::test {
+namespace {
+
+using namespace vel::cx;
+
+class CxSettingsOnSimulator : public ::testing::Test {
+ protected:
+  CxSettingsOnSimulator() {
+    run.Reset();
+    const uint16_t tcp = server.ListenTcp();
+    server.Start();
+    auto settings = driver.Settings();
+    settings->Item("Remote Control")->setValue(Variant("TCP/IP"));
+    settings->Item("TCP/IP.Remote Host")->setValue(Variant("127.0.0.1"));
+    settings->Item("TCP/IP.Remote Port")->setValue(Variant(int32_t{tcp}));
+  }
+  ~CxSettingsOnSimulator() override {
+    if (driver.OnLine()) driver.setOnLine(false);
+    server.Stop();
+    run.Reset();
+  }
+
+  ScopedVirtualClock clock;
+  IPaceletState run;
+  sim::Receiver rx;  // a Cx receiver
+  sim::Server server{rx};
+  // The serial port is a fake: the port listing at creation must not touch this
+  // computer's ports.
+  FakePort::Inject comm{"Trasso.clsComm",
+                        [] { return std::make_shared<FakePort>(FakePort::Script{}, trasso::PortKind::Comm); }};
+  clsKorCx driver;
+};
+
+TEST_F(CxSettingsOnSimulator, EveryMemberReadsBackWhatItWrote) {
+  driver.setOnLine(true);
+  ASSERT_TRUE(driver.OnLine());
+
+  // Identity: one "*IDN?" for the four fields.
+  EXPECT_EQ(driver.Manufacturer(), "QADMON");
+  EXPECT_EQ(driver.ModelNumber(), "KOR");
+  EXPECT_EQ(driver.SerialNumber(), "100123/004");
+  EXPECT_EQ(driver.FirmwareVersion(), "5.05");
+  EXPECT_EQ(driver.Identity(), rx.Profile().IdentityReply());
+  EXPECT_EQ(rx.Count("*IDN?"), 1);
+
+  // Mode, and the SAW filter probe, which leaves the filter as it found it.
+  clock->ResetWaited();
+  driver.setMode(korATSC);
+  EXPECT_EQ(clock->Waited(), 10);
+  EXPECT_EQ(driver.Mode(), korATSC);
+  driver.setStatusSawFilterBW(korSaw6MHz);
+  EXPECT_EQ(driver.StatusSawFilterBW(), korSaw6MHz);
+  EXPECT_EQ(driver.InstalledHardware(), "KOR-P8,KOR-P33,KOR-S7,EXTMEM,EXTREF,KOR-P24");
+  EXPECT_EQ(driver.InstalledHardware(), rx.Profile().OptionTokens());
+  EXPECT_EQ(rx.Count("READ:INFO:DATA?"), 1);
+  EXPECT_EQ(driver.StatusSawFilterBW(), korSaw6MHz);
+  EXPECT_TRUE(IChronelLog().CategoryEnabled(4));
+
+  // Measurement mode: written, then asked of the receiver once the copy is gone.
+  driver.setMeasureMode(korPJIT);
+  driver.setMode(korATSC);
+  EXPECT_EQ(driver.MeasureMode(), korPJIT);
+  EXPECT_EQ(rx.Count("SENS:ATSC:MEAS?"), 1);
+  driver.setMeasureMode(korCCDF);
+  driver.setMode(korATSC);
+  EXPECT_EQ(driver.MeasureMode(), korCCDF);
+
+  // Tuning.
+  driver.setRfCenterFrequency(474000000.04);
+  EXPECT_EQ(driver.RfCenterFrequency(), 474000000);
+  driver.setRfPilotFrequency(473309440.5);
+  EXPECT_EQ(driver.RfPilotFrequency(), 473309440.5);
+  driver.setStatusSymbolRate(10762237.84);
+  EXPECT_EQ(driver.StatusSymbolRate(), 10762237.8);
+
+  // Demodulator.
+  driver.setSpecFuncLoopAgc(korLasFast);
+  EXPECT_EQ(driver.SpecFuncLoopAgc(), korLasFast);
+  driver.setSpecFuncLoopBandwidth(korLbsHi);
+  EXPECT_EQ(driver.SpecFuncLoopBandwidth(), korLbsHi);
+  driver.setSpecFuncLoopBaudBandwidth(korLbsLo);
+  EXPECT_EQ(driver.SpecFuncLoopBaudBandwidth(), korLbsLo);
+  driver.setSpecFuncMinBerIntegration(korBer1000);
+  EXPECT_EQ(driver.SpecFuncMinBerIntegration(), korBer1000);
+  driver.setSpecFuncEqualizer(korEqualizerFreeze);
+  EXPECT_EQ(driver.SpecFuncEqualizer(), korEqualizerFreeze);
+  driver.setSpecFuncEqualizer(korEqualizerOn);
+  EXPECT_EQ(driver.SpecFuncEqualizer(), korEqualizerOn);
+  driver.setSpecFuncEqualizerMode(korEquModeReal);
+  EXPECT_EQ(driver.SpecFuncEqualizerMode(), korEquModeReal);
+  driver.setSpecFuncEqualizerAdaptation(korEquAdapFast);
+  EXPECT_EQ(driver.SpecFuncEqualizerAdaptation(), korEquAdapFast);
+  driver.setSpecFuncFreqRfFixed(korRfFixedCenter);
+  EXPECT_EQ(driver.SpecFuncFreqRfFixed(), korRfFixedCenter);
+  driver.setSpecFuncFreqSidePos(korSidePosInv);
+  EXPECT_EQ(driver.SpecFuncFreqSidePos(), korSidePosInv);
+
+  // Filters.
+  driver.setStatusSawFilterBW(korSawOFF);
+  EXPECT_EQ(driver.StatusSawFilterBW(), korSawOFF);
+  driver.setStatusRejFilter(korOn);
+  EXPECT_EQ(driver.StatusRejFilter(), korOn);
+  driver.setStatusRejFilterNotchWidth(kor100kHz);
+  EXPECT_EQ(driver.StatusRejFilterNotchWidth(), kor100kHz);
+  driver.setStatusRejFilterNotchFreq(1700000.5);
+  EXPECT_EQ(driver.StatusRejFilterNotchFreq(), 1700000.5);
+
+  // A filter the receiver does not carry is refused there: the write still returns,
+  // and the read-back shows the filter it kept.
+  driver.setStatusSawFilterBW(korSaw8MHz);
+  EXPECT_EQ(driver.StatusSawFilterBW(), korSawOFF);
+
+  // Nothing was refused on the way (the refused filter's entry has been read since).
+  EXPECT_TRUE(rx.Errors().empty());
+}
+
+}  // namespace
+}  // namespace vel::test
