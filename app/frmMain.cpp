@@ -242,8 +242,15 @@ void frmMain::ApplyEventLogOptions() {
 }
 
 void frmMain::HandleCommandLine(const std::string& commandLine) {
-  const std::string file = CommandLineFile(commandLine);
+  std::string file = CommandLineFile(commandLine);
   if (file.empty()) return;
+  // A path relative to where the program was started is taken to its full form, so that
+  // the caption's folder and the recent list name the file wherever the program runs next.
+  if (file.front() != '/') {
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(file, ec);
+    if (!ec) file = full.lexically_normal().string();
+  }
   Guarded("command line", [&] { OpenSetup(file); });
 }
 
@@ -320,7 +327,7 @@ bool frmMain::CreateProcessObjects(bool blnRebuild) {
     setup = CreateObjectAs<ISetup>(setupId);
     measure = QueryInterface<IMeasure>(setup);
     driver = QueryInterface<IDriver>(setup);
-    if (!measure || !driver) RaiseCannotCreate(setupId, "the object does not offer IMeasure and IDriver");
+    if (!driver) RaiseCannotCreate(setupId, "the object does not offer IDriver");
   } catch (const std::exception& e) {
     // The window stays bound to the pair it had (or to none), under the standard it had.
     if (HasProcessObjects()) {
@@ -344,7 +351,7 @@ bool frmMain::CreateProcessObjects(bool blnRebuild) {
 bool frmMain::BindProcessObjects(bool blnRebuild) {
   auto setup = QueryInterface<ISetup>(mRememberedDriver);
   auto measure = QueryInterface<IMeasure>(mRememberedDriver);
-  if (!setup || !measure) return false;
+  if (!setup) return false;
   std::shared_ptr<ISupport> support;
   try {
     support = CreateObjectAs<ISupport>("Velproc" + Options().Model + ".clsSupport");
@@ -366,10 +373,11 @@ void frmMain::FinishBinding(bool blnRebuild) {
   try {
     mobjSetup->setMode(static_cast<VmModes>(Options().Mode));
     // The plug-in gets a reference that does not own the window.
-    mobjMeasure->setParent(std::shared_ptr<ICallBack>(std::shared_ptr<void>(), static_cast<ICallBack*>(this)));
+    if (mobjMeasure)
+      mobjMeasure->setParent(std::shared_ptr<ICallBack>(std::shared_ptr<void>(), static_cast<ICallBack*>(this)));
     SetCaption(mobjSetup->FileTitle());
     ReadSettings(SS_COMMS);
-    mobjMeasure->ResetMeasurement();
+    if (mobjMeasure) mobjMeasure->ResetMeasurement();
   } catch (const std::exception& e) {
     // A plug-in that fails its first calls is no usable binding.
     ReleaseProcessObjects();
@@ -581,7 +589,11 @@ void frmMain::RebuildGrid() {
     grdMeasurement->setRowCount(across ? static_cast<int>(types.size()) : lines);
     grdMeasurement->setColumnCount(across ? lines : static_cast<int>(types.size()));
     for (int32_t i = 0; i <= channels; ++i) FillGridLine(i, -1);
+    // Columns start 1000 twips wide (100 with channels as rows) and grow to their texts.
+    const int start = TwipsToPixels(across ? 1000 : 100, TwipsPerPixelX());
     grdMeasurement->resizeColumnsToContents();
+    for (int c = 0; c < grdMeasurement->columnCount(); ++c)
+      if (grdMeasurement->columnWidth(c) < start) grdMeasurement->setColumnWidth(c, start);
     grdMeasurement->clearSelection();
   });
 }
@@ -597,7 +609,7 @@ void frmMain::FillGridLine(int32_t index, int16_t type) {
     std::string text;
     if (index == 0) {
       text = mobjSetup->Caption(k);
-    } else if (k > lastStatic && k <= last) {
+    } else if (k > lastStatic && k <= last && mobjMeasure) {
       text = mobjMeasure->Result(rfPrefix, k, index) + mobjMeasure->Result(rfValue, k, index) + " " +
              mobjMeasure->Result(rfPostfix, k, index);
     } else {

@@ -154,7 +154,8 @@ class frmMain : public QMainWindow, public ICallBack {
   std::string StatusSuffix;
   double ProgressScale = 0;
 
-  // The binding.
+  // The binding. A plug-in that does not measure yet (no IMeasure) still binds: its
+  // setup can be opened, edited and saved, and its results read as empty.
   std::shared_ptr<ISupport> mobjSupport;
   std::shared_ptr<ISetup> mobjSetup;
   std::shared_ptr<IMeasure> mobjMeasure;

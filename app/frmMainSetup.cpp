@@ -117,7 +117,7 @@ bool frmMain::OpenSetup(const std::string& sFileToLoad) {
         ShowModeName();
         SetCaption(mobjSetup->FileTitle());
         AddRecentFile(mobjSetup->FullPath());
-        mobjMeasure->ResetMeasurement();
+        if (mobjMeasure) mobjMeasure->ResetMeasurement();
         RebuildGrid();
         ShowStatus("Ready");
         result = true;

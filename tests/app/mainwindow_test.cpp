@@ -168,6 +168,17 @@ TEST_F(MainWindow, TheCommandLineOpensItsFile) {
   EXPECT_EQ(w->Grid()->item(1, 2)->text().toStdString(), "4.2 ");
 }
 
+TEST_F(MainWindow, ARelativeCommandLinePathIsTakenToItsFullForm) {
+  UseStandIn("Cx");
+  const std::string file = SetupFile("rel.vms", "Cx", 14);
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(home.Path());
+  auto w = Loaded("Cx", 14, "\"./rel.vms\"");
+  std::filesystem::current_path(before);
+  EXPECT_EQ(w->Setup()->FullPath(), std::filesystem::path(file).lexically_normal().string());
+  EXPECT_EQ(RecentFiles(), std::vector<std::string>{w->Setup()->FullPath()});
+}
+
 TEST_F(MainWindow, CommandLinesOfBlanksOrSwitchesOpenNothingAndAMissingFileIsReported) {
   UseStandIn("Cx");
   for (const char* line : {"   ", "/ZwM", "/wq /ZWM  "}) {
@@ -400,6 +411,22 @@ TEST_F(MainWindow, ClosingWritesTheSettingsOnceAndTheSetupsAreReleased) {
   EXPECT_TRUE(w->Unloaded());
   EXPECT_TRUE(setup.expired());
   EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos);
+}
+
+// The demo that scripts/run opens, with the real plug-in of family Cx where it is built.
+TEST_F(MainWindow, TheDemoSetupLoadsWithTheFamilyCxPlugin) {
+  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
+  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
+  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocCx.so"))
+    GTEST_SKIP() << "the family Cx plug-in is not built";
+  std::filesystem::copy_file(demo, home / "demo.vms");
+  auto w = Loaded("Cx", 14, home / "demo.vms");
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+  ASSERT_TRUE(w->HasProcessObjects());
+  EXPECT_EQ(Caption(*w), "demo - Velmar");
+  EXPECT_EQ(w->Setup()->ListSize(), 4);
+  EXPECT_EQ(w->Grid()->columnCount(), 5);
+  EXPECT_EQ(w->Grid()->item(1, 0)->text().toStdString(), "Pilot Frequency (MHz)");
 }
 
 }  // namespace
