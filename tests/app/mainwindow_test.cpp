@@ -413,6 +413,25 @@ TEST_F(MainWindow, ClosingWritesTheSettingsOnceAndTheSetupsAreReleased) {
   EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos);
 }
 
+TEST_F(MainWindow, AMinimisedWindowIsStoredNormalAndAMaximisedOneAsSuch) {
+  UseStandIn("Cx");
+  home.Write("Velmar.ini", "[Hardware]\nModel=Cx\nMode=14\n[Layout]\nWindow State=2\nWindow Left=300\n"
+                           "Window Top=600\nWindow Width=6000\nWindow Height=4500\n");
+  frmMain w;
+  w.Form_Load("");
+  EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+  w.WriteSettings(SS_LAYOUT);
+  EXPECT_NE(home.Read("Velmar.ini").find("Window State=2\nWindow Left=300\nWindow Top=600\nWindow Width=6000\n"
+                                         "Window Height=4500\n"),
+            std::string::npos);
+  WindowPlacement minimised = w.Settings().Window;
+  minimised.State = 1;
+  w.ApplyPlacement(minimised);
+  w.WriteSettings(SS_LAYOUT);
+  EXPECT_NE(home.Read("Velmar.ini").find("Window State=0\n"), std::string::npos);
+  EXPECT_FALSE(w.windowState() & Qt::WindowMinimized);
+}
+
 // The demo that scripts/run opens, with the real plug-in of family Cx where it is built.
 TEST_F(MainWindow, TheDemoSetupLoadsWithTheFamilyCxPlugin) {
   const char* demo = std::getenv("VELMAR_DEMO_SETUP");
