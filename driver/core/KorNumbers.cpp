@@ -1,8 +1,8 @@
 #include "driver/core/KorNumbers.h"
 
-#include <clocale>
 
 #include "platform/runtime/Runtime.h"
+#include "platform/win/Locale.h"
 
 namespace vel::kor {
 
@@ -14,10 +14,11 @@ std::string RoundedNumberText(double value, std::string_view pattern) {
   return rt::Str(rt::Val(rt::Format(value, pattern)));
 }
 
+// The user's decimal character as the platform reads it once from the environment: the
+// process's own C locale is kept at "C" by the program, so localeconv would always say ".".
 char LocaleDecimalChar() {
-  const std::lconv* lc = std::localeconv();
-  if (lc && lc->decimal_point && lc->decimal_point[0]) return lc->decimal_point[0];
-  return '.';
+  const std::string dec = LocaleDecimalSeparator();
+  return dec.empty() ? '.' : dec[0];
 }
 
 std::string GeneralNumberText(double value) {

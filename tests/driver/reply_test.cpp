@@ -1,6 +1,8 @@
 // Reply parsing, value pairs, the value-list helper and the number forms of commands.
 #include <gtest/gtest.h>
 
+#include "platform/win/Locale.h"
+
 #include <clocale>
 
 #include "driver/core/KorNumbers.h"
@@ -121,12 +123,10 @@ TEST(NumberForms, PlainRoundedAndGeneral) {
 }
 
 TEST(NumberForms, GeneralFollowsTheUsersDecimalCharacter) {
-  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE"))
-    GTEST_SKIP() << "no locale with a decimal comma installed";
+  ScopedLocaleDecimal comma(",");
   EXPECT_EQ(kor::GeneralNumberText(2.5), "2,5");
   EXPECT_EQ(kor::PlainNumberText(2.5), " 2.5");  // commands never follow the locale
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(kor::RoundedNumberText(10762237.84, "0.0"), " 10762237.8");
 }
 
 }  // namespace
