@@ -1,5 +1,6 @@
 #include "platform/trasso/TrassoPort.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -69,9 +70,10 @@ void TrassoPort::Fail(int32_t number, const std::string& description) const {
 }
 
 std::string TrassoPort::TimeoutText() const {
+  // Six significant digits as "%g" would give, without the process locale's say.
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%g s", static_cast<double>(mTimeout));
-  return buf;
+  auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(mTimeout), std::chars_format::general, 6);
+  return std::string(buf, res.ptr) + " s";
 }
 
 void TrassoPort::FailTimedOut(const char* what) const {
