@@ -18,13 +18,15 @@ std::function<void()>& Hook() {
 }
 
 // Days from 1899-12-30 to a civil date (proleptic Gregorian).
-long DaysFromCivil(int y, unsigned m, unsigned d) {
+// Signed throughout: DateSerial passes days of 0 and below (the days before the month),
+// which unsigned arithmetic would wrap into dates thousands of years away.
+long DaysFromCivil(long y, long m, long d) {
   y -= m <= 2;
   const long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long>(doe) - 719468;  // days since 1970-01-01
+  const long yoe = y - era * 400;
+  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;  // days since 1970-01-01
 }
 constexpr long kEpochOffset = 25569;  // 1970-01-01 as a day-counting date
 }  // namespace
@@ -93,7 +95,7 @@ double DateSerial(int year, int month, int day) {
   const int carry = m0 >= 0 ? m0 / 12 : -((11 - m0) / 12);
   year += carry;
   month = m0 - carry * 12 + 1;
-  return static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + kEpochOffset);
+  return static_cast<double>(DaysFromCivil(year, month, day) + kEpochOffset);
 }
 double TimeSerial(int hour, int minute, double second) { return (hour * 3600 + minute * 60 + second) / 86400.0; }
 

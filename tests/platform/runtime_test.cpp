@@ -319,6 +319,11 @@ TEST(Runtime, DatePartsAndArithmetic) {
   EXPECT_EQ(DateSerial(2004, -11, 1), DateSerial(2003, 1, 1));
   EXPECT_EQ(DateSerial(2004, -12, 1), DateSerial(2002, 12, 1));
   EXPECT_EQ(DateSerial(2004, 3, 0), DateSerial(2004, 2, 29));
+  // Days before the month in the first year of a 400-year cycle (2000, 1600) count back too.
+  EXPECT_EQ(DateSerial(2000, 3, 0), 36585);  // 2000-02-29
+  EXPECT_EQ(DateSerial(2000, 3, -59), DateSerial(2000, 1, 1));
+  EXPECT_EQ(DateSerial(1600, 3, 0), DateSerial(1600, 2, 29));
+  EXPECT_EQ(DateSerial(2001, 1, -365), DateSerial(2000, 1, 1));
   // The nearest second, carrying over midnight.
   const double late = DateSerial(2024, 12, 31) + TimeSerial(23, 59, 59.6);
   EXPECT_EQ(rt::Year(late), 2025);
