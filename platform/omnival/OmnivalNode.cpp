@@ -106,6 +106,9 @@ void IOmnivalNode::setValue(int32_t, int32_t, const Variant& value) {
     return;
   }
   const std::string text = value.ToString();
+  // A list that is exactly the value's text: a driver hands a port its own value that
+  // way, and a host name or socket path with "," or "=" in it must go across unchanged.
+  if (text == mList) { mValue = Variant(text); return; }
   const std::string trimmed = Trim(text);
   auto entries = ParseList(mList);
   for (const auto& e : entries)

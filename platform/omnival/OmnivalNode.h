@@ -55,7 +55,8 @@ class IOmnivalNode : public std::enable_shared_from_this<IOmnivalNode> {
   // The value side of the selected entry, or without a list the value set.
   Variant Value(int32_t a = -1, int32_t b = -1) const { return mValue; }
   // A display text of the list stores its value; a value of the list is stored as it
-  // is; without a list any value is stored. Anything else raises kOmnivalInvalidValue.
+  // is; a text equal to the whole list is stored as it is; without a list any value is
+  // stored. Anything else raises kOmnivalInvalidValue.
   void setValue(int32_t a, int32_t b, const Variant& value);
   void setValue(const Variant& value) { setValue(-1, -1, value); }
 

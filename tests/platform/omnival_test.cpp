@@ -49,6 +49,20 @@ TEST(Omnival, ValuesByDisplayTextOrValue) {
   EXPECT_EQ(pa->Value().ToString(), "6");
 }
 
+// Going on-line, a driver sets each port item's list to the text of its own value and
+// then that value: every text must go across unchanged, also one with "," "=" or blanks.
+TEST(Omnival, AListThatIsTheValuesTextTakesThatTextUnchanged) {
+  auto port = NewOmnivalNode();
+  port->InitGroup("GUI", 4, 3, "", "");
+  auto item = port->AddItem("Socket Path", 1, 4, "", "");
+  for (const char* text : {"/tmp/kor,1=a.sock", " 10.0.0.5", "a=b", "x,", "6"}) {
+    SCOPED_TRACE(text);
+    item->setList(text);
+    ASSERT_NO_THROW(item->setValue(-1, -1, Variant(text)));
+    EXPECT_EQ(item->Value(-1, -1).ToString(), text);
+  }
+}
+
 TEST(Omnival, DottedKeysMayStartWithTheNodesOwnName) {
   auto root = Tree();
   auto a = root->Item("General.RS232.Baud Rate");
