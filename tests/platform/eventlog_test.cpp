@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/error/ErrorService.h"
 #include "platform/eventlog/ChronelLog.h"
 #include "platform/runtime/Clock.h"
 
@@ -135,6 +136,38 @@ TEST_F(EventLog, AllObjectsShareOneStateAndSwitchedOffCategoriesWriteNothing) {
   auto rows = ParseCsv(ReadAll(Today()));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1][3], "shown");
+}
+
+// Category 4 carries the error messages: what the error service raises while the main
+// program has switched it on, except around a driver's probe, which clears the setting.
+TEST_F(EventLog, RaisedErrorsAreLoggedInCategory4WhileTheServiceIsOn) {
+  ErrorService errors;
+  const bool savedEnabled = errors.Enabled(), savedSwitch = errors.Switch();
+  auto raise = [&](const char* what) {
+    try {
+      errors.Raise(vbObjectError + 2005, "clsKorCx.MeasureMode", what);
+    } catch (const VelError& e) {
+      EXPECT_EQ(e.Description(), what);  // the error itself is unchanged
+    }
+  };
+  errors.setEnabled(false);
+  raise("service off");
+  errors.setEnabled(true);
+  errors.setSwitch(true);
+  raise("Let MeasureMode failed");
+  errors.setSwitch(false);
+  raise("expected by a probe");
+  errors.setSwitch(true);
+  log.setCategoryEnabled(4, false);
+  raise("category off");
+  log.setCategoryEnabled(4, true);
+  errors.setEnabled(savedEnabled);
+  errors.setSwitch(savedSwitch);
+
+  auto rows = ParseCsv(ReadAll(Today()));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"2025-03-05 14:05:09", "4", "clsKorCx.MeasureMode",
+                                               "Let MeasureMode failed", std::to_string(vbObjectError + 2005)}));
 }
 
 TEST_F(EventLog, FilterFileExcludesSourcesAndCategories) {
