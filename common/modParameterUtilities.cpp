@@ -1,4 +1,4 @@
-#include "app/modParameterUtilities.h"
+#include "common/modParameterUtilities.h"
 
 #include <vector>
 

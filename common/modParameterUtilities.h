@@ -1,6 +1,6 @@
 #pragma once
-// Choice lists as the driver's settings tree keeps them: entries of a display text, "="
-// and a value, joined by "," ("EVEN=E,NO=N,ODD=O"). Entries count from 0. A blank after
+// Choice lists as the settings tree keeps them (used by the drivers and the main
+// program): entries of a display text, "=" and a value, joined by "," ("EVEN=E,NO=N,ODD=O"). Entries count from 0. A blank after
 // a comma belongs to the display text that follows; comparisons are exact.
 #include <cstdint>
 #include <string>

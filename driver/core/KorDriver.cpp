@@ -2,7 +2,7 @@
 #include "driver/core/KorDriver.h"
 
 #include "driver/core/KorReply.h"
-#include "driver/core/modParameterUtilities.h"
+#include "common/modParameterUtilities.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/trasso/PortSettings.h"
 

@@ -6,7 +6,7 @@
 #include "app/clsApp.h"
 #include "app/modCommandLine.h"
 #include "app/modInstance.h"
-#include "app/modParameterUtilities.h"
+#include "common/modParameterUtilities.h"
 #include "app/modRecent.h"
 #include "platform/error/VelError.h"
 #include "tests/common/TempFolder.h"

@@ -6,7 +6,7 @@
 #include <clocale>
 
 #include "driver/core/KorNumbers.h"
-#include "driver/core/modParameterUtilities.h"
+#include "common/modParameterUtilities.h"
 #include "tests/driver/DriverFixture.h"
 
 namespace vel::test {
@@ -92,9 +92,9 @@ TEST(ReadNumber, TakesTheLeadingNumber) {
 
 TEST(GetDisplayValue, EntryByIndexAndThePlain380) {
   using modParameterUtilities::GetDisplayValue;
-  EXPECT_EQ(GetDisplayValue("7=7,8=8", 1).ToString(), "8");
-  EXPECT_EQ(GetDisplayValue("GPIB=Trasso.clsGPIB, RS232=Trasso.clsComm", 1).ToString(), " RS232");
-  EXPECT_EQ(GetDisplayValue("solo", 0).ToString(), "solo");
+  EXPECT_EQ(GetDisplayValue("7=7,8=8", 1), "8");
+  EXPECT_EQ(GetDisplayValue("GPIB=Trasso.clsGPIB, RS232=Trasso.clsComm", 1), " RS232");
+  EXPECT_EQ(GetDisplayValue("solo", 0), "solo");
   for (int16_t index : {int16_t{2}, int16_t{-1}}) {
     try {
       GetDisplayValue("7=7,8=8", index);
