@@ -98,6 +98,65 @@ enum KorStatusSawFilterBWs : int32_t {
 // Notch width of the rejection filter.
 enum KorStatusRejFilterNotchWidths : int32_t { kor100Hz = 0, kor1kHz = 1, kor10kHz = 2, kor100kHz = 3 };
 
+// Steps of ScreenShot, any sum of them; other bits are ignored.
+enum KorScreenShotModes : int32_t {
+  korCapture = 1,        // the receiver copies its screen into its screen buffer
+  korTransfer = 2,       // the buffer is read into the caller's byte array
+  korIncludeHeader = 4,  // with korTransfer: the bytes begin with the block header
+};
+
+// Input routes. The three RF routes carry the bit of value 2, the demodulator route the
+// bit of value 4; routes are tested by these bits.
+enum KorInputPorts : int32_t {
+  korReceiver = 2,
+  korDemod = 4,
+  korIF = 128,
+  korReceiver50ohm = 50,
+  korReceiver75ohm = 75,
+};
+
+// The receiver's input attenuator in dB, or automatic.
+enum KorInputAttenuations : int32_t {
+  korAtten00 = 0,
+  korAtten05 = 5,
+  korAtten10 = 10,
+  korAtten15 = 15,
+  korAtten20 = 20,
+  korAtten25 = 25,
+  korAtten30 = 30,
+  korAtten35 = 35,
+  korAtten40 = 40,
+  korAtten45 = 45,
+  korAtten50 = 50,
+  korAtten55 = 55,
+  korAttenAuto = 255,
+};
+// From low noise to lowest distortion.
+enum KorRxAttenModes : int32_t {
+  korRxAttenLoNoise = 0,
+  korRxAttenNormal = 1,
+  korRxAttenLoDistn = 2,
+  korRxAttenLowestDistn = 3,
+};
+enum KorDemodAttenuations : int32_t {
+  korDemodAttenAuto = 1,
+  korDemodManualLowAtten = 2,
+  korDemodManualLowPreamp = 3,
+  korDemodManualHigh = 4,
+};
+// The demodulator's attenuation state as it reports it.
+enum KorDemodAttenVals : int32_t {
+  korDAVManualLowPreamp = 0,
+  korDAVManualLowAtten = 1,
+  korDAVManualHigh = 2,
+  korDAVAutoLowPreamp = 10,
+  korDAVAutoLowAtten = 11,
+  korDAVAutoHigh = 12,
+};
+
+enum KorReferenceSources : int32_t { korInternal = 0, korExternal = 1 };
+enum KorSetupLevelUnits : int32_t { korDBMV = 0, korDBPW = 1, korDBUW = 2, korDBM = 3, korDBUV = 4, korMV = 5 };
+
 class clsKorCx : public KorDriver, public IDriverIdentify {
  public:
   clsKorCx();
@@ -163,6 +222,45 @@ class clsKorCx : public KorDriver, public IDriverIdentify {
   // The option tokens joined by ",", computed once per connection and mode.
   std::string InstalledHardware() override;
 
+  // ---- reset and screen shot (clsKorCx_Reset.cpp) ----
+  // "SYST:RES", then 15 s for the receiver to come back; clears the measurement-mode and
+  // ghost-pattern caches.
+  void Reset();
+  // Capture and/or transfer of the receiver's screen (a PCX image). False when the
+  // receiver did not confirm the capture; bytBuffer is replaced only by a transfer.
+  bool ScreenShot(KorScreenShotModes udtMode, ByteArray& bytBuffer);
+
+  // ---- input route and adjacent-channel filter (clsKorCx_Input.cpp) ----
+  KorInputPorts InputPort();
+  void setInputPort(KorInputPorts value);
+  KorSwitchStates InputAttenHighAdjChanPower();
+  void setInputAttenHighAdjChanPower(KorSwitchStates value);
+
+  // ---- attenuation (clsKorCx_Attenuation.cpp); each reads the route first ----
+  KorInputAttenuations InputAttenuation_Receiver();
+  void setInputAttenuation_Receiver(KorInputAttenuations value);
+  KorInputAttenuations InputAttenuationValue_Receiver();
+  KorRxAttenModes InputAttenuationMode_Receiver();
+  void setInputAttenuationMode_Receiver(KorRxAttenModes value);
+  KorDemodAttenuations InputAttenuation_Demod();
+  void setInputAttenuation_Demod(KorDemodAttenuations value);
+  KorDemodAttenVals InputAttenuationValue_Demod();
+  // The receiver members under their older names.
+  KorInputAttenuations InputAttenuation();
+  void setInputAttenuation(KorInputAttenuations value);
+  KorInputAttenuations InputAttenuationValue();
+
+  // ---- reference, level unit, clock (clsKorCx_Reference.cpp) ----
+  KorReferenceSources Setup10MhzRef();
+  void setSetup10MhzRef(KorReferenceSources value);
+  KorSetupLevelUnits SetupLevelUnit();
+  void setSetupLevelUnit(KorSetupLevelUnits value);
+  // Date-time values (days since 1899-12-30): the time of day alone, the date alone.
+  double SetupTime();
+  void setSetupTime(double value);
+  double SetupDate();
+  void setSetupDate(double value);
+
  protected:
   void InvalidateCachesGoingOnline() override;
   // The guards of the measurement members read the MeasureMode get (from its copy).
@@ -174,6 +272,15 @@ class clsKorCx : public KorDriver, public IDriverIdentify {
  private:
   // Field `index` of the identity for the IDriverIdentify member `member`.
   std::string IdentityFieldOf(const char* member, int index);
+  // The receiver lists option KOR-P8 (50/75 ohm input).
+  bool HasSwitchableImpedance();
+  // Reads the route; raises the wrong-input error for `member` unless it carries one of
+  // `routeBits`. With passOnStop a stop request skips the check (0 is returned).
+  int32_t GuardInputPort(const std::string& member, int32_t routeBits, bool passOnStop);
+  // An attenuator value read by `p`, refused when it is no 5 dB step from 0 to 55.
+  KorInputAttenuations ReadAttenuator(const kor::PropertySpec& p, const kor::Hooks& hooks = {});
+  // The screen buffer's block, inside the ScreenShot handler.
+  ByteArray ReadScreenBuffer(bool withHeader);
 };
 
 }  // namespace vel::cx

@@ -6,16 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "sim/families/CxSettings.h"
+
 #include "sim/Receiver.h"
 #include "sim/Scpi.h"
 #include "sim/families/Families.h"
 
 namespace vel::sim {
 namespace {
-
-// Words a command takes (upper case) and the word the receiver reports for each, its
-// short form ("CENTER" is reported as "CENT").
-using WordMap = std::vector<std::pair<std::string, std::string>>;
 
 void Refuse(Receiver& rx, const Command& cmd, int code, const std::string& text) {
   if (cmd.args.empty()) {
@@ -24,6 +22,8 @@ void Refuse(Receiver& rx, const Command& cmd, int code, const std::string& text)
     rx.PushError(code, text);
   }
 }
+
+}  // namespace
 
 void WordSetting(Receiver& r, const std::string& header, const std::string& initial, WordMap words) {
   r.Declare(header, initial);
@@ -63,8 +63,6 @@ void NumberSetting(Receiver& r, const std::string& header, const std::string& in
     return {};
   });
 }
-
-}  // namespace
 
 void InstallCxSettingsCommands(Receiver& r) {
   WordSetting(r, "SENS:ATSC:MEAS", "NORM",

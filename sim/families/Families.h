@@ -19,5 +19,7 @@ void InstallStandardCommands(Receiver& r);
 void InstallCxCommands(Receiver& r);
 // The settings the Cx driver writes and reads back (CxSettings.cpp).
 void InstallCxSettingsCommands(Receiver& r);
+// Input route, attenuators, reference, level unit and clock (CxInput.cpp).
+void InstallCxInputCommands(Receiver& r);
 
 }  // namespace vel::sim
