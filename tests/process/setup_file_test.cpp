@@ -259,6 +259,18 @@ TEST(CxSetupFile, Version16FileIsImported) {
   EXPECT_TRUE(s.ShowNotesAfter());
   EXPECT_EQ(s.XAxis(XA_RESULT), XA_SELECTABLE);
   EXPECT_FALSE(s.Dirty());
+
+  // Version 1.6 wrote no [Hardware]: one that a later tool added is not read.
+  const std::string tagged = dir / "tagged.vms";
+  WriteBytes(tagged, ReadBytes(path) + "\n[Hardware]\nModel=Bx\nMode=13\n");
+  clsSetup t;
+  model.clear();
+  mode = static_cast<VmModes>(0);
+  ASSERT_TRUE(LoadFile(t, tagged, model, mode));
+  EXPECT_EQ(model, "Cx");
+  EXPECT_EQ(mode, vmATSC);
+  EXPECT_EQ(t.Frequency(2), 598.0);
+  EXPECT_EQ(t.Order(8), 2);
 }
 
 TEST(CxSetupFile, LegacyIndexes) {
@@ -302,17 +314,23 @@ TEST(CxSetupFile, RefusedFiles) {
     WriteBytes(dir / name, bytes);
     return dir / name;
   };
+  // `mode` is what the caller's mode variable holds afterwards (it passes vmQAM).
   struct Case {
     std::string path, productName, appVersion, model;
+    VmModes mode;
   };
   const std::vector<Case> cases = {
-      {variant("other.vms", {{"Name=Velmar", "Name=Otherprog"}}), "Otherprog", "2.01", "keep"},
-      {variant("case.vms", {{"Name=Velmar", "Name=VELMAR"}}), "VELMAR", "2.01", "keep"},
-      {variant("v14.vms", {{"Version=2.01", "Version=1.4"}}), "Velmar", "1.4", "keep"},
+      {variant("other.vms", {{"Name=Velmar", "Name=Otherprog"}}), "Otherprog", "2.01", "keep", vmQAM},
+      {variant("case.vms", {{"Name=Velmar", "Name=VELMAR"}}), "VELMAR", "2.01", "keep", vmQAM},
+      {variant("v14.vms", {{"Version=2.01", "Version=1.4"}}), "Velmar", "1.4", "keep", vmQAM},
       // Version 1.6 without "Equalizer State" is no file of this family: no product name.
       {variant("v16.vms", {{"Version=2.01", "Version=1.6"}, {"Equalizer State=2", "Equaliser=2"}}),
-       "", "1.6", "keep"},
-      {variant("nomodel.vms", {{"Model=Cx", "Modell=Cx"}}), "Velmar", "2.01", ""},
+       "", "1.6", "keep", vmQAM},
+      {variant("nomodel.vms", {{"Model=Cx", "Modell=Cx"}}), "Velmar", "2.01", "", vmATSC},
+      {variant("dx.vms", {{"Model=Cx", "Model=Dx"}, {"Mode=14", "Mode=8"}}), "Velmar", "2.01", "Dx", vmJ83C},
+      // Without "Mode" the file's mode reads as ATSC, the family's own.
+      {variant("nomode.vms", {{"Model=Cx", "Model=Dx"}, {"Mode=14", "Modus=8"}}), "Velmar", "2.01", "Dx",
+       vmATSC},
   };
   for (const Case& c : cases) {
     clsSetup s;
@@ -323,6 +341,7 @@ TEST(CxSetupFile, RefusedFiles) {
     EXPECT_EQ(s.ProductName().ToString(), c.productName) << c.path;
     EXPECT_EQ(s.AppVersion().ToString(), c.appVersion) << c.path;
     EXPECT_EQ(model, c.model) << c.path;
+    EXPECT_EQ(mode, c.mode) << c.path;
     EXPECT_EQ(Describe(s), before) << c.path;
   }
   clsSetup s;
@@ -496,8 +515,16 @@ TEST(CxSetupFile, BackupPathIsTakenOnlyWhenItNamesASetupFile) {
   TempDir dir;
   const std::string backup = dir / "BACKUP_y.vms";
   clsSetup s;
+  s.setZin(50);
   ASSERT_TRUE(s.Backup("Velmar", "2.01", Variant(backup)));  // an untitled setup
   EXPECT_EQ(Key(backup, "Backup", "Full Path"), "");
+  EXPECT_EQ(Key(backup, "Backup", "Product Name"), "");
+  // The setup still stands for no file, with what it held before the backup.
+  EXPECT_EQ(s.FullPath(), "");
+  EXPECT_EQ(s.FileTitle(), "Untitled");
+  EXPECT_EQ(s.ProductName().ToString(), "");
+  EXPECT_EQ(s.AppVersion().ToString(), "");
+  EXPECT_TRUE(s.Dirty());
   struct Case {
     std::string recorded, expected;
   };
