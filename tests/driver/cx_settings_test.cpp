@@ -11,102 +11,12 @@
 #include "platform/error/ErrorService.h"
 #include "platform/eventlog/ChronelLog.h"
 #include "platform/trasso/Trasso.h"
-#include "tests/driver/DriverFixture.h"
+#include "tests/driver/CxSettingsFixture.h"
 
 namespace vel::test {
 namespace {
 
 using namespace vel::cx;
-
-constexpr int32_t kInvalid = vbObjectError + 380;
-constexpr int32_t kQueryFailed = vbObjectError + 2004;
-constexpr int32_t kCommandFailed = vbObjectError + 2005;
-const std::string kReceiverError = "-221,\"Settings conflict\"";
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// The exchanges of one member: every command and query follows the emptying of the
-// receiver's error queue.
-struct Wire {
-  FakePort::Script s;
-  Wire& cmd(const std::string& c) {
-    s.push_back(kErrOk);
-    s.emplace_back(c, std::nullopt);
-    return *this;
-  }
-  Wire& ask(const std::string& q, const std::string& reply) {
-    s.push_back(kErrOk);
-    s.emplace_back(q, reply);
-    return *this;
-  }
-  // The receiver refuses `c` with the transport's device error; the handler then reads
-  // the receiver's text from its queue.
-  Wire& refused(const std::string& c) {
-    s.push_back(kErrOk);
-    s.push_back(FakePort::Raise(c, FakePort::Error(trasso::kErrDeviceError, "Device error")));
-    s.emplace_back("SYST:ERR?", kReceiverError);
-    return *this;
-  }
-};
-
-void ExpectRaises(const std::function<void()>& call, int32_t number, const std::string& source,
-                  const std::string& description) {
-  try {
-    call();
-    ADD_FAILURE() << "no error; expected " << description;
-  } catch (const VelError& e) {
-    EXPECT_EQ(e.Number(), number) << e.Description();
-    EXPECT_EQ(e.Source(), source);
-    EXPECT_EQ(e.Description(), description);
-  }
-}
-
-class CxState : public CxProbe {
- public:
-  using KorDriver::mlngMeasureMode;
-  using KorDriver::mstrIdentity;
-  using KorDriver::mstrInstalledHardware;
-};
-
-class CxSettings : public DriverTest {
- protected:
-  FakePort& Use(FakePort::Script script) { return Attach(std::make_shared<FakePort>(std::move(script))); }
-  FakePort& Use(const Wire& w) { return Use(w.s); }
-  FakePort& UseRule(FakePort::Rule rule) { return Attach(std::make_shared<FakePort>(std::move(rule))); }
-  double Waited() { return clock->Waited(); }
-  // The time-out in force when `command` went out.
-  float TimeoutAt(const std::string& command) {
-    for (const auto& c : port->calls())
-      if (c.command == command) return c.timeout;
-    ADD_FAILURE() << command << " was not sent";
-    return -1;
-  }
-
-  CxState driver;
-  std::shared_ptr<FakePort> port;
-
- private:
-  FakePort& Attach(std::shared_ptr<FakePort> p) {
-    port = std::move(p);
-    port->setTimeout(5);  // the connection's time-out
-    driver.Attach(port);
-    clock->ResetWaited();
-    return *port;
-  }
-};
-
-// A rule that answers the error queue and then `reply` to everything else.
-FakePort::Rule Always(const std::string& reply) {
-  return [reply](const std::string& cmd) -> std::optional<std::string> {
-    if (cmd == "SYST:ERR?") return "0,\"No error\"";
-    return reply;
-  };
-}
-
-int Sent(const FakePort& port, const std::string& command) {
-  int n = 0;
-  for (const auto& c : port.sent()) n += c == command;
-  return n;
-}
 
 // ---------------------------------------------------------------- mode
 
