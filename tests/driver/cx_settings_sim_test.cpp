@@ -8,6 +8,7 @@
 #include "platform/eventlog/ChronelLog.h"
 #include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
+#include "platform/trasso/Trasso.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "support/FakePort.h"
@@ -125,6 +126,103 @@ TEST_F(CxSettingsOnSimulator, EveryMemberReadsBackWhatItWrote) {
   EXPECT_EQ(driver.StatusSawFilterBW(), korSawOFF);
 
   // Nothing was refused on the way (the refused filter's entry has been read since).
+  EXPECT_TRUE(rx.Errors().empty());
+}
+
+TEST_F(CxSettingsOnSimulator, InputAttenuationReferenceClockScreenAndReset) {
+  driver.setOnLine(true);
+  ASSERT_TRUE(driver.OnLine());
+
+  // The receiver has option KOR-P8: the RF input reads back with its impedance, and the
+  // attenuation mode takes the second command set.
+  clock->ResetWaited();
+  driver.setInputPort(korReceiver75ohm);
+  EXPECT_EQ(clock->Waited(), 1);
+  EXPECT_EQ(driver.InputPort(), korReceiver75ohm);
+  driver.setInputAttenHighAdjChanPower(korOn);
+  EXPECT_EQ(driver.InputAttenHighAdjChanPower(), korOn);
+  driver.setInputAttenuation_Receiver(korAtten35);
+  EXPECT_EQ(driver.InputAttenuation_Receiver(), korAtten35);
+  EXPECT_EQ(driver.InputAttenuationValue(), korAtten35);
+  driver.setInputAttenuation(korAttenAuto);
+  EXPECT_EQ(driver.InputAttenuation(), korAttenAuto);
+  driver.setInputAttenuationMode_Receiver(korRxAttenLoDistn);
+  EXPECT_EQ(driver.InputAttenuationMode_Receiver(), korRxAttenLoDistn);
+  EXPECT_EQ(rx.Setting("INP:ATT:REC"), "LDIS");
+  driver.setInputPort(korReceiver50ohm);
+  EXPECT_EQ(driver.InputPort(), korReceiver50ohm);
+
+  driver.setInputPort(korDemod);
+  EXPECT_EQ(driver.InputPort(), korDemod);
+  driver.setInputAttenuation_Demod(korDemodManualLowAtten);
+  EXPECT_EQ(driver.InputAttenuation_Demod(), korDemodManualLowAtten);
+  EXPECT_EQ(driver.InputAttenuationValue_Demod(), korDAVManualLowAtten);
+  driver.setInputAttenuation_Demod(korDemodAttenAuto);
+  EXPECT_EQ(driver.InputAttenuation_Demod(), korDemodAttenAuto);
+  EXPECT_EQ(driver.InputAttenuationValue_Demod(), korDAVAutoLowAtten);
+  // The receiver's attenuator is not reachable from the demodulator input.
+  try {
+    driver.InputAttenuation_Receiver();
+    ADD_FAILURE() << "no error on the demodulator route";
+  } catch (const VelError& e) {
+    EXPECT_EQ(e.Number(), vbObjectError + kordrvBadInputPort);
+  }
+
+  // Reference and level unit.
+  driver.setSetup10MhzRef(korExternal);
+  EXPECT_EQ(driver.Setup10MhzRef(), korExternal);
+  driver.setSetup10MhzRef(korInternal);
+  EXPECT_EQ(driver.Setup10MhzRef(), korInternal);
+  driver.setSetupLevelUnit(korDBM);
+  EXPECT_EQ(driver.SetupLevelUnit(), korDBM);
+  driver.setSetupLevelUnit(korMV);
+  EXPECT_EQ(driver.SetupLevelUnit(), korMV);
+
+  // The clock: the date goes out with a two-digit year and reads back widened.
+  const double day = DateSerial(2004, 5, 27);
+  const double time = TimeSerial(9, 5, 3);
+  driver.setSetupTime(day + time);
+  EXPECT_DOUBLE_EQ(driver.SetupTime(), time);
+  driver.setSetupDate(day + time);
+  EXPECT_EQ(driver.SetupDate(), day);
+  EXPECT_EQ(rx.Setting("SYST:DATE"), "04,5,27");
+
+  // The screen: the whole block with its header, or the image alone; the link is clean
+  // for the next command.
+  const std::string block = rx.Query("READ:BUFFER:PCX?");
+  const size_t headerLength = 2 + static_cast<size_t>(block.at(1) - '0');
+  ByteArray shot;
+  EXPECT_TRUE(driver.ScreenShot(static_cast<KorScreenShotModes>(korCapture | korTransfer | korIncludeHeader), shot));
+  EXPECT_EQ(shot, ByteArray(block.begin(), block.end()));
+  EXPECT_TRUE(driver.ScreenShot(korTransfer, shot));
+  EXPECT_EQ(shot, ByteArray(block.begin() + static_cast<std::ptrdiff_t>(headerLength), block.end()));
+  EXPECT_EQ(driver.InputPort(), korDemod);
+
+  // Reset: the receiver goes back to its reset settings, and the measurement mode is
+  // asked again.
+  driver.setMeasureMode(korPJIT);
+  clock->ResetWaited();
+  driver.Reset();
+  EXPECT_EQ(clock->Waited(), 15);
+  EXPECT_EQ(driver.MeasureMode(), korNORM);
+  EXPECT_EQ(rx.Count("SYST:RES"), 1);
+  EXPECT_EQ(driver.InputPort(), korReceiver50ohm);
+  EXPECT_EQ(driver.InputAttenHighAdjChanPower(), korOff);
+
+  EXPECT_TRUE(rx.Errors().empty());
+}
+
+TEST_F(CxSettingsOnSimulator, ReceiverWithoutTheSwitchableInput) {
+  // The Cx options without KOR-P8.
+  rx.Query("SIM:OPTIONS " + std::to_string(rx.Profile().optionMask & ~1u));
+  driver.setOnLine(true);
+  ASSERT_TRUE(driver.OnLine());
+  driver.setInputPort(korReceiver75ohm);
+  EXPECT_EQ(driver.InputPort(), korReceiver);
+  EXPECT_EQ(rx.Count("INP:ATT:IMP"), 0);
+  driver.setInputAttenuationMode_Receiver(korRxAttenLowestDistn);
+  EXPECT_EQ(driver.InputAttenuationMode_Receiver(), korRxAttenLowestDistn);
+  EXPECT_EQ(rx.Setting("INPUT:ATTENUATION:MODE"), "LSD");
   EXPECT_TRUE(rx.Errors().empty());
 }
 
