@@ -2,17 +2,48 @@
 // clsSetup of VelprocCx: the 8VSB / ATSC setup that the main program creates as
 // "VelprocCx.clsSetup" and reaches through ISetup. Its own properties (the static settings,
 // the channel rows, the parameter table) are those of CxSetupModel. IDriver and
-// ICheckHardware bind it to its own clsKorCx (clsSetup_Driver.cpp).
+// ICheckHardware bind it to its own clsKorCx (clsSetup_Driver.cpp); IMeasure configures
+// the receiver from the setup or the setup from the receiver (clsSetup_Config.cpp) and
+// measures (clsSetup_Measure.cpp).
+#include <memory>
+
 #include "driver/Cx/clsKorCx.h"
+#include "interfaces/IMeasure.h"
 #include "process/Cx/CxSetupModel.h"
 #include "process/core/DriverBinding.h"
 #include "process/core/SetupObject.h"
 
 namespace vel::VelprocCx {
 
-class clsSetup : public process::SetupObject<CxSetupModel>, public process::DriverBindingOf<cx::clsKorCx> {
+class clsSetup : public process::SetupObject<CxSetupModel>,
+                 public process::DriverBindingOf<cx::clsKorCx>,
+                 public IMeasure {
  public:
   clsSetup() = default;
+
+  // On the object, these names keep the setup's meaning (the notes template, the setup
+  // file); the run's own are reached through IMeasure.
+  using process::SetupObject<CxSetupModel>::Notes;
+  using process::SetupObject<CxSetupModel>::setNotes;
+  using process::SetupObject<CxSetupModel>::ShowNotesAfter;
+  using process::SetupObject<CxSetupModel>::setShowNotesAfter;
+  using ISetup::Save;
+
+  // ---- IMeasure: the receiver configuration (clsSetup_Config.cpp) ----
+  // Reads the receiver's static settings into the setup; the channel list becomes the
+  // one channel the receiver is tuned to.
+  bool GetConfiguration() override;
+  // Resets the receiver and writes the setup's static settings to it.
+  bool SetConfiguration() override;
+
+  // ---- IMeasure: the measuring side (clsSetup_Measure.cpp) ----
+  bool Abort() override;
+  void setAbort(bool value) override;
+  bool Measure(int32_t lIndex, bool blnRunMode) override;
+  bool Measured(int32_t lngIndex) override;
+  void setParent(std::shared_ptr<ICallBack> value) override;
+  void ResetMeasurement(int32_t lngItem = 0) override;
+  std::string Result(ResultFields udtField, int16_t intType, int32_t lngIndex) override;
 
   // Shows the setup dialog. The dialog (frmFreqList) is not part of the library yet: until
   // it is, there is nothing to confirm and the setup stays as it is.
@@ -28,6 +59,20 @@ class clsSetup : public process::SetupObject<CxSetupModel>, public process::Driv
   int32_t BindingReferenceSource() override;
   // Captions the symbol-rate offset by the receiver's firmware version.
   void ReceiverIdentified() override;
+
+  // ---- IMeasure members whose names ISetup shares (clsSetup_Measure.cpp) ----
+  std::string IMeasure_Notes() override;
+  void IMeasure_setNotes(const std::string& value) override;
+  bool IMeasure_Save(const std::string& sMeasurementFile, ResultSaveModes udtMode, bool blnFreqAxisIsX,
+                     int32_t lngLastFreq) override;
+  bool IMeasure_ShowNotesAfter() override;
+  void IMeasure_setShowNotesAfter(bool value) override;
+
+  // The main window's call-back (IMeasure.Parent).
+  std::shared_ptr<ICallBack> mobjParent;
+  // The pilot frequency in MHz that Measure last tuned the receiver to; a channel at
+  // another frequency is tuned afresh. -1 after the receiver's reset.
+  double mdblLastFrequency = 0;
 };
 
 }  // namespace vel::VelprocCx

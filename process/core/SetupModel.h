@@ -82,6 +82,8 @@ class SetupModel {
   // ---- level unit (the RF-level caption depends on it) ----
   std::string LevelUnit() const { return mLevelUnit; }
   void setLevelUnit(const std::string& value) { SetStored(mLevelUnit, value); }
+  // Straight store without the changed-flag rule, as the receiver's unit is taken over.
+  void StoreLevelUnit(const std::string& value) { mLevelUnit = value; }
 
   // ---- notes template and axes ----
   std::string Notes() const { return mNotes; }

@@ -1,0 +1,164 @@
+#include "process/core/ReceiverConfiguration.h"
+
+#include <array>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/com/Variant.h"
+#include "platform/error/ErrorService.h"
+#include "platform/error/VelError.h"
+#include "platform/runstate/PaceletState.h"
+
+namespace vel::process {
+namespace {
+
+// Thrown by EndOnStop: the runner ends with its current result.
+struct ConfigurationStopped {};
+
+// The receiver did not take the standard and said nothing about it.
+class StandardNotReached : public std::runtime_error {
+ public:
+  StandardNotReached() : std::runtime_error("The receiver did not switch to the standard") {}
+};
+
+bool StopRequested() { return IPaceletState().StopRequested(); }
+
+bool BeginsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+constexpr int32_t kObjectNotSet = 91;
+
+ICallBack& Parent(ICallBack* parent) {
+  if (!parent) throw VelError(kObjectNotSet, "clsSetup", RuntimeErrorText(kObjectNotSet));
+  return *parent;
+}
+
+const std::array<std::pair<const char*, int32_t>, 6>& LevelUnits() {
+  static const std::array<std::pair<const char*, int32_t>, 6> units = {{
+      {"dBmV", 0},
+      {"dBpW", 1},
+      {"dB\u00B5W", 2},
+      {"dBm", 3},
+      {"dB\u00B5V", 4},
+      {"mV", 5},
+  }};
+  return units;
+}
+
+}  // namespace
+
+bool RunConfiguration(ICallBack* parent, const ConfigurationPlan& plan) {
+  // True only once the status text is up: a call-back that fails there fails the whole.
+  bool result = false;
+  try {
+    if (plan.Prepare) plan.Prepare();
+    Parent(parent).SetStatusText(plan.StatusText);
+    result = true;
+    Parent(parent).SetProgressBar(plan.FirstProgress, Variant(plan.MaxProgress));
+    if (plan.Opening) plan.Opening();
+    for (const ConfigurationStep& step : plan.Steps) {
+      if (StopRequested()) return result;
+      Parent(parent).SetProgressBar(step.Progress);
+      step.Run();
+    }
+    if (StopRequested()) return result;
+    Parent(parent).SetProgressBar(plan.MaxProgress);
+    return result;
+  } catch (const ConfigurationStopped&) {
+    return result;
+  } catch (...) {
+    // A failure that a stop brought about (a read given up, a command not repeated) is
+    // the stop's, not the receiver's.
+    try {
+      if (StopRequested()) return result;
+    } catch (...) {
+    }
+    return false;
+  }
+}
+
+namespace config {
+
+void EndOnStop() {
+  if (StopRequested()) throw ConfigurationStopped{};
+}
+
+bool IsReceiverInput(int32_t zin) { return (zin & 2) != 0; }
+
+std::optional<int32_t> LevelUnitCode(const std::string& text) {
+  for (const auto& [unit, code] : LevelUnits())
+    if (text == unit) return code;
+  return std::nullopt;
+}
+
+std::optional<std::string> LevelUnitText(int32_t code) {
+  for (const auto& [unit, value] : LevelUnits())
+    if (value == code) return std::string(unit);
+  return std::nullopt;
+}
+
+void StoreLevelUnit(SetupModel& setup, int32_t code) {
+  if (auto text = LevelUnitText(code)) setup.StoreLevelUnit(*text);
+}
+
+void RequireStandard(int32_t mode, int32_t standard, const std::string& description) {
+  if (mode != standard) ErrorService().Raise(1002, "frmMain.IMeasure_GetConfiguration", description);
+}
+
+void EnsureStandard(const std::function<int32_t()>& read, const std::function<void(int32_t)>& write,
+                    int32_t standard) {
+  if (Read(read()) == standard) return;
+  std::optional<VelError> kept;
+  try {
+    write(standard);
+  } catch (const VelError& e) {
+    // Some receivers refuse the switch and make it all the same; what they report
+    // afterwards decides.
+    if (StopRequested() || !BeginsWith(e.Description(), "Let Mode failed")) throw;
+    kept = e;
+  }
+  if (Read(read()) == standard) return;
+  if (kept) throw *kept;
+  throw StandardNotReached();
+}
+
+void AutoAttenuation(int32_t zin, const std::function<void()>& demodAuto, const std::function<void()>& receiverAuto) {
+  if (zin == 4) {
+    demodAuto();
+  } else if (zin != 128) {
+    receiverAuto();
+  }
+}
+
+void SawFilter(int32_t sawBw, const std::function<void(int32_t)>& write, const std::function<int32_t()>& read,
+               const std::function<bool(int32_t, int32_t)>& keeps) {
+  // A receiver without the filter may take the command without complaint and keep
+  // another bandwidth; measuring through the wrong filter is worse than through none.
+  write(sawBw);
+  const int32_t reported = Read(read());
+  const bool kept = keeps ? keeps(sawBw, reported) : reported == sawBw;
+  if (!kept) write(0);
+}
+
+void WriteReference(const std::function<std::string()>& installedHardware, int32_t referenceSource,
+                    const std::function<void(int32_t)>& write) {
+  if (Contains(Read(installedHardware()), "EXTREF")) {
+    write(referenceSource);
+  } else if (referenceSource == 1) {
+    ErrorService().Raise(vbObjectError + 2005, "clsSetup.SetConfiguration", "Let Setup10MhzRef not available");
+  }
+}
+
+int32_t ReadReference(const std::function<std::string()>& installedHardware, const std::function<int32_t()>& read) {
+  if (!Contains(Read(installedHardware()), "EXTREF")) return 0;
+  return Read(read());
+}
+
+void TakeReceiverChannel(SetupModel& setup, double frequencyHz) {
+  setup.setListSize(1);
+  setup.setFrequency(1, frequencyHz / 1000000.0);
+}
+
+}  // namespace config
+}  // namespace vel::process

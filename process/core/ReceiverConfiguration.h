@@ -1,0 +1,113 @@
+#pragma once
+// Bringing the receiver and the setup into agreement before the first channel: writing
+// the setup's static settings to the receiver (IMeasure.SetConfiguration) or reading the
+// receiver's settings into the setup (IMeasure.GetConfiguration, "Use Local Settings").
+//
+// Every family runs the same sequence, only with its own settings: a status text, a
+// progress bar with its maximum, an opening step (the receiver's reset, or the check of
+// its standard), then one step after another, each after a look at the stop request and
+// a progress report. A family writes its two directions as a ConfigurationPlan, a table
+// of steps built from the helpers below, and hands it to RunConfiguration:
+//
+//   ConfigurationPlan plan{.StatusText = "Configuring Kor", .FirstProgress = 1, .MaxProgress = 14,
+//                          .Prepare = [&] { Kor(); }, .Opening = [&] { Kor().Reset(); },
+//                          .Steps = {{3, [&] { Kor().setInputPort(...); }}, ...}};
+//   return RunConfiguration(mobjParent.get(), plan);
+//
+// Neither direction passes an error on: the main program only learns True or False.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "interfaces/ICallBack.h"
+#include "process/core/SetupModel.h"
+
+namespace vel::process {
+
+struct ConfigurationStep {
+  int32_t Progress;            // shown after the stop check, before the step runs
+  std::function<void()> Run;
+};
+
+struct ConfigurationPlan {
+  std::string StatusText;      // "Configuring Kor", "Reading Kor Configuration"
+  int32_t FirstProgress = 0;   // shown with the maximum, right after the status text
+  int32_t MaxProgress = 0;     // shown once every step has run
+  std::function<void()> Prepare;  // before the status text: the driver object is created
+  std::function<void()> Opening;  // before the first stop check
+  std::vector<ConfigurationStep> Steps;
+};
+
+// Runs the plan and never raises. True when every step ran, and True when a stop request
+// ended it early (at a stop check, or while a failure arrived): the main program looks at
+// the stop request itself afterwards. False on any failure -- of a step, of the opening,
+// of a call-back (a missing call-back counts as one). What was sent or stored before a
+// failure stays. Nothing is shown to the user.
+bool RunConfiguration(ICallBack* parent, const ConfigurationPlan& plan);
+
+// The helpers the families' steps are built from. A failure is raised to the runner.
+namespace config {
+
+// Ends the configuration (with True) when a stop has been requested. While a stop is
+// requested the driver gives up a read without asking the receiver and returns 0, which
+// is then no value of the receiver's: wrap every read whose value is used,
+//   setZin(config::Read(Kor().InputPort()));
+void EndOnStop();
+template <class T>
+T Read(T value) {
+  EndOnStop();
+  return value;
+}
+
+// The receiver's RF inputs (2, 50 and 75) carry the bit of value 2; the demodulator (4)
+// and IF (128) inputs do not.
+bool IsReceiverInput(int32_t zin);
+
+// The level units of every family's receiver (KorSetupLevelUnits): "dBmV" 0, "dBpW" 1,
+// "dBµW" 2, "dBm" 3, "dBµV" 4, "mV" 5, texts compared exactly (case and the micro sign
+// count). nullopt for a text or a code outside the six.
+std::optional<int32_t> LevelUnitCode(const std::string& text);
+std::optional<std::string> LevelUnitText(int32_t code);
+// Stores the receiver's level unit in the setup without marking it changed: the unit
+// follows the receiver, it is not an edit of the setup. A code outside the six leaves
+// the unit as it was.
+void StoreLevelUnit(SetupModel& setup, int32_t code);
+
+// Reading: the receiver must be in the family's standard (`mode` read from it), else the
+// plain error 1002 with `description` ("Kor must be in ATSC Demodulator mode").
+void RequireStandard(int32_t mode, int32_t standard, const std::string& description);
+
+// Writing: switches the receiver to `standard` unless it is there already. A refused
+// switch ("Let Mode failed ...") is forgiven once when the receiver reports the standard
+// afterwards; when it does not, that failure is the one raised.
+void EnsureStandard(const std::function<int32_t()>& read, const std::function<void(int32_t)>& write,
+                    int32_t standard);
+
+// Writing: automatic attenuation on the input in use -- the demodulator's for route 4,
+// none for the IF input (128), the receiver's for every other route.
+void AutoAttenuation(int32_t zin, const std::function<void()>& demodAuto, const std::function<void()>& receiverAuto);
+
+// Writing: the SAW filter of `sawBw` MHz, read back; a receiver that keeps a bandwidth
+// the setup does not accept (`keeps`; by default only the same one) gets the filter
+// switched off. The setup keeps its own value, and the step is no failure.
+void SawFilter(int32_t sawBw, const std::function<void(int32_t)>& write, const std::function<int32_t()>& read,
+               const std::function<bool(int32_t wanted, int32_t reported)>& keeps = {});
+
+// Writing: the 10 MHz reference where option EXTREF is fitted; an external reference
+// without it fails with 0x800407D5 "Let Setup10MhzRef not available"; the internal
+// reference without it sends nothing.
+void WriteReference(const std::function<std::string()>& installedHardware, int32_t referenceSource,
+                    const std::function<void(int32_t)>& write);
+// Reading: the receiver's reference where EXTREF is fitted, else the internal one (0)
+// without asking the receiver.
+int32_t ReadReference(const std::function<std::string()>& installedHardware, const std::function<int32_t()>& read);
+
+// Reading: the channel list becomes the one channel the receiver is tuned to. A list of
+// one row keeps that row (its user field too); any other list is rebuilt as one empty
+// row. `frequencyHz` has been read before, so a failed read leaves the list alone.
+void TakeReceiverChannel(SetupModel& setup, double frequencyHz);
+
+}  // namespace config
+}  // namespace vel::process
