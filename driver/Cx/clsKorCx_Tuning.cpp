@@ -40,8 +40,6 @@ const PropertySpec kStatusSymbolRate{
     .min = 2000000.0,
     .max = 11000000.0,
     .invalid = "Specified symbol rate is outside the range 2 Msymb/s to 11 Msymb/s",
-    // The symbol clock loop locks again after a new rate.
-    .wait = 1,
     .query = "SENSE:ATSC:SYMBOLRATE:VALUE?",
 };
 
@@ -59,7 +57,12 @@ void clsKorCx::setRfPilotFrequency(double value) {
 
 double clsKorCx::StatusSymbolRate() { return GetNumber(kStatusSymbolRate); }
 void clsKorCx::setStatusSymbolRate(double value) {
-  Let(kStatusSymbolRate, value, {.after = [&] { mblnGhostPatternValid = false; }});
+  // The echo pattern is stale as soon as the rate is taken, before the symbol clock loop
+  // has had its second to lock again (window events run during that wait).
+  Let(kStatusSymbolRate, value, {.after = [&] {
+        mblnGhostPatternValid = false;
+        mobjPacelet.Wait(1);
+      }});
 }
 
 }  // namespace vel::cx

@@ -264,9 +264,15 @@ std::string KorDriver::ParseResponse(const std::string& strResponse) {
 bool KorDriver::ParseValuePair(const std::string& strResponse) {
   const std::vector<std::string> parts = rt::Split(ParseResponse(strResponse), ",");
   if (parts.empty()) return false;
-  mdblPairValue1 = kor::ReadNumber(rt::Trim(parts[0]));
-  if (parts.size() < 2) return false;
-  mdblPairValue2 = kor::ReadNumber(rt::Trim(parts[1]));
+  // A number beyond the double's range (the overflow of the number reading) is a pair
+  // that was not read, not an error of the measurement that asked.
+  try {
+    mdblPairValue1 = kor::ReadNumber(rt::Trim(parts[0]));
+    if (parts.size() < 2) return false;
+    mdblPairValue2 = kor::ReadNumber(rt::Trim(parts[1]));
+  } catch (const VelError&) {
+    return false;
+  }
   return true;
 }
 

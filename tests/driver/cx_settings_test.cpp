@@ -11,6 +11,7 @@
 #include "platform/error/ErrorService.h"
 #include "platform/eventlog/ChronelLog.h"
 #include "platform/trasso/Trasso.h"
+#include "platform/win/Locale.h"
 #include "tests/driver/CxSettingsFixture.h"
 
 namespace vel::test {
@@ -226,6 +227,36 @@ TEST_F(CxSettings, TuningGetOfDashesIsZeroAfterTheRetriesAndAStopIsZero) {
   run.Stop();
   EXPECT_EQ(driver.RfCenterFrequency(), 0);
   EXPECT_EQ(driver.Prefix().ToString(), "---");
+}
+
+TEST_F(CxSettings, SymbolRateClearsTheEchoPatternFlagBeforeItsWait) {
+  Use(Wire().cmd("SENSE:ATSC:SYMBOLRATE:VALUE  10762237.8"));
+  driver.mblnGhostPatternValid = true;
+  std::vector<bool> during;  // the flag while the wait lets window events run
+  SetPumpEvents([&] { during.push_back(driver.mblnGhostPatternValid); });
+  driver.setStatusSymbolRate(10762237.84);
+  SetPumpEvents(nullptr);
+  ASSERT_FALSE(during.empty());
+  for (bool valid : during) EXPECT_FALSE(valid);
+  EXPECT_EQ(Waited(), 1);
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(CxSettings, CommandsKeepThePointWhateverTheUsersDecimalCharacter) {
+  ScopedLocaleDecimal comma(",");
+  Use(Wire()
+          .cmd("SENS:FREQ:CENT 473000000.1")
+          .cmd("SENSE:ATSC:SYMBOLRATE:VALUE  10762237.8")
+          .cmd("SENSE:ATSC:FILTER:REJECTION:VC 1750000.5")
+          .ask("SENSE:ATSC:FILTER:REJECTION:VC?", "1750000.5"));
+  driver.setRfCenterFrequency(473000000.06);
+  driver.setStatusSymbolRate(10762237.84);
+  driver.setStatusRejFilterNotchFreq(1750000.5);
+  EXPECT_EQ(driver.StatusRejFilterNotchFreq(), 1750000.5);
+  EXPECT_TRUE(port->done());
+  // Messages are the user's: they take the user's decimal character.
+  ExpectRaises([&] { driver.setRfPilotFrequency(2999999.5); }, kInvalid, "clsKorCx.RfPilotFrequency",
+               "Invalid property value (RfPilotFrequency = 2999999,5 Hz)");
 }
 
 // ---------------------------------------------------------------- demodulator

@@ -80,6 +80,12 @@ TEST_F(ReplyParsing, ValuePairs) {
   EXPECT_DOUBLE_EQ(driver.mdblPairValue1, 3);
   EXPECT_DOUBLE_EQ(driver.mdblPairValue2, 4);
   EXPECT_EQ(driver.Prefix().ToString(), "<");
+  // A part too large for a double is a failure of the routine, never an error.
+  EXPECT_FALSE(driver.ParseValuePair("1E400, 2"));
+  EXPECT_DOUBLE_EQ(driver.mdblPairValue2, 4);
+  EXPECT_FALSE(driver.ParseValuePair("5, 1E400"));
+  EXPECT_DOUBLE_EQ(driver.mdblPairValue1, 5);
+  EXPECT_DOUBLE_EQ(driver.mdblPairValue2, 4);
 }
 
 TEST(ReadNumber, TakesTheLeadingNumber) {
