@@ -19,6 +19,7 @@
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "tests/driver/DriverFixture.h"
+#include "tests/process/SimOverTcp.h"
 
 namespace vel::test {
 namespace {
@@ -505,18 +506,8 @@ TEST_F(CxBinding, OnlineAndTheForwardersPassTheDriversStateAndErrorsOn) {
 // End to end: the plug-in created by identifier, the receiver simulator over TCP/IP.
 
 TEST(CxBindingEndToEnd, ConnectionTestOverTcpAgainstTheSimulator) {
-  ScopedVirtualClock clock;
-  IPaceletState run;
-  run.Reset();
-  // Only the TCP/IP port is real; listing the serial ports needs no hardware here.
-  FakePort::Inject comm("Trasso.clsComm", [] {
-    return std::make_shared<FakePort>(FakePort::Rule([](const std::string&) { return std::nullopt; }),
-                                      PortKind::Comm);
-  });
-  sim::Receiver rx;
-  sim::Server server(rx);
-  const uint16_t tcp = server.ListenTcp();
-  server.Start();
+  SimOverTcp sim;
+  sim::Receiver& rx = sim.rx;
 
   auto object = CreateObject("VelprocCx.clsSetup");
   auto setup = QueryInterface<ISetup>(object);
@@ -524,10 +515,7 @@ TEST(CxBindingEndToEnd, ConnectionTestOverTcpAgainstTheSimulator) {
   auto check = QueryInterface<ICheckHardware>(object);
   ASSERT_TRUE(setup && driver && check);
   setup->setMode(vmATSC);
-  auto settings = driver->Settings();
-  settings->Item("Remote Control")->setValue(Variant("TCP/IP"));
-  settings->Item("TCP/IP.Remote Host")->setValue(Variant("127.0.0.1"));
-  settings->Item("TCP/IP.Remote Port")->setValue(Variant(static_cast<int32_t>(tcp)));
+  sim.Route(*driver->Settings());
 
   std::string identity, hardware;
   VmModes mode = vmQAM;
@@ -548,7 +536,6 @@ TEST(CxBindingEndToEnd, ConnectionTestOverTcpAgainstTheSimulator) {
   EXPECT_TRUE(check->ActivateMode());
   EXPECT_TRUE(check->InputPort());  // a new setup: receiver 75 ohm, KOR-P8 fitted
   driver->setOnline(false);
-  server.Stop();
 }
 
 }  // namespace

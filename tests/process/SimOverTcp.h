@@ -1,0 +1,52 @@
+#pragma once
+// The receiver simulator served over TCP/IP on the loopback, for the end-to-end tests of
+// a setup: the virtual clock and a reset run state for the driver's waits, stand-in
+// serial ports (listing them needs no hardware), and the route a driver's settings take
+// to reach the simulator.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/omnival/OmnivalNode.h"
+#include "platform/runstate/PaceletState.h"
+#include "platform/runtime/Clock.h"
+#include "sim/Receiver.h"
+#include "sim/Server.h"
+#include "tests/support/FakePort.h"
+
+namespace vel::test {
+
+class SimOverTcp {
+ public:
+  SimOverTcp() : server(rx) {
+    run.Reset();
+    tcp = server.ListenTcp();
+    server.Start();
+  }
+  ~SimOverTcp() {
+    server.Stop();
+    run.Reset();
+  }
+  SimOverTcp(const SimOverTcp&) = delete;
+  SimOverTcp& operator=(const SimOverTcp&) = delete;
+
+  // Points a driver's settings tree at the simulator.
+  void Route(IOmnivalNode& settings) const {
+    settings.Item("Remote Control")->setValue(Variant("TCP/IP"));
+    settings.Item("TCP/IP.Remote Host")->setValue(Variant("127.0.0.1"));
+    settings.Item("TCP/IP.Remote Port")->setValue(Variant(static_cast<int32_t>(tcp)));
+  }
+
+  ScopedVirtualClock clock;
+  IPaceletState run;
+  FakePort::Inject comm{"Trasso.clsComm", [] {
+                          return std::make_shared<FakePort>(
+                              FakePort::Rule([](const std::string&) { return std::nullopt; }),
+                              trasso::PortKind::Comm);
+                        }};
+  sim::Receiver rx;
+  sim::Server server;
+  uint16_t tcp = 0;
+};
+
+}  // namespace vel::test
