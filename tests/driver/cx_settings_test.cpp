@@ -400,6 +400,23 @@ TEST_F(CxSettings, DemodulatorGetsReportUnrecognisedReplies) {
   EXPECT_EQ(Sent(*port, "SENS:ATSC:EQU:MODE?"), 11);
 }
 
+TEST_F(CxSettings, BerIntegrationReplyZeroIsExternalAfterTheRetries) {
+  // "0" holds none of the expected words "1,10,100,1000".
+  UseRule(Always("0"));
+  EXPECT_EQ(driver.SpecFuncMinBerIntegration(), korBerEXT);
+  EXPECT_EQ(Sent(*port, "SENSE:ATSC:BER:INTEGRATION?"), 11);
+  EXPECT_EQ(Waited(), 10);
+}
+
+TEST_F(CxSettings, OnTheGuiRouteARefusedLetStillReadsTheReceiversText) {
+  driver.setRoute("GUI");
+  Use(FakePort::Script{FakePort::Raise("SENS:ATSC:SID:POS INV", FakePort::Error(trasso::kErrDeviceError, "x")),
+                       {"SYST:ERR?", kReceiverError}});
+  ExpectRaises([&] { driver.setSpecFuncFreqSidePos(korSidePosInv); }, kCommandFailed,
+               "clsKorCx.SpecFuncFreqSidePos", "Let SpecFuncFreqSidePos failed.  Error : " + kReceiverError);
+  EXPECT_TRUE(port->done());
+}
+
 TEST_F(CxSettings, DemodulatorGetsDuringAStopAndARefusedLet) {
   run.Stop();
   for (const Getter& get : {kAgc, kLoopBw, kBaudBw, kBer, kEqu, kEquMode, kEquAdap, kRfFixed, kSidePos}) {
