@@ -305,13 +305,13 @@ TEST_F(Engine, UnrecognisedRepliesRaiseReturnZeroOrFail) {
   FakePort::Script script;
   for (int i = 0; i < 11; ++i) {
     script.push_back(kErrOk);
-    script.push_back({"SENSE:ATSC:EQU?", "\"XYZ\""});
+    script.push_back({"SENSE:ATSC:EQU?", i < 10 ? "\"XYZ\"" : "\"LAST\""});
   }
   auto port = Attach(script, 10);
   VelError e = Expect([&] { driver.GetWord(kEqualizer); });
   EXPECT_EQ(e.Number(), k380);
   EXPECT_EQ(e.Source(), "clsKorProbe.SpecFuncEqualizer");
-  EXPECT_EQ(e.Description(), "Device reported an unrecognised equalizer setting (\"XYZ\")");
+  EXPECT_EQ(e.Description(), "Device reported an unrecognised equalizer setting (\"LAST\")");
   EXPECT_TRUE(port->done());
   EXPECT_EQ(driver.Prefix().ToString(), "");  // the reply was parsed
   // "FREEZE" holds the expected word "FRE": accepted at once, yet no word exactly.
