@@ -9,6 +9,7 @@
 #include <string>
 
 #include "driver/core/KorDriver.h"
+#include "driver/core/KorPairTable.h"
 
 namespace vel::cx {
 
@@ -157,6 +158,38 @@ enum KorDemodAttenVals : int32_t {
 enum KorReferenceSources : int32_t { korInternal = 0, korExternal = 1 };
 enum KorSetupLevelUnits : int32_t { korDBMV = 0, korDBPW = 1, korDBUW = 2, korDBM = 3, korDBUV = 4, korMV = 5 };
 
+// Measurement settings: spectrum and response detectors, echo pattern, eye-monitor
+// interval, jitter application.
+enum KorFdSpectrumDetectors : int32_t { korMIN = 0, korRMS = 1, korMAX = 2 };
+enum KorFdDetectors : int32_t { korFdRMS = 0, korFdPEAK = 1 };
+enum KorEchoPatternRanges : int32_t { korFULL = 0, korRG1 = 1, korRG2 = 2, korRG3 = 3, korZOOM1 = 4, korZOOM2 = 5 };
+enum KorEchoPatternScales : int32_t { korMicroSec = 0, korKilometres = 1, korMiles = 2 };
+enum KorEmIntervals : int32_t {
+  kor20sec = 0,
+  kor40sec = 1,
+  kor1min = 2,
+  kor2min = 3,
+  kor4min = 4,
+  kor10min = 5,
+  kor20min = 6,
+  kor40min = 7,
+  kor1hrs = 8,
+  kor2hrs = 9,
+  kor4hrs = 10,
+  kor12hrs = 11,
+  kor1days = 12,
+  kor2days = 13,
+  kor4days = 14,
+  kor10days = 15,
+  kor20days = 16,
+  kor50days = 17,
+  kor100days = 18,
+  kor200days = 19,
+  kor500days = 20,
+  kor1000days = 21,
+};
+enum KorFdJitterApplications : int32_t { korFdJitterCW = 0, korFdJitterNoise = 1 };
+
 class clsKorCx : public KorDriver, public IDriverIdentify {
  public:
   clsKorCx();
@@ -261,6 +294,61 @@ class clsKorCx : public KorDriver, public IDriverIdentify {
   double SetupDate();
   void setSetupDate(double value);
 
+ // ---- spectrum (clsKorCx_Spectrum.cpp); the span in Hz ----
+  int16_t MeasureFdSpectrumAverage();
+  int16_t MeasureFdSpectrumAverageCount();
+  // 0 switches averaging off; 1 to 999 switch it on with that count.
+  void setMeasureFdSpectrumAverageCount(int16_t value);
+  KorFdSpectrumDetectors MeasureFdSpectrumDetector();
+  void setMeasureFdSpectrumDetector(KorFdSpectrumDetectors value);
+  double MeasureFdSpectrumShoulderLower();
+  double MeasureFdSpectrumShoulderUpper();
+  double MeasureFdSpectrumStartFreq();
+  void setMeasureFdSpectrumStartFreq(double value);
+  double MeasureFdSpectrumStopFreq();
+  void setMeasureFdSpectrumStopFreq(double value);
+
+  // ---- segment errors and pilot value (clsKorCx_Segment.cpp) ----
+  double MeasureSegErrRatio();
+  int32_t MeasureSegErrPerSec();
+  double MeasureVsbPvPilotValue();
+  double MeasureVsbPvAmplErr();
+  double MeasureVsbPvSigPilotRatio();
+
+  // ---- frequency-domain responses (clsKorCx_Response.cpp) ----
+  double MeasureFdPhaseResponse();
+  double MeasureFdGroupDelayResponse();
+  double MeasureFdAmplitudeResponse();
+  KorFdDetectors MeasureFdDetector();
+  void setMeasureFdDetector(KorFdDetectors value);
+
+  // ---- ghost pattern and echo-pattern settings (clsKorCx_Ghost.cpp) ----
+  // Fetches the echo peaks into the driver; the indexed reads (1 to 10) serve from
+  // there and fetch only when no pattern is kept.
+  void MeasureTdGhostPattern();
+  double GhostPatternAtten(int16_t intNumber);
+  double GhostPatternDelay(int16_t intNumber);
+  KorEchoPatternRanges MeasureTdEchoPatRange();
+  void setMeasureTdEchoPatRange(KorEchoPatternRanges value);
+  KorSwitchStates MeasureTdEchoPatNumValues();
+  void setMeasureTdEchoPatNumValues(KorSwitchStates value);
+  KorEchoPatternScales MeasureTdEchoPatScale();
+  void setMeasureTdEchoPatScale(KorEchoPatternScales value);
+  KorEmIntervals MeasureTdEmInterval();
+  void setMeasureTdEmInterval(KorEmIntervals value);
+
+  // ---- amplitude and phase jitter (clsKorCx_Jitter.cpp) ----
+  // Each fills its own table of seven readings; the indexed reads (1 to 7) measure
+  // only when their table was never filled or its last measurement failed.
+  void MeasureFdJitterAmplitude();
+  void MeasureFdJitterPhase();
+  double AmplitudeJitterValue(int16_t intNumber);
+  double AmplitudeJitterFreq(int16_t intNumber);
+  double PhaseJitterValue(int16_t intNumber);
+  double PhaseJitterFreq(int16_t intNumber);
+  KorFdJitterApplications MeasureFdJitterApplication();
+  void setMeasureFdJitterApplication(KorFdJitterApplications value);
+
  protected:
   void InvalidateCachesGoingOnline() override;
   // The guards of the measurement members read the MeasureMode get (from its copy).
@@ -268,6 +356,13 @@ class clsKorCx : public KorDriver, public IDriverIdentify {
 
   // The stored echo-pattern (ghost-pattern) table is valid.
   bool mblnGhostPatternValid = false;
+  // The echo peaks (attenuation, delay) and the jitter readings (value, frequency) as
+  // the receiver sent them; going on-line leaves the jitter tables as they are.
+  kor::PairTable mobjGhostPattern{10};
+  kor::PairTable mobjAmplitudeJitter{7};
+  bool mblnAmplitudeJitterValid = false;
+  kor::PairTable mobjPhaseJitter{7};
+  bool mblnPhaseJitterValid = false;
 
  private:
   // Field `index` of the identity for the IDriverIdentify member `member`.
@@ -281,6 +376,16 @@ class clsKorCx : public KorDriver, public IDriverIdentify {
   KorInputAttenuations ReadAttenuator(const kor::PropertySpec& p, const kor::Hooks& hooks = {});
   // The screen buffer's block, inside the ScreenShot handler.
   ByteArray ReadScreenBuffer(bool withHeader);
+  // A pilot-value read of `row`, behind the equaliser check.
+  double PilotValueRead(const kor::PropertySpec& row);
+  // A response read of `row`: the second value of the pair, or the first.
+  double ResponseRead(const kor::PropertySpec& row, bool blnSecond);
+  // Fetches `table` with `row`'s query, sent once; valid only after a complete fill.
+  void FetchTable(const kor::PropertySpec& row, kor::PairTable& table, bool& blnValid);
+  // One cell of a table for the indexed read `member`, fetched by `measure` first when
+  // the table is not valid; "---" reads 0 with the prefix "---".
+  double TableCell(const std::string& member, kor::PairTable& table, bool& blnValid,
+                   const std::function<void()>& measure, int16_t intNumber, int column, bool blnRefuseEmpty);
 };
 
 }  // namespace vel::cx

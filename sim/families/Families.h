@@ -21,5 +21,7 @@ void InstallCxCommands(Receiver& r);
 void InstallCxSettingsCommands(Receiver& r);
 // Input route, attenuators, reference, level unit and clock (CxInput.cpp).
 void InstallCxInputCommands(Receiver& r);
+// Spectrum, segment errors, pilot value, responses, echo pattern and jitter (CxMeasure2.cpp).
+void InstallCxMeasure2Commands(Receiver& r);
 
 }  // namespace vel::sim

@@ -12,39 +12,14 @@
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "support/FakePort.h"
+#include "tests/driver/CxSimFixture.h"
 
 namespace vel::test {
 namespace {
 
 using namespace vel::cx;
 
-class CxSettingsOnSimulator : public ::testing::Test {
- protected:
-  CxSettingsOnSimulator() {
-    run.Reset();
-    const uint16_t tcp = server.ListenTcp();
-    server.Start();
-    auto settings = driver.Settings();
-    settings->Item("Remote Control")->setValue(Variant("TCP/IP"));
-    settings->Item("TCP/IP.Remote Host")->setValue(Variant("127.0.0.1"));
-    settings->Item("TCP/IP.Remote Port")->setValue(Variant(int32_t{tcp}));
-  }
-  ~CxSettingsOnSimulator() override {
-    if (driver.OnLine()) driver.setOnLine(false);
-    server.Stop();
-    run.Reset();
-  }
-
-  ScopedVirtualClock clock;
-  IPaceletState run;
-  sim::Receiver rx;  // a Cx receiver
-  sim::Server server{rx};
-  // The serial port is a fake: the port listing at creation must not touch this
-  // computer's ports.
-  FakePort::Inject comm{"Trasso.clsComm",
-                        [] { return std::make_shared<FakePort>(FakePort::Script{}, trasso::PortKind::Comm); }};
-  clsKorCx driver;
-};
+using CxSettingsOnSimulator = CxOnSimulator;
 
 TEST_F(CxSettingsOnSimulator, EveryMemberReadsBackWhatItWrote) {
   driver.setOnLine(true);

@@ -1,0 +1,67 @@
+// Segment errors (normal measurement mode) and the pilot-value measurements, which need
+// their own mode and an equaliser that is not frozen.
+#include "driver/Cx/clsKorCx.h"
+
+#include "driver/core/KorWholeNumber.h"
+
+namespace vel::cx {
+namespace {
+
+using kor::PropertySpec;
+
+const PropertySpec kMeasureSegErrRatio{
+    .name = "MeasureSegErrRatio",
+    .query = "READ:ATSC:SEGMENT:ERROR:RATIO?",
+    .modes = {korNORM},
+};
+
+const PropertySpec kMeasureSegErrPerSec{
+    .name = "MeasureSegErrPerSec",
+    .query = "READ:ATSC:SEGMENT:ERROR?",
+    .modes = {korNORM},
+};
+
+const PropertySpec kMeasureVsbPvPilotValue{
+    .name = "MeasureVsbPvPilotValue",
+    .query = "READ:ATSC:PVALUE?",
+    .modes = {korPV},
+};
+
+const PropertySpec kMeasureVsbPvAmplErr{
+    .name = "MeasureVsbPvAmplErr",
+    .query = "READ:ATSC:PERROR?",
+    .modes = {korPV},
+};
+
+const PropertySpec kMeasureVsbPvSigPilotRatio{
+    .name = "MeasureVsbPvSigPilotRatio",
+    .query = "READ:ATSC:SIGNAL:PILOT?",
+    .modes = {korPV},
+};
+
+}  // namespace
+
+double clsKorCx::MeasureSegErrRatio() { return GetNumber(kMeasureSegErrRatio); }
+
+int32_t clsKorCx::MeasureSegErrPerSec() {
+  int32_t lngCount = 0;
+  GetNumber(kMeasureSegErrPerSec, kor::WholeNumber32(lngCount));
+  return lngCount;
+}
+
+// A frozen equaliser holds the pilot still, so the receiver's pilot figures mean
+// nothing then. The equaliser is asked every time, also while a stop is requested.
+double clsKorCx::PilotValueRead(const kor::PropertySpec& row) {
+  return GetNumber(row, {.guard = [&] {
+                     const bool blnStop = mobjPacelet.StopRequested();
+                     if (SpecFuncEqualizer() == korEqualizerFreeze && !blnStop)
+                       Raise(std::string(row.name), kordrv::Raised(kordrvBadEqualiserMode),
+                             "Wrong equaliser mode selected");
+                   }});
+}
+
+double clsKorCx::MeasureVsbPvPilotValue() { return PilotValueRead(kMeasureVsbPvPilotValue); }
+double clsKorCx::MeasureVsbPvAmplErr() { return PilotValueRead(kMeasureVsbPvAmplErr); }
+double clsKorCx::MeasureVsbPvSigPilotRatio() { return PilotValueRead(kMeasureVsbPvSigPilotRatio); }
+
+}  // namespace vel::cx
