@@ -9,6 +9,7 @@
 #include <string>
 
 #include "driver/core/KorDriver.h"
+#include "driver/Cx/clsStatistics.h"
 #include "driver/core/KorPairTable.h"
 
 namespace vel::cx {
@@ -348,6 +349,59 @@ class clsKorCx : public KorDriver, public IDriverIdentify {
   double PhaseJitterFreq(int16_t intNumber);
   KorFdJitterApplications MeasureFdJitterApplication();
   void setMeasureFdJitterApplication(KorFdJitterApplications value);
+
+  // ---- level and signal quality (clsKorCx_MeasureLevel.cpp) ----
+  // In Hz, whatever unit the firmware reports it in.
+  double MeasurePilotFreqOffset();
+  // In the receiver's level unit (SetupLevelUnit).
+  double MeasureRfLevel();
+  double MeasureVsbMerRmsDb();
+  double MeasureVsbMerRmsPct();
+  double MeasureVsbMerPeakPct();
+  double MeasureVsbEvmPeak();
+  double MeasureVsbEvmRms();
+  double MeasureSymbolRateOffset();
+  double MeasureVsbPhaseJitter();
+  double MeasureVsbSignalToNoiseRatio();
+
+  // ---- BER and lock states (clsKorCx_MeasureBer.cpp); ReferenceLocked is shared ----
+  void MeasureResetBer();
+  // The ratio; Postfix holds the integration progress, ResponseString the whole reply.
+  double MeasureBerBeforeRS();
+  double MeasureBerAfterRS();
+  // True on a loss of lock, which also drops the kept ghost pattern.
+  bool MeasureCarrierLoopOutOfLock();
+  bool MeasureMpegTsUnSync();
+  // True while the RF signal is "OK"; otherwise Prefix says why ("UNDER", "OVER", "NORF").
+  bool StateSignal();
+
+  // ---- transport-stream bit rate and noise generator (clsKorCx_MeasureNoise.cpp) ----
+  double MeasureTsBitrate();
+  KorSwitchStates MeasureCdAddNoise();
+  void setMeasureCdAddNoise(KorSwitchStates value);
+  // Carrier-to-noise of the added noise, in dB (5 to 56).
+  double MeasureCdAddNoiseCn();
+  void setMeasureCdAddNoiseCn(double value);
+  // A second name of MeasureCdAddNoiseCn.
+  double MeasureNoiseGenerator();
+  void setMeasureNoiseGenerator(double value);
+  int32_t MeasureCdSymbolCount();
+  void setMeasureCdSymbolCount(int32_t value);
+
+  // ---- CCDF, crest factor and PAPR (clsKorCx_MeasureCrest.cpp) ----
+  double MeasureTdCcdfCrestFactorMargin();
+  double MeasureTdCcdfCrestFactorMax();
+  double MeasureTdCcdfCrestFactorCurrent();
+  // The acquisition's progress in percent; 100 when the crest factors are ready.
+  int16_t MeasureTdCrestFactorAqu();
+  double MeasureTdCcdfPapr();
+  double MeasureTdCcdfPaprDelta();
+
+  // ---- alarm statistics (clsKorCx_MeasureAlarm.cpp) ----
+  // A new decoded report on every call; the driver keeps none.
+  std::shared_ptr<clsStatistics> AlarmStatistics();
+  // Resets the receiver's alarm register and lets it start counting (3 s).
+  void AlarmRegisterClear();
 
  protected:
   void InvalidateCachesGoingOnline() override;

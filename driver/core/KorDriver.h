@@ -76,6 +76,12 @@ class KorDriver : public ComObject, public IDriverSetup {
   // "clsKorCx" and so on: the first half of every error source.
   const std::string& ClassName() const { return mstrClassName; }
 
+  // --- measurements every family shares (KorMeasure.cpp) ---
+  // True while the receiver's 10 MHz reference is locked ("SENS:REF:UNL?" answers 0);
+  // False on a stop request. The reply is read as it came (no split), so Prefix,
+  // Postfix and ResponseString keep the last parse's texts.
+  bool ReferenceLocked();
+
  protected:
   // Builds the settings tree (creates one object of each transport class for its
   // settings group). Errors of that step reach the creator unchanged.
@@ -118,6 +124,13 @@ class KorDriver : public ComObject, public IDriverSetup {
   // Two comma-separated numbers into mdblPairValue1 and mdblPairValue2; False when the
   // value has fewer than two parts (the first is then already stored when present).
   bool ParseValuePair(const std::string& strResponse);
+
+  // The alarm statistics report (KorMeasure.cpp): presets the prefix, asks `p.query`
+  // through QueryString (no expected words, no "---" rule, no stop check: a report that
+  // arrives is decoded) and hands the reply's value text to `decode`, all with the
+  // handler of `p` armed, so that a report the decoder refuses fails the read as
+  // "Get " + name + " failed".
+  void ReadAlarmStatistics(const kor::PropertySpec& p, const std::function<void(const std::string&)>& decode);
 
   // ---- the property engine (KorProperty.cpp) ----
   double GetNumber(const kor::PropertySpec& p, const kor::Hooks& hooks = {});

@@ -118,9 +118,15 @@ void KorDriver::Fail(const kor::PropertySpec& p, kor::Direction direction, const
 
 void KorDriver::GuardMode(const kor::PropertySpec& p) {
   if (p.modes.empty()) return;
-  const int32_t mode = MeasureModeForGuard();
-  if (mobjPacelet.StopRequested() && !p.modeGuardOnStop) return;
-  if (std::find(p.modes.begin(), p.modes.end(), mode) != p.modes.end()) return;
+  // Every comparison reads the mode again: a stop that arrives while one read asks the
+  // receiver leaves the copy invalid, and the next read then asks once more.
+  bool stop = p.stopFirst && mobjPacelet.StopRequested();
+  bool allowed = false;
+  for (size_t i = 0; i < p.modes.size(); ++i) {
+    if (MeasureModeForGuard() == p.modes[i]) allowed = true;
+    if (i == 0 && !p.stopFirst) stop = mobjPacelet.StopRequested();
+  }
+  if (allowed || (stop && !p.modeGuardOnStop)) return;
   Raise(std::string(p.name), kordrv::Raised(kordrv::kBadMeasureMode), "Wrong measurement mode selected");
 }
 
@@ -229,7 +235,7 @@ int32_t KorDriver::GetWord(const kor::PropertySpec& p, const kor::Hooks& hooks) 
 bool KorDriver::GetBool(const kor::PropertySpec& p, const kor::Hooks& hooks) {
   bool result = false;
   GetSteps(p, hooks, [&](const std::string& value, const std::string&) {
-    result = kor::ToTruth(Variant(value));
+    result = kor::ToTruth(Variant(value)) != p.negate;
     return result ? 1.0 : 0.0;
   });
   return result;

@@ -112,12 +112,21 @@ struct PropertySpec {
   bool presetPrefix = true;
   // False: the raw reply is mapped or read, without ParseResponse.
   bool parse = true;
+  // A Boolean get returns the opposite of the value text's truth: the receiver answers
+  // "locked" where the member reports "out of lock".
+  bool negate = false;
 
   // ---- guards (before the handler is armed) ----
-  // Measurement-mode guard: the modes the member runs in (empty: no guard).
+  // Measurement-mode guard: the modes the member runs in (empty: no guard). The guard
+  // reads the family's measurement mode once for each of them, in this order; a family
+  // answers from its copy while that is valid, so only a read that finds no copy (or one
+  // during a stop request, which leaves the copy invalid) asks the receiver.
   std::vector<int32_t> modes = {};
   // True: the guard raises whatever the stop request (most guards let a stop pass).
   bool modeGuardOnStop = false;
+  // True: the stop request is read before the first mode read (most guards read it
+  // right after the first).
+  bool stopFirst = false;
   // True: a let runs its guards before its value check (the measurement settings).
   bool guardFirst = false;
 

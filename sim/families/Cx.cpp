@@ -9,6 +9,7 @@ namespace vel::sim {
 void InstallCxCommands(Receiver& r) {
   InstallCxSettingsCommands(r);
   InstallCxInputCommands(r);
+  InstallCxQualityCommands(r);
   InstallCxMeasure2Commands(r);
   // The equaliser takes "FREEZE" and reports it back in its short form "FRE".
   r.Declare("SENS:ATSC:EQU", "ON", {"ON", "OFF", "FREEZE", "FRE"});

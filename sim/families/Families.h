@@ -21,6 +21,8 @@ void InstallCxCommands(Receiver& r);
 void InstallCxSettingsCommands(Receiver& r);
 // Input route, attenuators, reference, level unit and clock (CxInput.cpp).
 void InstallCxInputCommands(Receiver& r);
+// Level, quality, BER, locks, noise generator, crest factor, alarm statistics (CxMeasure1.cpp).
+void InstallCxQualityCommands(Receiver& r);
 // Spectrum, segment errors, pilot value, responses, echo pattern and jitter (CxMeasure2.cpp).
 void InstallCxMeasure2Commands(Receiver& r);
 

@@ -1,0 +1,50 @@
+// Measurement members whose command and wording every family shares, and the read of
+// the alarm statistics report.
+#include "driver/core/KorDriver.h"
+#include "driver/core/KorNumbers.h"
+
+namespace vel {
+namespace {
+
+// The receiver answers whether its reference is unlocked. The reply is taken unsplit.
+const kor::PropertySpec kReferenceLocked{
+    .name = "ReferenceLocked",
+    .query = "SENS:REF:UNL?",
+    .expect = "0,1",
+    .presetPrefix = false,
+    .parse = false,
+};
+
+}  // namespace
+
+bool KorDriver::ReferenceLocked() {
+  bool locked = false;
+  Armed(kReferenceLocked, kor::Direction::Get, [&] {
+    std::string reply;
+    SendCommand(std::string(kReferenceLocked.query), &reply, std::string(*kReferenceLocked.expect));
+    if (mobjPacelet.StopRequested()) return;
+    // Read as a number: a reply without one (after the repeats) counts as 0, locked.
+    const double unlocked = kor::ReadNumber(reply);
+    if (unlocked == 0) {
+      locked = true;
+    } else if (unlocked != 1) {
+      // The same wording as the equaliser read's refusal: callers and logs match on it.
+      RaiseDirect(std::string(kReferenceLocked.name), kordrv::Raised(kordrv::kInvalidPropertyValue),
+                  "Device reported an unrecognised equalizer setting (" + reply + ")");
+    }
+  });
+  return locked;
+}
+
+void KorDriver::ReadAlarmStatistics(const kor::PropertySpec& p,
+                                    const std::function<void(const std::string&)>& decode) {
+  mstrPrefix = "---";
+  Armed(p, kor::Direction::Get, [&] {
+    // After a failed transfer during a stop request this is "", which no decoder takes:
+    // the read then fails rather than hand out an empty report.
+    const std::string reply = QueryString(std::string(p.query));
+    decode(ParseResponse(reply));
+  });
+}
+
+}  // namespace vel

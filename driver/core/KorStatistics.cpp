@@ -1,0 +1,56 @@
+#include "driver/core/KorStatistics.h"
+
+#include <optional>
+
+#include "platform/error/VelError.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Runtime.h"
+
+namespace vel::kor {
+namespace {
+
+const std::string& Field(const std::vector<std::string>& fields, size_t at) {
+  if (at >= fields.size()) RaiseRuntime(rt::SubscriptOutOfRange);
+  return fields[at];
+}
+
+// One part of a duration: 0 when it is missing or no number.
+int PartOf(const std::vector<std::string>& parts, size_t at) {
+  if (at >= parts.size()) return 0;
+  const std::optional<double> number = rt::TryParseNumber(parts[at]);
+  return number ? rt::CInt(*number) : 0;
+}
+
+}  // namespace
+
+double ParseDuration(std::string_view field) {
+  const std::vector<std::string> parts = rt::Split(field, ":");
+  if (parts.empty()) RaiseRuntime(rt::SubscriptOutOfRange);
+  const int hours = PartOf(parts, 0);
+  const int minutes = PartOf(parts, 1);
+  const int seconds = PartOf(parts, 2);
+  return TimeSerial(hours, minutes, seconds);
+}
+
+StatisticsReport::StatisticsReport(const StatisticsLayout& layout)
+    : mLayout(&layout), mdblDurations(layout.durations.size(), 0.0), mdblCounts(layout.counts.size(), 0.0) {}
+
+void StatisticsReport::setStatistics(const std::string& text) {
+  mstrStatistics = text;
+  const std::vector<std::string> fields = rt::Split(text, ",");
+  for (size_t n = 0; n < mLayout->durations.size(); ++n)
+    mdblDurations[n] = ParseDuration(Field(fields, mLayout->durations[n]));
+  for (size_t n = 0; n < mLayout->counts.size(); ++n) {
+    const std::string& field = Field(fields, mLayout->counts[n]);
+    if (mLayout->dashKeepsCount && field == "---") continue;
+    mdblCounts[n] = rt::CDbl(field);
+  }
+}
+
+namespace {
+const StatisticsLayout kMpegReport{.durations = {0, 1, 3, 5, 7, 9, 11}, .counts = {13, 14}};
+}  // namespace
+
+clsStatistics::clsStatistics() : StatisticsReport(kMpegReport) {}
+
+}  // namespace vel::kor
