@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "driver/Cx/clsStatistics.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/win/Locale.h"
 #include "tests/driver/CxSettingsFixture.h"
+#include "tests/driver/CxSimFixture.h"
 
 namespace vel::test {
 namespace {
@@ -777,6 +779,123 @@ TEST_F(CxMeasure, AlarmRegisterClearWaitsThreeSecondsAndReportsEveryFailureAsIts
   ExpectRaises([&] { driver.AlarmRegisterClear(); }, kCommandFailed, "clsKorCx.AlarmRegisterClear",
                "AlarmRegisterClear method failed");
   EXPECT_TRUE(port->done());
+}
+
+
+// ---------------------------------------------------------------- end to end
+
+using CxMeasure1OnSimulator = CxOnSimulator;
+
+TEST_F(CxMeasure1OnSimulator, LevelQualityBerLocksNoiseCrestAndAlarmStatistics) {
+  driver.setOnLine(true);
+  ASSERT_TRUE(driver.OnLine());
+  auto prefix = [&] { return driver.Prefix().ToString(); };
+  auto postfix = [&] { return driver.Postfix().ToString(); };
+
+  // The receiver starts in NORM; the first guard asks for the mode.
+  EXPECT_EQ(driver.MeasurePilotFreqOffset(), -1250.5);
+  EXPECT_EQ(rx.Count("SENS:ATSC:MEAS?"), 1);
+  EXPECT_EQ(driver.MeasureSymbolRateOffset(), 3.2);
+  EXPECT_EQ(driver.MeasureRfLevel(), 62.4);
+  EXPECT_EQ(prefix(), "");
+  EXPECT_EQ(postfix(), "(dBuV)");
+  driver.setSetupLevelUnit(korDBM);
+  EXPECT_DOUBLE_EQ(driver.MeasureRfLevel(), -44.6);
+  EXPECT_EQ(postfix(), "(dBm)");
+  // A value that is not ready yet is asked for again.
+  rx.DashFor("READ:RF:LEVEL?", 2);
+  const int before = rx.Count("READ:RF:LEVEL?");
+  EXPECT_DOUBLE_EQ(driver.MeasureRfLevel(), -44.6);
+  EXPECT_EQ(rx.Count("READ:RF:LEVEL?"), before + 3);
+
+  // Quality figures in PAR.
+  clock->ResetWaited();
+  driver.setMeasureMode(korPAR);
+  EXPECT_EQ(clock->Waited(), 9);
+  EXPECT_EQ(driver.MeasureVsbMerRmsDb(), 32.6);
+  EXPECT_EQ(driver.MeasureVsbMerRmsPct(), 2.34);
+  EXPECT_EQ(driver.MeasureVsbMerPeakPct(), 7.9);
+  EXPECT_EQ(driver.MeasureVsbEvmPeak(), 8.12);
+  EXPECT_EQ(driver.MeasureVsbEvmRms(), 2.31);
+  EXPECT_EQ(driver.MeasureVsbPhaseJitter(), 0.42);
+  EXPECT_EQ(driver.MeasureVsbSignalToNoiseRatio(), 31.8);
+  const int offsets = rx.Count("READ:ATSC:FREQ:OFFSET?");
+  EXPECT_THROW(driver.MeasurePilotFreqOffset(), VelError);
+  EXPECT_EQ(rx.Count("READ:ATSC:FREQ:OFFSET?"), offsets);
+  rx.DashFor("READ:ATSC:MER:RMS?");
+  EXPECT_EQ(driver.MeasureVsbMerRmsDb(), 0);
+  EXPECT_EQ(prefix(), "---");
+  rx.ClearFaults();
+
+  // Bit error ratios with the integration progress.
+  driver.MeasureResetBer();
+  EXPECT_DOUBLE_EQ(driver.MeasureBerBeforeRS(), 2.1e-7);
+  EXPECT_EQ(postfix(), "(50/100)");
+  EXPECT_EQ(driver.ResponseString().ToString(), "2.1E-7 (50/100)");
+  EXPECT_DOUBLE_EQ(driver.MeasureBerAfterRS(), 1e-9);
+  EXPECT_EQ(prefix(), "<");
+  EXPECT_EQ(postfix(), "(100/100)");
+
+  // Locks, reference and signal.
+  EXPECT_FALSE(driver.MeasureCarrierLoopOutOfLock());
+  EXPECT_FALSE(driver.MeasureMpegTsUnSync());
+  EXPECT_TRUE(driver.ReferenceLocked());
+  EXPECT_TRUE(driver.StateSignal());
+  rx.OverrideReply("READ:SIGN:RF?", "UNDER");
+  rx.OverrideReply("READ:ATSC:FEC:LOCK?", "0");
+  EXPECT_FALSE(driver.StateSignal());
+  EXPECT_EQ(prefix(), "UNDER");
+  EXPECT_TRUE(driver.MeasureMpegTsUnSync());
+  rx.ClearFaults();
+
+  // Bit rate and noise generator.
+  EXPECT_EQ(driver.MeasureTsBitrate(), 19.392658);
+  EXPECT_EQ(driver.MeasureCdAddNoise(), korOff);
+  driver.setMeasureCdAddNoise(korOn);
+  EXPECT_EQ(driver.MeasureCdAddNoise(), korOn);
+  driver.setMeasureNoiseGenerator(25.5);
+  EXPECT_EQ(driver.MeasureCdAddNoiseCn(), 25.5);
+  EXPECT_THROW(driver.setMeasureCdAddNoiseCn(4.9), VelError);
+  EXPECT_EQ(driver.MeasureNoiseGenerator(), 25.5);
+  driver.setMeasureCdSymbolCount(1000);
+  EXPECT_EQ(driver.MeasureCdSymbolCount(), 1000);
+
+  // CCDF: the acquisition runs up to 100, then the crest factors are there.
+  driver.setMeasureMode(korCCDF);
+  EXPECT_THROW(driver.MeasureVsbSignalToNoiseRatio(), VelError);
+  std::vector<int> progress;
+  for (int polls = 0; polls < 10; ++polls) {
+    progress.push_back(driver.MeasureTdCrestFactorAqu());
+    if (progress.back() == 100) break;
+  }
+  EXPECT_EQ(progress, (std::vector<int>{25, 50, 75, 100}));
+  EXPECT_EQ(driver.MeasureTdCcdfCrestFactorMargin(), 2.15);
+  EXPECT_EQ(driver.MeasureTdCcdfCrestFactorMax(), 9.84);
+  EXPECT_EQ(driver.MeasureTdCcdfCrestFactorCurrent(), 7.62);
+  EXPECT_EQ(driver.MeasureTdCcdfPapr(), 6.25);
+  EXPECT_EQ(driver.MeasureTdCcdfPaprDelta(), 0.31);
+
+  // Alarm statistics: a fresh register, then a report of a channel with alarms.
+  clock->ResetWaited();
+  driver.AlarmRegisterClear();
+  EXPECT_EQ(clock->Waited(), 3);
+  auto fresh = driver.AlarmStatistics();
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(rt::Split(fresh->Statistics(), ",").size(), 15u);
+  EXPECT_LT(fresh->MonitoringTime(), 60 * kSecond);
+  EXPECT_EQ(fresh->MpegTsSync(), 0);
+  rx.OverrideReply("READ:ATSC:ALAR:STAT?", kReport);
+  auto report = driver.AlarmStatistics();
+  ASSERT_TRUE(report);
+  EXPECT_NE(report, fresh);
+  EXPECT_NEAR(report->MonitoringTime(), 10 * kMinute, 1e-12);
+  EXPECT_NEAR(report->MpegDataError(), 30 * kSecond, 1e-12);
+  EXPECT_EQ(report->CorrCntBeforeRs(), 12);
+  rx.OverrideReply("READ:ATSC:ALAR:STAT?", "0:10:0,0:0:5");
+  ExpectRaises([&] { driver.AlarmStatistics(); }, kQueryFailed, "clsKorCx.AlarmStatistics",
+               "Get AlarmStatistics failed");
+  rx.ClearFaults();
+  EXPECT_TRUE(rx.Errors().empty());
 }
 
 }  // namespace
