@@ -16,6 +16,7 @@ const PropertySpec kMeasureTdGhostPattern{
     .name = "MeasureTdGhostPattern",
     .query = "READ:ATSC:EPATTERN:PEAK?",
     .modes = {korEPAT},
+    .stopFirst = true,
 };
 
 const PropertySpec kMeasureTdEchoPatRange{
@@ -28,6 +29,7 @@ const PropertySpec kMeasureTdEchoPatRange{
     .expect = "FULL,RG1,RG2,RG3,SP_1,SP_2",
     .unknown = Unrecognised::Zero,
     .modes = {korEPAT},
+    .stopFirst = true,
     .guardFirst = true,
 };
 
@@ -41,6 +43,7 @@ const PropertySpec kMeasureTdEchoPatNumValues{
     .replies = {{korOff, "OFF"}, {korOff, "0"}, {korOn, "ON"}, {korOn, "1"}},
     .unknown = Unrecognised::Zero,
     .modes = {korEPAT},
+    .stopFirst = true,
     .guardFirst = true,
 };
 
@@ -53,6 +56,7 @@ const PropertySpec kMeasureTdEchoPatScale{
     .expect = "EP1,EP2,EP3",
     .unknown = Unrecognised::Zero,
     .modes = {korEPAT},
+    .stopFirst = true,
     .guardFirst = true,
 };
 

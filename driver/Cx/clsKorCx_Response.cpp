@@ -16,16 +16,19 @@ constexpr int kResponseTries = 10;
 const PropertySpec kMeasureFdPhaseResponse{
     .name = "MeasureFdPhaseResponse",
     .modes = {korAPH},
+    .stopFirst = true,
 };
 
 const PropertySpec kMeasureFdGroupDelayResponse{
     .name = "MeasureFdGroupDelayResponse",
     .modes = {korAGD},
+    .stopFirst = true,
 };
 
 const PropertySpec kMeasureFdAmplitudeResponse{
     .name = "MeasureFdAmplitudeResponse",
     .modes = {korAPH, korAGD},
+    .stopFirst = true,
 };
 
 const PropertySpec kMeasureFdDetector{
@@ -37,6 +40,7 @@ const PropertySpec kMeasureFdDetector{
     .expect = "PEAK,RMS",
     .unknown = Unrecognised::Zero,
     .modes = {korAPH, korAGD},
+    .stopFirst = true,
     .guardFirst = true,
 };
 

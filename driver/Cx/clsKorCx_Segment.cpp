@@ -25,18 +25,21 @@ const PropertySpec kMeasureVsbPvPilotValue{
     .name = "MeasureVsbPvPilotValue",
     .query = "READ:ATSC:PVALUE?",
     .modes = {korPV},
+    .stopFirst = true,
 };
 
 const PropertySpec kMeasureVsbPvAmplErr{
     .name = "MeasureVsbPvAmplErr",
     .query = "READ:ATSC:PERROR?",
     .modes = {korPV},
+    .stopFirst = true,
 };
 
 const PropertySpec kMeasureVsbPvSigPilotRatio{
     .name = "MeasureVsbPvSigPilotRatio",
     .query = "READ:ATSC:SIGNAL:PILOT?",
     .modes = {korPV},
+    .stopFirst = true,
 };
 
 }  // namespace

@@ -24,12 +24,14 @@ const PropertySpec kMeasureFdSpectrumAverage{
     .name = "MeasureFdSpectrumAverage",
     .query = "READ:ATSC:SPEC:AVG:COUN?",
     .modes = kAveragingModes,
+    .stopFirst = true,
 };
 
 // Averaging on or off, and its count: two settings of the receiver behind one member.
 const PropertySpec kMeasureFdSpectrumAverageCount{
     .name = "MeasureFdSpectrumAverageCount",
     .modes = kAveragingModes,
+    .stopFirst = true,
 };
 constexpr const char* kAverageHeader = "SENS:ATSC:SPEC:AVG";
 constexpr const char* kAverageCountHeader = "SENS:ATSC:SPEC:AVG:COUN";
@@ -43,6 +45,7 @@ const PropertySpec kMeasureFdSpectrumDetector{
     .expect = "MIN,RMS,MAX",
     .unknown = Unrecognised::Zero,
     .modes = kSpectrumModes,
+    .stopFirst = true,
     .guardFirst = true,
 };
 
@@ -50,12 +53,14 @@ const PropertySpec kMeasureFdSpectrumShoulderLower{
     .name = "MeasureFdSpectrumShoulderLower",
     .query = "READ:ATSC:SPECTRUM:SHO:LOW?",
     .modes = kSpectrumModes,
+    .stopFirst = true,
 };
 
 const PropertySpec kMeasureFdSpectrumShoulderUpper{
     .name = "MeasureFdSpectrumShoulderUpper",
     .query = "READ:ATSC:SPECTRUM:SHO:UPP?",
     .modes = kSpectrumModes,
+    .stopFirst = true,
 };
 
 // The span ends go out in MHz to two decimals. Their reads leave the prefix as the
@@ -68,6 +73,7 @@ const PropertySpec kMeasureFdSpectrumStartFreq{
     .query = "SENS:ATSC:SPEC:FREQ:STAR?",
     .presetPrefix = false,
     .modes = kSpectrumModes,
+    .stopFirst = true,
     .guardFirst = true,
 };
 
@@ -79,6 +85,7 @@ const PropertySpec kMeasureFdSpectrumStopFreq{
     .query = "SENS:ATSC:SPEC:FREQ:STOP?",
     .presetPrefix = false,
     .modes = kSpectrumModes,
+    .stopFirst = true,
     .guardFirst = true,
 };
 

@@ -461,7 +461,7 @@ TEST_F(CxMeasure2, ValuePairParser) {
   const std::tuple<const char*, bool, double, double> cases[] = {
       {"-3.2,45.6", true, -3.2, 45.6},   {"\"1,2\"", true, 1, 2},    {">1 , 2 (dB)", true, 1, 2},
       {"5", false, 5, 9},                {"", false, 8, 9},          {"---", false, 8, 9},
-      {"a,b", true, 0, 0},               {"1,2,3", true, 1, 2},
+      {"a,b", true, 0, 0},               {"1,2,3", true, 1, 2},      {"4,1E999", false, 4, 9},
   };
   for (const auto& [reply, ok, first, second] : cases) {
     SCOPED_TRACE(reply);
