@@ -49,7 +49,9 @@ bool clsCommonDialog::Show(QWidget* parent, bool save) {
       start = QString::fromStdString(InitDir + "/" + FileName);
     const QString title = QString::fromStdString(DialogTitle);
     const QString filter = QtFilter(Filter);
-    const QString name = save ? QFileDialog::getSaveFileName(parent, title, start, filter)
+    const QString name = save ? QFileDialog::getSaveFileName(parent, title, start, filter, nullptr,
+                                                             OverwritePrompt ? QFileDialog::Options()
+                                                                             : QFileDialog::DontConfirmOverwrite)
                               : QFileDialog::getOpenFileName(parent, title, start, filter);
     if (!name.isEmpty()) chosen = name.toStdString();
   }

@@ -16,6 +16,7 @@ class clsCommonDialog {
   std::string FileName;
   std::string Filter;      // "Setup Files (*.vms)|*.vms": description | pattern pairs
   std::string DefaultExt;  // "*.vms": given to a chosen name that has no extension
+  bool OverwritePrompt = true;  // the save dialog asks before an existing file is replaced
 
   // Shows the open or the save dialog; false when cancelled. On OK, FileName holds the
   // chosen file.

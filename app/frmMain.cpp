@@ -251,6 +251,7 @@ void frmMain::HandleCommandLine(const std::string& commandLine) {
     const auto full = std::filesystem::absolute(file, ec);
     if (!ec) file = full.lexically_normal().string();
   }
+  mCommandLineFile = file;
   Guarded("command line", [&] { OpenSetup(file); });
 }
 
@@ -261,7 +262,8 @@ void frmMain::Form_Activate() {
     RxSerialNumber.clear();
     mFirstActivation = false;
   }
-  // Resuming an interrupted run from here comes with the run control.
+  // A setup loaded from a run backup resumes its run (Run returns at once while one executes).
+  if (IsBackup()) Guarded("resume", [this] { Run(); });
 }
 
 void frmMain::changeEvent(QEvent* event) {

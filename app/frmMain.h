@@ -94,6 +94,27 @@ class frmMain : public QMainWindow, public ICallBack {
   bool UseLocalSettings() const { return mUseLocalSettings; }
   void mnuScanUseLocal_Click();
 
+  // ---- snapshot and run ----
+  // "S&napshot": every channel once. "&Run": passes at the options' period until stopped,
+  // reconnecting after communication faults and keeping a backup for a resume.
+  void Snapshot();
+  void Run();
+  void MeasurePass(bool SaveResults);
+  // A pause during which pending window events run; spans midnight correctly.
+  void WaitSeconds(float seconds);
+  bool GetResultFileName();
+  bool ShowNotes(bool after);
+  // True while the current setup is a run backup (a run to resume).
+  bool IsBackup();
+  void ReadHardwareInfo();
+  void ShowGridPosition(int32_t index);
+  int32_t StopMode() const { return mStopMode; }
+  void setStopMode(int32_t value) { mStopMode = value; }
+  bool ScanOK() const { return mScanOK; }
+  const std::string& ResultFileName() const { return mResultFileName; }
+  const std::string& ResultFileTitle() const { return mResultFileTitle; }
+  const std::string& RxFirmware() const { return RxFirmwareVersion; }
+
   // ---- ICallBack ----
   void SetStatusText(const std::string& strStatus) override;
   void SetProgressBar(double dValue, const std::optional<Variant>& vMax = std::nullopt) override;
@@ -141,6 +162,33 @@ class frmMain : public QMainWindow, public ICallBack {
   std::vector<int16_t> DisplayedTypes();
   // Runs a handler of a command, reporting an error it raised instead of losing it.
   void Guarded(const char* where, const std::function<void()>& f);
+
+  // Snapshot and run state.
+  struct CheckOutcome {
+    bool FirmwareRejected = false;
+    bool OptionsMissing = false;
+    bool ModeMismatch = false;
+  };
+  bool SaveDecision();
+  bool NotesBefore();
+  void HardwareCheck(CheckOutcome& outcome);
+  void ConfigurationStep(bool read);
+  // The end status of a snapshot (run false) or run; passDone only for a run.
+  void EndStatus(const CheckOutcome& outcome, bool run, bool passDone);
+  void PeriodWait();
+  void FaultWait(bool& faultSeen, bool& interruptLogged);
+  // A countdown of the run's waits: false when it ended early.
+  void Countdown(double endTime, const std::string& prefix);
+  bool BackupStep(std::string& backupFilePath);
+  void RunEndCleanup(const std::string& backupFilePath);
+  int32_t mStopMode = 0;
+  bool mScanOK = false;
+  bool mScanActive = false;
+  bool RunBusy = false;
+  double PassStart = 0;
+  std::string mResultFileName;
+  std::string mResultFileTitle;
+  std::string mCommandLineFile;
 
   ProgramSettings mSettings;
   bool mFirstActivation = false;

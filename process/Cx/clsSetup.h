@@ -11,6 +11,7 @@
 #include "interfaces/IMeasure.h"
 #include "process/Cx/CxSetupModel.h"
 #include "process/core/DriverBinding.h"
+#include "process/core/SetupDialogHook.h"
 #include "process/core/SetupObject.h"
 
 namespace vel::VelprocCx {
@@ -45,9 +46,10 @@ class clsSetup : public process::SetupObject<CxSetupModel>,
   void ResetMeasurement(int32_t lngItem = 0) override;
   std::string Result(ResultFields udtField, int16_t intType, int32_t lngIndex) override;
 
-  // Shows the setup dialog. The dialog (frmFreqList) is not part of the library yet: until
-  // it is, there is nothing to confirm and the setup stays as it is.
-  bool Edit() override { return false; }
+  // Shows the setup dialog frmFreqList (registered by the plug-in's Qt part); True when the
+  // user confirmed it, which has reset the measurement of every channel. Without the
+  // dialog (no Qt) nothing is edited.
+  bool Edit() override { return process::SetupDialogHook<clsSetup>::Edit(*this); }
 
  protected:
   const process::SetupFileLayout& FileLayout() const override;

@@ -115,6 +115,7 @@ class clsTestSetup : public ComObject,
   int16_t Order(int16_t eType) override { return eType; }
   void setOrder(int16_t, int16_t) override {}
   bool Parameter(MP_ACTIONS eAction, int16_t eType) override {
+    if (eAction == MP_SAVE && !mSavesResults) return false;
     return !(eAction == MP_DISPLAY && eType <= kLastStatic);
   }
   void setParameter(MP_ACTIONS, int16_t, bool) override {}
@@ -131,15 +132,31 @@ class clsTestSetup : public ComObject,
   int16_t LastFixed() override { return kLastFixed; }
   int16_t Last() override { return kLast; }
   void ClearFilename() override { mFullPath.clear(); }
-  bool Backup(const std::string&, const std::string&, const Variant&) override { return false; }
-  bool IsBackup() override { return false; }
-  void ClearBackupFlag() override {}
+  bool Backup(const std::string& sProductName, const std::string& sAppVersion, const Variant& sFullPath) override {
+    const std::string path = sFullPath.ToString();
+    mCalls.push_back("Backup " + path);
+    const std::string own = mFullPath;
+    const bool dirty = mDirty;
+    if (!ISetup_Save(sProductName, sAppVersion, Variant(path))) return false;
+    WritePrivateProfileString("Backup", "Full Path", own, path);
+    mFullPath = own;
+    mDirty = dirty;
+    return true;
+  }
+  bool IsBackup() override { return mIsBackup; }
+  void ClearBackupFlag() override { mIsBackup = false; }
 
   // ---- IMeasure ----
   bool Abort() override { return false; }
   void setAbort(bool) override {}
-  bool GetConfiguration() override { return true; }
-  bool Measure(int32_t, bool) override { return true; }
+  bool GetConfiguration() override {
+    mCalls.push_back("GetConfiguration");
+    return true;
+  }
+  bool Measure(int32_t lIndex, bool) override {
+    mCalls.push_back("Measure " + std::to_string(lIndex));
+    return mMeasureScript ? mMeasureScript(lIndex) : true;
+  }
   bool Measured(int32_t) override { return false; }
   void setParent(std::shared_ptr<ICallBack> value) override { mParent = std::move(value); }
   void ResetMeasurement(int32_t) override { ++mResetCalls; }
@@ -147,7 +164,10 @@ class clsTestSetup : public ComObject,
     if (udtField != rfValue) return "";
     return std::to_string(intType) + "." + std::to_string(lngIndex);
   }
-  bool SetConfiguration() override { return true; }
+  bool SetConfiguration() override {
+    mCalls.push_back("SetConfiguration");
+    return true;
+  }
 
   // ---- IDriver ----
   bool Test(std::string& strIdentity, std::string&, VmModes&) override {
@@ -155,17 +175,41 @@ class clsTestSetup : public ComObject,
     return false;
   }
   std::shared_ptr<IOmnivalNode> Settings() override { return mSettings; }
-  std::string FirmwareVersion() override { return ""; }
-  std::string SerialNumber() override { return ""; }
-  bool Online() override { return false; }
-  void setOnline(bool) override {}
-  std::string InstalledHardware() override { return ""; }
+  std::string FirmwareVersion() override {
+    mCalls.push_back("FirmwareVersion");
+    return mFirmware;
+  }
+  std::string SerialNumber() override {
+    mCalls.push_back("SerialNumber");
+    return "100001";
+  }
+  bool Online() override { return mOnline; }
+  void setOnline(bool value) override {
+    mCalls.push_back(std::string("Online=") + (value ? "1" : "0"));
+    mOnline = value && mReachable;
+  }
+  std::string InstalledHardware() override {
+    mCalls.push_back("InstalledHardware");
+    return mHardware;
+  }
 
   // ---- ICheckHardware ----
-  bool ActivateMode() override { return false; }
-  bool SawFilterBw() override { return true; }
-  bool ExtRef() override { return true; }
-  bool InputPort() override { return true; }
+  bool ActivateMode() override {
+    mCalls.push_back("ActivateMode");
+    return mActivates;
+  }
+  bool SawFilterBw() override {
+    mCalls.push_back("SawFilterBw");
+    return true;
+  }
+  bool ExtRef() override {
+    mCalls.push_back("ExtRef");
+    return true;
+  }
+  bool InputPort() override {
+    mCalls.push_back("InputPort");
+    return true;
+  }
 
   // ---- ITestSetupControl ----
   std::string Family() override { return mFamily; }
@@ -178,6 +222,21 @@ class clsTestSetup : public ComObject,
   void setSaveFails(bool value) override { mSaveFails = value; }
   void setEditAnswer(bool value) override { mEditAnswer = value; }
   int EditCalls() override { return mEditCalls; }
+  std::vector<std::string>& Calls() override { return mCalls; }
+  void setReachable(bool value) override { mReachable = value; }
+  void setIdentity(const std::string& firmware, const std::string& hardware) override {
+    mFirmware = firmware;
+    mHardware = hardware;
+  }
+  void setCheck(CheckResults mode, bool activates) override {
+    mCheckMode = mode;
+    mActivates = activates;
+  }
+  void setMeasureScript(std::function<bool(int32_t)> script) override { mMeasureScript = std::move(script); }
+  void setSaveScript(std::function<bool(ResultSaveModes)> script) override { mSaveScript = std::move(script); }
+  void setSavesResults(bool value) override { mSavesResults = value; }
+  void setIsBackup(bool value) override { mIsBackup = value; }
+  bool BackupFlag() override { return mIsBackup; }
 
  protected:
   VmModes ISetup_Mode() override { return mMode; }
@@ -203,10 +262,17 @@ class clsTestSetup : public ComObject,
   void ISetup_setShowNotesAfter(bool) override {}
   std::string IMeasure_Notes() override { return ""; }
   void IMeasure_setNotes(const std::string&) override {}
-  bool IMeasure_Save(const std::string&, ResultSaveModes, bool, int32_t) override { return true; }
+  bool IMeasure_Save(const std::string& sMeasurementFile, ResultSaveModes udtMode, bool, int32_t lngLastFreq) override {
+    mCalls.push_back("Save " + std::to_string(udtMode) + " " + std::to_string(lngLastFreq));
+    mResultsFile = sMeasurementFile;
+    return mSaveScript ? mSaveScript(udtMode) : true;
+  }
   bool IMeasure_ShowNotesAfter() override { return false; }
   void IMeasure_setShowNotesAfter(bool) override {}
-  CheckResults ICheckHardware_Mode() override { return CR_NotSupported; }
+  CheckResults ICheckHardware_Mode() override {
+    mCalls.push_back("Mode");
+    return mCheckMode;
+  }
 
  private:
   static constexpr int16_t kLastStatic = 2;
@@ -228,6 +294,18 @@ class clsTestSetup : public ComObject,
   int mLoadCalls = 0;
   int mResetCalls = 0;
   int mEditCalls = 0;
+  std::vector<std::string> mCalls;
+  bool mOnline = false;
+  bool mReachable = false;
+  std::string mFirmware = "4.48";
+  std::string mHardware = "KOR-S7";
+  CheckResults mCheckMode = CR_NotSupported;
+  bool mActivates = false;
+  std::function<bool(int32_t)> mMeasureScript;
+  std::function<bool(ResultSaveModes)> mSaveScript;
+  bool mSavesResults = true;
+  bool mIsBackup = false;
+  std::string mResultsFile;
 };
 
 class clsTestSupport : public ComObject, public ISupport {

@@ -1,7 +1,9 @@
 #pragma once
 // What the tests ask of the stand-in plug-in (libVelprocTx.so) beyond the Velface
 // interfaces: which family it plays, how often it was asked to load, and faults to show.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "interfaces/Velface.h"
 
@@ -22,6 +24,21 @@ class ITestSetupControl {
   virtual void setSaveFails(bool value) = 0;
   virtual void setEditAnswer(bool value) = 0;
   virtual int EditCalls() = 0;
+
+  // Snapshots and runs. Calls() records, in order: "Online=1", "FirmwareVersion", "Mode",
+  // "ActivateMode", "SetConfiguration", "Save <mode> <last>", "Measure <i>", "Backup <path>", ...
+  virtual std::vector<std::string>& Calls() = 0;
+  // Whether setting Online True brings the link up.
+  virtual void setReachable(bool value) = 0;
+  virtual void setIdentity(const std::string& firmware, const std::string& hardware) = 0;
+  virtual void setCheck(CheckResults mode, bool activates) = 0;
+  // Channel measurement: the script answers Measure(i); true when none is set.
+  virtual void setMeasureScript(std::function<bool(int32_t)> script) = 0;
+  // Results-file stages: the script answers Save(mode); true when none is set.
+  virtual void setSaveScript(std::function<bool(ResultSaveModes)> script) = 0;
+  virtual void setSavesResults(bool value) = 0;
+  virtual void setIsBackup(bool value) = 0;
+  virtual bool BackupFlag() = 0;
 };
 
 }  // namespace vel::test

@@ -1,0 +1,542 @@
+// The main window's snapshot and run: the link to the receiver, the hardware check and the
+// receiver's configuration, the passes over the channel list, the waits, the results file,
+// the notes, and the run backup with its resume entry.
+#include <QProgressBar>
+#include <QTableWidget>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/clsApp.h"
+#include "app/frmMain.h"
+#include "app/modBackup.h"
+#include "app/modFaultLog.h"
+#include "app/modResultsName.h"
+#include "interfaces/ICheckHardware.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ProgramFolder.h"
+#include "platform/error/VelError.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/win/MessageBox.h"
+
+namespace vel {
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+constexpr double kSecondsPerDay = 86400.0;
+// How often the waits look at the clock and refresh the countdown.
+constexpr double kWaitSlice = 0.25;
+
+// A step of a snapshot or run: an error raised by the call skips the call and the sequence
+// goes on with its next step.
+template <class F>
+bool Step(F&& f) {
+  try {
+    f();
+    return true;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "velmar: step skipped: %s\n", e.what());
+  } catch (...) {
+  }
+  return false;
+}
+
+// A fault-log entry of the run; a log that cannot be written does not end the run.
+void LogFault(const std::string& message) {
+  Step([&] { WriteFaultLog(message); });
+}
+
+double Now() { return GetClock().Now(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- helpers
+
+void frmMain::WaitSeconds(float seconds) {
+  // A steady count, so that a pause that spans midnight ends on time.
+  const double start = GetClock().Monotonic();
+  do {
+    PumpEvents();
+    GetClock().Sleep(0.05);
+  } while (GetClock().Monotonic() - start <= seconds);
+}
+
+bool frmMain::IsBackup() { return mobjSetup && mobjSetup->IsBackup(); }
+
+void frmMain::ShowGridPosition(int32_t index) {
+  const bool across = FrequencyAxisIsX(XA_DISPLAY);
+  if (across && index < grdMeasurement->columnCount())
+    grdMeasurement->scrollTo(grdMeasurement->model()->index(0, index));
+  else if (!across && index < grdMeasurement->rowCount())
+    grdMeasurement->scrollTo(grdMeasurement->model()->index(index, 0));
+}
+
+bool frmMain::SaveDecision() {
+  const int16_t last = mobjSetup->Last();
+  for (int16_t t = 1; t <= last; ++t)
+    if (mobjSetup->Parameter(MP_SAVE, t)) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------- results file and notes
+
+bool frmMain::GetResultFileName() {
+  if (Options().AutoName) {
+    mResultFileTitle = AutoResultFileTitle(Options().Prefix, Now());
+    mResultFileName = ProgramFolder() + "/" + mResultFileTitle;
+    return true;
+  }
+  clsCommonDialog& d = cdgFileSaveAs;
+  d.DialogTitle = "Save As";
+  if (d.InitDir.empty()) d.InitDir = ProgramFolder();
+  d.Filter = "Comma Separated Value(*.csv)|*.csv";
+  d.DefaultExt = "*.csv";
+  d.OverwritePrompt = Options().WarnIfExists;
+  d.FileName = mResultFileName;
+  bool ok = false;
+  Step([&] { ok = d.ShowSave(this); });
+  if (!ok) return false;
+  mResultFileName = d.FileName;
+  const auto slash = mResultFileName.rfind('/');
+  mResultFileTitle = slash == std::string::npos ? mResultFileName : mResultFileName.substr(slash + 1);
+  if (slash != std::string::npos) d.InitDir = mResultFileName.substr(0, slash);
+  return true;
+}
+
+// The notes dialog has not landed in this window yet: until it does, the dialog is taken as
+// closed with OK and nothing changed, so the template goes to the measurement as it is.
+bool frmMain::ShowNotes(bool after) {
+  if (!after && mobjMeasure->ShowNotesAfter()) mobjMeasure->setNotes(mobjSetup->Notes());
+  return true;
+}
+
+bool frmMain::NotesBefore() {
+  mobjMeasure->setNotes("");
+  mobjMeasure->setShowNotesAfter(mobjSetup->ShowNotesAfter());
+  if (mobjSetup->ShowNotesBefore()) return ShowNotes(false);
+  if (mobjMeasure->ShowNotesAfter()) mobjMeasure->setNotes(mobjSetup->Notes());
+  return true;
+}
+
+// ---------------------------------------------------------------- hardware check
+
+void frmMain::ReadHardwareInfo() {
+  try {
+    RxFirmwareVersion = mobjDriver->FirmwareVersion();
+    RxInstalledHardware = mobjDriver->InstalledHardware();
+    RxSerialNumber = mobjDriver->SerialNumber();
+  } catch (...) {
+    // The values not read keep what they held.
+  }
+}
+
+void frmMain::HardwareCheck(CheckOutcome& outcome) {
+  auto stopped = [this] { return mobjRunState.StopRequested() || !mScanOK; };
+  if (!stopped()) ReadHardwareInfo();
+  if (!stopped()) {
+    // The leading number of the text with "." as the decimal point, whatever the locale.
+    const double v = rt::Val(RxFirmwareVersion);
+    const bool accepted = RxInstalledHardware.find("EXTMEM") != std::string::npos ? v >= 5
+                                                                                   : (v == 4.44 || v >= 4.48);
+    if (!accepted) {
+      outcome.FirmwareRejected = true;
+      mobjRunState.Stop();
+    }
+  }
+  SetProgressBar(2);
+  WaitSeconds(0.25f);
+  if (stopped()) {
+    SetProgressBar(12);
+    WaitSeconds(0.5f);
+    return;
+  }
+  auto check = QueryInterface<ICheckHardware>(mobjSetup);
+  std::string list;
+  auto add = [&](const char* what) {
+    if (!list.empty()) list += ", ";
+    list += what;
+  };
+  CheckResults r = CR_NotSupported;
+  if (check) Step([&] { r = check->Mode(); });
+  if (r == CR_NotSupported || (r == CR_Supported && mUseLocalSettings)) {
+    list = "Mode";
+  } else if (!mUseLocalSettings) {
+    SetProgressBar(3);
+    bool activated = false;
+    Step([&] { activated = check->ActivateMode(); });
+    if (!activated) {
+      mScanOK = false;
+    } else {
+      bool ok = true;
+      SetProgressBar(9);
+      WaitSeconds(0.25f);
+      if (Step([&] { ok = check->SawFilterBw(); }) && !ok) add("SAW Filter Bandwidth");
+      SetProgressBar(10);
+      WaitSeconds(0.25f);
+      if (Step([&] { ok = check->ExtRef(); }) && !ok) add("10 MHz Reference");
+      SetProgressBar(11);
+      WaitSeconds(0.25f);
+      if (Step([&] { ok = check->InputPort(); }) && !ok) add("Input Route");
+    }
+  }
+  SetProgressBar(12);
+  if (list.empty()) {
+    WaitSeconds(0.5f);
+    return;
+  }
+  std::string text;
+  const auto comma = list.rfind(',');
+  if (comma != std::string::npos)
+    text = list.substr(0, comma + 1) + " and" + list.substr(comma + 1) + " settings are";
+  else
+    text = list + " setting is";
+  if (mUseLocalSettings) {
+    text = "Software " + text + " incompatible with current hardware setting.";
+    outcome.ModeMismatch = true;
+  } else {
+    text = "Current " + text + " not supported by hardware.";
+    outcome.OptionsMissing = true;
+  }
+  MsgBox(text, vbInformation, clsApp().Title);
+  mobjRunState.Stop();
+}
+
+void frmMain::ConfigurationStep(bool read) {
+  if (mobjRunState.StopRequested() || !mScanOK) return;
+  bool ok = false;
+  if (read) {
+    Step([&] { ok = mobjMeasure->GetConfiguration(); });
+    mScanOK = ok;
+    Step([&] { mobjMeasure->ResetMeasurement(); });
+    RebuildGrid();
+  } else {
+    Step([&] { ok = mobjMeasure->SetConfiguration(); });
+    mScanOK = ok;
+  }
+}
+
+void frmMain::EndStatus(const CheckOutcome& outcome, bool run, bool passDone) {
+  if (mScanOK && outcome.FirmwareRejected) {
+    ShowStatus("Incorrect firmware version");
+    if (RxInstalledHardware.find("EXTMEM") == std::string::npos)
+      MsgBox(std::string("Please upgrade Kor firmware to version 4.48 or later") + kCrLf + kCrLf +
+                 "The required files are included on the Velmar CD-ROM",
+             vbInformation, clsApp().Title);
+    else
+      MsgBox(std::string("Please upgrade Kor firmware to version 5.10 or later") + kCrLf + kCrLf +
+                 "Suitable files are included on the Velmar CD-ROM",
+             vbInformation, clsApp().Title);
+  } else if (outcome.OptionsMissing) {
+    ShowStatus("Hardware options missing");
+  } else if (outcome.ModeMismatch) {
+    ShowStatus("Mode mismatch");
+  } else if (mStopMode == 2) {
+    ShowStatus("Measurement terminated by user");
+  } else if (mScanOK) {
+    ShowStatus("Measurement complete");
+  } else if (!run || !passDone) {
+    ShowStatus("Measurement aborted due to communication fault");
+    MsgBox(std::string("The measurement has been aborted due to a communication fault") + kCrLf + kCrLf +
+               "Please check connections and try again",
+           vbInformation, "Communication Fault");
+  }
+}
+
+// ---------------------------------------------------------------- snapshot
+
+void frmMain::Snapshot() {
+  if (mScanActive || !mobjSetup || !mobjMeasure || !mobjDriver) return;
+  mScanActive = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{mScanActive};
+
+  mStopMode = 0;
+  bool channelMeasured = false;
+  CheckOutcome outcome;
+  if (mUseLocalSettings) {
+    if (!CanDiscardChanges()) return;
+    mobjSetup->ClearFilename();
+    SetCaption(mobjSetup->FileTitle());
+  }
+  bool saveResults = false;
+  Step([&] { saveResults = SaveDecision(); });
+  if (saveResults && !GetResultFileName()) return;
+  if (saveResults) {
+    bool go = true;
+    Step([&] { go = NotesBefore(); });
+    if (!go) return;
+  }
+  Step([&] { mobjMeasure->ResetMeasurement(); });
+  RebuildGrid();
+
+  ShowStatus("Opening channel");
+  mobjRunState.Start();
+  mScanOK = true;
+  bool online = false;
+  Step([&] { mobjDriver->setOnline(true); });
+  Step([&] { online = mobjDriver->Online(); });
+  if (!online) {
+    MsgBox("Kor not found on selected communication channel.\n\nPlease check Option settings and connections and try again.",
+           vbInformation, clsApp().Title);
+    mScanOK = false;
+    prbProgress->setVisible(false);
+    mobjRunState.Reset();
+    return;
+  }
+  mScanOK = true;
+  RebuildGrid();
+  ShowStatus("Checking hardware");
+  SetProgressBar(1, Variant(12));
+  HardwareCheck(outcome);
+  ConfigurationStep(mUseLocalSettings);
+
+  const std::string file = mResultFileName;
+  if (!mobjRunState.StopRequested() && mScanOK && saveResults) {
+    bool ok = false;
+    Step([&] { ok = mobjMeasure->Save(file, SM_SETUP, FrequencyAxisIsX(XA_RESULT), 0); });
+    if (!ok) mobjRunState.Stop();
+  }
+  int32_t lastChannel = 0;
+  if (!mobjRunState.StopRequested() && mScanOK) {
+    int32_t n = 0;
+    Step([&] { n = mobjSetup->ListSize(); });
+    int32_t i = 1;
+    for (; i <= n; ++i) {
+      ShowGridPosition(i);
+      bool ok = false;
+      Step([&] { ok = mobjMeasure->Measure(i, true); });
+      mScanOK = ok;
+      channelMeasured = true;
+      Step([&] { FillGridLine(i, -1); });
+      if (mStopMode == 3) mobjRunState.Stop();
+      if (mobjRunState.StopRequested() || !mScanOK) break;
+    }
+    lastChannel = i > n ? n : i;
+  }
+  if (saveResults && channelMeasured) {
+    bool after = false;
+    Step([&] { after = mobjMeasure->ShowNotesAfter(); });
+    if (after && mScanOK) ShowNotes(true);
+    Step([&] { mobjMeasure->Save(file, SM_ALL, FrequencyAxisIsX(XA_RESULT), lastChannel); });
+  }
+  if (saveResults) Step([&] { mobjMeasure->Save(file, SM_CLOSE, FrequencyAxisIsX(XA_RESULT), 0); });
+  Step([&] { mobjDriver->setOnline(false); });
+  EndStatus(outcome, false, false);
+
+  PumpEvents();
+  grdMeasurement->clearSelection();
+  PumpEvents();
+  prbProgress->setVisible(false);
+  SetStatusSuffix("");
+  mobjRunState.Reset();
+}
+
+// ---------------------------------------------------------------- run
+
+void frmMain::MeasurePass(bool SaveResults) {
+  int32_t i = 0;
+  if (!mobjRunState.StopRequested() && mScanOK) {
+    const int32_t n = mobjSetup->ListSize();
+    for (i = 1; i <= n; ++i) {
+      ShowGridPosition(i);
+      mScanOK = mobjMeasure->Measure(i, true);
+      if (!mobjRunState.StopRequested()) FillGridLine(i, -1);
+      if (mStopMode == 3) mobjRunState.Stop();
+      if (mobjRunState.StopRequested() || !mScanOK) break;
+    }
+    if (mStopMode == 4) mobjRunState.Stop();
+    if (mobjSetup->ListSize() < i) i = mobjSetup->ListSize();
+  }
+  if (SaveResults) mobjMeasure->Save(mResultFileName, SM_MEASUREMENT, FrequencyAxisIsX(XA_RESULT), i);
+}
+
+void frmMain::Countdown(double endTime, const std::string& prefix) {
+  // Bounded by the end time, the link and the stop request: the clock moves on in every
+  // slice, the virtual one of the tests included.
+  while (Now() < endTime && mScanOK && !mobjRunState.StopRequested()) {
+    PumpEvents();
+    SetProgressBar(Now() - PassStart);
+    ShowStatus(prefix + CountdownText(endTime - Now()));
+    PumpEvents();
+    GetClock().Sleep(kWaitSlice);
+  }
+}
+
+void frmMain::PeriodWait() {
+  static const std::pair<const char*, const char*> kUnits[] = {{"s", "s"}, {"m", "n"}, {"h", "h"}, {"d", "d"}};
+  const char* interval = "s";
+  for (const auto& [unit, iv] : kUnits)
+    if (rt::LCase(Options().LoopUnit) == unit) interval = iv;
+  const double endTime = rt::DateAdd(interval, Options().LoopPeriod, PassStart);
+  SetProgressBar(0, Variant(endTime - PassStart));
+  Countdown(endTime, "Next measurement in ");
+}
+
+void frmMain::FaultWait(bool& faultSeen, bool& interruptLogged) {
+  mScanOK = true;
+  faultSeen = true;
+  PassStart = Now();
+  if (!interruptLogged) {
+    LogFault("Remote control interrupted");
+    interruptLogged = true;
+  }
+  const double endTime = PassStart + 30.0 / kSecondsPerDay;
+  SetProgressBar(0, Variant(endTime - PassStart));
+  Countdown(endTime, "Communication fault, retry in ");
+  SetProgressBar(Now() - PassStart);
+  ShowStatus("Communication fault, re-opening channel");
+}
+
+bool frmMain::BackupStep(std::string& backupFilePath) {
+  if (!mobjSetup->IsBackup()) {
+    backupFilePath = BackupFilePathFor(GetLongFilename(ProgramFolder()), mResultFileName);
+    bool ok = false;
+    Step([&] { ok = mobjSetup->Backup(clsApp().ProductName, VersionText(), Variant(backupFilePath)); });
+    if (!ok) {
+      mobjRunState.Stop();
+      return false;
+    }
+    WriteResumeEntry(ExecutablePath(), backupFilePath);
+    return true;
+  }
+  std::string path = ReadResumeBackupPath();
+  // Without a readable resume entry the backup named on the command line stands in for it;
+  // failing that, the run keeps a results name of its own rather than measuring for nothing.
+  if (path.empty() && !mCommandLineFile.empty() &&
+      std::filesystem::path(mCommandLineFile).filename().string().rfind("BACKUP_", 0) == 0)
+    path = mCommandLineFile;
+  if (!path.empty()) {
+    backupFilePath = path;
+    mResultFileName = ResultFileFromBackup(path);
+  } else if (mResultFileName.empty()) {
+    mResultFileName = ProgramFolder() + "/" + AutoResultFileTitle(Options().Prefix, Now());
+  }
+  mResultFileTitle = std::filesystem::path(mResultFileName).filename().string();
+  return true;
+}
+
+void frmMain::RunEndCleanup(const std::string& backupFilePath) {
+  DeleteResumeEntry();
+  if (!backupFilePath.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(backupFilePath, ec);
+  }
+}
+
+void frmMain::Run() {
+  if (RunBusy || mScanActive || !mobjSetup || !mobjMeasure || !mobjDriver) return;
+  RunBusy = true;
+  mScanActive = true;
+  struct Done {
+    frmMain& w;
+    ~Done() { w.RunBusy = false; w.mScanActive = false; }
+  } done{*this};
+
+  mStopMode = 1;
+  bool b = false;
+  Step([&] { b = mobjSetup->IsBackup(); });
+  if (!b && mUseLocalSettings) {
+    if (!CanDiscardChanges()) return;
+    mobjSetup->ClearFilename();
+    SetCaption(mobjSetup->FileTitle());
+  }
+  bool saveResults = false;
+  Step([&] { saveResults = SaveDecision(); });
+  if (!b && saveResults) {
+    if (!GetResultFileName()) return;
+    bool go = true;
+    Step([&] { go = NotesBefore(); });
+    if (!go) return;
+  }
+  Step([&] { mobjMeasure->ResetMeasurement(); });
+  RebuildGrid();
+  ShowStatus("Opening channel");
+  mobjRunState.Start();
+  mScanOK = true;
+
+  bool faultSeen = b, headerWritten = b, interruptLogged = b, passDone = b;
+  std::string backupFilePath;
+  CheckOutcome outcome;
+  for (;;) {
+    if (!mScanOK) FaultWait(faultSeen, interruptLogged);
+    bool online = false;
+    Step([&] { mobjDriver->setOnline(true); });
+    Step([&] { online = mobjDriver->Online(); });
+    if (online) {
+      mScanOK = true;
+      if (faultSeen && interruptLogged) {
+        LogFault("Remote control restored");
+        interruptLogged = false;
+      }
+    } else if (faultSeen) {
+      mScanOK = false;
+    } else {
+      MsgBox("Kor not found on selected communication channel.\n\nPlease check Option settings and cables and try again.",
+             vbInformation, clsApp().Title);
+      mScanOK = false;
+      prbProgress->setVisible(false);
+      mobjRunState.Reset();
+      return;
+    }
+    RebuildGrid();
+    ShowStatus("Checking hardware");
+    SetProgressBar(1, Variant(12));
+    HardwareCheck(outcome);
+    ConfigurationStep(mUseLocalSettings && !faultSeen);
+    if (!mobjRunState.StopRequested() && mScanOK && saveResults && !headerWritten) {
+      bool ok = false;
+      Step([&] { ok = mobjMeasure->Save(mResultFileName, SM_SETUP, FrequencyAxisIsX(XA_RESULT), 0); });
+      if (!ok) mobjRunState.Stop();
+      headerWritten = true;
+    }
+    if (!mobjRunState.StopRequested() && mScanOK && saveResults) BackupStep(backupFilePath);
+
+    while (!mobjRunState.StopRequested() && mScanOK) {
+      try {
+        PassStart = Now();
+        MeasurePass(saveResults);
+        passDone = true;
+        PeriodWait();
+      } catch (const VelError& e) {
+        MsgBox("Error " + std::to_string(e.Number()) + " - " + e.Description() + kCrLf + "Source - " + e.Source(),
+               vbExclamation, clsApp().Title);
+        break;
+      } catch (const std::exception& e) {
+        MsgBox(std::string("Error 0 - ") + e.what() + kCrLf + "Source - " + clsApp().Title, vbExclamation,
+               clsApp().Title);
+        break;
+      }
+    }
+
+    if (mScanOK && saveResults && passDone) {
+      bool after = false;
+      Step([&] { after = mobjMeasure->ShowNotesAfter(); });
+      if (after) ShowNotes(true);
+      Step([&] { mobjMeasure->Save(mResultFileName, SM_NOTES, FrequencyAxisIsX(XA_RESULT), 0); });
+    }
+    if (saveResults) Step([&] { mobjMeasure->Save(mResultFileName, SM_CLOSE, FrequencyAxisIsX(XA_RESULT), 0); });
+    Step([&] { mobjDriver->setOnline(false); });
+    EndStatus(outcome, true, passDone);
+    if (!mobjRunState.StopRequested() && !mScanOK && passDone) continue;
+    break;
+  }
+
+  if (saveResults) RunEndCleanup(backupFilePath);
+  bool backup = false;
+  Step([&] { backup = mobjSetup->IsBackup(); });
+  if (backup) Step([&] { mobjSetup->ClearBackupFlag(); });
+  grdMeasurement->clearSelection();
+  PumpEvents();
+  prbProgress->setVisible(false);
+  SetStatusSuffix("");
+  mobjRunState.Reset();
+  if (faultSeen)
+    MsgBox(std::string("One or more communication faults occurred during this measurement.") + kCrLf + kCrLf +
+               "For details, choose Technical Support from the help menu and click the Fault Log button.",
+           vbInformation, "Communications Fault");
+}
+
+}  // namespace vel

@@ -1,0 +1,29 @@
+#pragma once
+// The resume entry of an interrupted run: an XDG autostart entry "velmar-resume.desktop" in
+// $XDG_CONFIG_HOME/autostart (~/.config/autostart when the variable is unset or empty) whose
+// command line starts the program with the run's backup setup. The session starts it at the
+// next login. Failures are not reported: a failed write or delete has no effect, a failed
+// read gives "".
+#include <string>
+
+namespace vel {
+
+// The full path of the entry.
+std::string ResumeEntryPath();
+
+// The Exec value for the program and the backup: both quoted as the desktop-entry format
+// requires, so that no path can add arguments or field codes. Empty when a path holds a
+// control character (a line break would end the entry's line).
+std::string ResumeExecLine(const std::string& programPath, const std::string& backupPath);
+
+// Writes the entry (creating the autostart folder); false when it could not be written.
+bool WriteResumeEntry(const std::string& programPath, const std::string& backupPath);
+
+// The backup path from the entry's command line (its second argument); "" when the entry is
+// missing or does not hold two arguments.
+std::string ReadResumeBackupPath();
+
+// Removes the entry; a missing entry is no error.
+void DeleteResumeEntry();
+
+}  // namespace vel

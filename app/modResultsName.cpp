@@ -1,0 +1,54 @@
+#include "app/modResultsName.h"
+
+#include <cmath>
+
+#include "platform/runtime/Runtime.h"
+
+namespace vel {
+
+std::string AutoResultFileTitle(const std::string& prefix, double now) {
+  return prefix + "_" + rt::FormatDateTime(now, "yymmdd") + "_" + rt::FormatDateTime(now, "HhNn") + ".CSV";
+}
+
+namespace {
+
+std::string FileNameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Plural(long long n, const char* unit) {
+  return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string BackupFilePathFor(const std::string& folder, const std::string& resultFileName) {
+  const std::string name = FileNameOf(resultFileName);
+  return folder + "/BACKUP_" + name.substr(0, name.find('.')) + ".vms";
+}
+
+std::string ResultFileFromBackup(const std::string& backupFilePath) {
+  const auto slash = backupFilePath.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : backupFilePath.substr(0, slash + 1);
+  const std::string name = FileNameOf(backupFilePath);
+  std::string stem = name.substr(0, name.find('.'));
+  stem = stem.size() > 7 ? stem.substr(7) : "";
+  return folder + stem + ".csv";
+}
+
+std::string CountdownText(double remainingDays) {
+  if (!(remainingDays > 0)) remainingDays = 0;
+  const long long total = std::llround(remainingDays * 86400.0);
+  const long long d = total / 86400;
+  const long long h = (total % 86400) / 3600;
+  const long long m = (total % 3600) / 60;
+  const long long s = total % 60;
+  std::string text;
+  if (d > 0) text += Plural(d, "day") + ", ";
+  if (!text.empty() || h > 0) text += Plural(h, "hour") + ", ";
+  if (!text.empty() || m > 0) text += Plural(m, "minute") + ", ";
+  return text + Plural(s, "second");
+}
+
+}  // namespace vel

@@ -1,0 +1,22 @@
+#pragma once
+// Names around the results file: the generated name, the run backup beside the program and
+// the results file a resumed run writes to, and the countdown text of the run's waits.
+#include <string>
+
+namespace vel {
+
+// prefix + "_" + yymmdd + "_" + HhNn + ".CSV" for the date `now` (day-counting date).
+std::string AutoResultFileTitle(const std::string& prefix, double now);
+
+// folder + "/BACKUP_" + the results file's name up to its first "." + ".vms".
+std::string BackupFilePathFor(const std::string& folder, const std::string& resultFileName);
+
+// The results file of a resumed run: the backup path with its last part changed, the part
+// before its first "." without "BACKUP_" and the extension "csv".
+std::string ResultFileFromBackup(const std::string& backupFilePath);
+
+// "1 day, 0 hours, 5 minutes, 1 second" for a remaining time given in days; the leading
+// parts are left out while they are zero.
+std::string CountdownText(double remainingDays);
+
+}  // namespace vel

@@ -1,0 +1,58 @@
+#pragma once
+// frmFreqList: the setup dialog of the 8VSB / ATSC process. The shared frame, list pages,
+// notes and X-axis pages are SetupDialog's; here are the receiver settings page, the
+// application page's automatic SAW filter and default symbol rate, the symbol-rate column
+// of the channel list and the family's checks. ISetup.Edit shows it (registered with
+// clsSetup's dialog hook when this part is linked in).
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+
+#include "process/Cx/clsSetup.h"
+#include "process/core/qt/SetupDialog.h"
+
+namespace vel::VelprocCx {
+
+class frmFreqList : public process::SetupDialog {
+ public:
+  // The setup to edit (the dialog's Setup).
+  explicit frmFreqList(clsSetup& setup, QWidget* parent = nullptr);
+
+  // Shows a fresh dialog modally over `setup` and returns its tag; an error raised while
+  // it filled or wrote back passes on from here.
+  static std::string EditSetup(clsSetup& setup);
+
+  clsSetup& Setup() { return mSetup; }
+
+  // ---- settings page ----
+  QComboBox* cmbZin = nullptr;
+  QCheckBox* chkHiACP = nullptr;
+  QComboBox* cmbSawBw = nullptr;
+  // The rejection filter's group; its title box is the filter's switch (chkRejFilt).
+  QGroupBox* fraRejFilt = nullptr;
+  QComboBox* cmbRegFiltNotchWidth = nullptr;
+  QLineEdit* txtRegFiltNotchFreq = nullptr;
+  QComboBox* cmbLevelUnit = nullptr;
+  QComboBox* cmbReference = nullptr;
+  QComboBox* cmbEqualizer = nullptr;
+  QComboBox* cmbBerIntegration = nullptr;
+  // ---- application page ----
+  QCheckBox* chkAutoShoulderSAW = nullptr;
+  QLineEdit* txtDefaultSymbolRate = nullptr;
+
+ protected:
+  void BuildSettingsPage(QWidget* page) override;
+  void BuildApplicationPage(QFormLayout* form) override;
+  void FillSettings() override;
+  bool CheckSettings() override;
+  void WriteSettings() override;
+  std::string ChannelThirdText(int32_t channel) override;
+  void WriteChannelThird(int32_t channel, const std::string& text) override;
+  QString NewChannelThirdText() override;
+
+ private:
+  clsSetup& mSetup;
+};
+
+}  // namespace vel::VelprocCx

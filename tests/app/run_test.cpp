@@ -1,0 +1,291 @@
+// Snapshots and runs of the main window over the stand-in plug-in, on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/frmMain.h"
+#include "app/modBackup.h"
+#include "platform/runstate/PaceletState.h"
+#include "platform/runtime/Clock.h"
+#include "tests/app/AppFixture.h"
+
+namespace vel {
+namespace {
+
+class ScanControl : public test::AppFixture {
+ protected:
+  ScanControl() : clock(DateSerial(2001, 2, 1) + TimeSerial(10, 35, 0)) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    if (old) mOldConfig = old;
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    UseStandIn("Cx");
+  }
+  ~ScanControl() override {
+    if (mOldConfig.empty())
+      ::unsetenv("XDG_CONFIG_HOME");
+    else
+      ::setenv("XDG_CONFIG_HOME", mOldConfig.c_str(), 1);
+  }
+
+  // A window with a setup of `channels` channels and a reachable receiver in its standard.
+  std::unique_ptr<frmMain> Window(int channels = 3, const std::string& ini = "") {
+    home.Write("Velmar.ini", "[Hardware]\nModel=Cx\nMode=14\n" + ini);
+    auto w = std::make_unique<frmMain>();
+    w->Form_Load(SetupFile("site.vms", "Cx", 14, "Velmar", "2.01", channels));
+    control = dynamic_cast<test::ITestSetupControl*>(w->Setup().get());
+    control->setReachable(true);
+    control->setCheck(CR_Match, true);
+    control->Calls().clear();
+    boxes.clear();
+    return w;
+  }
+  // The calls of the given kinds, in order.
+  std::vector<std::string> CallsOf(std::initializer_list<const char*> prefixes) {
+    std::vector<std::string> out;
+    for (const auto& c : control->Calls())
+      for (const char* p : prefixes)
+        if (c.rfind(p, 0) == 0) out.push_back(c);
+    return out;
+  }
+  std::string FaultLog() { return std::filesystem::exists(home / "Velmar.log") ? home.Read("Velmar.log") : ""; }
+  static size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+  }
+
+  ScopedVirtualClock clock;
+  test::ITestSetupControl* control = nullptr;
+  IPaceletState runState;
+
+ private:
+  std::string mOldConfig;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(ScanControl, SnapshotChecksConfiguresMeasuresEveryChannelAndWritesTheResultsFile) {
+  auto w = Window(3);
+  std::vector<std::string> seen;
+  control->setMeasureScript([&](int32_t) {
+    seen.push_back(w->StatusPanel(1));
+    EXPECT_EQ(runState.State(), psRunning);
+    return true;
+  });
+  w->Snapshot();
+  EXPECT_EQ(control->Calls(),
+            (Calls{"Online=1", "FirmwareVersion", "InstalledHardware", "SerialNumber", "Mode", "ActivateMode",
+                   "SawFilterBw", "ExtRef", "InputPort", "SetConfiguration", "Save 1 0", "Measure 1", "Measure 2",
+                   "Measure 3", "Save 3 3", "Save 5 0", "Online=0"}));
+  EXPECT_EQ(seen, (std::vector<std::string>(3, "Checking hardware")));
+  EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(w->ResultFileTitle(), "VM_010201_1035.CSV");
+  EXPECT_EQ(w->ResultFileName(), home / "VM_010201_1035.CSV");
+  EXPECT_EQ(w->RxFirmware(), "4.48");
+  EXPECT_EQ(runState.State(), psStopped);
+  EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath())) << "a snapshot keeps no backup";
+}
+
+TEST_F(ScanControl, SnapshotWithNothingToSaveMeasuresWithoutResultsFile) {
+  auto w = Window(2);
+  control->setSavesResults(false);
+  w->Snapshot();
+  EXPECT_TRUE(CallsOf({"Save"}).empty());
+  EXPECT_EQ(CallsOf({"Measure"}), (Calls{"Measure 1", "Measure 2"}));
+  EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+  EXPECT_EQ(w->ResultFileName(), "");
+}
+
+TEST_F(ScanControl, SnapshotWhoseThirdChannelFailsEndsAsCommunicationFault) {
+  auto w = Window(5);
+  control->setMeasureScript([](int32_t i) { return i != 3; });
+  w->Snapshot();
+  EXPECT_EQ(CallsOf({"Measure", "Save", "Online"}),
+            (Calls{"Online=1", "Save 1 0", "Measure 1", "Measure 2", "Measure 3", "Save 3 3", "Save 5 0", "Online=0"}));
+  EXPECT_EQ(w->StatusPanel(1), "Measurement aborted due to communication fault");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "The measurement has been aborted due to a communication fault\r\n\r\nPlease check connections and try again");
+  EXPECT_EQ(boxes[0].caption, "Communication Fault");
+  EXPECT_FALSE(w->ScanOK());
+}
+
+TEST_F(ScanControl, SnapshotWithoutReceiverStopsAtOpeningChannel) {
+  auto w = Window(2);
+  control->setReachable(false);
+  w->Snapshot();
+  EXPECT_EQ(control->Calls(), (Calls{"Online=1"}));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "Kor not found on selected communication channel.\n\nPlease check Option settings and connections and try again.");
+  EXPECT_EQ(w->StatusPanel(1), "Opening channel");
+  EXPECT_EQ(runState.State(), psStopped);
+}
+
+TEST_F(ScanControl, HardwareCheckOutcomesEndTheSnapshotBeforeAnyResult) {
+  struct Case {
+    std::string firmware, hardware;
+    CheckResults mode;
+    std::string status, box;
+  };
+  const Case cases[] = {
+      {"4.45", "KOR-S7", CR_Match, "Incorrect firmware version",
+       "Please upgrade Kor firmware to version 4.48 or later\r\n\r\nThe required files are included on the Velmar CD-ROM"},
+      {"4.99", "KOR-S7,EXTMEM", CR_Match, "Incorrect firmware version",
+       "Please upgrade Kor firmware to version 5.10 or later\r\n\r\nSuitable files are included on the Velmar CD-ROM"},
+      {"V4.48", "KOR-S7", CR_Match, "Incorrect firmware version",
+       "Please upgrade Kor firmware to version 4.48 or later\r\n\r\nThe required files are included on the Velmar CD-ROM"},
+      {"4.44", "KOR-S7", CR_NotSupported, "Hardware options missing",
+       "Current Mode setting is not supported by hardware."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.firmware + " " + c.hardware);
+    auto w = Window(2);
+    control->setIdentity(c.firmware, c.hardware);
+    control->setCheck(c.mode, true);
+    w->Snapshot();
+    EXPECT_EQ(w->StatusPanel(1), c.status);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.box);
+    EXPECT_TRUE(CallsOf({"Measure", "Save 1", "SetConfiguration", "SawFilterBw"}).empty());
+    EXPECT_EQ(CallsOf({"Online"}), (Calls{"Online=1", "Online=0"}));
+  }
+}
+
+TEST_F(ScanControl, RunRepeatsPassesAtThePeriodAndEndsAfterTheFinalPass) {
+  auto w = Window(3);
+  w->Options().LoopPeriod = 1;
+  w->Options().LoopUnit = "m";
+  int passes = 0;
+  const std::string backup = home / "BACKUP_VM_010201_1035.vms";
+  control->setMeasureScript([&](int32_t i) {
+    if (i == 1 && ++passes == 2) {
+      w->setStopMode(4);  // "Final Pass"
+      EXPECT_TRUE(std::filesystem::exists(backup));
+      EXPECT_EQ(ReadResumeBackupPath(), backup);
+    }
+    return true;
+  });
+  const double start = clock->Now();
+  w->Run();
+  EXPECT_EQ(CallsOf({"Measure", "Save", "Backup"}),
+            (Calls{"Save 1 0", "Backup " + backup, "Measure 1", "Measure 2", "Measure 3", "Save 2 3", "Measure 1",
+                   "Measure 2", "Measure 3", "Save 2 3", "Save 4 0", "Save 5 0"}));
+  EXPECT_GE((clock->Now() - start) * 86400.0, 60.0) << "the second pass waits for the period";
+  EXPECT_LT((clock->Now() - start) * 86400.0, 70.0) << "the final pass ends without a wait";
+  EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(std::filesystem::exists(backup)) << "removed at the end of the run";
+  EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath()));
+  EXPECT_EQ(runState.State(), psStopped);
+}
+
+TEST_F(ScanControl, RunSurvivesACommunicationFaultAndLogsTheOutage) {
+  auto w = Window(3);
+  int measured = 0;
+  control->setMeasureScript([&](int32_t i) {
+    ++measured;
+    if (measured == 5) return false;  // channel 2 of the second pass
+    if (measured == 6 && i == 1) w->setStopMode(4);
+    return true;
+  });
+  w->Run();
+  EXPECT_EQ(CallsOf({"Measure", "Save", "Online", "SetConfiguration"}),
+            (Calls{"Online=1", "SetConfiguration", "Save 1 0", "Measure 1", "Measure 2", "Measure 3", "Save 2 3",
+                   "Measure 1", "Measure 2", "Save 2 2", "Save 5 0", "Online=0", "Online=1", "SetConfiguration",
+                   "Measure 1", "Measure 2", "Measure 3", "Save 2 3", "Save 4 0", "Save 5 0", "Online=0"}))
+      << "no second results header; the passes start again at channel 1";
+  EXPECT_GE(clock->Waited(), 30.0);
+  const std::string log = FaultLog();
+  EXPECT_EQ(Count(log, "Remote control interrupted"), 1u);
+  EXPECT_EQ(Count(log, "Remote control restored"), 1u);
+  EXPECT_LT(log.find("interrupted"), log.find("restored"));
+  EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Communications Fault");
+  EXPECT_EQ(boxes[0].text,
+            "One or more communication faults occurred during this measurement.\r\n\r\nFor details, choose Technical "
+            "Support from the help menu and click the Fault Log button.");
+}
+
+TEST_F(ScanControl, RunWhoseStandardCannotBeActivatedEndsLikeASnapshot) {
+  auto w = Window(2);
+  control->setCheck(CR_Match, false);
+  w->Run();
+  EXPECT_EQ(w->StatusPanel(1), "Measurement aborted due to communication fault");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Communication Fault");
+  EXPECT_TRUE(CallsOf({"Measure", "Save 1", "Backup"}).empty());
+  EXPECT_EQ(FaultLog(), "");
+}
+
+TEST_F(ScanControl, StopDuringThePeriodWaitEndsTheRunAtOnce) {
+  auto w = Window(1);
+  w->Options().LoopPeriod = 1;
+  w->Options().LoopUnit = "h";
+  // The stop arrives from a window event during the wait, as "&Immediate" would.
+  int pumps = 0;
+  SetPumpEvents([&] {
+    if (control->Calls().back() == "Save 2 1" && ++pumps == 20) {
+      w->setStopMode(2);
+      runState.Stop();
+    }
+  });
+  const double start = clock->Now();
+  w->Run();
+  SetPumpEvents({});
+  EXPECT_LT((clock->Now() - start) * 86400.0, 60.0);
+  EXPECT_EQ(CallsOf({"Measure", "Save"}), (Calls{"Save 1 0", "Measure 1", "Save 2 1", "Save 4 0", "Save 5 0"}));
+  EXPECT_EQ(w->StatusPanel(1), "Measurement terminated by user");
+}
+
+TEST_F(ScanControl, ABackupSetupResumesItsRunOnActivation) {
+  auto w = Window(2);
+  const std::string backup = home / "BACKUP_VM_010201_1035.vms";
+  ASSERT_TRUE(WriteResumeEntry("/opt/velmar/velmar", backup));
+  home.Write("BACKUP_VM_010201_1035.vms", "[Backup]\n");
+  control->setIsBackup(true);
+  control->setMeasureScript([&](int32_t i) {
+    if (i == 2) w->setStopMode(4);
+    return true;
+  });
+  w->Form_Activate();
+  EXPECT_EQ(CallsOf({"Measure", "Save", "Backup"}), (Calls{"Measure 1", "Measure 2", "Save 2 2", "Save 4 0", "Save 5 0"}))
+      << "no naming, no second header, no new backup";
+  EXPECT_EQ(w->ResultFileName(), home / "VM_010201_1035.csv");
+  EXPECT_EQ(Count(FaultLog(), "Remote control restored"), 1u);
+  EXPECT_EQ(Count(FaultLog(), "Remote control interrupted"), 0u);
+  EXPECT_FALSE(control->BackupFlag());
+  EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath()));
+  EXPECT_FALSE(std::filesystem::exists(backup));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Communications Fault");
+}
+
+TEST_F(ScanControl, AResumedRunKeepsRetryingWhileTheReceiverIsAway) {
+  auto w = Window(1);
+  control->setIsBackup(true);
+  control->setReachable(false);
+  int pumps = 0;
+  SetPumpEvents([&] {
+    // The receiver comes back after three retries.
+    if (CallsOf({"Online=1"}).size() == 3 && ++pumps == 1) control->setReachable(true);
+  });
+  control->setMeasureScript([&](int32_t) {
+    w->setStopMode(4);
+    return true;
+  });
+  w->Run();
+  SetPumpEvents({});
+  EXPECT_EQ(CallsOf({"Online=1"}).size(), 4u);
+  EXPECT_GE(clock->Waited(), 90.0);
+  EXPECT_EQ(CallsOf({"Measure"}), (Calls{"Measure 1"}));
+  EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+  EXPECT_EQ(w->ResultFileName().substr(0, home.Path().size()), home.Path()) << "a results name, even without an entry";
+}
+
+}  // namespace
+}  // namespace vel
