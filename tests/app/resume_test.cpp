@@ -1,0 +1,81 @@
+// Results-file names, the countdown text and the resume entry of an interrupted run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/modBackup.h"
+#include "app/modResultsName.h"
+#include "platform/runtime/Clock.h"
+#include "tests/common/TempFolder.h"
+
+namespace vel {
+namespace {
+
+TEST(ResultsName, GeneratedNameBackupAndResumedResultsFile) {
+  EXPECT_EQ(AutoResultFileTitle("VM", DateSerial(2001, 2, 1) + TimeSerial(10, 35, 0)), "VM_010201_1035.CSV");
+  EXPECT_EQ(AutoResultFileTitle("Site", DateSerial(2024, 12, 31) + TimeSerial(0, 5, 59)), "Site_241231_0005.CSV");
+  struct Case {
+    std::string results, backup, resumed;
+  };
+  for (const Case& c : {Case{"/p/VM_010201_1035.CSV", "/home/BACKUP_VM_010201_1035.vms", "/home/VM_010201_1035.csv"},
+                        Case{"/d/my.results.csv", "/home/BACKUP_my.vms", "/home/my.csv"},
+                        Case{"noext", "/home/BACKUP_noext.vms", "/home/noext.csv"}}) {
+    EXPECT_EQ(BackupFilePathFor("/home", c.results), c.backup);
+    EXPECT_EQ(ResultFileFromBackup(c.backup), c.resumed);
+  }
+}
+
+TEST(ResultsName, CountdownTextLeavesOutLeadingZeroParts) {
+  auto days = [](double d, int h, int m, double s) { return d + (h * 3600 + m * 60 + s) / 86400.0; };
+  EXPECT_EQ(CountdownText(days(0, 0, 0, 25)), "25 seconds");
+  EXPECT_EQ(CountdownText(days(0, 0, 0, 1)), "1 second");
+  EXPECT_EQ(CountdownText(days(0, 0, 0, 0)), "0 seconds");
+  EXPECT_EQ(CountdownText(days(0, 0, 1, 0.4)), "1 minute, 0 seconds");
+  EXPECT_EQ(CountdownText(days(0, 2, 0, 0)), "2 hours, 0 minutes, 0 seconds");
+  EXPECT_EQ(CountdownText(days(1, 0, 5, 1)), "1 day, 0 hours, 5 minutes, 1 second");
+  EXPECT_EQ(CountdownText(-0.5), "0 seconds");
+}
+
+class ResumeEntry : public ::testing::Test {
+ protected:
+  ResumeEntry() {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    if (old) mOld = old;
+    ::setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+  }
+  ~ResumeEntry() override {
+    if (mOld.empty()) ::unsetenv("XDG_CONFIG_HOME"); else ::setenv("XDG_CONFIG_HOME", mOld.c_str(), 1);
+  }
+  test::TempFolder dir;
+
+ private:
+  std::string mOld;
+};
+
+TEST_F(ResumeEntry, WrittenReadAndRemovedInTheAutostartFolder) {
+  EXPECT_EQ(ResumeEntryPath(), dir / "cfg/autostart/velmar-resume.desktop");
+  EXPECT_EQ(ReadResumeBackupPath(), "");
+  ASSERT_TRUE(WriteResumeEntry("/opt/velmar/velmar", "/opt/velmar/BACKUP_VM_010201_1035.vms"));
+  EXPECT_EQ(dir.Read("cfg/autostart/velmar-resume.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Resume Velmar\n"
+            "Exec=\"/opt/velmar/velmar\" \"/opt/velmar/BACKUP_VM_010201_1035.vms\"\n");
+  EXPECT_EQ(ReadResumeBackupPath(), "/opt/velmar/BACKUP_VM_010201_1035.vms");
+  DeleteResumeEntry();
+  EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath()));
+  DeleteResumeEntry();  // a missing entry is no error
+}
+
+TEST_F(ResumeEntry, PathsCannotAddArgumentsOrFieldCodes) {
+  const std::string program = "/opt/my velmar/vel\"mar";
+  const std::string backup = "/tmp/x\" \"--evil\" \"$HOME `id` %f \\ BACKUP_a.vms";
+  EXPECT_EQ(ResumeExecLine(program, backup),
+            "\"/opt/my velmar/vel\\\"mar\" \"/tmp/x\\\" \\\"--evil\\\" \\\"\\$HOME \\`id\\` %%f \\\\ BACKUP_a.vms\"");
+  ASSERT_TRUE(WriteResumeEntry(program, backup));
+  EXPECT_EQ(ReadResumeBackupPath(), backup) << "read back as one argument";
+  EXPECT_FALSE(WriteResumeEntry(program, "/tmp/a\nExec=/bin/sh")) << "a line break would start a key of its own";
+  EXPECT_EQ(ReadResumeBackupPath(), backup) << "the entry is left as it was";
+}
+
+}  // namespace
+}  // namespace vel
