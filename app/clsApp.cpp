@@ -36,6 +36,8 @@ std::string VersionText(const clsAppInfo& info) {
 
 std::string VersionText() { return VersionText(clsApp()); }
 
+std::string PlatformText() { return sizeof(void*) == 8 ? "For 64-bit Linux" : "For 32-bit Linux"; }
+
 std::string DoubleAmpersands(std::string_view text) {
   std::string out;
   out.reserve(text.size());

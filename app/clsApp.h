@@ -30,6 +30,9 @@ constexpr int RevisionBase = 13;
 std::string VersionText();
 std::string VersionText(const clsAppInfo& info);
 
+// The platform line of the splash and the About box: "For 64-bit Linux" (or 32-bit).
+std::string PlatformText();
+
 // Every "&" doubled, so that a label shows it instead of taking it for an access key.
 std::string DoubleAmpersands(std::string_view text);
 

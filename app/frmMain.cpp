@@ -22,9 +22,13 @@
 
 #include "app/ModalDialogs.h"
 #include "app/clsApp.h"
+#include "app/frmAbout.h"
 #include "app/frmOptions.h"
+#include "app/frmSupport.h"
+#include "app/modFaultLog.h"
 #include "app/modCommandLine.h"
 #include "app/modModes.h"
+#include "common/modParameterUtilities.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ProgramFolder.h"
 #include "platform/error/ErrorService.h"
@@ -107,9 +111,11 @@ void frmMain::BuildMenus() {
   mnuToolsOptions = tools->addAction(QStringLiteral("&Options..."), this, [this] { mnuToolsOptions_Click(); });
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  // The About box comes with its own change; until then the item only carries its caption.
-  mnuHelpAbout = help->addAction(QStringLiteral("&About Velmar..."));
-  mnuHelpAbout->setEnabled(false);
+  mnuHelpUsersGuide = help->addAction(QStringLiteral("&User's Guide"), this, [this] { mnuHelpUsersGuide_Click(); });
+  help->addSeparator();
+  mnuHelpSupport = help->addAction(QStringLiteral("&Technical Support..."), this, [this] { mnuHelpSupport_Click(); });
+  help->addSeparator();
+  mnuHelpAbout = help->addAction(QStringLiteral("&About Velmar..."), this, [this] { mnuHelpAbout_Click(); });
 }
 
 void frmMain::BuildStatusBar() {
@@ -221,8 +227,10 @@ void frmMain::SetupEventLog() {
   mobjEventLog.setLogMode(1);
 }
 
-void frmMain::ClearEventLogFiles() {
-  const std::string folder = mobjEventLog.LogFolder();
+void frmMain::ClearEventLogFiles() { vel::ClearEventLogFiles(); }
+
+void ClearEventLogFiles() {
+  const std::string folder = IChronelLog().LogFolder();
   if (folder.empty()) return;
   std::error_code ec;
   std::vector<std::filesystem::path> files;
@@ -428,8 +436,10 @@ void frmMain::mnuToolsOptions_Click() {
   frmOptions dialog(this);
   dialog.Options = &Options();
   dialog.Driver = mobjDriver;
-  dialog.BoundModel = HasProcessObjects() ? mBoundModel : std::string();
-  dialog.BoundMode = mBoundMode;
+  connect(&dialog, &frmOptions::ModelChange, this,
+          [this](const std::string& strModel, VmModes udtMode, bool& blnCancel) {
+            ModelChange(strModel, udtMode, blnCancel);
+          });
   mRememberedDriver = mobjDriver;
   mRememberedModel = Options().Model;
   mRememberedMode = Options().Mode;
@@ -525,6 +535,37 @@ void frmMain::ReadSettings(int32_t flags) {
   ReadSettingsFile(flags, mSettings, mobjDriver ? mobjDriver->Settings() : nullptr, width, height);
   if (flags & SS_HARDWARE) ShowModeName();
   if (flags & SS_LAYOUT) ApplyPlacement(mSettings.Window);
+}
+
+// ---------------------------------------------------------------- help
+
+void frmMain::mnuHelpUsersGuide_Click() { ShowUsersGuide(); }
+
+void frmMain::mnuHelpSupport_Click() {
+  frmSupport dialog(this);
+  dialog.Support = mobjSupport;
+  dialog.setSerialNumber(RxSerialNumber);
+  dialog.setFirmwareVersion(RxFirmwareVersion);
+  dialog.setInstalledHardware(RxInstalledHardware);
+  std::string route;
+  if (mobjDriver) {
+    Guarded("Technical Support", [&] {
+      auto node = mobjDriver->Settings()->Item("General.Remote Control");
+      const std::string value = node->Value().ToString();
+      try {
+        route = modParameterUtilities::GetDisplayValueOf(node->List(), value);
+      } catch (const VelError&) {
+        route = value;  // a route outside the list shows as it is stored
+      }
+    });
+  }
+  dialog.setRCMethod(route);
+  ShowModal(dialog);
+}
+
+void frmMain::mnuHelpAbout_Click() {
+  frmAbout dialog(this);
+  ShowModal(dialog);
 }
 
 // ---------------------------------------------------------------- status bar
@@ -661,7 +702,7 @@ int32_t frmMain::ErrInfo(const std::string& sMsg, bool blnLogOnly) {
   std::string report = "Fault Description:         " + sMsg + kCrLf + kCrLf +
                        "Firmware Version:         " + RxFirmwareVersion + kCrLf +
                        "Software Version:         " + VersionText();
-  // The fault log comes with the support dialog.
+  WriteFaultLog(report);
   if (blnLogOnly) return vbYes;
   report += std::string(kCrLf) + kCrLf + "If you require support, please send us this information." + kCrLf +
             kCrLf + "For contact details, choose Technical Support from the Help menu." + kCrLf + kCrLf +

@@ -84,6 +84,11 @@ class frmMain : public QMainWindow, public ICallBack {
   void ApplyEventLogOptions();
   void ClearEventLogFiles();
 
+  // ---- help ----
+  void mnuHelpUsersGuide_Click();
+  void mnuHelpSupport_Click();
+  void mnuHelpAbout_Click();
+
   // ---- status bar and grid ----
   void ShowStatus(const std::string& text);
   void SetStatusSuffix(const std::string& text);
@@ -133,6 +138,8 @@ class frmMain : public QMainWindow, public ICallBack {
   QTableWidget* Grid() const { return grdMeasurement; }
   QAction* RecentItem(int index) const { return mnuFileRecent[static_cast<size_t>(index)]; }
   QAction* AboutItem() const { return mnuHelpAbout; }
+  // The options dialog while it is open (nullptr otherwise).
+  class frmOptions* OptionsDialog() const { return mOptionsDialog; }
 
   // The window's placement in twips (normal placement, state 0/1/2).
   WindowPlacement CurrentPlacement() const;
@@ -233,8 +240,13 @@ class frmMain : public QMainWindow, public ICallBack {
   QAction* mnuViewProperties = nullptr;
   QAction* mnuToolsOptions = nullptr;
   QAction* mnuScanUseLocal = nullptr;
+  QAction* mnuHelpUsersGuide = nullptr;
+  QAction* mnuHelpSupport = nullptr;
   QAction* mnuHelpAbout = nullptr;
 };
+
+// Deletes every "EVENT*.CSV" in the event-log component's current log folder.
+void ClearEventLogFiles();
 
 // Closes the main window when the program was started for an automation client.
 void UnloadIfAutomation();

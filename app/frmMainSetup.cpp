@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/WaitCursor.h"
 #include "app/clsApp.h"
 #include "app/frmMain.h"
 #include "app/modModes.h"
@@ -20,22 +21,6 @@ namespace {
 constexpr const char* kCrLf = "\r\n";
 constexpr const char* kSetupFilter = "Setup Files (*.vms)|*.vms";
 constexpr const char* kSetupExt = "*.vms";
-
-// The wait cursor for the life of the object; pending events run when it is set and
-// when it goes, so the window is painted before and after the file is read or written.
-class WaitCursor {
- public:
-  WaitCursor() {
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    PumpEvents();
-  }
-  ~WaitCursor() {
-    QApplication::restoreOverrideCursor();
-    PumpEvents();
-  }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 bool IsFile(const std::string& path) {
   std::error_code ec;

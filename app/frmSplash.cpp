@@ -39,7 +39,7 @@ frmSplash::frmSplash(QWidget* parent)
   // doubled form is what a caption that takes "&" for an access key would need.
   lblProductName = MakeLabel(this, app.Title, 40, 60, 420, 48, 28, true);
   lblVersion = MakeLabel(this, "Version " + VersionText(), 40, 118, 420, 22, 11, false);
-  lblPlatform = MakeLabel(this, sizeof(void*) == 8 ? "For 64-bit Linux" : "For 32-bit Linux", 40, 142, 420, 22, 11, false);
+  lblPlatform = MakeLabel(this, PlatformText(), 40, 142, 420, 22, 11, false);
   lblCompanyProduct = MakeLabel(this, app.CompanyName, 40, 230, 420, 20, 9, false);
   lblCopyright = MakeLabel(this, app.LegalCopyright, 40, 252, 420, 20, 9, false);
 }

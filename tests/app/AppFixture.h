@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <QPushButton>
+
 #include "app/ModalDialogs.h"
 #include "app/clsApp.h"
 #include "app/clsCommonDialog.h"
@@ -39,6 +41,9 @@ class AppFixture : public ::testing::Test {
           ++dialogs;
           if (auto* options = qobject_cast<frmOptions*>(&dialog)) {
             options->Form_Activate();
+            // At the first start only a chosen standard enables OK.
+            if (optionsAnswer == "OK" && !options->cmdOK->isEnabled())
+              options->lvwStandards_Click(options->StandardRow(firstStartStandard));
             if (optionsAnswer == "OK") options->cmdOK_Click(); else options->cmdCancel_Click();
           }
         }) {
@@ -96,6 +101,7 @@ class AppFixture : public ::testing::Test {
   std::deque<int> answers;
   int dialogs = 0;
   std::string optionsAnswer = "OK";
+  std::string firstStartStandard = "Cx14";  // the row the first start's dialog chooses
   std::vector<std::string> fileDialogs;
   std::deque<std::string> fileAnswers;
 

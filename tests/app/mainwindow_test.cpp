@@ -64,6 +64,8 @@ TEST_F(MainWindow, FirstStartWithFamilyAxBindsItAndClearsTheFamilyForTheDialog) 
     modelSeen = o.Options->Model;
     o.Form_Activate();
     EXPECT_FALSE(o.cmdCancel->isEnabled()) << "no standard in effect: only OK ends the dialog";
+    EXPECT_FALSE(o.cmdOK->isEnabled()) << "not before a standard is chosen";
+    o.lvwStandards_Click(o.StandardRow("Ax4"));
     o.cmdOK_Click();
   });
   frmMain w;
@@ -80,9 +82,12 @@ TEST_F(MainWindow, NoPluginAtAllLeavesTheWindowUnboundWithCommandsRefused) {
   frmMain w;
   w.Form_Load("");
   EXPECT_FALSE(w.HasProcessObjects());
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].text.find("The measurement plug-in of family \"Cx\" cannot be loaded."), std::string::npos);
-  EXPECT_EQ(boxes[0].caption, "Velmar");
+  // One box for the start, one for the standard chosen in the options dialog.
+  ASSERT_EQ(boxes.size(), 2u);
+  for (const auto& box : boxes) {
+    EXPECT_NE(box.text.find("The measurement plug-in of family \"Cx\" cannot be loaded."), std::string::npos);
+    EXPECT_EQ(box.caption, "Velmar");
+  }
   const std::string file = SetupFile("a.vms", "Cx", 14);
   EXPECT_FALSE(w.OpenSetup(file));
   EXPECT_FALSE(w.SaveSetup());
