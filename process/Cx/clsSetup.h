@@ -6,11 +6,15 @@
 // the receiver from the setup or the setup from the receiver (clsSetup_Config.cpp) and
 // measures (clsSetup_Measure.cpp).
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "driver/Cx/clsKorCx.h"
 #include "interfaces/IMeasure.h"
 #include "process/Cx/CxSetupModel.h"
 #include "process/core/DriverBinding.h"
+#include "process/core/ResultsFile.h"
+#include "process/core/ResultsTable.h"
 #include "process/core/SetupDialogHook.h"
 #include "process/core/SetupObject.h"
 
@@ -72,6 +76,12 @@ class clsSetup : public process::SetupObject<CxSetupModel>,
 
   // The main window's call-back (IMeasure.Parent).
   std::shared_ptr<ICallBack> mobjParent;
+  // The results of the channel list, types 14 to 57 (built by ResetMeasurement).
+  process::ResultsTable mobjResults{MP_FIRSTFIXED, MP_LAST};
+  // The results file held open between IMeasure.Save calls; closed with the object.
+  process::ResultsFile mobjResultsFile;
+  // The static-setting lines of the results file (positions 1 to 16).
+  std::vector<std::string> ResultsStaticLines(const std::string& sep, bool blnFreqAxisIsX);
   // The pilot frequency in MHz that Measure last tuned the receiver to; a channel at
   // another frequency is tuned afresh. -1 after the receiver's reset.
   double mdblLastFrequency = 0;

@@ -1,0 +1,226 @@
+#include "process/core/ResultsFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/runtime/Runtime.h"
+#include "platform/error/VelError.h"
+#include "platform/rtf/Rtf.h"
+#include "platform/win/Locale.h"
+#include "platform/win/MessageBox.h"
+
+namespace vel::process {
+
+namespace {
+
+constexpr int32_t kDiskFull = 61;
+constexpr int32_t kDeviceUnavailable = 68;
+constexpr int32_t kPermissionDenied = 70;
+constexpr int32_t kDiskNotReady = 71;
+constexpr int32_t kPathFileAccess = 75;
+constexpr int32_t kPathNotFound = 76;
+constexpr int32_t kDeviceIo = 57;
+
+}  // namespace
+
+ResultsFile::~ResultsFile() { Close(); }
+
+void ResultsFile::Close() {
+  if (mFd >= 0) ::close(mFd);
+  mFd = -1;
+}
+
+void ResultsFile::Open(const std::string& path, bool append) {
+  Close();
+  if (path.empty() || path.find('\0') != std::string::npos) throw ResultsFileError(ENOENT);
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw ResultsFileError(errno);
+  mFd = fd;
+}
+
+void ResultsFile::WriteLine(std::string_view text) {
+  if (mFd < 0) throw ResultsFileError(EBADF);
+  std::string line(text);
+  line += "\r\n";
+  const char* p = line.data();
+  size_t left = line.size();
+  while (left > 0) {
+    const ssize_t n = ::write(mFd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw ResultsFileError(errno);
+    }
+    if (n == 0) throw ResultsFileError(ENOSPC);
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+VelError ResultsFileError(int errnoValue) {
+  int32_t number;
+  switch (errnoValue) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: number = kDiskFull; break;
+    case ENXIO:
+    case ENODEV: number = kDeviceUnavailable; break;
+    case ETXTBSY:
+    case EBUSY:
+    case EAGAIN: number = kPermissionDenied; break;
+    case ENOMEDIUM: number = kDiskNotReady; break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ELOOP: number = kPathFileAccess; break;
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG: number = kPathNotFound; break;
+    default: number = kDeviceIo; break;
+  }
+  std::string description = RuntimeErrorText(number);
+  if (number == kDeviceIo) description = std::strerror(errnoValue);
+  return VelError(number, "VelprocCore.ResultsFile", description);
+}
+
+void ReportResultsFileError(const VelError& error, const std::string& file, const std::string& title) {
+  switch (error.Number()) {
+    case kDiskFull: MsgBox("Destination disk drive is full.", vbExclamation, title); break;
+    case kDeviceUnavailable:
+    case kPathNotFound:
+      MsgBox(file + "\nPath does not exist.\nPlease verify the correct path was given.", vbOKOnly, title);
+      break;
+    case kPermissionDenied:
+      MsgBox("The document " + file + " is in use by another application and cannot be accessed.", vbOKOnly,
+             title);
+      break;
+    case kDiskNotReady: break;
+    case kPathFileAccess: MsgBox("Access to " + file + " was denied.", vbOKOnly, title); break;
+    default:
+      MsgBox("Error " + std::to_string(error.Number()) + "\n\n" + error.Description(), vbOKOnly, title);
+      break;
+  }
+}
+
+std::string QuoteField(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  out += text;
+  out += '"';
+  return out;
+}
+
+std::vector<std::string> NotesLines(const std::string& notes) {
+  const std::string text = IsRtf(notes) ? RtfToPlainText(notes, "\r\n") : notes;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t crlf = text.find("\r\n", start);
+    if (crlf == std::string::npos) break;
+    lines.push_back(text.substr(start, crlf - start));
+    start = crlf + 2;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+namespace {
+
+void AppendField(std::string& line, std::string_view text, const std::string& sep) {
+  line += QuoteField(text);
+  line += sep;
+}
+
+}  // namespace
+
+std::string HeadingLine(const ResultsLayout& layout, const std::string& sep) {
+  std::string line;
+  for (int32_t pos = layout.FirstColumnPosition; pos <= layout.Count; ++pos) {
+    const int16_t type = layout.Order(static_cast<int16_t>(pos));
+    if (!layout.Saved(type)) continue;
+    if (type <= layout.LastFixedType) {
+      AppendField(line, layout.Caption(type), sep);
+    } else {
+      AppendField(line, "", sep);
+      AppendField(line, layout.Caption(type), sep);
+      AppendField(line, "", sep);
+    }
+  }
+  return line;
+}
+
+std::string ResultLine(const ResultsLayout& layout, const std::string& sep, int32_t row) {
+  std::string line;
+  for (int32_t pos = layout.FirstColumnPosition; pos <= layout.Count; ++pos) {
+    const int16_t type = layout.Order(static_cast<int16_t>(pos));
+    if (!layout.Saved(type)) continue;
+    if (type <= layout.LastFixedType) {
+      AppendField(line, layout.Cell(rfValue, type, row), sep);
+    } else if (type <= layout.LastType) {
+      for (int f = rfPrefix; f <= rfPostfix; ++f)
+        AppendField(line, layout.Cell(static_cast<ResultFields>(f), type, row), sep);
+    } else {
+      for (int f = rfPrefix; f <= rfPostfix; ++f) AppendField(line, "", sep);
+    }
+  }
+  return line;
+}
+
+std::string ParameterLine(const ResultsLayout& layout, const std::string& sep, int16_t type, int32_t lngLastFreq) {
+  std::string line;
+  AppendField(line, layout.Caption(type), sep);
+  for (int32_t row = 1; row <= lngLastFreq; ++row) {
+    for (int f = rfPrefix; f <= rfPostfix; ++f)
+      AppendField(line, type <= layout.LastType ? layout.Cell(static_cast<ResultFields>(f), type, row) : "", sep);
+  }
+  return line;
+}
+
+bool SaveResults(ResultsFile& file, const std::string& sMeasurementFile, ResultSaveModes udtMode,
+                 bool blnFreqAxisIsX, int32_t lngLastFreq, const ResultsLayout& layout,
+                 const std::function<std::vector<std::string>(const std::string& sep)>& staticLines,
+                 const std::string& notes, const std::string& title) {
+  const std::string sep = GetLocaleInfo(LOCALE_SLIST);
+  if (udtMode == SM_CLOSE) {
+    file.Close();
+    return true;
+  }
+  try {
+    const bool create = udtMode == SM_SETUP || udtMode == SM_ALL;
+    file.Open(sMeasurementFile, !create);
+    if (create) {
+      for (const std::string& line : staticLines(sep)) file.WriteLine(line);
+      if (udtMode == SM_SETUP || !blnFreqAxisIsX) file.WriteLine(HeadingLine(layout, sep));
+    }
+    if (udtMode == SM_MEASUREMENT || (udtMode == SM_ALL && !blnFreqAxisIsX)) {
+      for (int32_t row = 1; row <= lngLastFreq; ++row) file.WriteLine(ResultLine(layout, sep, row));
+    } else if (udtMode == SM_ALL) {
+      for (int32_t pos = layout.FirstColumnPosition; pos <= layout.Count; ++pos) {
+        const int16_t type = layout.Order(static_cast<int16_t>(pos));
+        if (layout.Saved(type)) file.WriteLine(ParameterLine(layout, sep, type, lngLastFreq));
+      }
+    }
+    if (udtMode == SM_NOTES || (udtMode == SM_ALL && !rt::Trim(notes).empty())) {
+      for (const std::string& piece : NotesLines(notes)) file.WriteLine(QuoteField(piece));
+    }
+    file.Close();
+    file.Open(sMeasurementFile, true);
+    return true;
+  } catch (const VelError& e) {
+    ReportResultsFileError(e, sMeasurementFile, title);
+  } catch (const std::exception& e) {
+    ReportResultsFileError(VelError(0, "VelprocCore.ResultsFile", e.what()), sMeasurementFile, title);
+  }
+  file.Close();
+  return false;
+}
+
+}  // namespace vel::process
