@@ -82,6 +82,24 @@ class clsSetup : public process::SetupObject<CxSetupModel>,
   process::ResultsFile mobjResultsFile;
   // The static-setting lines of the results file (positions 1 to 16).
   std::vector<std::string> ResultsStaticLines(const std::string& sep, bool blnFreqAxisIsX);
+
+  // ---- result cells (clsSetup_Measure.cpp) ----
+  // Tells the grid first (it keeps showing the old texts until the cell is filled), then
+  // empties the cell's three texts.
+  void ClearResultCell(int16_t intType, int32_t lngRow);
+  // Rechecks the states of the lock status word that are set in both it and lngMask;
+  // a lost state is cleared and its "lost" bit (16 times higher) set.
+  int32_t CheckLockStatus(int32_t lngStatus, int32_t lngMask);
+  // Every "." becomes the user's decimal character.
+  std::string ToLocaleDecimal(const std::string& strText);
+  // The receiver's BER reply without its surrounding quotes and its "(...)" appendix;
+  // a reply without "(" raises 5.
+  std::string CleanResponse(const std::string& strText);
+  // The lock-state cells 27 to 29: "OK" or "UNSYNC" by the word (first pass), then
+  // "INTERMITTENT" for a state lost while measuring, unless the call was stopped or failed.
+  void LockStateCellsFirstPass(int32_t lngRow, int32_t lngStatus);
+  void LockStateCellsSecondPass(int32_t lngRow, int32_t lngStatus);
+  void UpdateGridCell(int32_t lngRow, int16_t intType);
   // The pilot frequency in MHz that Measure last tuned the receiver to; a channel at
   // another frequency is tuned afresh. -1 after the receiver's reset.
   double mdblLastFrequency = 0;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "common/modFormat.h"
+#include "common/modLocaleInfo.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/error/VelError.h"
 #include "process/Cx/clsSetup.h"
 
@@ -44,6 +46,64 @@ std::string clsSetup::Result(ResultFields udtField, int16_t intType, int32_t lng
 }
 
 bool clsSetup::Measured(int32_t lngIndex) { return mobjResults.Measured(lngIndex); }
+
+void clsSetup::UpdateGridCell(int32_t lngRow, int16_t intType) {
+  if (mobjParent) mobjParent->UpdateGrid(lngRow, intType);
+}
+
+void clsSetup::ClearResultCell(int16_t intType, int32_t lngRow) {
+  UpdateGridCell(lngRow, intType);
+  mobjResults.SetText(rfPrefix, intType, lngRow, "");
+  mobjResults.SetText(rfValue, intType, lngRow, "");
+  mobjResults.SetText(rfPostfix, intType, lngRow, "");
+}
+
+int32_t clsSetup::CheckLockStatus(int32_t lngStatus, int32_t lngMask) {
+  auto& kor = Kor();
+  if ((lngStatus & lngMask & 0x1) != 0 && !kor.StateSignal()) lngStatus = (lngStatus & ~0x1) | 0x10;
+  // Read on every call, whatever the bits.
+  const bool external = kor.InstalledHardware().find("EXTREF") != std::string::npos && ReferenceSource() == 1;
+  if (external && (lngStatus & lngMask & 0x2) != 0 && !kor.ReferenceLocked()) lngStatus = (lngStatus & ~0x2) | 0x20;
+  if ((lngStatus & lngMask & 0x4) != 0 && kor.MeasureCarrierLoopOutOfLock()) lngStatus = (lngStatus & ~0x4) | 0x40;
+  if ((lngStatus & lngMask & 0x8) != 0 && kor.MeasureMpegTsUnSync()) lngStatus = (lngStatus & ~0x8) | 0x80;
+  return lngStatus;
+}
+
+std::string clsSetup::ToLocaleDecimal(const std::string& strText) {
+  return rt::Replace(strText, ".", GetLocaleString(LOCALE_SDECIMAL));
+}
+
+std::string clsSetup::CleanResponse(const std::string& strText) {
+  std::string s = strText;
+  if (!s.empty() && s.front() == '"') s.erase(0, 1);
+  if (!s.empty() && s.back() == '"') s.pop_back();
+  const size_t open = s.find('(');
+  if (open == std::string::npos) RaiseRuntime(rt::InvalidProcedureCall);
+  return rt::Trim(s.substr(0, open));
+}
+
+namespace {
+constexpr int16_t kLockTypes[] = {MP_REF, MP_SYNC, MP_DATA};
+constexpr int32_t kLockBits[] = {0x2, 0x4, 0x8};
+}  // namespace
+
+void clsSetup::LockStateCellsFirstPass(int32_t lngRow, int32_t lngStatus) {
+  for (size_t k = 0; k < 3; ++k) {
+    if (!Parameter(MP_MEASURE, kLockTypes[k])) continue;
+    ClearResultCell(kLockTypes[k], lngRow);
+    mobjResults.SetText(rfPrefix, kLockTypes[k], lngRow, (lngStatus & kLockBits[k]) != 0 ? "OK" : "UNSYNC");
+    UpdateGridCell(lngRow, kLockTypes[k]);
+  }
+}
+
+void clsSetup::LockStateCellsSecondPass(int32_t lngRow, int32_t lngStatus) {
+  for (size_t k = 0; k < 3; ++k) {
+    if (!Parameter(MP_MEASURE, kLockTypes[k])) continue;
+    if ((lngStatus & 0x100) == 0 && (lngStatus & (kLockBits[k] * 16)) != 0)
+      mobjResults.SetText(rfPrefix, kLockTypes[k], lngRow, "INTERMITTENT");
+    UpdateGridCell(lngRow, kLockTypes[k]);
+  }
+}
 
 // ---- not built yet ----
 bool clsSetup::Measure(int32_t, bool) { return false; }

@@ -37,6 +37,11 @@ class ResultsSetup : public clsSetup {
     return IMeasure::Save(file, mode, freqAxisIsX, lastFreq);
   }
   void setNotes(const std::string& notes) { IMeasure::setNotes(notes); }
+  using clsSetup::CleanResponse;
+  using clsSetup::ClearResultCell;
+  using clsSetup::LockStateCellsFirstPass;
+  using clsSetup::LockStateCellsSecondPass;
+  using clsSetup::ToLocaleDecimal;
 };
 
 int32_t ErrorNumber(const std::function<void()>& call) {
@@ -47,6 +52,24 @@ int32_t ErrorNumber(const std::function<void()>& call) {
   }
   return 0;
 }
+
+// Records each grid update with the cell's prefix at that moment.
+class GridRecorder : public ICallBack {
+ public:
+  explicit GridRecorder(ResultsSetup& s) : mSetup(s) {}
+  void SetStatusText(const std::string&) override {}
+  void SetProgressBar(double, const std::optional<Variant>&) override {}
+  int32_t ErrInfo(const std::string&, bool) override { return 0; }
+  void UpdateGrid(int32_t lIndex, int16_t intParameter) override {
+    updates.push_back(std::to_string(lIndex) + ":" + std::to_string(intParameter) + "=" +
+                      mSetup.Result(rfPrefix, intParameter, lIndex));
+  }
+  void Notify(double, const Variant&) override {}
+  std::vector<std::string> updates;
+
+ private:
+  ResultsSetup& mSetup;
+};
 
 struct Box {
   std::string text, caption;
@@ -289,4 +312,63 @@ TEST(CxResultsFile, FileErrorsAreShownInThePluginsBoxAndGiveFalse) {
   // After a failure a later call starts afresh.
   EXPECT_TRUE(s.Save(dir / "ok.txt", SM_SETUP, false, 2));
   EXPECT_TRUE(s.Save(dir / "ok.txt", SM_CLOSE, false, 2));
+}
+
+TEST(CxResultCells, ClearTellsTheGridBeforeEmptyingTheCell) {
+  ResultsSetup s;
+  SmallSetup(s);
+  auto grid = std::make_shared<GridRecorder>(s);
+  s.setParent(grid);
+  s.SetCell(MP_RFLEV, 1, "<", "-61.5", "x");
+  s.ClearResultCell(MP_RFLEV, 1);
+  EXPECT_EQ(grid->updates, std::vector<std::string>{"1:19=<"});
+  for (ResultFields f : {rfPrefix, rfValue, rfPostfix}) EXPECT_EQ(s.Result(f, MP_RFLEV, 1), "");
+  EXPECT_EQ(ErrorNumber([&] { s.ClearResultCell(58, 1); }), rt::SubscriptOutOfRange);
+}
+
+TEST(CxResultCells, LockStateCellsReadTheStatusWord) {
+  struct Case {
+    int32_t first, second;
+    const char *ref, *sync, *data;
+  };
+  const Case cases[] = {
+      {0xF, 0xF, "OK", "OK", "OK"},
+      {0x3, 0x3, "OK", "UNSYNC", "UNSYNC"},
+      {0xF, 0xB | 0x40, "OK", "INTERMITTENT", "OK"},            // carrier lost while measuring
+      {0xB | 0x40, 0xB | 0x40, "OK", "INTERMITTENT", "OK"},     // lost before the first pass
+      {0xF, 0x100 | 0x40 | 0x80, "OK", "OK", "OK"},             // a stop: no INTERMITTENT
+      {0x100, 0x100, "UNSYNC", "UNSYNC", "UNSYNC"},
+  };
+  for (const Case& c : cases) {
+    ResultsSetup s;
+    SmallSetup(s);
+    s.LockStateCellsFirstPass(1, c.first);
+    s.LockStateCellsSecondPass(1, c.second);
+    EXPECT_EQ(s.Result(rfPrefix, MP_REF, 1), c.ref) << c.first << " " << c.second;
+    EXPECT_EQ(s.Result(rfPrefix, MP_SYNC, 1), c.sync) << c.first << " " << c.second;
+    EXPECT_EQ(s.Result(rfPrefix, MP_DATA, 1), c.data) << c.first << " " << c.second;
+  }
+  // A cell whose measure flag is off keeps its text.
+  ResultsSetup s;
+  SmallSetup(s);
+  auto grid = std::make_shared<GridRecorder>(s);
+  s.setParent(grid);
+  s.setParameter(MP_MEASURE, MP_SYNC, false);
+  s.SetCell(MP_SYNC, 1, "OK", "");
+  s.LockStateCellsFirstPass(1, 0);
+  s.LockStateCellsSecondPass(1, 0x40);
+  EXPECT_EQ(s.Result(rfPrefix, MP_SYNC, 1), "OK");
+  EXPECT_EQ(grid->updates, (std::vector<std::string>{"1:27=", "1:27=UNSYNC", "1:29=", "1:29=UNSYNC", "1:27=UNSYNC",
+                                                    "1:29=UNSYNC"}));
+}
+
+TEST(CxResultCells, TextHelpers) {
+  ResultsSetup s;
+  EXPECT_EQ(s.CleanResponse("\"1.0E-5 (10/10)\""), "1.0E-5");
+  EXPECT_EQ(s.CleanResponse("  2.5E-3(1/10"), "2.5E-3");
+  EXPECT_EQ(ErrorNumber([&] { s.CleanResponse("\"1.0E-5\""); }), rt::InvalidProcedureCall);
+  EXPECT_EQ(s.ToLocaleDecimal("1.0E-5"), "1.0E-5");
+  ScopedLocaleDecimal comma(",");
+  EXPECT_EQ(s.ToLocaleDecimal("1.0E-5"), "1,0E-5");
+  EXPECT_EQ(s.ToLocaleDecimal("1.2.3"), "1,2,3");
 }
