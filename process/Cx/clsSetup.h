@@ -100,6 +100,10 @@ class clsSetup : public process::SetupObject<CxSetupModel>,
   void LockStateCellsFirstPass(int32_t lngRow, int32_t lngStatus);
   void LockStateCellsSecondPass(int32_t lngRow, int32_t lngStatus);
   void UpdateGridCell(int32_t lngRow, int16_t intType);
+  // The standard value cell, after the driver getter has answered dblValue with the
+  // qualifier strPrefix (the driver's Prefix): "---" alone when no value was read, else
+  // the qualifier and the number in the user's general format; then the grid is told.
+  void SetValueCell(int32_t lngRow, int16_t intType, const std::string& strPrefix, double dblValue);
   // The pilot frequency in MHz that Measure last tuned the receiver to; a channel at
   // another frequency is tuned afresh. -1 after the receiver's reset.
   double mdblLastFrequency = 0;

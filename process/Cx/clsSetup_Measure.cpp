@@ -82,6 +82,16 @@ std::string clsSetup::CleanResponse(const std::string& strText) {
   return rt::Trim(s.substr(0, open));
 }
 
+void clsSetup::SetValueCell(int32_t lngRow, int16_t intType, const std::string& strPrefix, double dblValue) {
+  if (strPrefix == "---") {
+    mobjResults.SetText(rfPrefix, intType, lngRow, "---");
+  } else {
+    mobjResults.SetText(rfPrefix, intType, lngRow, strPrefix);
+    mobjResults.SetText(rfValue, intType, lngRow, FormatInvariant(dblValue, {}, true));
+  }
+  UpdateGridCell(lngRow, intType);
+}
+
 namespace {
 constexpr int16_t kLockTypes[] = {MP_REF, MP_SYNC, MP_DATA};
 constexpr int32_t kLockBits[] = {0x2, 0x4, 0x8};

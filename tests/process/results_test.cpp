@@ -41,6 +41,7 @@ class ResultsSetup : public clsSetup {
   using clsSetup::ClearResultCell;
   using clsSetup::LockStateCellsFirstPass;
   using clsSetup::LockStateCellsSecondPass;
+  using clsSetup::SetValueCell;
   using clsSetup::ToLocaleDecimal;
 };
 
@@ -371,4 +372,25 @@ TEST(CxResultCells, TextHelpers) {
   ScopedLocaleDecimal comma(",");
   EXPECT_EQ(s.ToLocaleDecimal("1.0E-5"), "1,0E-5");
   EXPECT_EQ(s.ToLocaleDecimal("1.2.3"), "1,2,3");
+}
+
+TEST(CxResultCells, ValueCellTakesTheQualifierAndTheLocalesNumber) {
+  ResultsSetup s;
+  SmallSetup(s);
+  auto grid = std::make_shared<GridRecorder>(s);
+  s.setParent(grid);
+  s.SetValueCell(1, MP_MER, "<", 31.25);
+  EXPECT_EQ(s.Result(rfPrefix, MP_MER, 1), "<");
+  EXPECT_EQ(s.Result(rfValue, MP_MER, 1), "31.25");
+  EXPECT_EQ(s.Result(rfPostfix, MP_MER, 1), "");
+  s.ClearResultCell(MP_MER, 1);
+  s.SetValueCell(1, MP_MER, "---", 0);
+  EXPECT_EQ(s.Result(rfPrefix, MP_MER, 1), "---");
+  EXPECT_EQ(s.Result(rfValue, MP_MER, 1), "");
+  {
+    ScopedLocaleDecimal comma(",");
+    s.SetValueCell(2, MP_SNR, "", 0.5);
+    EXPECT_EQ(s.Result(rfValue, MP_SNR, 2), "0,5");
+  }
+  EXPECT_EQ(grid->updates, (std::vector<std::string>{"1:50=<", "1:50=<", "1:50=---", "2:49="}));
 }
