@@ -59,7 +59,9 @@ void frmFreqList::BuildSettingsPage(QWidget* page) {
   auto addCombo = [&](QComboBox*& combo, const char* label, const char* name) {
     combo = new QComboBox(page);
     combo->setObjectName(QString::fromUtf8(name));
-    combo->setFixedWidth(133);  // 2000 twips
+    // At least 2000 twips, wider where an entry needs it.
+    combo->setMinimumWidth(133);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* l = new QLabel(QString::fromUtf8(label), page);
     l->setBuddy(combo);
     grid->addWidget(l, row, 0);
@@ -129,7 +131,7 @@ void frmFreqList::BuildApplicationPage(QFormLayout* form) {
   form->addRow(chkAutoShoulderSAW);
   txtDefaultSymbolRate = new QLineEdit(page);
   txtDefaultSymbolRate->setObjectName(QStringLiteral("txtDefaultSymbolRate"));
-  txtDefaultSymbolRate->setFixedWidth(80);
+  txtDefaultSymbolRate->setFixedWidth(96);
   process::KeyFilter::Install(txtDefaultSymbolRate, process::KF_DECIMAL, mintDecimalKey);
   auto* label = new QLabel(QStringLiteral("&Default Symbol Rate (MSymb/s):"), page);
   label->setBuddy(txtDefaultSymbolRate);

@@ -88,6 +88,8 @@ void SetupDialog::BuildPages() {
   auto* layout = new QVBoxLayout(this);
   sstSetup = new QTabWidget(this);
   sstSetup->setObjectName(QStringLiteral("sstSetup"));
+  // The six tabs stand in one row; the window grows to hold them.
+  sstSetup->setUsesScrollButtons(false);
   const char* captions[6] = {"&Settings", "&Application", "&Frequencies", "&Parameters", "&Notes", "&X-Axis"};
   for (int i = 0; i < 6; ++i) {
     auto* page = new QWidget(sstSetup);
@@ -130,7 +132,7 @@ void SetupDialog::BuildApplication(QWidget* page) {
   BuildApplicationPage(form);
   txtMaxSettlingTime = new QLineEdit(page);
   txtMaxSettlingTime->setObjectName(QStringLiteral("txtMaxSettlingTime"));
-  txtMaxSettlingTime->setFixedWidth(80);
+  txtMaxSettlingTime->setFixedWidth(96);
   KeyFilter::Install(txtMaxSettlingTime, KF_WHOLE, mintDecimalKey);
   auto* label = new QLabel(QStringLiteral("&Maximum Settling Time (sec):"), page);
   label->setBuddy(txtMaxSettlingTime);
@@ -307,10 +309,11 @@ void SetupDialog::FillParameters() {
     if (++row <= lastStatic) lstParameters->SetMarkShown(row, PC_DISPLAY, false);
   }
   // The marks as the check rules leave them: coupled, a saved parameter is also shown;
-  // a shown or saved parameter is measured.
+  // a shown or saved parameter is measured. The static rows have no display choice, so
+  // coupling leaves their display marks as stored (an OK without edits changes nothing).
   const bool coupled = chkCouple->isChecked();
   for (int32_t r = 1; r < lstParameters->RowCount(); ++r) {
-    if (coupled && lstParameters->Mark(r, PC_SAVE)) lstParameters->SetMark(r, PC_DISPLAY, true);
+    if (coupled && r > lastStatic && lstParameters->Mark(r, PC_SAVE)) lstParameters->SetMark(r, PC_DISPLAY, true);
     if (lstParameters->Mark(r, PC_DISPLAY) || lstParameters->Mark(r, PC_SAVE))
       lstParameters->SetMark(r, PC_MEASURE, true);
   }

@@ -80,6 +80,7 @@ class SetupListTable : public QTableWidget {
   // Opens the editor of `column` on `row` (selecting the row first).
   void PositionCaptionEditor(int column, int row);
   bool EditorOpen() const { return mEditor != nullptr; }
+  QWidget* Editor() const { return mEditor; }
   int EditorColumn() const { return mEditColumn; }
   int EditorRow() const { return mEditRow; }
   // Writes the open editor's text into its cell and closes it.
