@@ -51,7 +51,7 @@ frmSupport::frmSupport(QWidget* parent) : QDialog(parent) {
                                "resolve problems quickly by contacting us as follows:"),
                            this);
   intro->setWordWrap(true);
-  intro->setFixedWidth(420);
+  intro->setFixedWidth(480);
   layout->addWidget(intro);
 
   auto* frame = new QGroupBox(this);
@@ -73,17 +73,15 @@ frmSupport::frmSupport(QWidget* parent) : QDialog(parent) {
                                         "details, and the following information:"),
                          this);
   ask->setWordWrap(true);
-  ask->setFixedWidth(420);
+  ask->setFixedWidth(480);
   layout->addWidget(ask);
 
   txtSupport4 = new QPlainTextEdit(this);
   txtSupport4->setObjectName(QStringLiteral("txtSupport4"));
   txtSupport4->setReadOnly(true);
-  txtSupport4->setLineWrapMode(QPlainTextEdit::NoWrap);
-  QFont fixed(QStringLiteral("Monospace"));
-  fixed.setStyleHint(QFont::TypeWriter);
-  txtSupport4->setFont(fixed);
-  txtSupport4->setFixedHeight(fontMetrics().lineSpacing() * 7 + 12);
+  // A long operating-system text wraps rather than hiding behind a scroll bar.
+  txtSupport4->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  txtSupport4->setFixedHeight(fontMetrics().lineSpacing() * 8 + 12);
   LikeAFace(txtSupport4);
   txtSupport4->installEventFilter(this);
   txtSupport4->viewport()->installEventFilter(this);
