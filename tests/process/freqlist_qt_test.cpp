@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QCheckBox>
@@ -690,6 +691,98 @@ TEST(frmFreqList, EditShowsTheDialogAndReportsTheResult) {
   EXPECT_TRUE(s.Edit());
   EXPECT_EQ(s.BerSamples(), 1);
   EXPECT_TRUE(s.Dirty()) << "Edit itself neither saves nor clears the changed flag";
+}
+
+TEST(frmFreqList, ASecondPressOnTheSelectedRowOpensItsCell) {
+  clsSetup s;
+  s.setListSize(2);
+  s.setFrequency(1, 213);
+  s.setFrequency(2, 474);
+  Dialog d(s);
+  process::SetupListTable* l = d.dlg.lstChannels;
+  d.Front(l);
+  auto press = [&](int row, int column) {
+    const QRect cell = l->visualRect(l->model()->index(row, column));
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    // The editor opens once the press cannot be the first half of a double click.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+  };
+  press(1, 1);
+  EXPECT_EQ(l->SelectedRow(), 1);
+  EXPECT_FALSE(l->EditorOpen()) << "a press on another row only selects it";
+  press(1, 1);
+  EXPECT_TRUE(l->EditorOpen());
+  EXPECT_EQ(l->EditorColumn(), 1);
+  press(0, 0);
+  EXPECT_FALSE(l->EditorOpen()) << "a press on another row closes the editor";
+  EXPECT_EQ(l->SelectedRow(), 0);
+  // Space on a channel opens its cell as well.
+  l->setFocus();
+  QTest::keyClick(l, Qt::Key_Space);
+  EXPECT_TRUE(l->EditorOpen());
+  QTest::keyClick(d.Editor(l), Qt::Key_Escape);
+
+  // The display and save columns never open an editor.
+  process::SetupListTable* p = d.dlg.lstParameters;
+  d.Front(p);
+  p->SelectRow(20);
+  p->setCurrentCell(20, PC_DISPLAY);
+  const QRect cell = p->visualRect(p->model()->index(20, PC_SAVE));
+  QTest::mouseClick(p->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.right() - 2, cell.center().y()));
+  QTest::qWait(QApplication::doubleClickInterval() + 100);
+  EXPECT_FALSE(p->EditorOpen());
+}
+
+TEST(frmFreqList, EnterInTheNotesStartsALineAndEscapeCancels) {
+  clsSetup s;
+  Dialog d(s);
+  d.dlg.sstSetup->setCurrentIndex(4);
+  d.dlg.txtNotes->setFocus();
+  QTest::keyClick(d.dlg.txtNotes, Qt::Key_A);
+  QTest::keyClick(d.dlg.txtNotes, Qt::Key_Return);
+  EXPECT_TRUE(d.dlg.isVisible());
+  EXPECT_EQ(d.dlg.Tag, "");
+  EXPECT_EQ(d.dlg.txtNotes->document()->blockCount(), 2);
+  EXPECT_FALSE(d.dlg.cmdOK->isDefault());
+  d.dlg.chkShow[0]->setFocus();
+  EXPECT_TRUE(d.dlg.cmdOK->isDefault());
+  QTest::keyClick(&d.dlg, Qt::Key_Escape);
+  EXPECT_EQ(d.dlg.Tag, "Cancel");
+  EXPECT_FALSE(d.dlg.isVisible());
+}
+
+TEST(SetupListTable, AChoiceColumnTakesAMouseChoiceAtOnce) {
+  // The priority column of the DVB-T family's channel list.
+  process::SetupListTable t(process::SetupListTable::GROUP_CHANNELS);
+  t.SetColumnEditor(1, process::SetupListTable::EDIT_TEXT, process::KF_DECIMAL);
+  t.SetColumnEditor(2, process::SetupListTable::EDIT_CHOICE, process::KF_ANY, {Q("High"), Q("Low")});
+  t.NewChannelThirdText = [] { return Q("High"); };
+  t.AddRow({Q("a"), Q("474.0000000"), Q("High")});
+  t.AddRow({Q("-"), Q("-"), Q("-")});
+  t.show();
+  t.PositionCaptionEditor(2, 0);
+  auto* combo = qobject_cast<QComboBox*>(t.Editor());
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->currentText(), "High");
+  combo->setCurrentIndex(1);
+  emit combo->activated(1);
+  QApplication::processEvents();
+  EXPECT_FALSE(t.EditorOpen());
+  EXPECT_EQ(t.Text(0, 2), "Low");
+  // The placeholder opens with no entry chosen; leaving it so changes nothing.
+  t.PositionCaptionEditor(2, 1);
+  combo = qobject_cast<QComboBox*>(t.Editor());
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->currentIndex(), -1);
+  t.CommitEditor();
+  EXPECT_EQ(t.Text(1, 2), "-");
+  EXPECT_EQ(t.RowCount(), 2);
+  // A frequency typed into the placeholder makes a channel with the default priority.
+  t.PositionCaptionEditor(1, 1);
+  qobject_cast<QLineEdit*>(t.Editor())->setText(Q("500"));
+  t.CommitEditor();
+  EXPECT_EQ(t.RowCount(), 3);
+  EXPECT_EQ(t.Text(1, 2), "High");
 }
 
 // Not a check: renders every page once so that a developer can look at the layout
