@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "platform/rtf/qt/RtfQt.h"
+#include "platform/rtf/qt/RtfTextEdit.h"
 
 namespace vel {
 
@@ -17,7 +18,8 @@ frmNotes::frmNotes(QWidget* parent) : QDialog(parent) {
   // A fixed frame with a caption only: no window menu, no close box.
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   auto* layout = new QVBoxLayout(this);
-  txtNotes = new QTextEdit(this);
+  // Text the template marks protected stays as it is, as in the setup dialog's editor.
+  txtNotes = new RtfTextEdit(this);
   txtNotes->setObjectName(QStringLiteral("txtNotes"));
   txtNotes->setAcceptRichText(true);
   txtNotes->setTabChangesFocus(true);

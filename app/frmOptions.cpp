@@ -90,6 +90,20 @@ bool IsDigitsInRange(const std::string& text, long max) {
   return std::stol(text) <= max;
 }
 
+// A valid dotted address in its plain decimal form ("192.168.010.001" as
+// "192.168.10.1"): the system's resolver reads a part with a leading zero as octal, which
+// would reach another receiver than the one the dialog checked. Anything else as it is.
+std::string PlainAddress(const std::string& text) {
+  const std::vector<std::string> parts = rt::Split(text, ".");
+  if (parts.size() != 4) return text;
+  std::string plain;
+  for (const auto& part : parts) {
+    if (!IsDigitsInRange(part, 255)) return text;
+    plain += (plain.empty() ? "" : ".") + std::to_string(std::stol(part));
+  }
+  return plain;
+}
+
 QLabel* Label(const char* text, QWidget* buddy, QWidget* parent) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
   label->setBuddy(buddy);
@@ -545,7 +559,7 @@ std::optional<std::string> frmOptions::ControlText(int setting) const {
     case kHandshaking: return comboText(cmbHandshaking);
     case kBoard: return comboText(cmbBoard);
     case kAddress: return comboText(cmbAddress);
-    case kRemoteHost: return txtRemoteHost->text().toStdString();
+    case kRemoteHost: return PlainAddress(txtRemoteHost->text().toStdString());
     case kRemotePort: return txtRemotePort->text().toStdString();
     default: return std::nullopt;
   }

@@ -77,6 +77,21 @@ TEST_F(Dialogs, NotesGoInAndOutAsRichTextAndAsPlainText) {
   frmNotes text;
   text.setNotes("Plain notes\r\nof two lines");
   EXPECT_EQ(text.NotesText(), "Plain notes\r\nof two lines");
+
+  // Text the template protects cannot be typed over; the rest can.
+  frmNotes locked;
+  locked.setNotes("{\\rtf1\\ansi \\protect Fixed\\protect0  free\\par}");
+  auto type = [&](int position, const QString& c) {
+    QTextCursor at(locked.txtNotes->document());
+    at.setPosition(position);
+    locked.txtNotes->setTextCursor(at);
+    QKeyEvent key(QEvent::KeyPress, c.at(0).unicode(), Qt::NoModifier, c);
+    QApplication::sendEvent(locked.txtNotes, &key);
+  };
+  type(2, "x");
+  EXPECT_EQ(locked.NotesText(), "Fixed free");
+  type(10, "r");
+  EXPECT_EQ(locked.NotesText(), "Fixed freer");
 }
 
 TEST_F(Dialogs, NotesCloseWithOkOrCancelAndEnterInTheTextIsANewLine) {

@@ -247,7 +247,7 @@ TEST_F(Options, OkWritesEveryConnectionSettingAndTheRecord) {
   Choose(d->cmbStopBits, "2");
   Choose(d->cmbHandshaking, "XON/XOFF");
   Choose(d->cmbAddress, "17");
-  d->txtRemoteHost->setText("192.168.0.20");
+  d->txtRemoteHost->setText("192.168.000.020");  // no octal parts reach the resolver
   d->txtRemotePort->setText("5025");
   d->optName[0]->setChecked(true);
   d->chkWarnIfExists->setChecked(false);
