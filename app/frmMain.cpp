@@ -71,6 +71,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   grdMeasurement->setFont(gridFont);
   setCentralWidget(grdMeasurement);
   BuildMenus();
+  BuildToolBar();
   BuildStatusBar();
   SetCaption();
   UpdateCommandStates();
@@ -83,6 +84,7 @@ frmMain::~frmMain() {
 
 void frmMain::BuildMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  mnuFile = file;
   mnuFileNewSetup = file->addAction(QStringLiteral("&New..."), this, [this] { mnuFileNewSetup_Click(); });
   mnuFileNewSetup->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
   mnuFileOpenSetup = file->addAction(QStringLiteral("&Open..."), this, [this] { mnuFileOpenSetup_Click(); });
@@ -100,11 +102,10 @@ void frmMain::BuildMenus() {
   mnuFileExit = file->addAction(QStringLiteral("E&xit"), this, [this] { mnuFileExit_Click(); });
   mnuFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-  QMenu* scan = menuBar()->addMenu(QStringLiteral("&Scan"));
-  mnuScanUseLocal = scan->addAction(QStringLiteral("&Use Local Settings"), this, [this] { mnuScanUseLocal_Click(); });
-  mnuScanUseLocal->setCheckable(true);
+  BuildScanMenu();
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+  mnuTools = tools;
   mnuViewProperties = tools->addAction(QStringLiteral("&Setup..."), this, [this] { mnuViewProperties_Click(); });
   mnuViewProperties->setShortcut(QKeySequence(Qt::Key_F4));
   tools->addSeparator();
@@ -169,7 +170,7 @@ void frmMain::Guarded(const char* where, const std::function<void()>& f) {
 void frmMain::Form_Load(const std::string& commandLine) {
   mFirstActivation = true;
   // The run-state change drives the command states; the event log's change needs nothing.
-  mobjRunState.setChangedHandler([this] { UpdateCommandStates(); });
+  mobjRunState.setChangedHandler([this] { mobjRunState_Changed(); });
   mobjEventLog.setChangedHandler([] {});
   mobjRunState.Reset();
   ReadSettings(SS_ALL);
@@ -585,11 +586,6 @@ void frmMain::SetStatusSuffix(const std::string& text) {
 std::string frmMain::StatusPanel(int panel) const {
   if (panel < 1 || panel > 3) return {};
   return mPanels[static_cast<size_t>(panel - 1)]->text().toStdString();
-}
-
-void frmMain::mnuScanUseLocal_Click() {
-  mUseLocalSettings = !mUseLocalSettings;
-  mnuScanUseLocal->setChecked(mUseLocalSettings);
 }
 
 // ---------------------------------------------------------------- results grid

@@ -24,6 +24,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QTableWidget;
 class QToolBar;
@@ -98,6 +99,22 @@ class frmMain : public QMainWindow, public ICallBack {
   // "&Use Local Settings"
   bool UseLocalSettings() const { return mUseLocalSettings; }
   void mnuScanUseLocal_Click();
+  // The stop commands: 0 "&Immediate", 1 "Final &Frequency", 2 "Final &Pass".
+  void Stop(int index);
+  // The toolbar's button and drop-down entry, by key.
+  void tbToolBar_ButtonClick(const std::string& key);
+  void tbToolBar_ButtonMenuClick(const std::string& key);
+  // The run state's change: enables and disables the commands.
+  void mobjRunState_Changed();
+  QAction* ToolButton(const std::string& key) const;
+  QAction* ToolMenuEntry(const std::string& key) const;
+  QAction* ScanStopItem(int index) const { return mnuScanStop[static_cast<size_t>(index)]; }
+  QMenu* ScanEndMenu() const { return mnuScanEnd; }
+  QMenu* FileMenu() const { return mnuFile; }
+  QMenu* ToolsMenu() const { return mnuTools; }
+  QAction* SnapshotItem() const { return mnuScanSnapshot; }
+  QAction* RunItem() const { return mnuScanRun; }
+  QAction* UseLocalItem() const { return mnuScanUseLocal; }
 
   // ---- snapshot and run ----
   // "S&napshot": every channel once. "&Run": passes at the options' period until stopped,
@@ -155,6 +172,9 @@ class frmMain : public QMainWindow, public ICallBack {
 
  private:
   void BuildMenus();
+  void BuildScanMenu();
+  void BuildToolBar();
+  void SetStopMenuEnabled(bool enabled);
   void BuildStatusBar();
   void UpdateCommandStates();
   void ShowModeName();
@@ -240,6 +260,15 @@ class frmMain : public QMainWindow, public ICallBack {
   QAction* mnuViewProperties = nullptr;
   QAction* mnuToolsOptions = nullptr;
   QAction* mnuScanUseLocal = nullptr;
+  QMenu* mnuFile = nullptr;
+  QMenu* mnuScan = nullptr;
+  QMenu* mnuTools = nullptr;
+  QAction* mnuScanSnapshot = nullptr;
+  QAction* mnuScanRun = nullptr;
+  QMenu* mnuScanEnd = nullptr;
+  std::array<QAction*, 3> mnuScanStop{};
+  std::vector<QAction*> mToolButtons;
+  std::vector<QAction*> mToolMenuEntries;
   QAction* mnuHelpUsersGuide = nullptr;
   QAction* mnuHelpSupport = nullptr;
   QAction* mnuHelpAbout = nullptr;
