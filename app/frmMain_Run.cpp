@@ -1,6 +1,7 @@
 // The main window's snapshot and run: the link to the receiver, the hardware check and the
 // receiver's configuration, the passes over the channel list, the waits, the results file,
 // the notes, and the run backup with its resume entry.
+#include <QCheckBox>
 #include <QProgressBar>
 #include <QTableWidget>
 
@@ -10,6 +11,8 @@
 #include "app/clsApp.h"
 #include "app/frmMain.h"
 #include "app/modBackup.h"
+#include "app/ModalDialogs.h"
+#include "app/frmNotes.h"
 #include "app/modFaultLog.h"
 #include "app/modResultsName.h"
 #include "interfaces/ICheckHardware.h"
@@ -104,10 +107,26 @@ bool frmMain::GetResultFileName() {
   return true;
 }
 
-// The notes dialog has not landed in this window yet: until it does, the dialog is taken as
-// closed with OK and nothing changed, so the template goes to the measurement as it is.
 bool frmMain::ShowNotes(bool after) {
-  if (!after && mobjMeasure->ShowNotesAfter()) mobjMeasure->setNotes(mobjSetup->Notes());
+  frmNotes dlg(this);
+  if (!after) {
+    dlg.setNotes(mobjSetup->Notes());
+    dlg.chkShowAgain->setChecked(mobjMeasure->ShowNotesAfter());
+  } else {
+    dlg.setNotes(mobjMeasure->Notes());
+    dlg.ShowAfterMeasurement();
+  }
+  ShowModal(dlg);
+  if (dlg.Tag != "OK") return false;
+  // After the measurement the box has no check box: the switch keeps its value.
+  if (!after) mobjMeasure->setShowNotesAfter(dlg.chkShowAgain->isChecked());
+  if (after) {
+    mobjMeasure->setNotes(dlg.NotesText());
+  } else {
+    // Kept as rich text when it is shown again after the measurement, so that the second
+    // showing keeps the formatting; the results file takes the plain text.
+    mobjMeasure->setNotes(mobjMeasure->ShowNotesAfter() ? dlg.NotesRtf() : dlg.NotesText());
+  }
   return true;
 }
 

@@ -120,8 +120,8 @@ class clsTestSetup : public ComObject,
   }
   void setParameter(MP_ACTIONS, int16_t, bool) override {}
   Variant ProductName() override { return Variant(mProductName); }
-  bool ShowNotesBefore() override { return false; }
-  void setShowNotesBefore(bool) override {}
+  bool ShowNotesBefore() override { return mShowNotesBefore; }
+  void setShowNotesBefore(bool v) override { mShowNotesBefore = v; }
   XA_MODES XAxis(XA_DESTINATIONS) override { return XA_SELECTABLE; }
   void setXAxis(XA_DESTINATIONS, XA_MODES) override {}
   bool Edit() override {
@@ -240,8 +240,8 @@ class clsTestSetup : public ComObject,
 
  protected:
   VmModes ISetup_Mode() override { return mMode; }
-  std::string ISetup_Notes() override { return ""; }
-  void ISetup_setNotes(const std::string&) override {}
+  std::string ISetup_Notes() override { return mSetupNotes; }
+  void ISetup_setNotes(const std::string& v) override { mSetupNotes = v; }
   bool ISetup_Save(const std::string& sProductName, const std::string& sAppVersion,
                    const std::optional<Variant>& sFullPath) override {
     const std::string path = sFullPath ? sFullPath->ToString() : mFullPath;
@@ -258,17 +258,24 @@ class clsTestSetup : public ComObject,
     mDirty = false;
     return true;
   }
-  bool ISetup_ShowNotesAfter() override { return false; }
-  void ISetup_setShowNotesAfter(bool) override {}
-  std::string IMeasure_Notes() override { return ""; }
-  void IMeasure_setNotes(const std::string&) override {}
+  bool ISetup_ShowNotesAfter() override { return mSetupShowNotesAfter; }
+  void ISetup_setShowNotesAfter(bool v) override { mSetupShowNotesAfter = v; }
+  std::string IMeasure_Notes() override { return mRunNotes; }
+  void IMeasure_setNotes(const std::string& v) override { mRunNotes = v; }
   bool IMeasure_Save(const std::string& sMeasurementFile, ResultSaveModes udtMode, bool, int32_t lngLastFreq) override {
     mCalls.push_back("Save " + std::to_string(udtMode) + " " + std::to_string(lngLastFreq));
     mResultsFile = sMeasurementFile;
     return mSaveScript ? mSaveScript(udtMode) : true;
   }
-  bool IMeasure_ShowNotesAfter() override { return false; }
-  void IMeasure_setShowNotesAfter(bool) override {}
+  bool IMeasure_ShowNotesAfter() override { return mRunShowNotesAfter; }
+  void IMeasure_setShowNotesAfter(bool v) override { mRunShowNotesAfter = v; }
+
+  // Notes of the setup (template and switches) and of the run, as a real process keeps them.
+  bool mShowNotesBefore = false;
+  bool mSetupShowNotesAfter = false;
+  std::string mSetupNotes;
+  bool mRunShowNotesAfter = false;
+  std::string mRunNotes;
   CheckResults ICheckHardware_Mode() override {
     mCalls.push_back("Mode");
     return mCheckMode;

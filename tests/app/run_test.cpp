@@ -5,7 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "app/ModalDialogs.h"
 #include "app/frmMain.h"
+#include "app/frmNotes.h"
 #include "app/modBackup.h"
 #include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
@@ -87,6 +93,44 @@ TEST_F(ScanControl, SnapshotChecksConfiguresMeasuresEveryChannelAndWritesTheResu
   EXPECT_EQ(w->RxFirmware(), "4.48");
   EXPECT_EQ(runState.State(), psStopped);
   EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath())) << "a snapshot keeps no backup";
+}
+
+TEST_F(ScanControl, NotesShownBeforeAndAfterTheSnapshot) {
+  auto w = Window(2);
+  w->Setup()->setShowNotesBefore(true);
+  w->Setup()->setNotes("Site A");
+  std::vector<std::string> shown;
+  ScopedModalHandler notes([&](QDialog& dialog) {
+    auto* dlg = qobject_cast<frmNotes*>(&dialog);
+    ASSERT_NE(dlg, nullptr);
+    shown.push_back(dlg->NotesText());
+    if (shown.size() == 1) {
+      EXPECT_FALSE(dlg->chkShowAgain->isHidden());
+      EXPECT_FALSE(dlg->chkShowAgain->isChecked());
+      dlg->txtNotes->setPlainText("Site A, mast 2");
+      dlg->chkShowAgain->setChecked(true);
+    } else {
+      EXPECT_TRUE(dlg->chkShowAgain->isHidden());
+      EXPECT_TRUE(dlg->cmdCancel->isHidden());
+    }
+    dlg->cmdOK_Click();
+  });
+  w->Snapshot();
+  EXPECT_EQ(shown, (std::vector<std::string>{"Site A", "Site A, mast 2"}));
+  auto measure = std::dynamic_pointer_cast<IMeasure>(w->Setup());
+  EXPECT_TRUE(measure->ShowNotesAfter());
+  EXPECT_EQ(measure->Notes(), "Site A, mast 2");
+  EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+}
+
+TEST_F(ScanControl, CancelledNotesEndTheSnapshotBeforeTheLinkOpens) {
+  auto w = Window(2);
+  w->Setup()->setShowNotesBefore(true);
+  ScopedModalHandler notes([&](QDialog& dialog) {
+    if (auto* dlg = qobject_cast<frmNotes*>(&dialog)) dlg->cmdCancel_Click();
+  });
+  w->Snapshot();
+  EXPECT_TRUE(CallsOf({"Online", "Measure", "Save"}).empty());
 }
 
 TEST_F(ScanControl, SnapshotWithNothingToSaveMeasuresWithoutResultsFile) {
