@@ -14,13 +14,14 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QUrl>
 
 #include <cstdio>
 #include <filesystem>
 
 #include "app/ModalDialogs.h"
+#include "app/ResultsGridModel.h"
 #include "app/clsApp.h"
 #include "app/frmAbout.h"
 #include "app/frmOptions.h"
@@ -59,17 +60,7 @@ void UnloadIfAutomation() {
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMain"));
   setAcceptDrops(true);
-  grdMeasurement = new QTableWidget(this);
-  grdMeasurement->setObjectName(QStringLiteral("grdMeasurement"));
-  grdMeasurement->horizontalHeader()->hide();
-  grdMeasurement->verticalHeader()->hide();
-  grdMeasurement->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grdMeasurement->setFocusPolicy(Qt::NoFocus);
-  QFont gridFont(QStringLiteral("Courier New"));
-  gridFont.setStyleHint(QFont::TypeWriter);
-  gridFont.setPointSizeF(8.25);
-  grdMeasurement->setFont(gridFont);
-  setCentralWidget(grdMeasurement);
+  BuildGrid();
   BuildMenus();
   BuildToolBar();
   BuildStatusBar();
@@ -102,6 +93,7 @@ void frmMain::BuildMenus() {
   mnuFileExit = file->addAction(QStringLiteral("E&xit"), this, [this] { mnuFileExit_Click(); });
   mnuFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
+  BuildViewMenu();
   BuildScanMenu();
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
@@ -312,6 +304,8 @@ void frmMain::closeEvent(QCloseEvent* event) {
 // ---------------------------------------------------------------- plug-in binding
 
 void frmMain::ReleaseProcessObjects() {
+  // The grid's model holds the objects too; it lets them go with the window's binding.
+  if (mGridModel) mGridModel->Rebuild(nullptr, nullptr, true);
   mobjSupport.reset();
   mobjSetup.reset();
   mobjMeasure.reset();
@@ -590,81 +584,7 @@ std::string frmMain::StatusPanel(int panel) const {
 
 // ---------------------------------------------------------------- results grid
 
-bool frmMain::FrequencyAxisIsX(XA_DESTINATIONS destination) {
-  if (!mobjSetup) return mSettings.XAxisIsFrequency;
-  switch (mobjSetup->XAxis(destination)) {
-    case XA_FREQUENCY: return true;
-    case XA_SELECTABLE:
-      return destination == XA_DISPLAY ? mSettings.XAxisIsFrequency : FrequencyAxisIsX(XA_DISPLAY);
-    default: return false;
-  }
-}
-
-std::vector<int16_t> frmMain::DisplayedTypes() {
-  std::vector<int16_t> types;
-  const int32_t count = mobjSetup->Count();
-  for (int32_t p = mobjSetup->LastStatic() + 1; p <= count; ++p) {
-    const int16_t type = mobjSetup->Order(static_cast<int16_t>(p));
-    if (mobjSetup->Parameter(MP_DISPLAY, type)) types.push_back(type);
-  }
-  return types;
-}
-
-// The grid in its plain form: the caption line and one line per channel, channels as
-// columns or as rows.
-void frmMain::RebuildGrid() {
-  grdMeasurement->clear();
-  if (!mobjSetup) {
-    grdMeasurement->setRowCount(0);
-    grdMeasurement->setColumnCount(0);
-    return;
-  }
-  Guarded("grid", [this] {
-    const auto types = DisplayedTypes();
-    const int32_t channels = mobjSetup->ListSize();
-    const int lines = channels == 0 ? 2 : channels + 1;
-    grdMeasurement->setVisible(!types.empty());
-    const bool across = FrequencyAxisIsX(XA_DISPLAY);
-    grdMeasurement->setRowCount(across ? static_cast<int>(types.size()) : lines);
-    grdMeasurement->setColumnCount(across ? lines : static_cast<int>(types.size()));
-    for (int32_t i = 0; i <= channels; ++i) FillGridLine(i, -1);
-    // Columns start 1000 twips wide (100 with channels as rows) and grow to their texts.
-    const int start = TwipsToPixels(across ? 1000 : 100, TwipsPerPixelX());
-    grdMeasurement->resizeColumnsToContents();
-    for (int c = 0; c < grdMeasurement->columnCount(); ++c)
-      if (grdMeasurement->columnWidth(c) < start) grdMeasurement->setColumnWidth(c, start);
-    grdMeasurement->clearSelection();
-  });
-}
-
-void frmMain::FillGridLine(int32_t index, int16_t type) {
-  const auto types = DisplayedTypes();
-  const bool across = FrequencyAxisIsX(XA_DISPLAY);
-  const int16_t lastStatic = mobjSetup->LastStatic();
-  const int16_t last = mobjSetup->Last();
-  for (size_t r = 0; r < types.size(); ++r) {
-    const int16_t k = types[r];
-    if (type != -1 && type != k) continue;
-    std::string text;
-    if (index == 0) {
-      text = mobjSetup->Caption(k);
-    } else if (k > lastStatic && k <= last && mobjMeasure) {
-      text = mobjMeasure->Result(rfPrefix, k, index) + mobjMeasure->Result(rfValue, k, index) + " " +
-             mobjMeasure->Result(rfPostfix, k, index);
-    } else {
-      continue;
-    }
-    const int row = across ? static_cast<int>(r) : index;
-    const int column = across ? index : static_cast<int>(r);
-    auto* item = new QTableWidgetItem(Q(text));
-    if (index == 0) {
-      QFont f = item->font();
-      f.setBold(true);
-      item->setFont(f);
-    }
-    grdMeasurement->setItem(row, column, item);
-  }
-}
+// FrequencyAxisIsX, RebuildGrid and the fills: frmMain_Layout.cpp.
 
 // ---------------------------------------------------------------- ICallBack
 
@@ -708,15 +628,11 @@ int32_t frmMain::ErrInfo(const std::string& sMsg, bool blnLogOnly) {
 
 void frmMain::UpdateGrid(int32_t lIndex, int16_t intParameter) {
   if (!mobjSetup) return;
-  FillGridLine(lIndex, intParameter);
-  if (intParameter == -1) {
-    const bool across = FrequencyAxisIsX(XA_DISPLAY);
-    if (across && lIndex < grdMeasurement->columnCount())
-      grdMeasurement->scrollTo(grdMeasurement->model()->index(0, lIndex));
-    else if (!across && lIndex < grdMeasurement->rowCount())
-      grdMeasurement->scrollTo(grdMeasurement->model()->index(lIndex, 0));
-    PumpEvents();
-  }
+  if (FrequencyAxisIsX(XA_DISPLAY))
+    FillGridColumn(lIndex, intParameter);
+  else
+    FillGridRow(lIndex, intParameter);
+  if (intParameter == -1) ShowGridPosition(lIndex);
 }
 
 void frmMain::Notify(double, const Variant&) {

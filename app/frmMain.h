@@ -26,7 +26,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
-class QTableWidget;
+class QTableView;
 class QToolBar;
 
 namespace vel {
@@ -96,6 +96,21 @@ class frmMain : public QMainWindow, public ICallBack {
   std::string StatusPanel(int panel) const;
   void RebuildGrid();
   bool FrequencyAxisIsX(XA_DESTINATIONS destination);
+  void FillGrid();
+  void FillGridColumn(int32_t c, int16_t t);
+  void FillGridRow(int32_t c, int16_t t);
+  void ShowGridColumn(int32_t a);
+  void ShowGridRow(int32_t a);
+  // The View menu: opening it, Transpose Axes, the two bars.
+  void mnuView_Click();
+  void mnuViewTransposeAxes_Click();
+  void mnuViewToolBar_Click();
+  void mnuViewStatusBar_Click();
+  QAction* TransposeAxesItem() const { return mnuViewTransposeAxes; }
+  QAction* ToolBarItem() const { return mnuViewToolBar; }
+  QAction* StatusBarItem() const { return mnuViewStatusBar; }
+  class ResultsGridModel* GridModel() const { return mGridModel; }
+  bool GridHighlight() const { return mGridHighlight; }
   // "&Use Local Settings"
   bool UseLocalSettings() const { return mUseLocalSettings; }
   void mnuScanUseLocal_Click();
@@ -152,7 +167,7 @@ class frmMain : public QMainWindow, public ICallBack {
   const std::shared_ptr<IDriver>& Driver() const { return mobjDriver; }
   const std::shared_ptr<ISupport>& Support() const { return mobjSupport; }
   clsCommonDialog& FileDialog() { return cdgFileSaveAs; }
-  QTableWidget* Grid() const { return grdMeasurement; }
+  QTableView* Grid() const { return grdMeasurement; }
   QAction* RecentItem(int index) const { return mnuFileRecent[static_cast<size_t>(index)]; }
   QAction* AboutItem() const { return mnuHelpAbout; }
   // The options dialog while it is open (nullptr otherwise).
@@ -172,6 +187,10 @@ class frmMain : public QMainWindow, public ICallBack {
 
  private:
   void BuildMenus();
+  void BuildGrid();
+  void BuildViewMenu();
+  void SetGridHighlight(bool on);
+  void GrowGridColumn(int column, const std::string& text);
   void BuildScanMenu();
   void BuildToolBar();
   void SetStopMenuEnabled(bool enabled);
@@ -186,7 +205,6 @@ class frmMain : public QMainWindow, public ICallBack {
   void SetupEventLog();
   void HandleCommandLine(const std::string& commandLine);
   void FillGridLine(int32_t index, int16_t type);
-  std::vector<int16_t> DisplayedTypes();
   // Runs a handler of a command, reporting an error it raised instead of losing it.
   void Guarded(const char* where, const std::function<void()>& f);
 
@@ -247,7 +265,17 @@ class frmMain : public QMainWindow, public ICallBack {
   IChronelLog mobjEventLog;
 
   clsCommonDialog cdgFileSaveAs;
-  QTableWidget* grdMeasurement = nullptr;
+  QTableView* grdMeasurement = nullptr;
+  class ResultsGridModel* mGridModel = nullptr;
+  // The grid's selection (rows and columns, -1 for none) and whether it is drawn.
+  struct GridSelection {
+    int top = -1, left = -1, bottom = -1, right = -1;
+  } mSelection;
+  bool mGridHighlight = false;
+  QMenu* mnuView = nullptr;
+  QAction* mnuViewTransposeAxes = nullptr;
+  QAction* mnuViewToolBar = nullptr;
+  QAction* mnuViewStatusBar = nullptr;
   QProgressBar* prbProgress = nullptr;
   std::array<QLabel*, 3> mPanels{};
   QToolBar* tbToolBar = nullptr;

@@ -3,7 +3,7 @@
 // the notes, and the run backup with its resume entry.
 #include <QCheckBox>
 #include <QProgressBar>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <cstdio>
 #include <filesystem>
@@ -66,14 +66,6 @@ void frmMain::WaitSeconds(float seconds) {
 }
 
 bool frmMain::IsBackup() { return mobjSetup && mobjSetup->IsBackup(); }
-
-void frmMain::ShowGridPosition(int32_t index) {
-  const bool across = FrequencyAxisIsX(XA_DISPLAY);
-  if (across && index < grdMeasurement->columnCount())
-    grdMeasurement->scrollTo(grdMeasurement->model()->index(0, index));
-  else if (!across && index < grdMeasurement->rowCount())
-    grdMeasurement->scrollTo(grdMeasurement->model()->index(index, 0));
-}
 
 bool frmMain::SaveDecision() {
   const int16_t last = mobjSetup->Last();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/ResultsGridModel.h"
 #include "app/frmMain.h"
 #include "app/modModes.h"
 #include "app/modRecent.h"
@@ -168,9 +169,9 @@ TEST_F(MainWindow, TheCommandLineOpensItsFile) {
   EXPECT_EQ(w->Setup()->FullPath(), file);
   EXPECT_EQ(Caption(*w), "a - Velmar");
   EXPECT_EQ(RecentFiles(), std::vector<std::string>{file});
-  ASSERT_EQ(w->Grid()->columnCount(), 4) << "the caption line and three channels";
-  EXPECT_EQ(w->Grid()->item(0, 0)->text().toStdString(), "Type 3");
-  EXPECT_EQ(w->Grid()->item(1, 2)->text().toStdString(), "4.2 ");
+  ASSERT_EQ(w->GridModel()->columnCount(), 4) << "the caption line and three channels";
+  EXPECT_EQ(w->GridModel()->CellText(0, 0), "Type 3");
+  EXPECT_EQ(w->GridModel()->CellText(1, 2), "4.2 ");
 }
 
 TEST_F(MainWindow, ARelativeCommandLinePathIsTakenToItsFullForm) {
@@ -449,8 +450,8 @@ TEST_F(MainWindow, TheDemoSetupLoadsWithTheFamilyCxPlugin) {
   ASSERT_TRUE(w->HasProcessObjects());
   EXPECT_EQ(Caption(*w), "demo - Velmar");
   EXPECT_EQ(w->Setup()->ListSize(), 4);
-  EXPECT_EQ(w->Grid()->columnCount(), 5);
-  EXPECT_EQ(w->Grid()->item(1, 0)->text().toStdString(), "Pilot Frequency (MHz)");
+  EXPECT_EQ(w->GridModel()->columnCount(), 5);
+  EXPECT_EQ(w->GridModel()->CellText(1, 0), "Pilot Frequency (MHz)");
 }
 
 }  // namespace

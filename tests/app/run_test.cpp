@@ -273,7 +273,7 @@ TEST_F(ScanControl, StopDuringThePeriodWaitEndsTheRunAtOnce) {
   // The stop arrives from a window event during the wait, as "&Immediate" would.
   int pumps = 0;
   SetPumpEvents([&] {
-    if (control->Calls().back() == "Save 2 1" && ++pumps == 20) {
+    if (!control->Calls().empty() && control->Calls().back() == "Save 2 1" && ++pumps == 20) {
       w->setStopMode(2);
       runState.Stop();
     }

@@ -1,0 +1,220 @@
+// The results grid over the plug-in's results, the View menu and the window's layout.
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+
+#include <cmath>
+
+#include "app/ResultsGridModel.h"
+#include "app/frmMain.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Runtime.h"
+
+namespace vel {
+namespace {
+
+int ToPixels(double twips, double perPixel) { return static_cast<int>(rt::Round(twips / perPixel)); }
+
+}  // namespace
+
+void frmMain::BuildGrid() {
+  grdMeasurement = new QTableView(this);
+  grdMeasurement->setObjectName(QStringLiteral("grdMeasurement"));
+  mGridModel = new ResultsGridModel(this);
+  grdMeasurement->setModel(mGridModel);
+  grdMeasurement->horizontalHeader()->hide();
+  grdMeasurement->verticalHeader()->hide();
+  grdMeasurement->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The grid never keeps the keyboard focus: the window's shortcuts stay with the window.
+  grdMeasurement->setFocusPolicy(Qt::NoFocus);
+  grdMeasurement->setSelectionMode(QAbstractItemView::NoSelection);
+  QFont gridFont(QStringLiteral("Courier New"));
+  gridFont.setStyleHint(QFont::TypeWriter);
+  gridFont.setPointSizeF(8.25);
+  grdMeasurement->setFont(gridFont);
+  setCentralWidget(grdMeasurement);
+}
+
+void frmMain::BuildViewMenu() {
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+  mnuView = view;
+  mnuViewTransposeAxes =
+      view->addAction(QStringLiteral("Transpose &Axes"), this, [this] { Guarded("Transpose Axes", [this] { mnuViewTransposeAxes_Click(); }); });
+  view->addSeparator();
+  mnuViewToolBar = view->addAction(QStringLiteral("&Toolbar"), this, [this] { mnuViewToolBar_Click(); });
+  mnuViewToolBar->setCheckable(true);
+  mnuViewToolBar->setChecked(true);
+  mnuViewStatusBar = view->addAction(QStringLiteral("&Status Bar"), this, [this] { mnuViewStatusBar_Click(); });
+  mnuViewStatusBar->setCheckable(true);
+  mnuViewStatusBar->setChecked(true);
+  connect(view, &QMenu::aboutToShow, this, [this] { mnuView_Click(); });
+}
+
+void frmMain::mnuView_Click() {
+  bool selectable = false;
+  try {
+    selectable = mobjSetup && mobjSetup->XAxis(XA_DISPLAY) == XA_SELECTABLE;
+  } catch (...) {
+  }
+  mnuViewTransposeAxes->setEnabled(selectable);
+  mnuViewToolBar->setChecked(tbToolBar->isVisibleTo(this));
+  mnuViewStatusBar->setChecked(statusBar()->isVisibleTo(this));
+}
+
+void frmMain::mnuViewToolBar_Click() {
+  // The action has toggled its own mark already; the bar follows the mark.
+  tbToolBar->setVisible(mnuViewToolBar->isChecked());
+  update();
+}
+
+void frmMain::mnuViewStatusBar_Click() {
+  statusBar()->setVisible(mnuViewStatusBar->isChecked());
+  update();
+}
+
+void frmMain::mnuViewTransposeAxes_Click() {
+  mSettings.XAxisIsFrequency = !mSettings.XAxisIsFrequency;
+  RebuildGrid();
+  ShowStatus("Ready");
+  WriteSettings(SS_LAYOUT);
+}
+
+// ---------------------------------------------------------------- results grid
+
+bool frmMain::FrequencyAxisIsX(XA_DESTINATIONS destination) {
+  if (!mobjSetup) return mSettings.XAxisIsFrequency;
+  switch (mobjSetup->XAxis(destination)) {
+    case XA_FREQUENCY: return true;
+    case XA_SELECTABLE:
+      return destination == XA_DISPLAY ? mSettings.XAxisIsFrequency : FrequencyAxisIsX(XA_DISPLAY);
+    default: return false;
+  }
+}
+
+void frmMain::SetGridHighlight(bool on) {
+  mGridHighlight = on;
+  QItemSelectionModel* sel = grdMeasurement->selectionModel();
+  if (!sel) return;
+  if (!on || mSelection.top < 0 || mSelection.left < 0) {
+    sel->clearSelection();
+    return;
+  }
+  const int rows = mGridModel->rowCount(), cols = mGridModel->columnCount();
+  const int bottom = std::min(mSelection.bottom, rows - 1), right = std::min(mSelection.right, cols - 1);
+  if (mSelection.top > bottom || mSelection.left > right) {
+    sel->clearSelection();
+    return;
+  }
+  sel->select(QItemSelection(mGridModel->index(mSelection.top, mSelection.left), mGridModel->index(bottom, right)),
+              QItemSelectionModel::ClearAndSelect);
+}
+
+void frmMain::RebuildGrid() {
+  const bool across = mobjSetup ? FrequencyAxisIsX(XA_DISPLAY) : true;
+  if (!across) ShowStatus("");
+  PumpEvents();
+  mSelection = {};
+  mGridModel->Rebuild(mobjSetup, mobjMeasure, across);
+  grdMeasurement->setVisible(!mGridModel->DisplayedTypes().empty());
+  // Columns start 1000 twips wide (100 with channels as rows) and only grow with their texts.
+  const int start = ToPixels(across ? 1000 : 100, TwipsPerPixelX());
+  for (int c = 0; c < mGridModel->columnCount(); ++c) grdMeasurement->setColumnWidth(c, start);
+  FillGrid();
+  PumpEvents();
+  SetGridHighlight(false);
+}
+
+void frmMain::FillGrid() {
+  for (int32_t i = 0; i < mGridModel->ChannelLines(); ++i) FillGridLine(i, -1);
+}
+
+void frmMain::FillGridLine(int32_t index, int16_t type) {
+  if (mGridModel->FrequencyAcross())
+    FillGridColumn(index, type);
+  else
+    FillGridRow(index, type);
+}
+
+// Widens a column to 1.1 times the text's width in the window's font; never narrows it.
+void frmMain::GrowGridColumn(int column, const std::string& text) {
+  const double tx = TwipsPerPixelX();
+  const double textTwips = fontMetrics().horizontalAdvance(QString::fromStdString(text)) * tx;
+  const double columnTwips = grdMeasurement->columnWidth(column) * tx;
+  if (1.1 * textTwips > columnTwips) grdMeasurement->setColumnWidth(column, ToPixels(rt::Round(1.1 * textTwips), tx));
+}
+
+void frmMain::FillGridColumn(int32_t c, int16_t t) {
+  if (c < 0 || c >= mGridModel->columnCount()) return;
+  if (c >= mGridModel->FixedColumns()) mSelection.left = mSelection.right = c;
+  const auto& types = mGridModel->DisplayedTypes();
+  for (size_t i = 0; i < types.size(); ++i) {
+    const int r = static_cast<int>(i);
+    const int16_t k = types[i];
+    if (t != -1 && t != k) continue;
+    if (r >= mGridModel->FixedRows()) mSelection.top = mSelection.bottom = r;
+    GrowGridColumn(c, mGridModel->CellText(r, c));
+  }
+  mGridModel->RefreshLine(c, t);
+  SetGridHighlight(t != -1);
+}
+
+void frmMain::FillGridRow(int32_t c, int16_t t) {
+  if (c < 0 || c >= mGridModel->rowCount()) return;
+  if (c >= mGridModel->FixedRows()) mSelection.top = mSelection.bottom = c;
+  const auto& types = mGridModel->DisplayedTypes();
+  bool one = false;
+  for (size_t i = 0; i < types.size(); ++i) {
+    const int r = static_cast<int>(i);
+    const int16_t k = types[i];
+    if (t != -1 && t != k) continue;
+    if (r >= mGridModel->FixedColumns()) mSelection.left = mSelection.right = r;
+    one = one || t == k;
+    GrowGridColumn(r, mGridModel->CellText(c, r));
+  }
+  mGridModel->RefreshLine(c, t);
+  if (t == -1)
+    SetGridHighlight(false);
+  else if (one)
+    SetGridHighlight(true);
+  else
+    SetGridHighlight(mGridHighlight);
+}
+
+void frmMain::ShowGridPosition(int32_t index) {
+  if (FrequencyAxisIsX(XA_DISPLAY))
+    ShowGridColumn(index);
+  else
+    ShowGridRow(index);
+  SetGridHighlight(true);
+  PumpEvents();
+}
+
+// The view's own scrolling brings the line wholly into view and stops at the grid's end,
+// so a grid too small to show the line at all does not scroll without end.
+void frmMain::ShowGridColumn(int32_t a) {
+  if (a < mGridModel->FixedColumns() || a >= mGridModel->columnCount() || mGridModel->rowCount() == 0) return;
+  mSelection = {mGridModel->FixedRows(), a, mGridModel->rowCount() - 1, a};
+  const int row = std::min(mGridModel->FixedRows(), mGridModel->rowCount() - 1);
+  grdMeasurement->scrollTo(mGridModel->index(row, a), QAbstractItemView::EnsureVisible);
+  // Any but the last column brings the next into view too, so that the measurement's
+  // progress shows ahead of it.
+  if (a + 1 < mGridModel->columnCount())
+    grdMeasurement->scrollTo(mGridModel->index(row, a + 1), QAbstractItemView::EnsureVisible);
+}
+
+void frmMain::ShowGridRow(int32_t a) {
+  if (a < mGridModel->FixedRows() || a >= mGridModel->rowCount() || mGridModel->columnCount() == 0) return;
+  mSelection = {a, mGridModel->FixedColumns(), a, mGridModel->columnCount() - 1};
+  const int column = std::min(mGridModel->FixedColumns(), mGridModel->columnCount() - 1);
+  grdMeasurement->scrollTo(mGridModel->index(a, column), QAbstractItemView::EnsureVisible);
+  if (a + 1 < mGridModel->rowCount())
+    grdMeasurement->scrollTo(mGridModel->index(a + 1, column), QAbstractItemView::EnsureVisible);
+}
+
+}  // namespace vel

@@ -1,0 +1,114 @@
+// The results grid's model over the stand-in plug-in in both orientations, its fixed lines,
+// the highlight after fills, Transpose Axes and the View menu.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QToolBar>
+
+#include "app/ResultsGridModel.h"
+#include "app/frmMain.h"
+#include "tests/app/AppFixture.h"
+
+namespace vel {
+namespace {
+
+class Grid : public test::AppFixture {
+ protected:
+  Grid() { UseStandIn("Cx"); }
+  // The stand-in displays types 3 to 8; 3 and 4 are its fixed types.
+  std::unique_ptr<frmMain> Window(int channels, const std::string& ini = "") {
+    home.Write("Velmar.ini", "[Hardware]\nModel=Cx\nMode=14\n" + ini);
+    auto w = std::make_unique<frmMain>();
+    w->Form_Load(SetupFile("site.vms", "Cx", 14, "Velmar", "2.01", channels));
+    return w;
+  }
+};
+
+TEST_F(Grid, ChannelsAsColumnsAndAsRowsAnswerFromTheResults) {
+  auto w = Window(3);
+  ResultsGridModel& m = *w->GridModel();
+  ASSERT_TRUE(m.FrequencyAcross());
+  EXPECT_EQ(m.rowCount(), 6);
+  EXPECT_EQ(m.columnCount(), 4);
+  EXPECT_EQ(m.FixedRows(), 2) << "the fixed types stay above the measured ones";
+  EXPECT_EQ(m.FixedColumns(), 1);
+  EXPECT_EQ(m.CellText(0, 0), "Type 3");
+  EXPECT_EQ(m.CellText(5, 0), "Type 8");
+  EXPECT_EQ(m.CellText(1, 2), "4.2 ") << "an empty postfix still leaves its blank";
+  EXPECT_EQ(m.data(m.index(2, 3)).toString().toStdString(), "5.3 ");
+
+  m.Rebuild(w->Setup(), w->Measure(), false);
+  EXPECT_EQ(m.rowCount(), 4);
+  EXPECT_EQ(m.columnCount(), 6);
+  EXPECT_EQ(m.FixedRows(), 1);
+  EXPECT_EQ(m.FixedColumns(), 2);
+  EXPECT_EQ(m.CellText(0, 1), "Type 4");
+  EXPECT_EQ(m.CellText(2, 1), "4.2 ");
+  EXPECT_EQ(m.CellText(3, 5), "8.3 ");
+  EXPECT_EQ(m.CellText(4, 0), "") << "outside the grid";
+}
+
+TEST_F(Grid, AnEmptyChannelListKeepsTheCaptionLineAndOneEmptyLine) {
+  auto w = Window(0);
+  ResultsGridModel& m = *w->GridModel();
+  EXPECT_EQ(m.ChannelLines(), 2);
+  EXPECT_EQ(m.columnCount(), 2);
+  EXPECT_EQ(m.CellText(0, 0), "Type 3");
+  EXPECT_EQ(m.CellText(0, 1), "");
+}
+
+TEST_F(Grid, FillsOfOneCellHighlightItAndARebuildSwitchesTheHighlightOff) {
+  auto w = Window(3);
+  EXPECT_FALSE(w->GridHighlight());
+  w->UpdateGrid(2, 5);
+  EXPECT_TRUE(w->GridHighlight());
+  auto* sel = w->Grid()->selectionModel();
+  EXPECT_TRUE(sel->isSelected(w->GridModel()->index(2, 2))) << "type 5 of channel 2";
+  EXPECT_EQ(sel->selectedIndexes().size(), 1);
+  // A whole channel line selects its measured cells.
+  w->UpdateGrid(3, -1);
+  EXPECT_TRUE(w->GridHighlight());
+  EXPECT_EQ(sel->selectedIndexes().size(), 4) << "rows 2 to 5 of column 3";
+  w->RebuildGrid();
+  EXPECT_FALSE(w->GridHighlight());
+  EXPECT_TRUE(sel->selectedIndexes().isEmpty());
+  // With channels as rows a fill of a type not displayed leaves the highlight as it was.
+  w->mnuViewTransposeAxes_Click();
+  w->UpdateGrid(1, 2);
+  EXPECT_FALSE(w->GridHighlight());
+}
+
+TEST_F(Grid, TransposeAxesRebuildsTheOtherWayAndStoresTheChoiceAtOnce) {
+  auto w = Window(3);
+  w->mnuView_Click();
+  EXPECT_TRUE(w->TransposeAxesItem()->isEnabled()) << "the stand-in's display axis is selectable";
+  w->mnuViewTransposeAxes_Click();
+  EXPECT_FALSE(w->GridModel()->FrequencyAcross());
+  EXPECT_FALSE(w->Settings().XAxisIsFrequency);
+  EXPECT_EQ(w->StatusPanel(1), "Ready");
+  const std::string ini = home.Read("Velmar.ini");
+  EXPECT_NE(ini.find("[Layout]"), std::string::npos);
+  auto again = Window(3, ini.substr(ini.find("[Layout]")));
+  EXPECT_FALSE(again->GridModel()->FrequencyAcross());
+}
+
+TEST_F(Grid, ToolbarAndStatusBarItemsShowAndHideTheirBars) {
+  auto w = Window(3);
+  w->show();
+  w->mnuView_Click();
+  EXPECT_TRUE(w->ToolBarItem()->isChecked());
+  EXPECT_TRUE(w->StatusBarItem()->isChecked());
+  w->ToolBarItem()->trigger();
+  EXPECT_FALSE(w->findChild<QToolBar*>("tbToolBar")->isVisible());
+  w->StatusBarItem()->trigger();
+  w->mnuView_Click();
+  EXPECT_FALSE(w->ToolBarItem()->isChecked());
+  EXPECT_FALSE(w->StatusBarItem()->isChecked());
+  w->ToolBarItem()->trigger();
+  EXPECT_TRUE(w->findChild<QToolBar*>("tbToolBar")->isVisible());
+}
+
+}  // namespace
+}  // namespace vel
