@@ -122,14 +122,16 @@ void frmMain::BuildStatusBar() {
     mPanels[i]->setMinimumWidth(TwipsToPixels(widths[i], tx));
     mPanels[i]->setTextFormat(Qt::PlainText);
   }
-  prbProgress = new QProgressBar(this);
+  // Laid over panel 2 by the window's layout, not by the status bar's.
+  prbProgress = new QProgressBar(bar);
   prbProgress->setObjectName(QStringLiteral("prbProgress"));
   prbProgress->setRange(0, 32767);
   prbProgress->setTextVisible(false);
-  prbProgress->setFixedWidth(TwipsToPixels(2000, tx));
   prbProgress->setVisible(false);
+  mPanels[1]->setFixedWidth(TwipsToPixels(widths[1], tx));
+  mPanels[2]->setFixedWidth(TwipsToPixels(widths[2], tx));
+  bar->setFixedHeight(TwipsToPixels(300, TwipsPerPixelY()));
   bar->addWidget(mPanels[0], 1);
-  bar->addPermanentWidget(prbProgress);
   bar->addPermanentWidget(mPanels[1]);
   bar->addPermanentWidget(mPanels[2]);
 }
@@ -604,6 +606,7 @@ void frmMain::SetProgressBar(double dValue, const std::optional<Variant>& vMax) 
       return;
     }
     ProgressScale = max > 0 ? 32767.0 / max : 0;
+    Form_Resize();
   }
   double position = rt::Round(dValue * ProgressScale);
   if (position > prbProgress->maximum()) position = prbProgress->maximum();

@@ -106,6 +106,13 @@ class frmMain : public QMainWindow, public ICallBack {
   void mnuViewTransposeAxes_Click();
   void mnuViewToolBar_Click();
   void mnuViewStatusBar_Click();
+  // The layout of the picture box, the grid and the progress bar, after every change of size.
+  void Form_Resize();
+  // Where the progress bar lies over status panel 2 (twips): its left edge and width.
+  static void ProgressPlacement(bool maximised, double outerWidth, double panel1, double panel2, double panel3,
+                                double& left, double& width);
+  QWidget* PictureBox() const { return picMeasurement; }
+  QProgressBar* ProgressBar() const { return prbProgress; }
   QAction* TransposeAxesItem() const { return mnuViewTransposeAxes; }
   QAction* ToolBarItem() const { return mnuViewToolBar; }
   QAction* StatusBarItem() const { return mnuViewStatusBar; }
@@ -182,6 +189,7 @@ class frmMain : public QMainWindow, public ICallBack {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -190,6 +198,7 @@ class frmMain : public QMainWindow, public ICallBack {
   void BuildGrid();
   void BuildViewMenu();
   void SetGridHighlight(bool on);
+  void LayOutAgain();
   void GrowGridColumn(int column, const std::string& text);
   void BuildScanMenu();
   void BuildToolBar();
@@ -266,6 +275,7 @@ class frmMain : public QMainWindow, public ICallBack {
 
   clsCommonDialog cdgFileSaveAs;
   QTableView* grdMeasurement = nullptr;
+  QWidget* picMeasurement = nullptr;
   class ResultsGridModel* mGridModel = nullptr;
   // The grid's selection (rows and columns, -1 for none) and whether it is drawn.
   struct GridSelection {

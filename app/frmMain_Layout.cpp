@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLayout>
+#include <QProgressBar>
+#include <QLabel>
+#include <QResizeEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -24,7 +28,13 @@ int ToPixels(double twips, double perPixel) { return static_cast<int>(rt::Round(
 }  // namespace
 
 void frmMain::BuildGrid() {
-  grdMeasurement = new QTableView(this);
+  // The picture box frames the grid 30 twips from the sides and 60 below the toolbar.
+  auto* frame = new QWidget(this);
+  frame->setObjectName(QStringLiteral("picFrame"));
+  frame->setMinimumSize(0, 0);
+  picMeasurement = new QWidget(frame);
+  picMeasurement->setObjectName(QStringLiteral("picMeasurement"));
+  grdMeasurement = new QTableView(picMeasurement);
   grdMeasurement->setObjectName(QStringLiteral("grdMeasurement"));
   mGridModel = new ResultsGridModel(this);
   grdMeasurement->setModel(mGridModel);
@@ -38,7 +48,8 @@ void frmMain::BuildGrid() {
   gridFont.setStyleHint(QFont::TypeWriter);
   gridFont.setPointSizeF(8.25);
   grdMeasurement->setFont(gridFont);
-  setCentralWidget(grdMeasurement);
+  picMeasurement->setFont(gridFont);
+  setCentralWidget(frame);
 }
 
 void frmMain::BuildViewMenu() {
@@ -70,11 +81,17 @@ void frmMain::mnuView_Click() {
 void frmMain::mnuViewToolBar_Click() {
   // The action has toggled its own mark already; the bar follows the mark.
   tbToolBar->setVisible(mnuViewToolBar->isChecked());
-  update();
+  LayOutAgain();
 }
 
 void frmMain::mnuViewStatusBar_Click() {
   statusBar()->setVisible(mnuViewStatusBar->isChecked());
+  LayOutAgain();
+}
+
+void frmMain::LayOutAgain() {
+  if (QLayout* l = layout()) l->activate();
+  Form_Resize();
   update();
 }
 
@@ -83,6 +100,57 @@ void frmMain::mnuViewTransposeAxes_Click() {
   RebuildGrid();
   ShowStatus("Ready");
   WriteSettings(SS_LAYOUT);
+}
+
+// ---------------------------------------------------------------- layout
+
+void frmMain::ProgressPlacement(bool maximised, double outerWidth, double panel1, double panel2, double panel3,
+                                double& left, double& width) {
+  if (maximised) {
+    left = outerWidth - panel2 - panel3 - 240 - 120;
+    width = panel2 - 60;
+  } else if (outerWidth >= 3860) {
+    left = panel1 + 60;
+    width = panel2 - 60;
+  } else if (outerWidth >= 1900) {
+    left = panel1 + 60;
+    width = outerWidth - 1860;
+  } else {
+    left = 1900;
+    width = panel2;
+  }
+}
+
+void frmMain::Form_Resize() {
+  if (windowState() & Qt::WindowMinimized) return;
+  QWidget* frame = centralWidget();
+  if (!frame || !picMeasurement || !prbProgress || !mPanels[2]) return;
+  const double tx = TwipsPerPixelX(), ty = TwipsPerPixelY();
+  // The central area already leaves out the bars that are shown.
+  const double innerWidth = frame->width() * tx;
+  const double h = frame->height() * ty - 90;
+  if (h > 0) {
+    picMeasurement->setGeometry(ToPixels(30, tx), ToPixels(60, ty), std::max(0, ToPixels(innerWidth - 60, tx)),
+                                ToPixels(h, ty));
+    picMeasurement->show();
+  } else {
+    picMeasurement->hide();
+  }
+  grdMeasurement->setGeometry(0, 0, picMeasurement->width(), picMeasurement->height());
+  // The progress bar lies over status panel 2, 240 high, 15 below the bar's top edge.
+  QStatusBar* bar = statusBar();
+  double left = 0, width = 0;
+  ProgressPlacement(windowState() & Qt::WindowMaximized, frameGeometry().width() * tx, mPanels[0]->width() * tx,
+                    mPanels[1]->width() * tx, mPanels[2]->width() * tx, left, width);
+  const double top = bar->height() * ty - 255;
+  prbProgress->setGeometry(ToPixels(left, tx), std::max(0, ToPixels(top, ty)), std::max(0, ToPixels(width, tx)),
+                           ToPixels(240, ty));
+  prbProgress->raise();
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  Form_Resize();
 }
 
 // ---------------------------------------------------------------- results grid

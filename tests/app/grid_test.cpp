@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QToolBar>
@@ -108,6 +109,50 @@ TEST_F(Grid, ToolbarAndStatusBarItemsShowAndHideTheirBars) {
   EXPECT_FALSE(w->StatusBarItem()->isChecked());
   w->ToolBarItem()->trigger();
   EXPECT_TRUE(w->findChild<QToolBar*>("tbToolBar")->isVisible());
+}
+
+}  // namespace
+}  // namespace vel
+
+namespace vel {
+namespace {
+
+TEST(MainLayout, TheProgressBarLiesOverPanelTwoForEveryWindowWidth) {
+  struct Case {
+    bool maximised;
+    double outer, left, width;
+  };
+  // Panels 1500 (what the others leave), 2060 and 2000 twips.
+  const Case cases[] = {{false, 9000, 1560, 2000}, {false, 3860, 1560, 2000}, {false, 3000, 1560, 1140},
+                        {false, 1900, 1560, 40},   {false, 1800, 1900, 2060}, {true, 12000, 7580, 2000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outer);
+    double left = 0, width = 0;
+    frmMain::ProgressPlacement(c.maximised, c.outer, 1500, 2060, 2000, left, width);
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(width, c.width);
+  }
+}
+
+TEST_F(Grid, AWindowTooLowHidesThePictureBoxAndEnlargingItShowsItAgain) {
+  auto w = Window(3);
+  w->show();
+  w->resize(600, 400);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w->PictureBox()->isVisible());
+  const int fullHeight = w->PictureBox()->height();
+  EXPECT_EQ(w->Grid()->height(), fullHeight) << "the grid fills its picture box";
+  w->StatusBarItem()->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_GT(w->PictureBox()->height(), fullHeight) << "the status bar's height goes to the grid";
+  w->StatusBarItem()->trigger();
+  // Below the frame's bars and margins nothing is left for the picture box.
+  w->centralWidget()->resize(w->centralWidget()->width(), 4);
+  w->Form_Resize();
+  EXPECT_FALSE(w->PictureBox()->isVisible());
+  w->resize(600, 440);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w->PictureBox()->isVisible());
 }
 
 }  // namespace
