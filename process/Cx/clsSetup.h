@@ -5,14 +5,17 @@
 // ICheckHardware bind it to its own clsKorCx (clsSetup_Driver.cpp); IMeasure configures
 // the receiver from the setup or the setup from the receiver (clsSetup_Config.cpp) and
 // measures (clsSetup_Measure.cpp).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/clsTimeout.h"
 #include "driver/Cx/clsKorCx.h"
 #include "interfaces/IMeasure.h"
 #include "process/Cx/CxSetupModel.h"
 #include "process/core/DriverBinding.h"
+#include "process/core/MeasureSequence.h"
 #include "process/core/ResultsFile.h"
 #include "process/core/ResultsTable.h"
 #include "process/core/SetupDialogHook.h"
@@ -104,6 +107,26 @@ class clsSetup : public process::SetupObject<CxSetupModel>,
   // qualifier strPrefix (the driver's Prefix): "---" alone when no value was read, else
   // the qualifier and the number in the user's general format; then the grid is told.
   void SetValueCell(int32_t lngRow, int16_t intType, const std::string& strPrefix, double dblValue);
+  // One lock-state cell (index 0 to 2 for types 27 to 29) of either pass.
+  void LockStateCellFirstPass(int32_t lngRow, int32_t lngStatus, size_t k);
+  void LockStateCellSecondPass(int32_t lngRow, int32_t lngStatus, size_t k);
+
+  // ---- the channel measurement (clsSetup_Measure.cpp) ----
+  // The lock waits, all four within the one settling time: True when the state was
+  // reached or a stop was requested, False (with the wait's marker in the status cell)
+  // when the time ran out first.
+  bool WaitRfSignal(int32_t lngRow, clsTimeout& objTimeout, process::MeasureSequence& seq);
+  bool WaitReferenceLock(int32_t lngRow, clsTimeout& objTimeout, process::MeasureSequence& seq);
+  bool WaitCarrierLock(int32_t lngRow, clsTimeout& objTimeout, process::MeasureSequence& seq);
+  bool WaitTsLock(int32_t lngRow, clsTimeout& objTimeout, process::MeasureSequence& seq);
+  bool WaitLock(int32_t lngRow, clsTimeout& objTimeout, process::MeasureSequence& seq,
+                const std::function<bool()>& reached, const char* strMarker);
+  // The level, offset and bitrate groups (types 19, 20, 21, 26).
+  void MeasureRfLevelCell(int32_t lngRow, process::MeasureSequence& seq);
+  void MeasurePilotOffsetCell(int32_t lngRow, process::MeasureSequence& seq);
+  // A standard value cell of `intType` behind the lock gate `lngLockBit`.
+  void MeasureValueCell(int32_t lngRow, int16_t intType, int32_t lngLockBit, process::MeasureSequence& seq,
+                        const std::function<double()>& getter);
   // The pilot frequency in MHz that Measure last tuned the receiver to; a channel at
   // another frequency is tuned afresh. -1 after the receiver's reset.
   double mdblLastFrequency = 0;

@@ -1,11 +1,13 @@
-// The measuring side of IMeasure: the results table with its small members and the
-// results file. Measuring a channel (Measure) is not built yet: it measures nothing and
-// returns False.
+// The measuring side of IMeasure: the results table with its small members, the
+// measurement of one channel (tuning, the settling and lock waits, the parameter groups)
+// and the results file.
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "common/modFormat.h"
 #include "common/modLocaleInfo.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/error/VelError.h"
 #include "process/Cx/clsSetup.h"
@@ -97,26 +99,257 @@ constexpr int16_t kLockTypes[] = {MP_REF, MP_SYNC, MP_DATA};
 constexpr int32_t kLockBits[] = {0x2, 0x4, 0x8};
 }  // namespace
 
+void clsSetup::LockStateCellFirstPass(int32_t lngRow, int32_t lngStatus, size_t k) {
+  if (!Parameter(MP_MEASURE, kLockTypes[k])) return;
+  ClearResultCell(kLockTypes[k], lngRow);
+  mobjResults.SetText(rfPrefix, kLockTypes[k], lngRow, (lngStatus & kLockBits[k]) != 0 ? "OK" : "UNSYNC");
+  UpdateGridCell(lngRow, kLockTypes[k]);
+}
+
+void clsSetup::LockStateCellSecondPass(int32_t lngRow, int32_t lngStatus, size_t k) {
+  if (!Parameter(MP_MEASURE, kLockTypes[k])) return;
+  if ((lngStatus & 0x100) == 0 && (lngStatus & (kLockBits[k] * 16)) != 0)
+    mobjResults.SetText(rfPrefix, kLockTypes[k], lngRow, "INTERMITTENT");
+  UpdateGridCell(lngRow, kLockTypes[k]);
+}
+
 void clsSetup::LockStateCellsFirstPass(int32_t lngRow, int32_t lngStatus) {
-  for (size_t k = 0; k < 3; ++k) {
-    if (!Parameter(MP_MEASURE, kLockTypes[k])) continue;
-    ClearResultCell(kLockTypes[k], lngRow);
-    mobjResults.SetText(rfPrefix, kLockTypes[k], lngRow, (lngStatus & kLockBits[k]) != 0 ? "OK" : "UNSYNC");
-    UpdateGridCell(lngRow, kLockTypes[k]);
-  }
+  for (size_t k = 0; k < 3; ++k) LockStateCellFirstPass(lngRow, lngStatus, k);
 }
 
 void clsSetup::LockStateCellsSecondPass(int32_t lngRow, int32_t lngStatus) {
-  for (size_t k = 0; k < 3; ++k) {
-    if (!Parameter(MP_MEASURE, kLockTypes[k])) continue;
-    if ((lngStatus & 0x100) == 0 && (lngStatus & (kLockBits[k] * 16)) != 0)
-      mobjResults.SetText(rfPrefix, kLockTypes[k], lngRow, "INTERMITTENT");
-    UpdateGridCell(lngRow, kLockTypes[k]);
-  }
+  for (size_t k = 0; k < 3; ++k) LockStateCellSecondPass(lngRow, lngStatus, k);
 }
 
-// ---- not built yet ----
-bool clsSetup::Measure(int32_t, bool) { return false; }
+// ---- the channel measurement ----
+
+bool clsSetup::WaitLock(int32_t lngRow, clsTimeout& objTimeout, process::MeasureSequence& seq,
+                        const std::function<bool()>& reached, const char* strMarker) {
+  // No pause between readings: the driver's queries set the pace, the settling time
+  // bounds the loop.
+  while (objTimeout.State() != tmoExpired) {
+    const bool good = reached();
+    if (seq.Run().StopRequested() || good) return true;
+  }
+  mobjResults.SetText(rfValue, MP_STATUS, lngRow, strMarker);
+  UpdateGridCell(lngRow, -1);
+  return false;
+}
+
+bool clsSetup::WaitRfSignal(int32_t lngRow, clsTimeout& objTimeout, process::MeasureSequence& seq) {
+  return WaitLock(lngRow, objTimeout, seq, [&] { return Kor().StateSignal(); }, "RF Signal?");
+}
+
+bool clsSetup::WaitReferenceLock(int32_t lngRow, clsTimeout& objTimeout, process::MeasureSequence& seq) {
+  // Only an external reference on a receiver with the option can be out of lock.
+  if (Kor().InstalledHardware().find("EXTREF") == std::string::npos || ReferenceSource() != 1) return true;
+  return WaitLock(lngRow, objTimeout, seq, [&] { return Kor().ReferenceLocked(); }, "10MHz Ref?");
+}
+
+bool clsSetup::WaitCarrierLock(int32_t lngRow, clsTimeout& objTimeout, process::MeasureSequence& seq) {
+  return WaitLock(lngRow, objTimeout, seq, [&] { return !Kor().MeasureCarrierLoopOutOfLock(); }, "Carrier Lock?");
+}
+
+bool clsSetup::WaitTsLock(int32_t lngRow, clsTimeout& objTimeout, process::MeasureSequence& seq) {
+  return WaitLock(lngRow, objTimeout, seq, [&] { return !Kor().MeasureMpegTsUnSync(); }, "MPEG TS?");
+}
+
+void clsSetup::MeasureRfLevelCell(int32_t lngRow, process::MeasureSequence& seq) {
+  if (!Parameter(MP_MEASURE, MP_RFLEV)) return;
+  seq.Step([&] { ClearResultCell(MP_RFLEV, lngRow); });
+  seq.Step([&] { seq.Status = CheckLockStatus(seq.Status, 15); });
+  if ((seq.Status & process::MeasureSequence::kBusted) != 0) {
+    seq.Step([&] { mobjResults.SetText(rfPrefix, MP_RFLEV, lngRow, "---"); });
+  } else {
+    bool blnSignal = (seq.Status & 0x1) != 0;
+    // A signal that the lock waits missed may have come since.
+    if (!blnSignal) seq.Step([&] { blnSignal = Kor().StateSignal(); });
+    double dblLevel = 0;
+    bool blnRead = false;
+    if (blnSignal) seq.Step([&] {
+        dblLevel = Kor().MeasureRfLevel();
+        blnRead = true;
+      });
+    seq.Step([&] {
+      const std::string p = Kor().Prefix().ToString();
+      if (!p.empty() && std::string(" --- UNDER OVER ").find(p) != std::string::npos) {
+        mobjResults.SetText(rfPrefix, MP_RFLEV, lngRow, p);
+      } else if (blnRead) {
+        // A qualifier such as "<" is not shown with the level.
+        mobjResults.SetText(rfValue, MP_RFLEV, lngRow, FormatInvariant(dblLevel, {}, true));
+      } else {
+        // No signal and no level: the receiver's word for the signal ("NORF") alone.
+        mobjResults.SetText(rfPrefix, MP_RFLEV, lngRow, p.empty() ? "---" : p);
+      }
+    });
+  }
+  seq.Step([&] { UpdateGridCell(lngRow, MP_RFLEV); });
+}
+
+void clsSetup::MeasurePilotOffsetCell(int32_t lngRow, process::MeasureSequence& seq) {
+  if (!Parameter(MP_MEASURE, MP_FREQOFF)) return;
+  seq.Step([&] { ClearResultCell(MP_FREQOFF, lngRow); });
+  seq.Step([&] { seq.Status = CheckLockStatus(seq.Status, 15); });
+  if ((seq.Status & 0x4) == 0) {
+    seq.Step([&] { mobjResults.SetText(rfPrefix, MP_FREQOFF, lngRow, "---"); });
+  } else {
+    // The mean of ten readings a second apart; one reading without a value spoils it.
+    double dblSum = 0;
+    int16_t intCount = 0;
+    std::string strPrefix = "---";
+    for (int pass = 0; pass < 10; ++pass) {
+      seq.Step([&] { seq.Run().Wait(1); });
+      double dblValue = 0;
+      seq.Step([&] { dblValue = Kor().MeasurePilotFreqOffset(); });
+      seq.Step([&] { strPrefix = Kor().Prefix().ToString(); });
+      if (strPrefix == "---") break;
+      dblSum += dblValue;
+      ++intCount;
+    }
+    seq.Step([&] {
+      mobjResults.SetText(rfPrefix, MP_FREQOFF, lngRow, strPrefix);
+      if (intCount == 10) mobjResults.SetText(rfValue, MP_FREQOFF, lngRow, FormatInvariant(dblSum / 10, {}, true));
+    });
+  }
+  seq.Step([&] { UpdateGridCell(lngRow, MP_FREQOFF); });
+}
+
+void clsSetup::MeasureValueCell(int32_t lngRow, int16_t intType, int32_t lngLockBit, process::MeasureSequence& seq,
+                                const std::function<double()>& getter) {
+  if (!Parameter(MP_MEASURE, intType)) return;
+  seq.Step([&] { ClearResultCell(intType, lngRow); });
+  seq.Step([&] { seq.Status = CheckLockStatus(seq.Status, 15); });
+  if ((seq.Status & lngLockBit) == 0) {
+    seq.Step([&] {
+      mobjResults.SetText(rfPrefix, intType, lngRow, "---");
+      UpdateGridCell(lngRow, intType);
+    });
+    return;
+  }
+  double dblValue = 0;
+  seq.Step([&] { dblValue = getter(); });
+  // A failed read left the driver's prefix at "---".
+  seq.Step([&] { SetValueCell(lngRow, intType, Kor().Prefix().ToString(), dblValue); });
+}
+
+bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots and runs*/) {
+  process::MeasureSequence seq(mobjParent.get(), 54);
+  const auto parent = [&]() -> ICallBack& {
+    if (!mobjParent) RaiseRuntime(91);
+    return *mobjParent;
+  };
+  double dblFrequency = 0;  // MHz
+  double dblSymbolRate = 0;  // MSymb/s
+  std::string strFrequency;
+  [[maybe_unused]] double dblBerBitTime = 0;
+  [[maybe_unused]] bool blnEqualizerOn = false;
+  [[maybe_unused]] int32_t lngMeasureStart = 0;
+  clsTimeout objSettling;
+
+  seq.Step([&] { mobjResults.SetMeasured(lIndex, false); });
+  seq.Step([&] {
+    dblFrequency = Frequency(lIndex);
+    dblSymbolRate = SymbolRate(lIndex);
+    strFrequency = FormatInvariant(dblFrequency, {}, true);
+  });
+  seq.Step([&] { parent().SetStatusText("Synchronising at " + strFrequency + " MHz"); });
+  seq.Step([&] {
+    mobjResults.SetText(rfValue, MP_STATUS, lIndex, "Synchronising");
+    parent().UpdateGrid(lIndex, -1);
+  });
+
+  seq.Synchronise([&] {
+    parent().Notify(dblFrequency * 1000000, Variant(dblSymbolRate * 1000000));
+    // The receiver is not tuned to this row: also after its reset, which leaves the last
+    // frequency at -1.
+    const bool blnNewFrequency = dblFrequency != mdblLastFrequency;
+    // 10^7 payload bits at 3 bits per symbol and code rate 2/3.
+    dblBerBitTime = blnNewFrequency
+                        ? 10000000 / (dblSymbolRate * 1000000 * (std::log10(8.0) / std::log10(2.0)) * 2 / 3)
+                        : 0;
+    seq.StopCheck();
+    seq.StartProgress();
+    if (blnNewFrequency) Kor().setRfPilotFrequency(dblFrequency * 1000000);
+    seq.StopPoint();
+    Kor().setStatusSymbolRate(dblSymbolRate * 1000000);
+    seq.StopPoint();
+    if (Kor().MeasureMode() != cx::korNORM) Kor().setMeasureMode(cx::korNORM);
+    seq.StopPoint();
+    if (blnNewFrequency) Kor().MeasureResetBer();
+    seq.StopPoint();
+    blnEqualizerOn = Kor().SpecFuncEqualizer() == cx::korEqualizerOn;
+    seq.StopPoint();
+
+    seq.Status = 0;
+    objSettling.Start(static_cast<float>(MaxSettlingTime()));
+    // The alarm register's own 3 s count against the settling time.
+    if (Parameter(MP_MEASURE, MP_SY) || Parameter(MP_MEASURE, MP_DE)) Kor().AlarmRegisterClear();
+    seq.StopPoint();
+    constexpr int32_t busted = process::MeasureSequence::kBusted;
+    if (WaitRfSignal(lIndex, objSettling, seq) && (seq.Status & busted) == 0) seq.Status += 1;
+    seq.StopPoint();
+    if (WaitReferenceLock(lIndex, objSettling, seq) && (seq.Status & busted) == 0) seq.Status += 2;
+    seq.StopPoint();
+    if (seq.Status == 3 && WaitCarrierLock(lIndex, objSettling, seq) && (seq.Status & busted) == 0)
+      seq.Status += 4;
+    seq.StopPoint();
+    if (seq.Status == 7 && WaitTsLock(lIndex, objSettling, seq) && (seq.Status & busted) == 0) seq.Status += 8;
+    seq.StopPoint();
+    objSettling.Clear();
+  });
+
+  // The measuring phase.
+  seq.Step([&] { parent().SetStatusText("Measuring at " + strFrequency + " MHz"); });
+  seq.Step([&] {
+    mobjResults.SetText(rfValue, MP_STATUS, lIndex, "Measuring");
+    parent().UpdateGrid(lIndex, -1);
+  });
+  lngMeasureStart = static_cast<int32_t>(std::lround(GetClock().Timer()));
+  mdblLastFrequency = dblFrequency;
+  seq.StopCheck();
+
+  seq.StopPoint();
+  MeasureRfLevelCell(lIndex, seq);
+  for (size_t k = 0; k < 3; ++k) {
+    seq.StopPoint();
+    seq.Step([&] { LockStateCellFirstPass(lIndex, seq.Status, k); });
+  }
+  seq.StopPoint();
+  MeasurePilotOffsetCell(lIndex, seq);
+  seq.StopPoint();
+  MeasureValueCell(lIndex, MP_SRO, 0x4, seq, [&] { return Kor().MeasureSymbolRateOffset(); });
+  seq.StopPoint();
+  MeasureValueCell(lIndex, MP_TSBR, 0x8, seq, [&] { return Kor().MeasureTsBitrate(); });
+
+  // The responses, crest factors, ghost pattern, VSB quality, pilot values, bit errors,
+  // second alarm reading and shoulders keep their places on the progress bar: 32 stop points,
+  // the shoulders' preparation counting 2.
+  for (int i = 0; i < 22; ++i) seq.StopPoint();  // 30/31, 32, 35-37, ghost, 48-52, 53-55
+  for (int i = 0; i < 5; ++i) seq.StopPoint();   // 22-25
+  seq.StopPoint();                               // second alarm reading
+  seq.StopPoint(2);                              // shoulders' preparation
+  seq.StopPoint();                               // 33
+  seq.StopPoint();                               // 34
+  seq.StopPoint();                               // SAW restore
+
+  for (size_t k = 0; k < 3; ++k) {
+    seq.StopPoint();
+    seq.Step([&] { LockStateCellSecondPass(lIndex, seq.Status, k); });
+  }
+  seq.StopPoint();
+
+  // The closing cells, whatever was selected.
+  seq.Step([&] {
+    mobjResults.SetText(rfValue, MP_TIMESTAMP, lIndex, rt::FormatDateTime(GetClock().Now(), "c"));
+    parent().UpdateGrid(lIndex, MP_TIMESTAMP);
+  });
+  seq.Step([&] {
+    mobjResults.SetText(rfValue, MP_STATUS, lIndex, seq.ClosingStatus());
+    parent().UpdateGrid(lIndex, MP_STATUS);
+  });
+  seq.Step([&] { mobjResults.SetMeasured(lIndex, true); });
+  return seq.Result;
+}
 
 std::vector<std::string> clsSetup::ResultsStaticLines(const std::string& sep, bool blnFreqAxisIsX) {
   std::vector<std::string> lines;

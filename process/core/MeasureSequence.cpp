@@ -1,0 +1,79 @@
+#include "process/core/MeasureSequence.h"
+
+#include <exception>
+
+#include "platform/error/VelError.h"
+
+namespace vel::process {
+
+namespace {
+// A call-back that is not there fails as the object variable that is not set would.
+constexpr int32_t kObjectNotSet = 91;
+}  // namespace
+
+void MeasureSequence::Mark(int32_t number) {
+  Status = (Status & ~kLockBits) | kBusted;
+  if (number == kStopError) {
+    FinalStatus = "Done";
+  } else {
+    FinalStatus = "Control Error";
+    Result = false;
+  }
+}
+
+void MeasureSequence::Handle(int32_t number) {
+  Mark(number);
+  if (Synchronising) throw EndSynchronising{};
+}
+
+void MeasureSequence::Step(const std::function<void()>& statement) {
+  try {
+    statement();
+  } catch (const VelError& e) {
+    Handle(e.Number());
+  } catch (const EndSynchronising&) {
+    throw;
+  } catch (const std::exception&) {
+    Handle(0);
+  }
+}
+
+void MeasureSequence::Synchronise(const std::function<void()>& phase) {
+  Synchronising = true;
+  try {
+    phase();
+  } catch (const EndSynchronising&) {
+  } catch (const VelError& e) {
+    Mark(e.Number());
+  } catch (const std::exception&) {
+    Mark(0);
+  }
+  Synchronising = false;
+}
+
+void MeasureSequence::RaiseOnStop() {
+  if (mRun.StopRequested()) throw VelError(kStopError, "clsSetup.Measure", "Stopped");
+}
+
+void MeasureSequence::StopCheck() {
+  Step([&] { RaiseOnStop(); });
+}
+
+void MeasureSequence::StopPoint(int add) {
+  StopCheck();
+  Step([&] {
+    Progress += add;
+    if (!mParent) throw VelError(kObjectNotSet, "clsSetup.Measure", "Object variable not set");
+    mParent->SetProgressBar(Progress);
+  });
+}
+
+void MeasureSequence::StartProgress() {
+  Step([&] {
+    Progress = 0;
+    if (!mParent) throw VelError(kObjectNotSet, "clsSetup.Measure", "Object variable not set");
+    mParent->SetProgressBar(0, Variant(mMaxProgress));
+  });
+}
+
+}  // namespace vel::process
