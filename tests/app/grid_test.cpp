@@ -10,7 +10,9 @@
 
 #include "app/ResultsGridModel.h"
 #include "app/frmMain.h"
+#include "platform/eventlog/ChronelLog.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/TestSetupControl.h"
 
 namespace vel {
 namespace {
@@ -153,6 +155,53 @@ TEST_F(Grid, AWindowTooLowHidesThePictureBoxAndEnlargingItShowsItAgain) {
   w->resize(600, 440);
   QCoreApplication::processEvents();
   EXPECT_TRUE(w->PictureBox()->isVisible());
+}
+
+}  // namespace
+}  // namespace vel
+
+namespace vel {
+namespace {
+
+TEST_F(Grid, SetupLeftWithCancelChangesNothingAndOkRebuildsTheGrid) {
+  auto w = Window(3);
+  auto* control = dynamic_cast<test::ITestSetupControl*>(w->Setup().get());
+  w->UpdateGrid(2, 5);
+  w->ShowStatus("Measuring");
+  control->setEditAnswer(false);
+  w->mnuViewProperties_Click();
+  EXPECT_EQ(w->StatusPanel(1), "Measuring");
+  EXPECT_TRUE(w->GridHighlight()) << "no rebuild";
+  control->setEditAnswer(true);
+  w->mnuViewProperties_Click();
+  EXPECT_EQ(w->StatusPanel(1), "Ready");
+  EXPECT_FALSE(w->GridHighlight());
+}
+
+TEST_F(Grid, EventLogSwitchesFollowTheLoggingOptions) {
+  auto w = Window(3);
+  w->Options().LogErrorMessages = true;
+  w->Options().LogRemoteControlMessages = false;
+  w->ApplyEventLogOptions();
+  IChronelLog log;
+  EXPECT_TRUE(log.CategoryEnabled(4));
+  EXPECT_FALSE(log.CategoryEnabled(5));
+  EXPECT_FALSE(log.CategoryEnabled(6));
+}
+
+TEST_F(Grid, ColumnsStartAtTheirWidthAndOnlyGrowWithTheirTexts) {
+  auto w = Window(3);
+  const double tx = frmMain::TwipsPerPixelX();
+  const int start = static_cast<int>(1000 / tx + 0.5);
+  // "Type 3" is narrower than 1000 twips in the window's font: the column keeps its width.
+  EXPECT_EQ(w->Grid()->columnWidth(0), start);
+  w->Grid()->setColumnWidth(2, 1);
+  w->UpdateGrid(2, -1);
+  const int grown = w->Grid()->columnWidth(2);
+  EXPECT_GE(grown, static_cast<int>(w->fontMetrics().horizontalAdvance("4.2 ") * 1.1) - 1);
+  w->Grid()->setColumnWidth(2, 500);
+  w->UpdateGrid(2, -1);
+  EXPECT_EQ(w->Grid()->columnWidth(2), 500) << "a narrower text never narrows a column";
 }
 
 }  // namespace
