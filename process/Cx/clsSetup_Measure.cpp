@@ -247,10 +247,14 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
   clsTimeout objSettling;
 
   seq.Step([&] { mobjResults.SetMeasured(lIndex, false); });
+  // A row outside the list has nothing to tune to: the call fails without touching the
+  // receiver or the last tuned frequency.
+  bool blnRow = false;
   seq.Step([&] {
     dblFrequency = Frequency(lIndex);
     dblSymbolRate = SymbolRate(lIndex);
     strFrequency = FormatInvariant(dblFrequency, {}, true);
+    blnRow = true;
   });
   seq.Step([&] { parent().SetStatusText("Synchronising at " + strFrequency + " MHz"); });
   seq.Step([&] {
@@ -259,6 +263,7 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
   });
 
   seq.Synchronise([&] {
+    if (!blnRow) return;
     parent().Notify(dblFrequency * 1000000, Variant(dblSymbolRate * 1000000));
     // The receiver is not tuned to this row: also after its reset, which leaves the last
     // frequency at -1.
@@ -305,7 +310,7 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
     parent().UpdateGrid(lIndex, -1);
   });
   lngMeasureStart = static_cast<int32_t>(std::lround(GetClock().Timer()));
-  mdblLastFrequency = dblFrequency;
+  if (blnRow) mdblLastFrequency = dblFrequency;
   seq.StopCheck();
 
   seq.StopPoint();

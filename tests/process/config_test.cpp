@@ -21,6 +21,7 @@
 #include "sim/Receiver.h"
 #include "tests/driver/DriverFixture.h"
 #include "tests/process/SetupTestSupport.h"
+#include "tests/process/ScriptedReceiver.h"
 #include "tests/process/SimOverTcp.h"
 
 namespace vel::test {
@@ -91,11 +92,9 @@ class CxConfig : public DriverTest {
     p.optionMask = mask;
     p.sawFilters = std::move(saw);
     p.mode = mode;
-    rx = std::make_unique<sim::Receiver>(std::move(p));
-    mReplies.clear();
-    mWhen.clear();
+    script.Reset(std::move(p));
     setup.Kor();  // its creation takes throw-away ports of its own
-    port = std::make_shared<FakePort>(Rule(), PortKind::Gpib);
+    port = std::make_shared<FakePort>(script.Rule(), PortKind::Gpib);
     farm.Next("Trasso.clsGPIB", port);
     setup.setOnline(true);
     ASSERT_TRUE(setup.Online());
@@ -125,35 +124,18 @@ class CxConfig : public DriverTest {
   }
 
   // The receiver answers `command` with these replies first, then from its model.
-  void Answer(const std::string& command, std::deque<std::string> replies) { mReplies[command] = std::move(replies); }
+  void Answer(const std::string& command, std::deque<std::string> replies) { script.Answer(command, std::move(replies)); }
   // Runs when `command` goes out, before the receiver handles it; may throw the
   // transfer's error.
-  void When(const std::string& command, std::function<void()> action) { mWhen[command] = std::move(action); }
+  void When(const std::string& command, std::function<void()> action) { script.When(command, std::move(action)); }
 
   ConfigSetup setup;
   std::shared_ptr<Recorder> parent = std::make_shared<Recorder>();
-  std::unique_ptr<sim::Receiver> rx;
+  ScriptedReceiver script;
+  std::unique_ptr<sim::Receiver>& rx = script.rx;
   std::shared_ptr<FakePort> port;
   size_t mark = 0;
 
- private:
-  FakePort::Rule Rule() {
-    return [this](const std::string& command) -> std::optional<std::string> {
-      if (command.empty()) return std::nullopt;
-      if (auto it = mWhen.find(command); it != mWhen.end()) it->second();
-      if (auto it = mReplies.find(command); it != mReplies.end() && !it->second.empty()) {
-        const std::string reply = it->second.front();
-        it->second.pop_front();
-        return reply;
-      }
-      sim::Response r = rx->Process(command);
-      if (!r.hasReply) return std::nullopt;
-      return r.text;
-    };
-  }
-
-  std::map<std::string, std::deque<std::string>> mReplies;
-  std::map<std::string, std::function<void()>> mWhen;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "process/Cx/clsSetup.h"
 #include "sim/Receiver.h"
 #include "tests/driver/DriverFixture.h"
+#include "tests/process/ScriptedReceiver.h"
 
 namespace vel::test {
 namespace {
@@ -81,10 +82,13 @@ class CxMeasure : public DriverTest {
     sim::FamilyProfile p = sim::FamilyProfile::ForFamily("Cx");
     p.optionMask = mask;
     p.sawFilters = {6, 8};
-    rx = std::make_unique<sim::Receiver>(std::move(p));
+    script.Reset(std::move(p));
+    script.everyCommand = [this](const std::string& command) {
+      if (command != "SYST:ERR?") clock->Advance(kQuerySeconds);
+    };
     if (setup.Online()) setup.setOnline(false);
     setup.Kor();
-    port = std::make_shared<FakePort>(Rule(), PortKind::Gpib);
+    port = std::make_shared<FakePort>(script.Rule(), PortKind::Gpib);
     farm.Next("Trasso.clsGPIB", port);
     setup.setOnline(true);
     ASSERT_TRUE(setup.Online());
@@ -107,8 +111,8 @@ class CxMeasure : public DriverTest {
     parent->shown.clear();
   }
 
-  void Answer(const std::string& command, std::deque<std::string> replies) { mReplies[command] = std::move(replies); }
-  void When(const std::string& command, std::function<void()> action) { mWhen[command] = std::move(action); }
+  void Answer(const std::string& command, std::deque<std::string> replies) { script.Answer(command, std::move(replies)); }
+  void When(const std::string& command, std::function<void()> action) { script.When(command, std::move(action)); }
 
   std::string Prefix(int16_t type) { return setup.Result(rfPrefix, type, 1); }
   std::string Value(int16_t type) { return setup.Result(rfValue, type, 1); }
@@ -123,29 +127,11 @@ class CxMeasure : public DriverTest {
 
   MeasureSetup setup;
   std::shared_ptr<Recorder> parent = std::make_shared<Recorder>(setup);
-  std::unique_ptr<sim::Receiver> rx;
+  ScriptedReceiver script;
+  std::unique_ptr<sim::Receiver>& rx = script.rx;
   std::shared_ptr<FakePort> port;
   size_t mark = 0;
 
- private:
-  FakePort::Rule Rule() {
-    return [this](const std::string& command) -> std::optional<std::string> {
-      if (command.empty()) return std::nullopt;
-      if (command != "SYST:ERR?") clock->Advance(kQuerySeconds);
-      if (auto it = mWhen.find(command); it != mWhen.end()) it->second();
-      if (auto it = mReplies.find(command); it != mReplies.end() && !it->second.empty()) {
-        const std::string reply = it->second.front();
-        it->second.pop_front();
-        return reply;
-      }
-      sim::Response r = rx->Process(command);
-      if (!r.hasReply) return std::nullopt;
-      return r.text;
-    };
-  }
-
-  std::map<std::string, std::deque<std::string>> mReplies;
-  std::map<std::string, std::function<void()>> mWhen;
 };
 
 
@@ -366,6 +352,18 @@ TEST_F(CxMeasure, TheLevelCellKeepsOnlyTheReceiversWordsAndThePilotOffsetIsTheMe
   ASSERT_TRUE(setup.Measure(1, true));
   EXPECT_EQ(Cell(MP_FREQOFF), "|5.5");
   EXPECT_GE(clock->Waited(), 10.0);  // a second before each reading
+}
+
+TEST_F(CxMeasure, ARowOutsideTheListFailsTheCallWithoutRaising) {
+  Connect();
+  setup.ResetMeasurement();
+  Mark();
+  bool result = true;
+  EXPECT_NO_THROW(result = setup.Measure(5, true));
+  EXPECT_FALSE(result);
+  EXPECT_EQ(Value(MP_STATUS), "Un-measured");  // row 1 untouched
+  EXPECT_FALSE(StartsWithAny(Sent(), "SENS"));    // nothing tuned
+  EXPECT_DOUBLE_EQ(setup.mdblLastFrequency, 0);
 }
 
 }  // namespace
