@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/QtMessageBox.h"
+#include "app/RemoteControlAdaptor.h"
 #include "app/clsApp.h"
 #include "app/frmMain.h"
 #include "app/frmSplash.h"
@@ -27,6 +28,7 @@ bool SplashTimeIsUp(double timerNow, double timerAtShow, double endTime) {
 }
 
 int Main(int argc, char** argv) {
+  SetRemoteControl(nullptr);
   InstanceLock lock(ProgramFolder());
   if (!lock.Acquired()) return 0;  // another instance runs: end without a trace
   if (lock.Unavailable())
@@ -75,7 +77,12 @@ int Main(int argc, char** argv) {
   } else {
     main->show();
   }
+  // The automation class on the session bus; an activated start has its client's call
+  // waiting for the name.
+  RemoteControlAdaptor remote(QDBusConnection::sessionBus(), [] { UnloadIfAutomation(); });
+  remote.Register();
   const int code = QApplication::exec();
+  SetRemoteControl(nullptr);
   setMainWindow(nullptr);
   delete main;
   return code;

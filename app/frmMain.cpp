@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 
 #include "app/ModalDialogs.h"
 #include "app/ResultsGridModel.h"
+#include "app/RemoteControl.h"
 #include "app/clsApp.h"
 #include "app/frmAbout.h"
 #include "app/frmOptions.h"
@@ -61,6 +63,9 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMain"));
   setAcceptDrops(true);
   BuildGrid();
+  tmrRemoteControl = new QTimer(this);
+  tmrRemoteControl->setInterval(10);
+  connect(tmrRemoteControl, &QTimer::timeout, this, [this] { tmrRemoteControl_Timer(); });
   BuildMenus();
   BuildToolBar();
   BuildStatusBar();
@@ -638,8 +643,30 @@ void frmMain::UpdateGrid(int32_t lIndex, int16_t intParameter) {
   if (intParameter == -1) ShowGridPosition(lIndex);
 }
 
-void frmMain::Notify(double, const Variant&) {
-  // Passed on to an automation client once the automation class is there.
+void frmMain::Notify(double dblFrequency, const Variant& varData) {
+  if (auto rc = HeldRemoteControl()) rc->RaiseChange(dblFrequency, varData);
+}
+
+// ---------------------------------------------------------------- automation
+
+bool frmMain::DoRCAction(int32_t udtRCAction) {
+  if (PendingRCAction != 0) return false;
+  PendingRCAction = udtRCAction;
+  tmrRemoteControl->start();
+  return true;
+}
+
+void frmMain::tmrRemoteControl_Timer() {
+  tmrRemoteControl->stop();
+  // Cleared however the snapshot or run ends, so that a failed one cannot block the next.
+  struct Clear {
+    int32_t& pending;
+    ~Clear() { pending = 0; }
+  } clear{PendingRCAction};
+  if (PendingRCAction == 1)
+    Guarded("remote snapshot", [this] { Snapshot(); });
+  else if (PendingRCAction == 2)
+    Guarded("remote run", [this] { Run(); });
 }
 
 // ---------------------------------------------------------------- drag and drop

@@ -159,6 +159,13 @@ class frmMain : public QMainWindow, public ICallBack {
   const std::string& ResultFileTitle() const { return mResultFileTitle; }
   const std::string& RxFirmware() const { return RxFirmwareVersion; }
 
+  // ---- automation ----
+  // Schedules a remote snapshot (1) or run (2) on tmrRemoteControl; false while one is
+  // still waiting or running.
+  bool DoRCAction(int32_t udtRCAction);
+  void tmrRemoteControl_Timer();
+  int32_t PendingRCActionValue() const { return PendingRCAction; }
+
   // ---- ICallBack ----
   void SetStatusText(const std::string& strStatus) override;
   void SetProgressBar(double dValue, const std::optional<Variant>& vMax = std::nullopt) override;
@@ -255,6 +262,8 @@ class frmMain : public QMainWindow, public ICallBack {
   std::string StatusText;
   std::string StatusSuffix;
   double ProgressScale = 0;
+  int32_t PendingRCAction = 0;
+  class QTimer* tmrRemoteControl = nullptr;
 
   // The binding. A plug-in that does not measure yet (no IMeasure) still binds: its
   // setup can be opened, edited and saved, and its results read as empty.

@@ -1,0 +1,87 @@
+#include "app/RemoteControl.h"
+
+#include <utility>
+
+#include "app/frmMain.h"
+
+namespace vel {
+namespace {
+
+// A counted reference: the object stays alive while it is held, even after its client
+// has let go of it.
+std::shared_ptr<RemoteControl> gRemoteControl;
+
+}  // namespace
+
+bool SetRemoteControl(std::shared_ptr<RemoteControl> rc) {
+  gRemoteControl = std::move(rc);
+  return gRemoteControl != nullptr;
+}
+
+std::shared_ptr<RemoteControl> HeldRemoteControl() { return gRemoteControl; }
+
+RemoteControl::RemoteControl(std::function<void(double, const Variant&)> change) : mChange(std::move(change)) {}
+
+bool RemoteControl::OpenInterface() {
+  mInterfaceOpen = SetRemoteControl(shared_from_this());
+  return mInterfaceOpen;
+}
+
+void RemoteControl::CloseInterface() {
+  // Whichever object holds the reference at this moment loses it.
+  if (mInterfaceOpen) mInterfaceOpen = SetRemoteControl(nullptr);
+}
+
+RCActionResults RemoteControl::FileOpen(const std::string& strFileName) {
+  frmMain* w = MainWindow();
+  if (!w || strFileName.empty() || strFileName.find('\0') != std::string::npos) return RCAR_FAILURE;
+  // A remote snapshot or run that is waiting or measuring keeps the setup it was asked for.
+  if (w->PendingRCActionValue() != 0) return RCAR_FAILURE;
+  bool ok = false;
+  try {
+    ok = w->OpenSetup(strFileName);
+  } catch (...) {
+    ok = false;
+  }
+  return ok ? RCAR_SUCCESS : RCAR_FAILURE;
+}
+
+RCActionResults RemoteControl::ScanSnapshot(const std::string&) {
+  frmMain* w = MainWindow();
+  return w && w->DoRCAction(1) ? RCAR_SUCCESS : RCAR_FAILURE;
+}
+
+RCActionResults RemoteControl::ScanRun(const std::string&) {
+  frmMain* w = MainWindow();
+  return w && w->DoRCAction(2) ? RCAR_SUCCESS : RCAR_FAILURE;
+}
+
+RCActionResults RemoteControl::ScanStop() {
+  if (mobjRunState.State() == psStopped) return RCAR_FAILURE;
+  // Only the request: no stop mode and no status suffix, so the end status stays that of
+  // a completed measurement.
+  mobjRunState.Stop();
+  return RCAR_SUCCESS;
+}
+
+RCRunStates RemoteControl::ScanState() const { return static_cast<RCRunStates>(mobjRunState.State()); }
+
+std::string RemoteControl::Status() const {
+  frmMain* w = MainWindow();
+  return w ? w->StatusPanel(1) : std::string();
+}
+
+bool RemoteControl::Visible() const {
+  frmMain* w = MainWindow();
+  return w && w->isVisible();
+}
+
+void RemoteControl::setVisible(bool blnNewValue) {
+  if (frmMain* w = MainWindow()) w->setVisible(blnNewValue);
+}
+
+void RemoteControl::RaiseChange(double dblFrequency, const Variant& varData) {
+  if (mChange) mChange(dblFrequency, varData);
+}
+
+}  // namespace vel

@@ -1,0 +1,296 @@
+// The automation class on a private session bus: clients on connections of their own call
+// the service as another program would, while the main window runs on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/RemoteControlAdaptor.h"
+#include "app/frmMain.h"
+#include "platform/runstate/PaceletState.h"
+#include "platform/runtime/Clock.h"
+#include "tests/app/AppFixture.h"
+
+namespace vel {
+namespace {
+
+class ChangeSink : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<std::pair<double, QVariant>> seen;
+ public Q_SLOTS:
+  void Change(double f, const QDBusVariant& v) { seen.emplace_back(f, v.variant()); }
+};
+
+// Lets events run until `done` or 5 seconds of real time.
+bool PumpUntil(const std::function<bool()>& done) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+class Client {
+ public:
+  explicit Client(const QString& name) : mName(name), mBus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)) {}
+  ~Client() { Leave(); }
+  void Leave() {
+    if (mLeft) return;
+    mLeft = true;
+    // The connection closes with its last handle.
+    mBus = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(mName);
+  }
+  QDBusConnection& Bus() { return mBus; }
+  // The call, answered while this thread serves the main window.
+  QDBusMessage Call(const QString& method, const QVariantList& args = {}) {
+    return Wait(Send(method, args));
+  }
+  QDBusPendingCall Send(const QString& method, const QVariantList& args = {}) {
+    QDBusMessage m = QDBusMessage::createMethodCall(kRemoteControlService, kRemoteControlPath,
+                                                    kRemoteControlInterface, method);
+    m.setArguments(args);
+    return mBus.asyncCall(m);
+  }
+  static QDBusMessage Wait(QDBusPendingCall call) {
+    PumpUntil([&] { return call.isFinished(); });
+    return call.reply();
+  }
+  QVariant Get(const QString& property) {
+    QDBusMessage m = QDBusMessage::createMethodCall(kRemoteControlService, kRemoteControlPath,
+                                                    "org.freedesktop.DBus.Properties", "Get");
+    m << QString(kRemoteControlInterface) << property;
+    QDBusMessage r = Wait(mBus.asyncCall(m));
+    return r.arguments().isEmpty() ? QVariant() : r.arguments().first().value<QDBusVariant>().variant();
+  }
+  void Set(const QString& property, const QVariant& value) {
+    QDBusMessage m = QDBusMessage::createMethodCall(kRemoteControlService, kRemoteControlPath,
+                                                    "org.freedesktop.DBus.Properties", "Set");
+    m << QString(kRemoteControlInterface) << property << QVariant::fromValue(QDBusVariant(value));
+    Wait(mBus.asyncCall(m));
+  }
+  void Listen(ChangeSink& sink) {
+    mBus.connect(QString(), kRemoteControlPath, kRemoteControlInterface, "Change", &sink,
+                 SLOT(Change(double, QDBusVariant)));
+  }
+
+ private:
+  QString mName;
+  QDBusConnection mBus;
+  bool mLeft = false;
+};
+
+int Int(const QDBusMessage& reply) {
+  EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+  return reply.arguments().isEmpty() ? -99 : reply.arguments().first().toInt();
+}
+
+class Remote : public test::AppFixture {
+ protected:
+  Remote() : clock(DateSerial(2001, 2, 1) + TimeSerial(10, 35, 0)) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    if (old) mOldConfig = old;
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    UseStandIn("Cx");
+    SetPumpEvents([] { QCoreApplication::processEvents(); });
+  }
+  ~Remote() override {
+    clients.clear();
+    adaptor.reset();
+    SetRemoteControl(nullptr);
+    setMainWindow(nullptr);
+    window.reset();
+    SetPumpEvents(nullptr);
+    if (mOldConfig.empty())
+      ::unsetenv("XDG_CONFIG_HOME");
+    else
+      ::setenv("XDG_CONFIG_HOME", mOldConfig.c_str(), 1);
+  }
+
+  void SetUp() override {
+    if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+    home.Write("Velmar.ini", "[Hardware]\nModel=Cx\nMode=14\n[Options]\nAutoName=1\n");
+    window = std::make_unique<frmMain>();
+    window->Form_Load(SetupFile("site.vms", "Cx", 14, "Velmar", "2.01", 3));
+    setMainWindow(window.get());
+    control = dynamic_cast<test::ITestSetupControl*>(window->Setup().get());
+    control->setReachable(true);
+    control->setCheck(CR_Match, true);
+    control->Calls().clear();
+    boxes.clear();
+    adaptor = std::make_unique<RemoteControlAdaptor>(QDBusConnection::sessionBus(), [this] { ++gone; });
+    ASSERT_TRUE(adaptor->Register());
+  }
+
+  Client& NewClient(const QString& name) {
+    clients.push_back(std::make_unique<Client>(name));
+    return *clients.back();
+  }
+  int Measures() {
+    int n = 0;
+    for (const auto& c : control->Calls()) n += c.rfind("Measure ", 0) == 0;
+    return n;
+  }
+
+  ScopedVirtualClock clock;
+  std::unique_ptr<frmMain> window;
+  std::unique_ptr<RemoteControlAdaptor> adaptor;
+  std::vector<std::unique_ptr<Client>> clients;
+  test::ITestSetupControl* control = nullptr;
+  IPaceletState runState;
+  int gone = 0;
+
+ private:
+  std::string mOldConfig;
+};
+
+TEST_F(Remote, SnapshotIsScheduledReturnsFirstAndRefusesASecondRequestUntilItHasEnded) {
+  Client& a = NewClient("rc-a");
+  std::unique_ptr<QDBusPendingCall> first;
+  int duringSnapshot = 99;
+  bool repliedBeforeMeasure = false;
+  control->setMeasureScript([&](int32_t i) {
+    if (i == 1) {
+      repliedBeforeMeasure = first && first->isFinished();
+      duringSnapshot = Int(a.Call("ScanSnapshot"));
+    }
+    return true;
+  });
+  first = std::make_unique<QDBusPendingCall>(a.Send("ScanSnapshot"));
+  EXPECT_EQ(Int(Client::Wait(*first)), RCAR_SUCCESS);
+  ASSERT_TRUE(PumpUntil([&] { return Measures() == 3 && window->PendingRCActionValue() == 0; }));
+  EXPECT_TRUE(repliedBeforeMeasure);
+  EXPECT_EQ(duringSnapshot, RCAR_FAILURE);
+  EXPECT_EQ(a.Get("Status").toString().toStdString(), "Measurement complete");
+  // Ended: the next request is accepted again; the file name is not used.
+  EXPECT_EQ(Int(a.Call("ScanSnapshot", {QString("/etc/passwd")})), RCAR_SUCCESS);
+  ASSERT_TRUE(PumpUntil([&] { return Measures() == 6 && window->PendingRCActionValue() == 0; }));
+}
+
+TEST_F(Remote, RunThenSnapshotFailsAndAStopOnlyRequestsTheStop) {
+  Client& a = NewClient("rc-a");
+  EXPECT_EQ(Int(a.Call("ScanStop")), RCAR_FAILURE);  // nothing runs
+  EXPECT_EQ(a.Get("ScanState").toInt(), RCRS_STOPPED);
+  int stop = 99, stateAfterStop = 0, stateBefore = 0;
+  control->setMeasureScript([&](int32_t i) {
+    if (i == 2 && stop == 99) {
+      stateBefore = a.Get("ScanState").toInt();
+      stop = Int(a.Call("ScanStop"));
+      stateAfterStop = a.Get("ScanState").toInt();
+    }
+    return true;
+  });
+  QDBusPendingCall run = a.Send("ScanRun", {QString("ignored.csv")});
+  QDBusPendingCall snapshot = a.Send("ScanSnapshot");
+  EXPECT_EQ(Int(Client::Wait(run)), RCAR_SUCCESS);
+  EXPECT_EQ(Int(Client::Wait(snapshot)), RCAR_FAILURE);
+  ASSERT_TRUE(PumpUntil([&] { return stop != 99 && window->PendingRCActionValue() == 0; }));
+  EXPECT_EQ(stateBefore, RCRS_RUNNING);
+  EXPECT_EQ(stop, RCAR_SUCCESS);
+  EXPECT_EQ(stateAfterStop, RCRS_STOPPING);
+  EXPECT_EQ(a.Get("ScanState").toInt(), RCRS_STOPPED);
+  // Neither stop mode nor suffix: the run ends as a completed one.
+  EXPECT_NE(window->StopMode(), 2);  // not the "&Immediate" mode
+  EXPECT_EQ(a.Get("Status").toString().toStdString(), window->StatusPanel(1));
+  EXPECT_EQ(window->StatusPanel(1), "Measurement complete");
+}
+
+TEST_F(Remote, ChangeReachesOnlyTheClientThatOpenedTheInterface) {
+  Client& a = NewClient("rc-a");
+  Client& b = NewClient("rc-b");
+  ChangeSink sinkA, sinkB;
+  a.Listen(sinkA);
+  b.Listen(sinkB);
+  // Before any client opened the interface nothing is sent.
+  window->Notify(474e6, Variant(6.9e6));
+  ASSERT_TRUE(a.Call("OpenInterface").arguments().value(0).toBool());
+  window->Notify(474e6, Variant(6.9e6));
+  window->Notify(482e6, Variant(std::string("x")));
+  ASSERT_TRUE(PumpUntil([&] { return sinkA.seen.size() >= 2; }));
+  b.Get("Status");  // a round trip for B
+  ASSERT_EQ(sinkA.seen.size(), 2u);
+  EXPECT_EQ(sinkA.seen[0].first, 474e6);
+  EXPECT_EQ(sinkA.seen[0].second.toDouble(), 6.9e6);
+  EXPECT_EQ(sinkA.seen[1].second.toString(), "x");
+  EXPECT_TRUE(sinkB.seen.empty());
+
+  // B takes the reference, A's close clears it whoever holds it: nobody receives any more.
+  b.Call("OpenInterface");
+  a.Call("CloseInterface");
+  EXPECT_EQ(HeldRemoteControl(), nullptr);
+  window->Notify(490e6, Variant(6.9e6));
+  a.Get("Status");
+  b.Get("Status");
+  EXPECT_EQ(sinkA.seen.size(), 2u);
+  EXPECT_TRUE(sinkB.seen.empty());
+  // B's close does nothing now that the reference is gone; a second open works.
+  b.Call("CloseInterface");
+  EXPECT_TRUE(a.Call("OpenInterface").arguments().value(0).toBool());
+  EXPECT_NE(HeldRemoteControl(), nullptr);
+}
+
+TEST_F(Remote, ClientsLeavingTheBusReleaseTheirObjectsAndTheLastEndsTheAutomationStart) {
+  Client& a = NewClient("rc-a");
+  Client& b = NewClient("rc-b");
+  a.Call("OpenInterface");
+  b.Get("Visible");
+  b.Call("ScanStop");
+  ASSERT_EQ(adaptor->ClientCount(), 2);
+  // A leaves without closing the interface: it can receive nothing, so its reference goes.
+  a.Leave();
+  ASSERT_TRUE(PumpUntil([&] { return adaptor->ClientCount() == 1; }));
+  EXPECT_EQ(HeldRemoteControl(), nullptr);
+  EXPECT_EQ(gone, 0);
+  b.Leave();
+  ASSERT_TRUE(PumpUntil([&] { return adaptor->ClientCount() == 0; }));
+  EXPECT_EQ(gone, 1);
+}
+
+TEST_F(Remote, StatusVisibleAndFileOpen) {
+  Client& a = NewClient("rc-a");
+  window->ShowStatus("Ready");
+  EXPECT_EQ(a.Get("Status").toString(), "Ready");
+  EXPECT_FALSE(a.Get("Visible").toBool());
+  a.Set("Visible", true);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(a.Get("Visible").toBool());
+  a.Set("Visible", false);
+  EXPECT_FALSE(window->isVisible());
+
+  const std::string other = SetupFile("other.vms", "Cx", 14);
+  EXPECT_EQ(Int(a.Call("FileOpen", {QString::fromStdString(other)})), RCAR_SUCCESS);
+  EXPECT_EQ(window->Setup()->FullPath(), other);
+  // Under automation a file that cannot be read fails without a message box.
+  setStartMode(1);
+  boxes.clear();
+  EXPECT_EQ(Int(a.Call("FileOpen", {QString::fromStdString(home / "missing.vms")})), RCAR_FAILURE);
+  EXPECT_EQ(Int(a.Call("FileOpen", {QString()})), RCAR_FAILURE);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(window->Setup()->FullPath(), other);
+  // A scheduled snapshot keeps the setup it was asked for.
+  EXPECT_EQ(Int(a.Call("ScanSnapshot")), RCAR_SUCCESS);
+  const std::string site = home / "site.vms";
+  int opened = 99;
+  control->setMeasureScript([&](int32_t i) {
+    if (i == 1) opened = Int(a.Call("FileOpen", {QString::fromStdString(site)}));
+    return true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return opened != 99 && window->PendingRCActionValue() == 0; }));
+  EXPECT_EQ(opened, RCAR_FAILURE);
+  EXPECT_EQ(window->Setup()->FullPath(), other);
+}
+
+}  // namespace
+}  // namespace vel
+
+#include "remote_test.moc"
