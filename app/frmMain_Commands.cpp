@@ -134,14 +134,15 @@ void frmMain::tbToolBar_ButtonClick(const std::string& key) {
   try {
     if (key == "NewSetup") mnuFileNewSetup_Click();
     else if (key == "OpenSetup") mnuFileOpenSetup_Click();
-    else if (key == "SaveSetup") SaveSetup();
+    // The same commands as the menus, so that a failed save or scan is reported, not lost.
+    else if (key == "SaveSetup") Guarded("Save", [this] { SaveSetup(); });
     else if (key == "ViewSetup") mnuViewProperties_Click();
-    else if (key == "SingleMeasurement") Snapshot();
-    else if (key == "RepetitiveMeasurement") Run();
+    else if (key == "SingleMeasurement") Guarded("Snapshot", [this] { Snapshot(); });
+    else if (key == "RepetitiveMeasurement") Guarded("Run", [this] { Run(); });
     else if (key == "StopMeasurement") Stop(0);
     else if (key == "UseRxSettings") mnuScanUseLocal_Click();
   } catch (...) {
-    // A toolbar click reports nothing of its own; the commands report their faults.
+    // Whatever escapes the commands' own reports ends here, as a click has no caller.
   }
   // The button toggles itself on a click; it must show the switch, not its own state.
   if (QAction* a = ToolButton("UseRxSettings")) a->setChecked(mUseLocalSettings);
