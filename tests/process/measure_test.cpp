@@ -366,5 +366,55 @@ TEST_F(CxMeasure, ARowOutsideTheListFailsTheCallWithoutRaising) {
   EXPECT_DOUBLE_EQ(setup.mdblLastFrequency, 0);
 }
 
+TEST_F(CxMeasure, WithNothingSelectedTheCallStillTunesWaitsAndFillsTheBar) {
+  Connect();
+  Select({});
+  setup.ResetMeasurement();
+  Mark();
+  ASSERT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(Count(Sent(), "READ:ATSC:FEC:LOCK?"), 1u);
+  EXPECT_EQ(Count(Sent(), "READ:RF:LEVEL?"), 0u);
+  EXPECT_EQ(parent->bars.size(), 54u);
+  EXPECT_EQ(parent->bars.back(), 54);
+  EXPECT_EQ(Value(MP_STATUS), "Done");
+  EXPECT_EQ(Cell(MP_RFLEV), "|");
+}
+
+TEST_F(CxMeasure, ASignalTheWaitsMissedIsMeasuredWhenItHasComeByTheLevelStep) {
+  Connect();
+  Select({MP_RFLEV, MP_SYNC});
+  setup.ResetMeasurement();
+  Mark();
+  // No signal for the whole settling time (40 readings of 0.25 s), then there.
+  Answer("READ:SIGN:RF?", std::deque<std::string>(41, "NORF"));
+  ASSERT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(parent->shown, (Commands{"Synchronising", "RF Signal?", "Measuring"}));
+  EXPECT_EQ(Count(Sent(), "READ:ATSC:DEM:LOCK?"), 0u);
+  EXPECT_EQ(Prefix(MP_RFLEV), "");
+  EXPECT_FALSE(Value(MP_RFLEV).empty());
+  EXPECT_EQ(Cell(MP_SYNC), "UNSYNC|");
+  EXPECT_EQ(Value(MP_STATUS), "Done");
+
+  // Still no signal at the level step: the receiver's word alone.
+  Answer("READ:SIGN:RF?", std::deque<std::string>(60, "NORF"));
+  ASSERT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(Cell(MP_RFLEV), "NORF|");
+  EXPECT_EQ(Count(Sent(), "READ:RF:LEVEL?"), 1u);  // only the first call's
+}
+
+TEST_F(CxMeasure, AStopAfterALostLockLeavesTheLockCellAsTheFirstPassWroteIt) {
+  Connect();
+  Select({MP_RFLEV, MP_SYNC, MP_TSBR});
+  setup.ResetMeasurement();
+  Mark();
+  Answer("READ:ATSC:DEM:LOCK?", {"1", "0"});
+  When("READ:ATSC:TS:BITRATE?", [&] { run.Stop(); });
+  ASSERT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(Cell(MP_SYNC), "UNSYNC|");
+  EXPECT_EQ(Cell(MP_TSBR), "---|");
+  EXPECT_EQ(Value(MP_STATUS), "Done");
+  run.Reset();
+}
+
 }  // namespace
 }  // namespace vel::test
