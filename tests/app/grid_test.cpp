@@ -206,3 +206,30 @@ TEST_F(Grid, ColumnsStartAtTheirWidthAndOnlyGrowWithTheirTexts) {
 
 }  // namespace
 }  // namespace vel
+
+#include <QScrollBar>
+
+namespace vel {
+namespace {
+
+TEST_F(Grid, ShowingAChannelSelectsItsLineAndScrollsItIntoView) {
+  auto w = Window(40);
+  w->show();
+  w->resize(600, 400);
+  QCoreApplication::processEvents();
+  w->ShowGridPosition(40);
+  QScrollBar* bar = w->Grid()->horizontalScrollBar();
+  EXPECT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum()) << "the last column wholly in view";
+  auto* sel = w->Grid()->selectionModel();
+  EXPECT_EQ(sel->selectedIndexes().size(), 4) << "the measured rows of channel 40";
+  EXPECT_TRUE(sel->isSelected(w->GridModel()->index(5, 40)));
+  EXPECT_TRUE(w->GridHighlight());
+  w->ShowGridPosition(2);
+  EXPECT_EQ(bar->value(), 2) << "a column left of the view becomes its first";
+  w->ShowGridPosition(0);  // the caption column is fixed: nothing moves
+  EXPECT_TRUE(sel->isSelected(w->GridModel()->index(2, 2)));
+}
+
+}  // namespace
+}  // namespace vel
