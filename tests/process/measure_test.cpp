@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/Locale.h"
 #include "process/Cx/clsSetup.h"
 #include "sim/Receiver.h"
 #include "tests/driver/DriverFixture.h"
@@ -414,6 +415,18 @@ TEST_F(CxMeasure, AStopAfterALostLockLeavesTheLockCellAsTheFirstPassWroteIt) {
   EXPECT_EQ(Cell(MP_TSBR), "---|");
   EXPECT_EQ(Value(MP_STATUS), "Done");
   run.Reset();
+}
+
+TEST_F(CxMeasure, UnderACommaLocaleTheTextsAndTheMeanUseTheUsersDecimalCharacter) {
+  ScopedLocaleDecimal comma(",");
+  Connect();
+  Select({MP_FREQOFF});
+  setup.ResetMeasurement();
+  Mark();
+  Answer("READ:ATSC:FREQ:OFFSET?", {"1.5", "1.5", "1.5", "1.5", "1.5", "1.5", "1.5", "1.5", "1.5", "2.5"});
+  ASSERT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(parent->calls.front(), "status Synchronising at 473,25 MHz");
+  EXPECT_EQ(Cell(MP_FREQOFF), "|1,6");  // the readings are summed as numbers, not as texts
 }
 
 }  // namespace
