@@ -28,8 +28,11 @@ QVariant ToDBusValue(const Variant& value) {
 }
 
 RemoteControlAdaptor::RemoteControlAdaptor(QDBusConnection connection, std::function<void()> lastClientGone,
-                                           QObject* parent)
-    : QObject(parent), mConnection(std::move(connection)), mLastClientGone(std::move(lastClientGone)) {
+                                           QString serviceName, QObject* parent)
+    : QObject(parent),
+      mConnection(std::move(connection)),
+      mLastClientGone(std::move(lastClientGone)),
+      mServiceName(std::move(serviceName)) {
   mWatcher = new QDBusServiceWatcher(this);
   mWatcher->setConnection(mConnection);
   mWatcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
@@ -41,7 +44,7 @@ RemoteControlAdaptor::~RemoteControlAdaptor() {
   for (const auto& [name, object] : mClients)
     if (HeldRemoteControl() == object) SetRemoteControl(nullptr);
   if (mRegistered) {
-    mConnection.unregisterService(QString::fromLatin1(kRemoteControlService));
+    mConnection.unregisterService(mServiceName);
     mConnection.unregisterObject(QString::fromLatin1(kRemoteControlPath));
   }
 }
@@ -57,8 +60,8 @@ bool RemoteControlAdaptor::Register() {
     std::fprintf(stderr, "velmar: the object %s cannot be exported\n", kRemoteControlPath);
     return false;
   }
-  if (!mConnection.registerService(QString::fromLatin1(kRemoteControlService))) {
-    std::fprintf(stderr, "velmar: the bus name %s is taken: %s\n", kRemoteControlService,
+  if (!mConnection.registerService(mServiceName)) {
+    std::fprintf(stderr, "velmar: the bus name %s is taken: %s\n", mServiceName.toLocal8Bit().constData(),
                  mConnection.lastError().message().toLocal8Bit().constData());
     mConnection.unregisterObject(QString::fromLatin1(kRemoteControlPath));
     return false;

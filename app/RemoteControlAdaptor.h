@@ -32,7 +32,10 @@ class RemoteControlAdaptor : public QObject, protected QDBusContext {
 
  public:
   // `lastClientGone` runs once no client holds an object any more (UnloadIfAutomation).
+  // `serviceName` is the bus name to take (another one only where several programs share
+  // one bus, as parallel tests do).
   explicit RemoteControlAdaptor(QDBusConnection connection, std::function<void()> lastClientGone = {},
+                                QString serviceName = QString::fromLatin1(kRemoteControlService),
                                 QObject* parent = nullptr);
   ~RemoteControlAdaptor() override;
 
@@ -73,6 +76,7 @@ class RemoteControlAdaptor : public QObject, protected QDBusContext {
   std::function<void()> mLastClientGone;
   QDBusServiceWatcher* mWatcher = nullptr;
   std::map<QString, std::shared_ptr<RemoteControl>> mClients;
+  QString mServiceName;
   bool mRegistered = false;
 };
 

@@ -40,6 +40,11 @@ bool PumpUntil(const std::function<bool()>& done) {
   return done();
 }
 
+// Tests run in parallel processes on one bus: each takes a name of its own.
+QString ServiceName() {
+  return QString::fromLatin1(kRemoteControlService) + QStringLiteral(".t") + QString::number(QCoreApplication::applicationPid());
+}
+
 class Client {
  public:
   explicit Client(const QString& name) : mName(name), mBus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)) {}
@@ -57,7 +62,7 @@ class Client {
     return Wait(Send(method, args));
   }
   QDBusPendingCall Send(const QString& method, const QVariantList& args = {}) {
-    QDBusMessage m = QDBusMessage::createMethodCall(kRemoteControlService, kRemoteControlPath,
+    QDBusMessage m = QDBusMessage::createMethodCall(ServiceName(), kRemoteControlPath,
                                                     kRemoteControlInterface, method);
     m.setArguments(args);
     return mBus.asyncCall(m);
@@ -67,21 +72,22 @@ class Client {
     return call.reply();
   }
   QVariant Get(const QString& property) {
-    QDBusMessage m = QDBusMessage::createMethodCall(kRemoteControlService, kRemoteControlPath,
+    QDBusMessage m = QDBusMessage::createMethodCall(ServiceName(), kRemoteControlPath,
                                                     "org.freedesktop.DBus.Properties", "Get");
     m << QString(kRemoteControlInterface) << property;
     QDBusMessage r = Wait(mBus.asyncCall(m));
     return r.arguments().isEmpty() ? QVariant() : r.arguments().first().value<QDBusVariant>().variant();
   }
   void Set(const QString& property, const QVariant& value) {
-    QDBusMessage m = QDBusMessage::createMethodCall(kRemoteControlService, kRemoteControlPath,
+    QDBusMessage m = QDBusMessage::createMethodCall(ServiceName(), kRemoteControlPath,
                                                     "org.freedesktop.DBus.Properties", "Set");
     m << QString(kRemoteControlInterface) << property << QVariant::fromValue(QDBusVariant(value));
     Wait(mBus.asyncCall(m));
   }
   void Listen(ChangeSink& sink) {
-    mBus.connect(QString(), kRemoteControlPath, kRemoteControlInterface, "Change", &sink,
-                 SLOT(Change(double, QDBusVariant)));
+    qRegisterMetaType<QDBusVariant>();
+    EXPECT_TRUE(mBus.connect(QString(), kRemoteControlPath, kRemoteControlInterface, "Change", &sink,
+                 SLOT(Change(double, QDBusVariant))));
   }
 
  private:
@@ -128,7 +134,7 @@ class Remote : public test::AppFixture {
     control->setCheck(CR_Match, true);
     control->Calls().clear();
     boxes.clear();
-    adaptor = std::make_unique<RemoteControlAdaptor>(QDBusConnection::sessionBus(), [this] { ++gone; });
+    adaptor = std::make_unique<RemoteControlAdaptor>(QDBusConnection::sessionBus(), [this] { ++gone; }, ServiceName());
     ASSERT_TRUE(adaptor->Register());
   }
 
