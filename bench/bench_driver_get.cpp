@@ -19,7 +19,7 @@ using vel::bench::SimulatorPort;
 // The driver, on-line over TCP/IP; a get is the Mode read ("SYST:ERR?", "SYST:MODE?").
 struct DriverClient {
   DriverClient() {
-    driver = std::make_unique<vel::cx::clsKorCx>();
+    driver = std::make_unique<vel::driver::cx::clsKorCx>();
     auto settings = driver->Settings();
     settings->Item("Remote Control")->setValue(vel::Variant("TCP/IP"));
     settings->Item("TCP/IP.Remote Host")->setValue(vel::Variant("127.0.0.1"));
@@ -33,7 +33,7 @@ struct DriverClient {
   ~DriverClient() { driver->setOnLine(false); }
   int Get() { return driver->Mode(); }
 
-  std::unique_ptr<vel::cx::clsKorCx> driver;
+  std::unique_ptr<vel::driver::cx::clsKorCx> driver;
 };
 
 // The plain client: the same two exchanges, each one send and a receive to the line feed.

@@ -27,7 +27,7 @@ struct Fixture {
     std::string tmpl = (std::filesystem::temp_directory_path() / "velsetup-XXXXXX").string();
     folder = ::mkdtemp(tmpl.data()) ? tmpl : std::string(".");
     path = folder + "/channels.vms";
-    vel::VelprocCx::clsSetup s;
+    vel::process::cx::clsSetup s;
     s.setMode(vel::vmATSC);
     Fill(s);
     s.Save("Velmar", "2.01", vel::Variant(path));
@@ -38,7 +38,7 @@ struct Fixture {
     std::filesystem::remove_all(folder, ec);
   }
 
-  static void Fill(vel::VelprocCx::clsSetup& s) {
+  static void Fill(vel::process::cx::clsSetup& s) {
     s.setListSize(kChannels);
     for (int32_t i = 1; i <= kChannels; ++i) {
       s.setFrequency(i, 54 + 0.25 * i);
@@ -88,7 +88,7 @@ Fixture& Files() {
 
 void BM_SaveSetupFile(benchmark::State& state) {
   Fixture& f = Files();
-  vel::VelprocCx::clsSetup s;
+  vel::process::cx::clsSetup s;
   s.setMode(vel::vmATSC);
   Fixture::Fill(s);
   const std::string path = f.folder + "/save.vms";
@@ -108,7 +108,7 @@ void BM_LoadSetupFile(benchmark::State& state) {
     vel::WritePrivateProfileString(std::nullopt, std::nullopt, std::nullopt, f.path);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
-    auto s = std::make_unique<vel::VelprocCx::clsSetup>();
+    auto s = std::make_unique<vel::process::cx::clsSetup>();
     std::string model;
     vel::VmModes mode = vel::vmATSC;
     if (!s->Load("Velmar", f.path, model, mode) || s->ListSize() != kChannels)

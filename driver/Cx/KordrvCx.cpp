@@ -2,5 +2,5 @@
 #include "driver/Cx/clsKorCx.h"
 #include "driver/Cx/clsRegister.h"
 
-VELMAR_EXPORT_FACTORY({"clsKorCx", [] { return std::make_shared<vel::cx::clsKorCx>(); }},
-                      {"clsRegister", [] { return std::make_shared<vel::cx::clsRegister>(); }})
+VELMAR_EXPORT_FACTORY({"clsKorCx", [] { return std::make_shared<vel::driver::cx::clsKorCx>(); }},
+                      {"clsRegister", [] { return std::make_shared<vel::driver::cx::clsRegister>(); }})

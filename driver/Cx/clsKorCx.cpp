@@ -1,10 +1,10 @@
 #include "driver/Cx/clsKorCx.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::PropertySpec;
-using kor::Unrecognised;
+using driver::PropertySpec;
+using driver::Unrecognised;
 
 const PropertySpec kMode{
     .name = "Mode",
@@ -30,4 +30,4 @@ void clsKorCx::InvalidateCachesGoingOnline() {
 
 KorModes clsKorCx::Mode() { return static_cast<KorModes>(GetWord(kMode)); }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

@@ -12,7 +12,7 @@
 #include "driver/Cx/clsStatistics.h"
 #include "driver/core/KorPairTable.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 
 // Error codes of the type library; each is raised as vbObjectError + code.
 enum ErrorConstants : int32_t {
@@ -412,10 +412,10 @@ class clsKorCx : public KorDriver, public IDriverIdentify {
   bool mblnGhostPatternValid = false;
   // The echo peaks (attenuation, delay) and the jitter readings (value, frequency) as
   // the receiver sent them; going on-line leaves the jitter tables as they are.
-  kor::PairTable mobjGhostPattern{10};
-  kor::PairTable mobjAmplitudeJitter{7};
+  driver::PairTable mobjGhostPattern{10};
+  driver::PairTable mobjAmplitudeJitter{7};
   bool mblnAmplitudeJitterValid = false;
-  kor::PairTable mobjPhaseJitter{7};
+  driver::PairTable mobjPhaseJitter{7};
   bool mblnPhaseJitterValid = false;
 
  private:
@@ -427,19 +427,19 @@ class clsKorCx : public KorDriver, public IDriverIdentify {
   // `routeBits`. With passOnStop a stop request skips the check (0 is returned).
   int32_t GuardInputPort(const std::string& member, int32_t routeBits, bool passOnStop);
   // An attenuator value read by `p`, refused when it is no 5 dB step from 0 to 55.
-  KorInputAttenuations ReadAttenuator(const kor::PropertySpec& p, const kor::Hooks& hooks = {});
+  KorInputAttenuations ReadAttenuator(const driver::PropertySpec& p, const driver::Hooks& hooks = {});
   // The screen buffer's block, inside the ScreenShot handler.
   ByteArray ReadScreenBuffer(bool withHeader);
   // A pilot-value read of `row`, behind the equaliser check.
-  double PilotValueRead(const kor::PropertySpec& row);
+  double PilotValueRead(const driver::PropertySpec& row);
   // A response read of `row`: the second value of the pair, or the first.
-  double ResponseRead(const kor::PropertySpec& row, bool blnSecond);
+  double ResponseRead(const driver::PropertySpec& row, bool blnSecond);
   // Fetches `table` with `row`'s query, sent once; valid only after a complete fill.
-  void FetchTable(const kor::PropertySpec& row, kor::PairTable& table, bool& blnValid);
+  void FetchTable(const driver::PropertySpec& row, driver::PairTable& table, bool& blnValid);
   // One cell of a table for the indexed read `member`, fetched by `measure` first when
   // the table is not valid; "---" reads 0 with the prefix "---".
-  double TableCell(const std::string& member, kor::PairTable& table, bool& blnValid,
+  double TableCell(const std::string& member, driver::PairTable& table, bool& blnValid,
                    const std::function<void()>& measure, int16_t intNumber, int column, bool blnRefuseEmpty);
 };
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

@@ -3,12 +3,12 @@
 // back from the receiver (nothing is cached) and refuses to act on the wrong one.
 #include "driver/Cx/clsKorCx.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::Conversion;
-using kor::PropertySpec;
-using kor::Word;
+using driver::Conversion;
+using driver::PropertySpec;
+using driver::Word;
 
 // The routes by their bits: every RF route carries 2, the demodulator route 4.
 constexpr int32_t kReceiverRoutes = 2;
@@ -119,19 +119,19 @@ int32_t clsKorCx::GuardInputPort(const std::string& member, int32_t routeBits, b
 void clsKorCx::setInputAttenuation_Receiver(KorInputAttenuations value) {
   GuardInputPort("InputAttenuation_Receiver", kReceiverRoutes, true);
   // Any number goes to the receiver, which judges it.
-  Armed(kInputAttenuation_Receiver, kor::Direction::Let, [&] {
+  Armed(kInputAttenuation_Receiver, driver::Direction::Let, [&] {
     if (value == korAttenAuto) {
       SendCommand("INPUT:ATTENUATION:AUTO ON");
     } else {
       SendCommand("INPUT:ATTENUATION:AUTO OFF");
-      SendCommand("INPUT:ATTENUATION " + kor::GeneralNumberText(value));
+      SendCommand("INPUT:ATTENUATION " + driver::GeneralNumberText(value));
     }
     mblnGhostPatternValid = false;
   });
 }
 
-KorInputAttenuations clsKorCx::ReadAttenuator(const kor::PropertySpec& p, const kor::Hooks& hooks) {
-  kor::Hooks read = hooks;
+KorInputAttenuations clsKorCx::ReadAttenuator(const driver::PropertySpec& p, const driver::Hooks& hooks) {
+  driver::Hooks read = hooks;
   read.onValue = [&](double value) {
     if (!IsAttenuatorStep(value))
       RaiseDirect(std::string(p.name), kordrv::Raised(kordrvInvalidPropertyValue),
@@ -188,11 +188,11 @@ KorDemodAttenuations clsKorCx::InputAttenuation_Demod() {
 
 KorDemodAttenVals clsKorCx::InputAttenuationValue_Demod() {
   return static_cast<KorDemodAttenVals>(GetWord(kInputAttenuationValue_Demod, {.guard = [&] {
-    if (kor::ReadNumber(FirmwareVersion()) < kDemodAttenValueFirmware)
+    if (driver::ReadNumber(FirmwareVersion()) < kDemodAttenValueFirmware)
       Raise("InputAttenuationValue_Demod", kordrv::Raised(kordrvFuntionNotAvailable),
             "InputAttenuationValue_Demod is not supported by current firmware.");
     GuardInputPort("InputAttenuationValue_Demod", kDemodRoute, false);
   }}));
 }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

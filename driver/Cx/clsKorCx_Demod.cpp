@@ -3,14 +3,14 @@
 // every get asks the receiver.
 #include "driver/Cx/clsKorCx.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::Conversion;
-using kor::NumberForm;
-using kor::PropertySpec;
-using kor::Unrecognised;
-using kor::Word;
+using driver::Conversion;
+using driver::NumberForm;
+using driver::PropertySpec;
+using driver::Unrecognised;
+using driver::Word;
 
 // The loop gets take any reply that is no exact word as the first member, without an
 // error (a receiver reporting "LOW" or "MEDIUM" reads as korLbsLo).
@@ -164,4 +164,4 @@ KorSpecFuncFreqSidePos clsKorCx::SpecFuncFreqSidePos() {
 }
 void clsKorCx::setSpecFuncFreqSidePos(KorSpecFuncFreqSidePos value) { Let(kSpecFuncFreqSidePos, value); }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

@@ -4,12 +4,12 @@
 
 #include "platform/trasso/Trasso.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::Conversion;
-using kor::NumberForm;
-using kor::PropertySpec;
+using driver::Conversion;
+using driver::NumberForm;
+using driver::PropertySpec;
 
 // A receiver without the filter refuses the command with the transport's device error;
 // the write counts as done, and the read-back (the measurement process's, the option
@@ -91,4 +91,4 @@ void clsKorCx::setStatusRejFilterNotchWidth(KorStatusRejFilterNotchWidths value)
 double clsKorCx::StatusRejFilterNotchFreq() { return GetNumber(kStatusRejFilterNotchFreq); }
 void clsKorCx::setStatusRejFilterNotchFreq(double value) { Let(kStatusRejFilterNotchFreq, value); }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

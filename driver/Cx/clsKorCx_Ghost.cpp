@@ -5,12 +5,12 @@
 
 #include "driver/core/KorWholeNumber.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::NumberForm;
-using kor::PropertySpec;
-using kor::Unrecognised;
+using driver::NumberForm;
+using driver::PropertySpec;
+using driver::Unrecognised;
 
 const PropertySpec kMeasureTdGhostPattern{
     .name = "MeasureTdGhostPattern",
@@ -103,7 +103,7 @@ double clsKorCx::GhostPatternDelay(int16_t intNumber) {
 void clsKorCx::setMeasureTdEchoPatRange(KorEchoPatternRanges value) {
   Let(kMeasureTdEchoPatRange, value, {.guard = [&] {
         if (value < korFULL || value > korZOOM2) return;  // the bounds refuse it next
-        const double dblFirmware = kor::ReadNumber(FirmwareVersion());
+        const double dblFirmware = driver::ReadNumber(FirmwareVersion());
         if (dblFirmware < 5.0 && (value == korZOOM1 || value == korZOOM2))
           Raise("MeasureTdEchoPatRange", kordrv::Raised(kordrvFuntionNotAvailable),
                 "Ghost Pattern Ranges ZOOM1 and ZOOM2 are not supported by current firmware.");
@@ -127,18 +127,18 @@ void clsKorCx::setMeasureTdEmInterval(KorEmIntervals value) { Let(kMeasureTdEmIn
 // Whatever number the receiver reports, rounded, without a check against the list.
 KorEmIntervals clsKorCx::MeasureTdEmInterval() {
   int32_t lngInterval = 0;
-  GetNumber(kMeasureTdEmInterval, kor::WholeNumber32(lngInterval));
+  GetNumber(kMeasureTdEmInterval, driver::WholeNumber32(lngInterval));
   return static_cast<KorEmIntervals>(lngInterval);
 }
 
 // ---- the tables of value pairs (ghost pattern, jitter) ----
 
-void clsKorCx::FetchTable(const kor::PropertySpec& row, kor::PairTable& table, bool& blnValid) {
+void clsKorCx::FetchTable(const driver::PropertySpec& row, driver::PairTable& table, bool& blnValid) {
   blnValid = false;
-  Armed(row, kor::Direction::Get, [&] {
+  Armed(row, driver::Direction::Get, [&] {
     std::string reply;
     {
-      kor::ScopedRetryLimit once(mintRetryLimit, 0);
+      driver::ScopedRetryLimit once(mintRetryLimit, 0);
       SendCommand(std::string(row.query), &reply);
     }
     // A stop keeps the old cells and leaves the table to be fetched again.
@@ -148,7 +148,7 @@ void clsKorCx::FetchTable(const kor::PropertySpec& row, kor::PairTable& table, b
   });
 }
 
-double clsKorCx::TableCell(const std::string& member, kor::PairTable& table, bool& blnValid,
+double clsKorCx::TableCell(const std::string& member, driver::PairTable& table, bool& blnValid,
                            const std::function<void()>& measure, int16_t intNumber, int column,
                            bool blnRefuseEmpty) {
   if (!blnValid) measure();
@@ -163,7 +163,7 @@ double clsKorCx::TableCell(const std::string& member, kor::PairTable& table, boo
     return 0;
   }
   mstrPrefix = "";
-  return kor::ReadNumber(text);
+  return driver::ReadNumber(text);
 }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

@@ -5,10 +5,10 @@
 #include "driver/core/KorIdentity.h"
 #include "platform/runtime/Runtime.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::PropertySpec;
+using driver::PropertySpec;
 
 // A failure the receiver signalled is reported as a failed command, the others as a
 // failed query.
@@ -18,7 +18,7 @@ const PropertySpec kIdentity{
 };
 
 // The SAW filter options show only by probing: written in this order, read back.
-const std::vector<kor::SawProbe> kSawProbes = {
+const std::vector<driver::SawProbe> kSawProbes = {
     {korSaw6MHz, "KOR-P24"},
     {korSaw7MHz, "KOR-P26"},
     {korSaw8MHz, "KOR-P27"},
@@ -31,7 +31,7 @@ std::string clsKorCx::Identity() {
   if (mblnIdentityValid) return mstrIdentity;
   mstrPrefix = "---";
   std::string result;
-  Armed(kIdentity, kor::Direction::Get, [&] {
+  Armed(kIdentity, driver::Direction::Get, [&] {
     const std::string reply = QueryString(std::string("*IDN?"));
     // A stop leaves the stored identity as it was.
     if (mobjPacelet.StopRequested()) return;
@@ -45,7 +45,7 @@ std::string clsKorCx::Identity() {
 // The identity fields report every failure, the identity's own included, as their own.
 std::string clsKorCx::IdentityFieldOf(const char* member, int index) {
   try {
-    return kor::IdentityField(Identity(), index);
+    return driver::IdentityField(Identity(), index);
   } catch (...) {
     Raise(std::string("IDriverIdentify_") + member, kordrv::Raised(kordrvQueryFailed),
           std::string("Get ") + member + " failed");
@@ -66,9 +66,9 @@ std::string clsKorCx::InstalledHardware() {
     SendCommand("READ:INFO:DATA?", &answer);
     if (mobjPacelet.StopRequested()) return std::string();
     // The raw answer, without the reply parser; outside 32 bits is an overflow.
-    const int32_t lngMask = rt::CLng(kor::ReadNumber(answer));
-    mstrInstalledHardware = kor::OptionMaskTokens(lngMask);
-    kor::ProbeSawFilters(mstrInstalledHardware, kSawProbes,
+    const int32_t lngMask = rt::CLng(driver::ReadNumber(answer));
+    mstrInstalledHardware = driver::OptionMaskTokens(lngMask);
+    driver::ProbeSawFilters(mstrInstalledHardware, kSawProbes,
                          {.read = [&] { return static_cast<int32_t>(StatusSawFilterBW()); },
                           .write = [&](int32_t bw) { setStatusSawFilterBW(static_cast<KorStatusSawFilterBWs>(bw)); }});
     if (!mstrInstalledHardware.empty()) mstrInstalledHardware.pop_back();
@@ -79,4 +79,4 @@ std::string clsKorCx::InstalledHardware() {
   }
 }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

@@ -5,11 +5,11 @@
 
 #include "platform/runtime/Runtime.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::PropertySpec;
-using kor::Unrecognised;
+using driver::PropertySpec;
+using driver::Unrecognised;
 
 // The route words; the three RF routes differ only in the impedance command that follows
 // on a receiver with the switchable input. The get maps the route word alone.
@@ -61,9 +61,9 @@ void clsKorCx::setInputPort(KorInputPorts value) {
     if (w.value == value) route = std::string(w.word);
   if (route.empty())
     Raise("InputPort", kordrv::Raised(kordrvInvalidPropertyValue),
-          "Invalid Property Value (InputPort = " + kor::GeneralNumberText(value) + ")");
+          "Invalid Property Value (InputPort = " + driver::GeneralNumberText(value) + ")");
 
-  Armed(kInputPort, kor::Direction::Let, [&] {
+  Armed(kInputPort, driver::Direction::Let, [&] {
     // Without the option the 50 and 75 ohm routes select the RF input alone.
     std::string impedance;
     if ((value == korReceiver50ohm || value == korReceiver75ohm) && HasSwitchableImpedance())
@@ -82,7 +82,7 @@ KorInputPorts clsKorCx::InputPort() {
   const int32_t route = GetWord(kInputPort);
   if (route != korReceiver) return static_cast<KorInputPorts>(route);
   bool impedance = false;
-  Armed(kInputPort, kor::Direction::Get, [&] { impedance = HasSwitchableImpedance(); });
+  Armed(kInputPort, driver::Direction::Get, [&] { impedance = HasSwitchableImpedance(); });
   if (!impedance) return korReceiver;
   return static_cast<KorInputPorts>(GetWord(kInputImpedance));
 }
@@ -92,4 +92,4 @@ KorSwitchStates clsKorCx::InputAttenHighAdjChanPower() {
 }
 void clsKorCx::setInputAttenHighAdjChanPower(KorSwitchStates value) { Let(kInputAttenHighAdjChanPower, value); }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

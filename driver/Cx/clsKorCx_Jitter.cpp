@@ -5,11 +5,11 @@
 
 #include "platform/runtime/Runtime.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::NumberForm;
-using kor::PropertySpec;
+using driver::NumberForm;
+using driver::PropertySpec;
 
 // Both tables come from the amplitude-jitter mode, whose reply holds the phase readings
 // too; the guards look at the mode whatever the stop request.
@@ -80,7 +80,7 @@ KorFdJitterApplications clsKorCx::MeasureFdJitterApplication() {
   const auto& row = kMeasureFdJitterApplication;
   mstrPrefix = "---";
   int32_t lngValue = 0;
-  Armed(row, kor::Direction::Get, [&] {
+  Armed(row, driver::Direction::Get, [&] {
     std::string reply;
     SendCommand(std::string(row.query), &reply);
     lngValue = rt::CLng(rt::CDbl(ParseResponse(reply)));
@@ -88,4 +88,4 @@ KorFdJitterApplications clsKorCx::MeasureFdJitterApplication() {
   return static_cast<KorFdJitterApplications>(lngValue);
 }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

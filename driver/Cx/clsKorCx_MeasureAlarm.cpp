@@ -2,10 +2,10 @@
 // every read, and the reset of the alarm register.
 #include "driver/Cx/clsKorCx.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::PropertySpec;
+using driver::PropertySpec;
 
 const PropertySpec kAlarmStatistics{.name = "AlarmStatistics", .query = "READ:ATSC:ALAR:STAT?"};
 
@@ -34,4 +34,4 @@ std::shared_ptr<clsStatistics> clsKorCx::AlarmStatistics() {
 
 void clsKorCx::AlarmRegisterClear() { Method(kAlarmRegisterClear); }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

@@ -3,11 +3,11 @@
 // reference state (ReferenceLocked) is every family's and lives in the core.
 #include "driver/Cx/clsKorCx.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::PropertySpec;
-using kor::Unrecognised;
+using driver::PropertySpec;
+using driver::Unrecognised;
 
 const PropertySpec kMeasureResetBer{.name = "MeasureResetBer", .header = "SENS:ATSC:BER:RES"};
 
@@ -38,7 +38,7 @@ const PropertySpec kStateSignal{
 };
 
 // An echo pattern measured before a loss of lock no longer describes the channel.
-kor::Hooks LossOfLockDrops(bool& blnGhostPatternValid) {
+driver::Hooks LossOfLockDrops(bool& blnGhostPatternValid) {
   return {.onValue = [&blnGhostPatternValid](double lost) {
     if (lost != 0) blnGhostPatternValid = false;
   }};
@@ -59,4 +59,4 @@ bool clsKorCx::MeasureMpegTsUnSync() { return GetBool(kMeasureMpegTsUnSync, Loss
 
 bool clsKorCx::StateSignal() { return GetWord(kStateSignal) == 1; }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

@@ -4,10 +4,10 @@
 #include "driver/Cx/clsKorCx.h"
 #include "driver/core/KorWholeNumber.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::PropertySpec;
+using driver::PropertySpec;
 
 const std::vector<int32_t> kCrestModes = {korADIS, korCENV, korCCDF};
 const std::vector<int32_t> kPaprModes = {korCENV, korCCDF};
@@ -63,11 +63,11 @@ double clsKorCx::MeasureTdCcdfCrestFactorCurrent() { return GetNumber(kMeasureTd
 
 int16_t clsKorCx::MeasureTdCrestFactorAqu() {
   int16_t intProgress = 0;
-  GetNumber(kMeasureTdCrestFactorAqu, kor::WholeNumber16(intProgress));
+  GetNumber(kMeasureTdCrestFactorAqu, driver::WholeNumber16(intProgress));
   return intProgress;
 }
 
 double clsKorCx::MeasureTdCcdfPapr() { return GetNumber(kMeasureTdCcdfPapr); }
 double clsKorCx::MeasureTdCcdfPaprDelta() { return GetNumber(kMeasureTdCcdfPaprDelta); }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

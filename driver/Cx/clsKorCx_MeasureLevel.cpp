@@ -2,10 +2,10 @@
 // number read; they differ in query and in the measurement modes they run in.
 #include "driver/Cx/clsKorCx.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::PropertySpec;
+using driver::PropertySpec;
 
 // The modes in which the receiver keeps its MER and EVM figures up to date.
 const std::vector<int32_t> kQualityModes = {korNORM, korPAR, korAPH, korAGD, korPOL, korEPAT, korHIST};
@@ -81,7 +81,7 @@ double clsKorCx::MeasurePilotFreqOffset() {
   double scale = 1;
   // Inside the read's handler: a failed identity read fails the offset read.
   const double offset = GetNumber(kMeasurePilotFreqOffset, {.onValue = [&](double) {
-                                    if (kor::ReadNumber(FirmwareVersion()) < kOffsetInHzFrom) scale = 1000;
+                                    if (driver::ReadNumber(FirmwareVersion()) < kOffsetInHzFrom) scale = 1000;
                                   }});
   return offset * scale;
 }
@@ -96,4 +96,4 @@ double clsKorCx::MeasureSymbolRateOffset() { return GetNumber(kMeasureSymbolRate
 double clsKorCx::MeasureVsbPhaseJitter() { return GetNumber(kMeasureVsbPhaseJitter); }
 double clsKorCx::MeasureVsbSignalToNoiseRatio() { return GetNumber(kMeasureVsbSignalToNoiseRatio); }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

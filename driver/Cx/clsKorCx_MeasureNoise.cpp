@@ -4,11 +4,11 @@
 #include "driver/Cx/clsKorCx.h"
 #include "driver/core/KorWholeNumber.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::NumberForm;
-using kor::PropertySpec;
+using driver::NumberForm;
+using driver::PropertySpec;
 
 const PropertySpec kMeasureTsBitrate{.name = "MeasureTsBitrate", .query = "READ:ATSC:TS:BITRATE?"};
 
@@ -61,7 +61,7 @@ void clsKorCx::setMeasureCdAddNoiseCn(double value) {
   const double dblLowest = StatusSymbolRate() >= 6 ? 5 : 10;
   if (!(value >= dblLowest && value <= kMaxCarrierToNoise))
     Raise("MeasureCdAddNoiseCn", kordrv::Raised(kordrvInvalidPropertyValue),
-          "Invalid property value (MeasureCdAddNoiseCn = " + kor::GeneralNumberText(value) + ")");
+          "Invalid property value (MeasureCdAddNoiseCn = " + driver::GeneralNumberText(value) + ")");
   Let(kMeasureCdAddNoiseCn, value);
 }
 
@@ -70,9 +70,9 @@ void clsKorCx::setMeasureNoiseGenerator(double value) { setMeasureCdAddNoiseCn(v
 
 int32_t clsKorCx::MeasureCdSymbolCount() {
   int32_t lngCount = 0;
-  GetNumber(kMeasureCdSymbolCount, kor::WholeNumber32(lngCount));
+  GetNumber(kMeasureCdSymbolCount, driver::WholeNumber32(lngCount));
   return lngCount;
 }
 void clsKorCx::setMeasureCdSymbolCount(int32_t value) { Let(kMeasureCdSymbolCount, value); }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

@@ -1,11 +1,11 @@
 // The receiver's mode and measurement mode, and the driver's copy of the latter.
 #include "driver/Cx/clsKorCx.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::PropertySpec;
-using kor::Word;
+using driver::PropertySpec;
+using driver::Word;
 
 // The let alone: the family drives ATSC only, and the value checks come first (setMode).
 const PropertySpec kModeLet{
@@ -54,7 +54,7 @@ const PropertySpec kMeasureMode{
 void clsKorCx::setMode(KorModes value) {
   if (value < korNYQI || value > korNTSC)
     Raise("Mode", kordrv::Raised(kordrvInvalidPropertyValue),
-          "Invalid property value (Mode = " + kor::GeneralNumberText(value) + ")");
+          "Invalid property value (Mode = " + driver::GeneralNumberText(value) + ")");
   if (value != korATSC)
     Raise("Mode", kordrv::Raised(kordrvInvalidPropertyValue),
           "Invalid property value (Mode = " + std::string(kModeWords[value - 1]) + ")");
@@ -87,4 +87,4 @@ KorMeasureModes clsKorCx::MeasureMode() {
 
 int32_t clsKorCx::MeasureModeForGuard() { return MeasureMode(); }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

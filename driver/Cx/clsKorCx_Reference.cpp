@@ -7,10 +7,10 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::PropertySpec;
+using driver::PropertySpec;
 
 // The driver sends the external reference whether or not option EXTREF is fitted; the
 // measurement process asks first. The read takes the reply exactly as it came, without
@@ -51,7 +51,7 @@ const PropertySpec kSetupDate{.name = "SetupDate", .header = "SYST:DATE ", .quer
 std::vector<int16_t> ClockFields(const std::string& value) {
   const std::vector<std::string> parts = rt::Split(value, ",");
   if (parts.size() < 3) throw VelError(rt::TypeMismatch, "clsKorCx", "Fewer than three clock fields: " + value);
-  const char dec = kor::LocaleDecimalChar();
+  const char dec = driver::LocaleDecimalChar();
   std::vector<int16_t> fields;
   for (int i = 0; i < 3; ++i) {
     std::string text = parts[i];
@@ -83,7 +83,7 @@ void clsKorCx::setSetupLevelUnit(KorSetupLevelUnits value) { Let(kSetupLevelUnit
 
 void clsKorCx::setSetupTime(double value) {
   // Only the time of day counts: 09:05:03 goes out as 9,5,3.
-  Armed(kSetupTime, kor::Direction::Let, [&] {
+  Armed(kSetupTime, driver::Direction::Let, [&] {
     SendCommand(std::string(kSetupTime.header) + Digits(rt::Hour(value)) + "," + Digits(rt::Minute(value)) + "," +
                 Digits(rt::Second(value)));
   });
@@ -91,7 +91,7 @@ void clsKorCx::setSetupTime(double value) {
 
 void clsKorCx::setSetupDate(double value) {
   // Only the calendar date counts: 27 May 2004 goes out as 04,5,27.
-  Armed(kSetupDate, kor::Direction::Let, [&] {
+  Armed(kSetupDate, driver::Direction::Let, [&] {
     const std::string yy = rt::Format(rt::Year(value) % 100, "00");
     SendCommand(std::string(kSetupDate.header) + yy + "," + Digits(rt::Month(value)) + "," + Digits(rt::Day(value)));
   });
@@ -102,7 +102,7 @@ double clsKorCx::SetupTime() {
   const std::string value = GetText(kSetupTime);
   if (mobjPacelet.StopRequested()) return 0;
   double result = 0;
-  Armed(kSetupTime, kor::Direction::Get, [&] {
+  Armed(kSetupTime, driver::Direction::Get, [&] {
     const std::vector<int16_t> f = ClockFields(value);
     result = TimeSerial(f[0], f[1], f[2]);
   });
@@ -114,7 +114,7 @@ double clsKorCx::SetupDate() {
   const std::string value = GetText(kSetupDate);
   if (mobjPacelet.StopRequested()) return 0;
   double result = 0;
-  Armed(kSetupDate, kor::Direction::Get, [&] {
+  Armed(kSetupDate, driver::Direction::Get, [&] {
     const std::vector<int16_t> f = ClockFields(value);
     const double date = DateSerial(WidenYear(f[0]), f[1], f[2]);
     if (!(date >= DateSerial(100, 1, 1) && date <= DateSerial(9999, 12, 31)))
@@ -124,4 +124,4 @@ double clsKorCx::SetupDate() {
   return result;
 }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

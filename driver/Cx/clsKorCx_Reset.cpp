@@ -4,10 +4,10 @@
 #include "driver/Cx/clsKorCx.h"
 #include "platform/runtime/Runtime.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::PropertySpec;
+using driver::PropertySpec;
 
 // Failures: "Reset failed", "Get ScreenShot failed", each with ".  Error : " and the
 // receiver's text when the receiver signalled them.
@@ -44,7 +44,7 @@ void clsKorCx::Reset() {
   // identity and options stay what they were.
   mblnGhostPatternValid = false;
   mblnMeasureModeValid = false;
-  Armed(kReset, kor::Direction::Method, [&] {
+  Armed(kReset, driver::Direction::Method, [&] {
     {
       // The longer time-out only while the command goes out; the wait runs under the
       // connection's own.
@@ -58,7 +58,7 @@ void clsKorCx::Reset() {
 bool clsKorCx::ScreenShot(KorScreenShotModes udtMode, ByteArray& bytBuffer) {
   mstrPrefix = "---";
   bool result = false;
-  Armed(kScreenShot, kor::Direction::Get, [&] {
+  Armed(kScreenShot, driver::Direction::Get, [&] {
     if (udtMode & korCapture) {
       // The receiver answers "0" once its screen is in the buffer.
       std::string answer;
@@ -134,4 +134,4 @@ ByteArray clsKorCx::ReadScreenBuffer(bool withHeader) {
   return data;
 }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

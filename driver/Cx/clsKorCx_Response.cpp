@@ -3,11 +3,11 @@
 // response (measurement mode APH) or the group delay (AGD).
 #include "driver/Cx/clsKorCx.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::PropertySpec;
-using kor::Unrecognised;
+using driver::PropertySpec;
+using driver::Unrecognised;
 
 constexpr const char* kResponseQuery = "READ:ATSC:AMPL_PHAS_GD:VALUE?";
 // Tries of the query until its reply holds a pair of numbers.
@@ -50,10 +50,10 @@ const PropertySpec kMeasureFdDetector{
 // being measured, so the read asks again, 1 s apart, until a pair comes. A reply of
 // "---" is already asked for again by the command layer, and "---,---" parses as the
 // pair 0, 0 with the prefix "---": no value, but no error either.
-double clsKorCx::ResponseRead(const kor::PropertySpec& row, bool blnSecond) {
+double clsKorCx::ResponseRead(const driver::PropertySpec& row, bool blnSecond) {
   GuardMode(row);
   double dblResult = 0;
-  Armed(row, kor::Direction::Get, [&] {
+  Armed(row, driver::Direction::Get, [&] {
     std::string reply;
     for (int intTry = 1; intTry <= kResponseTries; ++intTry) {
       mstrPrefix = "---";
@@ -78,4 +78,4 @@ double clsKorCx::MeasureFdAmplitudeResponse() { return ResponseRead(kMeasureFdAm
 KorFdDetectors clsKorCx::MeasureFdDetector() { return static_cast<KorFdDetectors>(GetWord(kMeasureFdDetector)); }
 void clsKorCx::setMeasureFdDetector(KorFdDetectors value) { Let(kMeasureFdDetector, value); }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

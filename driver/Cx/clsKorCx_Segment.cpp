@@ -4,10 +4,10 @@
 
 #include "driver/core/KorWholeNumber.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::PropertySpec;
+using driver::PropertySpec;
 
 const PropertySpec kMeasureSegErrRatio{
     .name = "MeasureSegErrRatio",
@@ -48,13 +48,13 @@ double clsKorCx::MeasureSegErrRatio() { return GetNumber(kMeasureSegErrRatio); }
 
 int32_t clsKorCx::MeasureSegErrPerSec() {
   int32_t lngCount = 0;
-  GetNumber(kMeasureSegErrPerSec, kor::WholeNumber32(lngCount));
+  GetNumber(kMeasureSegErrPerSec, driver::WholeNumber32(lngCount));
   return lngCount;
 }
 
 // A frozen equaliser holds the pilot still, so the receiver's pilot figures mean
 // nothing then. The equaliser is asked every time, also while a stop is requested.
-double clsKorCx::PilotValueRead(const kor::PropertySpec& row) {
+double clsKorCx::PilotValueRead(const driver::PropertySpec& row) {
   return GetNumber(row, {.guard = [&] {
                      const bool blnStop = mobjPacelet.StopRequested();
                      if (SpecFuncEqualizer() == korEqualizerFreeze && !blnStop)
@@ -67,4 +67,4 @@ double clsKorCx::MeasureVsbPvPilotValue() { return PilotValueRead(kMeasureVsbPvP
 double clsKorCx::MeasureVsbPvAmplErr() { return PilotValueRead(kMeasureVsbPvAmplErr); }
 double clsKorCx::MeasureVsbPvSigPilotRatio() { return PilotValueRead(kMeasureVsbPvSigPilotRatio); }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

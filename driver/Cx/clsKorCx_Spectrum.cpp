@@ -4,12 +4,12 @@
 
 #include "driver/core/KorWholeNumber.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::NumberForm;
-using kor::PropertySpec;
-using kor::Unrecognised;
+using driver::NumberForm;
+using driver::PropertySpec;
+using driver::Unrecognised;
 
 // The spectrum modes; averaging also runs in the two jitter modes, which show an
 // averaged spectrum of their own.
@@ -93,7 +93,7 @@ const PropertySpec kMeasureFdSpectrumStopFreq{
 
 int16_t clsKorCx::MeasureFdSpectrumAverage() {
   int16_t intCount = 0;
-  GetNumber(kMeasureFdSpectrumAverage, kor::WholeNumber16(intCount));
+  GetNumber(kMeasureFdSpectrumAverage, driver::WholeNumber16(intCount));
   return intCount;
 }
 
@@ -105,7 +105,7 @@ void clsKorCx::setMeasureFdSpectrumAverageCount(int16_t value) {
   if (value < 0 || value > 999)
     Raise(std::string(row.name), kordrv::Raised(kordrvInvalidPropertyValue),
           "MeasureFdSpectrumAverageCount value out of range");
-  Armed(row, kor::Direction::Let, [&] {
+  Armed(row, driver::Direction::Let, [&] {
     if (value == 0) {
       SendCommand(std::string(kAverageHeader) + " OFF");
       return;
@@ -122,7 +122,7 @@ int16_t clsKorCx::MeasureFdSpectrumAverageCount() {
   mstrPrefix = "---";
   GuardMode(row);
   int16_t intCount = 0;
-  Armed(row, kor::Direction::Get, [&] {
+  Armed(row, driver::Direction::Get, [&] {
     std::string reply;
     SendCommand(std::string(kAverageHeader) + "?", &reply, std::string("0,OFF,1,ON"));
     if (mobjPacelet.StopRequested()) return;
@@ -130,7 +130,7 @@ int16_t clsKorCx::MeasureFdSpectrumAverageCount() {
     if (state != "1" && state != "ON") return;
     SendCommand(std::string(kAverageCountHeader) + "?", &reply);
     if (mobjPacelet.StopRequested()) return;
-    intCount = rt::CInt(kor::ReadNumber(ParseResponse(reply)));
+    intCount = rt::CInt(driver::ReadNumber(ParseResponse(reply)));
   });
   return intCount;
 }
@@ -171,4 +171,4 @@ void clsKorCx::setMeasureFdSpectrumStopFreq(double value) {
       }});
 }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

@@ -1,11 +1,11 @@
 // Tuning: RF centre frequency, pilot frequency (Hz) and symbol rate (symbols/s).
 #include "driver/Cx/clsKorCx.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 namespace {
 
-using kor::NumberForm;
-using kor::PropertySpec;
+using driver::NumberForm;
+using driver::PropertySpec;
 
 // The numbers go out rounded to 0.1 with "." and a leading blank: one blank after the
 // frequency headers, two after the symbol-rate header, which ends in one itself.
@@ -65,4 +65,4 @@ void clsKorCx::setStatusSymbolRate(double value) {
       }});
 }
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

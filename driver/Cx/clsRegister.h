@@ -5,7 +5,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/hublink/Hublink.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 
 class clsRegister : public ComObject, public IRegister {
  public:
@@ -13,4 +13,4 @@ class clsRegister : public ComObject, public IRegister {
   std::string GetClassName() override { return "clsKorCx"; }
 };
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

@@ -4,8 +4,8 @@
 // driver/core: durations as date values in days, two counts.
 #include "driver/core/KorStatistics.h"
 
-namespace vel::cx {
+namespace vel::driver::cx {
 
-using clsStatistics = kor::clsStatistics;
+using clsStatistics = driver::clsStatistics;
 
-}  // namespace vel::cx
+}  // namespace vel::driver::cx

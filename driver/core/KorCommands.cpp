@@ -11,7 +11,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
 
-namespace vel {
+namespace vel::driver {
 namespace {
 
 bool SendTimedOut(const VelError& e) { return rt::LCase(e.Description()).find("send timed out") != std::string::npos; }
@@ -157,11 +157,11 @@ std::string KorDriver::ReadErrorQueue() {
 
 void KorDriver::LogMessage(int32_t lngCategory, const std::string& strText, const std::string& strDetail) {
   try {
-    if (!kor::ToTruth(mobjSettings->Item("Log Messages")->Value(-1, -1))) return;
+    if (!driver::ToTruth(mobjSettings->Item("Log Messages")->Value(-1, -1))) return;
     mobjChronel.LogEvent(lngCategory, "Kor", strText, strDetail);
   } catch (...) {
     // The traffic log never stops a transfer.
   }
 }
 
-}  // namespace vel
+}  // namespace vel::driver

@@ -6,7 +6,7 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/trasso/PortSettings.h"
 
-namespace vel {
+namespace vel::driver {
 namespace {
 
 constexpr const char* kRemoteControlList =
@@ -254,7 +254,7 @@ KorDriver::ScopedTimeout::~ScopedTimeout() {
 // ---- reply parsing ----
 
 std::string KorDriver::ParseResponse(const std::string& strResponse) {
-  kor::SplitReplyResult parts = kor::SplitReply(strResponse);
+  driver::SplitReplyResult parts = driver::SplitReply(strResponse);
   mstrResponseString = strResponse;
   mstrPrefix = std::move(parts.prefix);
   mstrPostfix = std::move(parts.postfix);
@@ -267,13 +267,13 @@ bool KorDriver::ParseValuePair(const std::string& strResponse) {
   // A number beyond the double's range (the overflow of the number reading) is a pair
   // that was not read, not an error of the measurement that asked.
   try {
-    mdblPairValue1 = kor::ReadNumber(rt::Trim(parts[0]));
+    mdblPairValue1 = driver::ReadNumber(rt::Trim(parts[0]));
     if (parts.size() < 2) return false;
-    mdblPairValue2 = kor::ReadNumber(rt::Trim(parts[1]));
+    mdblPairValue2 = driver::ReadNumber(rt::Trim(parts[1]));
   } catch (const VelError&) {
     return false;
   }
   return true;
 }
 
-}  // namespace vel
+}  // namespace vel::driver

@@ -24,7 +24,7 @@
 #include "platform/runstate/PaceletState.h"
 #include "platform/trasso/Trasso.h"
 
-namespace vel {
+namespace vel::driver {
 
 // The codes that every family's ErrorConstants shares; each is raised as
 // vbObjectError + code (Raised()).
@@ -130,21 +130,21 @@ class KorDriver : public ComObject, public IDriverSetup {
   // arrives is decoded) and hands the reply's value text to `decode`, all with the
   // handler of `p` armed, so that a report the decoder refuses fails the read as
   // "Get " + name + " failed".
-  void ReadAlarmStatistics(const kor::PropertySpec& p, const std::function<void(const std::string&)>& decode);
+  void ReadAlarmStatistics(const driver::PropertySpec& p, const std::function<void(const std::string&)>& decode);
 
   // ---- the property engine (KorProperty.cpp) ----
-  double GetNumber(const kor::PropertySpec& p, const kor::Hooks& hooks = {});
-  int32_t GetWord(const kor::PropertySpec& p, const kor::Hooks& hooks = {});
-  bool GetBool(const kor::PropertySpec& p, const kor::Hooks& hooks = {});
-  std::string GetText(const kor::PropertySpec& p, const kor::Hooks& hooks = {});
-  void Let(const kor::PropertySpec& p, double value, const kor::Hooks& hooks = {});
-  void Method(const kor::PropertySpec& p, const kor::Hooks& hooks = {});
+  double GetNumber(const driver::PropertySpec& p, const driver::Hooks& hooks = {});
+  int32_t GetWord(const driver::PropertySpec& p, const driver::Hooks& hooks = {});
+  bool GetBool(const driver::PropertySpec& p, const driver::Hooks& hooks = {});
+  std::string GetText(const driver::PropertySpec& p, const driver::Hooks& hooks = {});
+  void Let(const driver::PropertySpec& p, double value, const driver::Hooks& hooks = {});
+  void Method(const driver::PropertySpec& p, const driver::Hooks& hooks = {});
 
   // Runs `body` with the failure handler of member `p` armed, as a get or a let/method:
   // 40006 passes unchanged, a receiver-signalled error gets ".  Error : " and the
   // receiver's error text, everything else the plain failure text; errors raised with
   // RaiseDirect pass untouched. For hand-written members.
-  void Armed(const kor::PropertySpec& p, kor::Direction direction, const std::function<void()>& body,
+  void Armed(const driver::PropertySpec& p, driver::Direction direction, const std::function<void()>& body,
              const std::function<void()>& cleanup = {});
   // Raises through the error service with the source ClassName() + "." + member: for
   // checks and guards before the handler is armed.
@@ -154,7 +154,7 @@ class KorDriver : public ComObject, public IDriverSetup {
   // is armed). Outside an armed region it is Raise.
   [[noreturn]] void RaiseDirect(const std::string& member, int32_t number, const std::string& description);
   // The measurement-mode guard of `p` (nothing when it lists no modes).
-  void GuardMode(const kor::PropertySpec& p);
+  void GuardMode(const driver::PropertySpec& p);
   std::string SourceOf(const std::string& member) const { return mstrClassName + "." + member; }
 
   // The transport's time-out, remembered and set for one command; put back when the
@@ -213,15 +213,15 @@ class KorDriver : public ComObject, public IDriverSetup {
   // ends it quietly (false); a transient error (busyOnly: only a busy link) is tried
   // again after 1 s while tries are left; any other error passes on.
   bool Repeated(const std::function<void()>& transfer, bool busyOnly = false);
-  [[noreturn]] void Fail(const kor::PropertySpec& p, kor::Direction direction, const VelError& e,
+  [[noreturn]] void Fail(const driver::PropertySpec& p, driver::Direction direction, const VelError& e,
                          const std::function<void()>& cleanup);
   int mintArmedDepth = 0;
   // The class part of the held port's identifier ("clsEthernet").
   std::string mstrPortClass;
   // The get steps of every result type; `convert` turns the value text (and the reply
   // as received) into the result and returns it as a number for Hooks::onValue.
-  void GetSteps(const kor::PropertySpec& p, const kor::Hooks& hooks,
+  void GetSteps(const driver::PropertySpec& p, const driver::Hooks& hooks,
                 const std::function<double(const std::string& value, const std::string& reply)>& convert);
 };
 
-}  // namespace vel
+}  // namespace vel::driver

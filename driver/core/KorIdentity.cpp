@@ -5,7 +5,7 @@
 #include "platform/eventlog/ChronelLog.h"
 #include "platform/runtime/Runtime.h"
 
-namespace vel::kor {
+namespace vel::driver {
 namespace {
 
 // Event-log category of error messages: the probe's expected refusals stay out of it.
@@ -90,4 +90,4 @@ void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, con
   restoreLog();
 }
 
-}  // namespace vel::kor
+}  // namespace vel::driver

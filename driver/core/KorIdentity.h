@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vel::kor {
+namespace vel::driver {
 
 // Field `index` (from 0) of the identity cut at every ","; "" when there are fewer
 // fields. Fields are returned as they are, blanks included.
@@ -40,4 +40,4 @@ struct SawFilterAccess {
 // probed and nothing is written.
 void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, const SawFilterAccess& saw);
 
-}  // namespace vel::kor
+}  // namespace vel::driver

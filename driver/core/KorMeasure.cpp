@@ -3,11 +3,11 @@
 #include "driver/core/KorDriver.h"
 #include "driver/core/KorNumbers.h"
 
-namespace vel {
+namespace vel::driver {
 namespace {
 
 // The receiver answers whether its reference is unlocked. The reply is taken unsplit.
-const kor::PropertySpec kReferenceLocked{
+const driver::PropertySpec kReferenceLocked{
     .name = "ReferenceLocked",
     .query = "SENS:REF:UNL?",
     .expect = "0,1",
@@ -19,12 +19,12 @@ const kor::PropertySpec kReferenceLocked{
 
 bool KorDriver::ReferenceLocked() {
   bool locked = false;
-  Armed(kReferenceLocked, kor::Direction::Get, [&] {
+  Armed(kReferenceLocked, driver::Direction::Get, [&] {
     std::string reply;
     SendCommand(std::string(kReferenceLocked.query), &reply, std::string(*kReferenceLocked.expect));
     if (mobjPacelet.StopRequested()) return;
     // Read as a number: a reply without one (after the repeats) counts as 0, locked.
-    const double unlocked = kor::ReadNumber(reply);
+    const double unlocked = driver::ReadNumber(reply);
     if (unlocked == 0) {
       locked = true;
     } else if (unlocked != 1) {
@@ -36,10 +36,10 @@ bool KorDriver::ReferenceLocked() {
   return locked;
 }
 
-void KorDriver::ReadAlarmStatistics(const kor::PropertySpec& p,
+void KorDriver::ReadAlarmStatistics(const driver::PropertySpec& p,
                                     const std::function<void(const std::string&)>& decode) {
   mstrPrefix = "---";
-  Armed(p, kor::Direction::Get, [&] {
+  Armed(p, driver::Direction::Get, [&] {
     // After a failed transfer during a stop request this is "", which no decoder takes:
     // the read then fails rather than hand out an empty report.
     const std::string reply = QueryString(std::string(p.query));
@@ -47,4 +47,4 @@ void KorDriver::ReadAlarmStatistics(const kor::PropertySpec& p,
   });
 }
 
-}  // namespace vel
+}  // namespace vel::driver

@@ -4,7 +4,7 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/win/Locale.h"
 
-namespace vel::kor {
+namespace vel::driver {
 
 std::string PlainNumberText(double value) { return rt::Str(value); }
 
@@ -55,4 +55,4 @@ bool ToTruth(const Variant& value) {
 
 double ReadNumber(std::string_view text) { return rt::Val(text); }
 
-}  // namespace vel::kor
+}  // namespace vel::driver

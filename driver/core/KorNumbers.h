@@ -6,7 +6,7 @@
 
 #include "platform/com/Variant.h"
 
-namespace vel::kor {
+namespace vel::driver {
 
 // How a let writes its number after the command header.
 enum class NumberForm {
@@ -38,4 +38,4 @@ bool ToTruth(const Variant& value);
 // The decimal character of the user's locale (from the C library's locale).
 char LocaleDecimalChar();
 
-}  // namespace vel::kor
+}  // namespace vel::driver

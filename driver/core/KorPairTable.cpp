@@ -2,7 +2,7 @@
 
 #include "platform/runtime/Runtime.h"
 
-namespace vel::kor {
+namespace vel::driver {
 
 void PairTable::Fill(std::string_view reply) {
   if (!reply.empty() && reply.front() == '"') reply.remove_prefix(1);
@@ -17,4 +17,4 @@ void PairTable::Fill(std::string_view reply) {
   }
 }
 
-}  // namespace vel::kor
+}  // namespace vel::driver

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vel::kor {
+namespace vel::driver {
 
 class PairTable {
  public:
@@ -45,4 +45,4 @@ class ScopedRetryLimit {
   int16_t mSaved;
 };
 
-}  // namespace vel::kor
+}  // namespace vel::driver

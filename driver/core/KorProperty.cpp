@@ -8,7 +8,7 @@
 #include "driver/core/KorDriver.h"
 #include "platform/runtime/Runtime.h"
 
-namespace vel {
+namespace vel::driver {
 namespace {
 
 std::string Fill(std::string_view templ, std::string_view key, const std::string& with) {
@@ -25,13 +25,13 @@ std::string Fill(std::string_view templ, std::string_view key, const std::string
   return out;
 }
 
-std::string InvalidText(const kor::PropertySpec& p, double value) {
-  const std::string v = kor::GeneralNumberText(value);
+std::string InvalidText(const driver::PropertySpec& p, double value) {
+  const std::string v = driver::GeneralNumberText(value);
   if (p.invalid.empty()) return "Invalid property value (" + std::string(p.name) + " = " + v + ")";
   return Fill(p.invalid, "%v", v);
 }
 
-const kor::Word* WordForValue(const std::vector<kor::Word>& words, double value) {
+const driver::Word* WordForValue(const std::vector<driver::Word>& words, double value) {
   if (!(value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()))
     return nullptr;
   if (std::floor(value) != value) return nullptr;
@@ -41,7 +41,7 @@ const kor::Word* WordForValue(const std::vector<kor::Word>& words, double value)
   return nullptr;
 }
 
-const kor::Word* WordForReply(const std::vector<kor::Word>& words, const std::string& text) {
+const driver::Word* WordForReply(const std::vector<driver::Word>& words, const std::string& text) {
   for (const auto& w : words)
     if (w.word == text) return &w;
   return nullptr;
@@ -67,16 +67,16 @@ void KorDriver::Raise(const std::string& member, int32_t number, const std::stri
 
 void KorDriver::RaiseDirect(const std::string& member, int32_t number, const std::string& description) {
   if (mintArmedDepth == 0) Raise(member, number, description);
-  throw kor::DirectError(VelError(number, SourceOf(member), description), mintArmedDepth);
+  throw driver::DirectError(VelError(number, SourceOf(member), description), mintArmedDepth);
 }
 
-void KorDriver::Armed(const kor::PropertySpec& p, kor::Direction direction, const std::function<void()>& body,
+void KorDriver::Armed(const driver::PropertySpec& p, driver::Direction direction, const std::function<void()>& body,
                       const std::function<void()>& cleanup) {
   const int depth = mintArmedDepth + 1;
   try {
     DepthGuard armed(mintArmedDepth);
     body();
-  } catch (const kor::DirectError& e) {
+  } catch (const driver::DirectError& e) {
     if (e.Depth() == depth) throw VelError(e);
     Fail(p, direction, e, cleanup);
   } catch (const VelError& e) {
@@ -86,7 +86,7 @@ void KorDriver::Armed(const kor::PropertySpec& p, kor::Direction direction, cons
   }
 }
 
-void KorDriver::Fail(const kor::PropertySpec& p, kor::Direction direction, const VelError& e,
+void KorDriver::Fail(const driver::PropertySpec& p, driver::Direction direction, const VelError& e,
                      const std::function<void()>& cleanup) {
   if (cleanup) cleanup();
   if (p.pass40006 && e.Number() == kordrv::kPassedOn) throw VelError(e);
@@ -94,9 +94,9 @@ void KorDriver::Fail(const kor::PropertySpec& p, kor::Direction direction, const
   std::string text;
   if (!p.failText.empty())
     text = p.failText;
-  else if (direction == kor::Direction::Get)
+  else if (direction == driver::Direction::Get)
     text = "Get " + std::string(p.name) + " failed";
-  else if (direction == kor::Direction::Let)
+  else if (direction == driver::Direction::Let)
     text = "Let " + std::string(p.name) + " failed";
   else
     text = std::string(p.name) + " failed";
@@ -111,12 +111,12 @@ void KorDriver::Fail(const kor::PropertySpec& p, kor::Direction direction, const
 
   int32_t number = p.failNumber;
   if (number == 0)
-    number = kordrv::Raised(direction == kor::Direction::Get ? kordrv::kQueryFailed : kordrv::kCommandFailed);
+    number = kordrv::Raised(direction == driver::Direction::Get ? kordrv::kQueryFailed : kordrv::kCommandFailed);
   if (p.signalledNumber != 0 && n >= 2010 && n <= 2013) number = p.signalledNumber;
   mobjErrorService.Raise(number, SourceOf(std::string(p.name)), text);
 }
 
-void KorDriver::GuardMode(const kor::PropertySpec& p) {
+void KorDriver::GuardMode(const driver::PropertySpec& p) {
   if (p.modes.empty()) return;
   // Every comparison reads the mode again: a stop that arrives while one read asks the
   // receiver leaves the copy invalid, and the next read then asks once more.
@@ -130,7 +130,7 @@ void KorDriver::GuardMode(const kor::PropertySpec& p) {
   Raise(std::string(p.name), kordrv::Raised(kordrv::kBadMeasureMode), "Wrong measurement mode selected");
 }
 
-void KorDriver::Let(const kor::PropertySpec& p, double value, const kor::Hooks& hooks) {
+void KorDriver::Let(const driver::PropertySpec& p, double value, const driver::Hooks& hooks) {
   auto guards = [&] {
     GuardMode(p);
     if (hooks.guard) hooks.guard();
@@ -140,7 +140,7 @@ void KorDriver::Let(const kor::PropertySpec& p, double value, const kor::Hooks& 
   std::string argument;
   float wait = p.wait;
   if (!p.words.empty()) {
-    const kor::Word* w = WordForValue(p.words, value);
+    const driver::Word* w = WordForValue(p.words, value);
     if (!w) Raise(std::string(p.name), p.invalidNumber, InvalidText(p, value));
     argument = std::string(w->word);
     if (w->wait >= 0) wait = w->wait;
@@ -148,12 +148,12 @@ void KorDriver::Let(const kor::PropertySpec& p, double value, const kor::Hooks& 
     const bool below = p.min && !(value >= *p.min);
     const bool above = p.max && !(value <= *p.max);
     if (below || above) Raise(std::string(p.name), p.invalidNumber, InvalidText(p, value));
-    argument = kor::NumberText(p.form, value, p.pattern);
+    argument = driver::NumberText(p.form, value, p.pattern);
   }
   if (!p.guardFirst) guards();
 
   const std::string command = std::string(p.header) + argument;
-  Armed(p, kor::Direction::Let, [&] {
+  Armed(p, driver::Direction::Let, [&] {
     try {
       std::optional<ScopedTimeout> timeout;
       if (p.timeout > 0) timeout.emplace(*this, p.timeout);
@@ -166,10 +166,10 @@ void KorDriver::Let(const kor::PropertySpec& p, double value, const kor::Hooks& 
   }, hooks.cleanup);
 }
 
-void KorDriver::Method(const kor::PropertySpec& p, const kor::Hooks& hooks) {
+void KorDriver::Method(const driver::PropertySpec& p, const driver::Hooks& hooks) {
   GuardMode(p);
   if (hooks.guard) hooks.guard();
-  Armed(p, kor::Direction::Method, [&] {
+  Armed(p, driver::Direction::Method, [&] {
     {
       std::optional<ScopedTimeout> timeout;
       if (p.timeout > 0) timeout.emplace(*this, p.timeout);
@@ -180,12 +180,12 @@ void KorDriver::Method(const kor::PropertySpec& p, const kor::Hooks& hooks) {
   }, hooks.cleanup);
 }
 
-void KorDriver::GetSteps(const kor::PropertySpec& p, const kor::Hooks& hooks,
+void KorDriver::GetSteps(const driver::PropertySpec& p, const driver::Hooks& hooks,
                          const std::function<double(const std::string& value, const std::string& reply)>& convert) {
   if (p.presetPrefix) mstrPrefix = "---";
   GuardMode(p);
   if (hooks.guard) hooks.guard();
-  Armed(p, kor::Direction::Get, [&] {
+  Armed(p, driver::Direction::Get, [&] {
     std::string reply;
     {
       std::optional<ScopedTimeout> timeout;
@@ -202,29 +202,29 @@ void KorDriver::GetSteps(const kor::PropertySpec& p, const kor::Hooks& hooks,
   }, hooks.cleanup);
 }
 
-double KorDriver::GetNumber(const kor::PropertySpec& p, const kor::Hooks& hooks) {
+double KorDriver::GetNumber(const driver::PropertySpec& p, const driver::Hooks& hooks) {
   double result = 0;
   GetSteps(p, hooks, [&](const std::string& value, const std::string&) {
     switch (p.conversion) {
-      case kor::Conversion::Number: result = kor::ReadNumber(value); break;
-      case kor::Conversion::StrictNumber: result = rt::CDbl(value); break;
-      case kor::Conversion::Int16: result = rt::CInt(rt::CDbl(value)); break;
-      case kor::Conversion::Int32: result = rt::CLng(rt::CDbl(value)); break;
+      case driver::Conversion::Number: result = driver::ReadNumber(value); break;
+      case driver::Conversion::StrictNumber: result = rt::CDbl(value); break;
+      case driver::Conversion::Int16: result = rt::CInt(rt::CDbl(value)); break;
+      case driver::Conversion::Int32: result = rt::CLng(rt::CDbl(value)); break;
     }
     return result;
   });
   return result;
 }
 
-int32_t KorDriver::GetWord(const kor::PropertySpec& p, const kor::Hooks& hooks) {
+int32_t KorDriver::GetWord(const driver::PropertySpec& p, const driver::Hooks& hooks) {
   int32_t result = 0;
   GetSteps(p, hooks, [&](const std::string& value, const std::string& reply) {
-    const kor::Word* w = WordForReply(p.replies.empty() ? p.words : p.replies, value);
+    const driver::Word* w = WordForReply(p.replies.empty() ? p.words : p.replies, value);
     if (w) {
       result = w->value;
-    } else if (p.unknown == kor::Unrecognised::Raise) {
+    } else if (p.unknown == driver::Unrecognised::Raise) {
       RaiseDirect(std::string(p.name), p.unknownNumber, Fill(p.unknownText, "%r", reply));
-    } else if (p.unknown == kor::Unrecognised::Fail) {
+    } else if (p.unknown == driver::Unrecognised::Fail) {
       throw VelError(rt::TypeMismatch, SourceOf(std::string(p.name)), "Unrecognised reply: " + reply);
     }
     return static_cast<double>(result);
@@ -232,16 +232,16 @@ int32_t KorDriver::GetWord(const kor::PropertySpec& p, const kor::Hooks& hooks) 
   return result;
 }
 
-bool KorDriver::GetBool(const kor::PropertySpec& p, const kor::Hooks& hooks) {
+bool KorDriver::GetBool(const driver::PropertySpec& p, const driver::Hooks& hooks) {
   bool result = false;
   GetSteps(p, hooks, [&](const std::string& value, const std::string&) {
-    result = kor::ToTruth(Variant(value)) != p.negate;
+    result = driver::ToTruth(Variant(value)) != p.negate;
     return result ? 1.0 : 0.0;
   });
   return result;
 }
 
-std::string KorDriver::GetText(const kor::PropertySpec& p, const kor::Hooks& hooks) {
+std::string KorDriver::GetText(const driver::PropertySpec& p, const driver::Hooks& hooks) {
   std::string result;
   GetSteps(p, hooks, [&](const std::string& value, const std::string&) {
     result = value;
@@ -250,4 +250,4 @@ std::string KorDriver::GetText(const kor::PropertySpec& p, const kor::Hooks& hoo
   return result;
 }
 
-}  // namespace vel
+}  // namespace vel::driver

@@ -11,13 +11,13 @@
 // time-out changed for the command is put back on every path. The engine
 // (KorDriver::Get*/Let/Method) does all of that once; a family declares, per property:
 //
-//   const kor::PropertySpec kSpecFuncEqualizerMode{
+//   const driver::PropertySpec kSpecFuncEqualizerMode{
 //       .name = "SpecFuncEqualizerMode",
 //       .header = "SENS:ATSC:EQU:MODE ",
 //       .words = {{korEquModeComp, "COMP"}, {korEquModeReal, "REAL"}},
 //       .invalid = "Invalid property value (Equalizer Mode = %v)",
 //       .query = "SENS:ATSC:EQU:MODE?",
-//       .unknown = kor::Unrecognised::Raise,
+//       .unknown = driver::Unrecognised::Raise,
 //       .unknownNumber = kordrv::Raised(kordrv::kQueryFailed),
 //       .unknownText = "Device reported an unrecognised equalizer mode ( %r )",
 //   };
@@ -38,7 +38,7 @@
 #include "driver/core/KorNumbers.h"
 #include "platform/error/VelError.h"
 
-namespace vel::kor {
+namespace vel::driver {
 
 enum class Direction { Get, Let, Method };
 
@@ -167,4 +167,4 @@ class DirectError : public VelError {
   int mDepth;
 };
 
-}  // namespace vel::kor
+}  // namespace vel::driver

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-namespace vel::kor {
+namespace vel::driver {
 namespace {
 
 std::string_view TrimBlanks(std::string_view s) {
@@ -56,4 +56,4 @@ SplitReplyResult SplitReply(std::string_view reply) {
   return out;
 }
 
-}  // namespace vel::kor
+}  // namespace vel::driver

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vel::kor {
+namespace vel::driver {
 
 struct SplitReplyResult {
   std::string prefix;
@@ -17,4 +17,4 @@ struct SplitReplyResult {
 
 SplitReplyResult SplitReply(std::string_view reply);
 
-}  // namespace vel::kor
+}  // namespace vel::driver

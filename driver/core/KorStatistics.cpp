@@ -6,7 +6,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
 
-namespace vel::kor {
+namespace vel::driver {
 namespace {
 
 const std::string& Field(const std::vector<std::string>& fields, size_t at) {
@@ -53,4 +53,4 @@ const StatisticsLayout kMpegReport{.durations = {0, 1, 3, 5, 7, 9, 11}, .counts 
 
 clsStatistics::clsStatistics() : StatisticsReport(kMpegReport) {}
 
-}  // namespace vel::kor
+}  // namespace vel::driver

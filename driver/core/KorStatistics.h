@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vel::kor {
+namespace vel::driver {
 
 // A duration field as a date value counted in days (1.0 is 24 hours): hours, minutes
 // and seconds separated by ":", each a number rounded half to even to 16 bits, a part
@@ -82,4 +82,4 @@ class clsStatistics : public StatisticsReport {
   double MpegDataErrorCntAfterRs() const { return Count(1); }
 };
 
-}  // namespace vel::kor
+}  // namespace vel::driver

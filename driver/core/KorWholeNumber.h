@@ -6,14 +6,14 @@
 // handler and so fails the read like a failed query ("Get X failed").
 //
 //   int16_t intCount = 0;
-//   GetNumber(kRow, kor::WholeNumber16(intCount));  // the rounded number, 0 on a stop
+//   GetNumber(kRow, driver::WholeNumber16(intCount));  // the rounded number, 0 on a stop
 //   return intCount;
 #include <cstdint>
 
 #include "driver/core/KorProperty.h"
 #include "platform/runtime/Runtime.h"
 
-namespace vel::kor {
+namespace vel::driver {
 
 inline Hooks WholeNumber16(int16_t& result) {
   return {.onValue = [&result](double value) { result = rt::CInt(value); }};
@@ -23,4 +23,4 @@ inline Hooks WholeNumber32(int32_t& result) {
   return {.onValue = [&result](double value) { result = rt::CLng(value); }};
 }
 
-}  // namespace vel::kor
+}  // namespace vel::driver

@@ -6,7 +6,7 @@
 #include "platform/win/MessageBox.h"
 #include "process/core/SetupDialogRows.h"
 
-namespace vel::VelprocCx {
+namespace vel::process::cx {
 
 const process::FreqSymbolRateLimits& CxFreqLimits() {
   static const process::FreqSymbolRateLimits limits{42, 1000.0000009, 2, 11};
@@ -56,4 +56,4 @@ bool CheckNotchFrequency(double mhz) {
   return false;
 }
 
-}  // namespace vel::VelprocCx
+}  // namespace vel::process::cx

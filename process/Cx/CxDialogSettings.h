@@ -9,7 +9,7 @@
 #include "process/Cx/CxSetupModel.h"
 #include "process/core/FreqSymbolRateCheck.h"
 
-namespace vel::VelprocCx {
+namespace vel::process::cx {
 
 // Pilot frequencies 42 to 1000.0000009 MHz, symbol rates 2 to 11 MSymb/s.
 const process::FreqSymbolRateLimits& CxFreqLimits();
@@ -42,4 +42,4 @@ void WriteCxDialogSettings(CxSetupModel& setup, const CxDialogSettings& values);
 // shows the warning and gives false.
 bool CheckNotchFrequency(double mhz);
 
-}  // namespace vel::VelprocCx
+}  // namespace vel::process::cx

@@ -7,7 +7,7 @@
 #include "process/Cx/CxSetupModel.h"
 #include "process/core/SetupFileStore.h"
 
-namespace vel::VelprocCx {
+namespace vel::process::cx {
 
 namespace {
 
@@ -187,4 +187,4 @@ int32_t LegacyParameterIndex(int32_t type, int32_t fileCount) {
   return 0;
 }
 
-}  // namespace vel::VelprocCx
+}  // namespace vel::process::cx

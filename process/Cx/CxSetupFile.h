@@ -6,7 +6,7 @@
 
 #include "process/core/SetupFileLayout.h"
 
-namespace vel::VelprocCx {
+namespace vel::process::cx {
 
 const process::SetupFileLayout& CxFileLayout();
 
@@ -15,4 +15,4 @@ const process::SetupFileLayout& CxFileLayout();
 int32_t LegacyParameterIndex(int32_t type, int32_t fileCount);
 int32_t LegacyParameterType(int32_t index);
 
-}  // namespace vel::VelprocCx
+}  // namespace vel::process::cx

@@ -1,6 +1,6 @@
 #include "process/Cx/CxSetupModel.h"
 
-namespace vel::VelprocCx {
+namespace vel::process::cx {
 
 const process::SetupTraits& CxTraits() {
   static const process::SetupTraits traits{
@@ -107,4 +107,4 @@ void CxSetupModel::AssignModel(const process::SetupModel& other) {
   CxSetupModel::operator=(dynamic_cast<const CxSetupModel&>(other));
 }
 
-}  // namespace vel::VelprocCx
+}  // namespace vel::process::cx

@@ -8,7 +8,7 @@
 #include "process/Cx/MpTypes.h"
 #include "process/core/SetupModel.h"
 
-namespace vel::VelprocCx {
+namespace vel::process::cx {
 
 // The type table of family Cx (captions of a new setup, ranges, the RF-level type).
 const process::SetupTraits& CxTraits();
@@ -65,4 +65,4 @@ class CxSetupModel : public process::SetupModel {
   double mDefaultSymbolRate = 0;
 };
 
-}  // namespace vel::VelprocCx
+}  // namespace vel::process::cx

@@ -3,7 +3,7 @@
 // channel list 14 to 16, measured parameters 17 to 57.
 #include <cstdint>
 
-namespace vel::VelprocCx {
+namespace vel::process::cx {
 
 enum MP_TYPES : int16_t {
   MP_FIRST = 1,
@@ -70,4 +70,4 @@ enum MP_TYPES : int16_t {
   MP_LAST = 57,
 };
 
-}  // namespace vel::VelprocCx
+}  // namespace vel::process::cx

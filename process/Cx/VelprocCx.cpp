@@ -3,5 +3,5 @@
 #include "platform/com/ComObject.h"
 #include "process/Cx/clsSetup.h"
 
-VELMAR_EXPORT_FACTORY({"clsSetup", [] { return std::make_shared<vel::VelprocCx::clsSetup>(); }},
+VELMAR_EXPORT_FACTORY({"clsSetup", [] { return std::make_shared<vel::process::cx::clsSetup>(); }},
                       {"clsSupport", [] { return std::make_shared<vel::clsSupport>(); }})

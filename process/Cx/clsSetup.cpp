@@ -2,8 +2,8 @@
 
 #include "process/Cx/CxSetupFile.h"
 
-namespace vel::VelprocCx {
+namespace vel::process::cx {
 
 const process::SetupFileLayout& clsSetup::FileLayout() const { return CxFileLayout(); }
 
-}  // namespace vel::VelprocCx
+}  // namespace vel::process::cx

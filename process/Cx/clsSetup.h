@@ -21,10 +21,10 @@
 #include "process/core/SetupDialogHook.h"
 #include "process/core/SetupObject.h"
 
-namespace vel::VelprocCx {
+namespace vel::process::cx {
 
 class clsSetup : public process::SetupObject<CxSetupModel>,
-                 public process::DriverBindingOf<cx::clsKorCx>,
+                 public process::DriverBindingOf<driver::cx::clsKorCx>,
                  public IMeasure {
  public:
   clsSetup() = default;
@@ -132,4 +132,4 @@ class clsSetup : public process::SetupObject<CxSetupModel>,
   double mdblLastFrequency = 0;
 };
 
-}  // namespace vel::VelprocCx
+}  // namespace vel::process::cx

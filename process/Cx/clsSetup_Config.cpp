@@ -3,9 +3,9 @@
 #include "process/Cx/clsSetup.h"
 #include "process/core/ReceiverConfiguration.h"
 
-namespace vel::VelprocCx {
+namespace vel::process::cx {
 
-using namespace cx;
+using namespace driver::cx;
 namespace config = process::config;
 using config::Read;
 
@@ -102,4 +102,4 @@ bool clsSetup::SetConfiguration() {
   return process::RunConfiguration(mobjParent.get(), plan);
 }
 
-}  // namespace vel::VelprocCx
+}  // namespace vel::process::cx

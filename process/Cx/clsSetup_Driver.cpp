@@ -3,7 +3,7 @@
 #include "platform/runtime/Runtime.h"
 #include "process/Cx/clsSetup.h"
 
-namespace vel::VelprocCx {
+namespace vel::process::cx {
 
 int32_t clsSetup::BindingStandard() { return ModeValue(); }
 int32_t clsSetup::BindingZin() { return Zin(); }
@@ -18,4 +18,4 @@ void clsSetup::ReceiverIdentified() {
   setCaption(MP_SRO, version >= 4.8 ? "Symbol Rate Offset (Hz)" : "Symbol Rate Offset (PPM)");
 }
 
-}  // namespace vel::VelprocCx
+}  // namespace vel::process::cx

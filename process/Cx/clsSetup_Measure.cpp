@@ -12,7 +12,7 @@
 #include "platform/error/VelError.h"
 #include "process/Cx/clsSetup.h"
 
-namespace vel::VelprocCx {
+namespace vel::process::cx {
 
 namespace {
 
@@ -278,11 +278,11 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
     seq.StopPoint();
     Kor().setStatusSymbolRate(dblSymbolRate * 1000000);
     seq.StopPoint();
-    if (Kor().MeasureMode() != cx::korNORM) Kor().setMeasureMode(cx::korNORM);
+    if (Kor().MeasureMode() != driver::cx::korNORM) Kor().setMeasureMode(driver::cx::korNORM);
     seq.StopPoint();
     if (blnNewFrequency) Kor().MeasureResetBer();
     seq.StopPoint();
-    blnEqualizerOn = Kor().SpecFuncEqualizer() == cx::korEqualizerOn;
+    blnEqualizerOn = Kor().SpecFuncEqualizer() == driver::cx::korEqualizerOn;
     seq.StopPoint();
 
     seq.Status = 0;
@@ -431,4 +431,4 @@ bool clsSetup::IMeasure_Save(const std::string& sMeasurementFile, ResultSaveMode
       [&](const std::string& sep) { return ResultsStaticLines(sep, blnFreqAxisIsX); }, RunNotes(), kLibraryTitle);
 }
 
-}  // namespace vel::VelprocCx
+}  // namespace vel::process::cx

@@ -12,7 +12,7 @@
 #include "process/core/SetupDialogRows.h"
 #include "process/core/qt/KeyFilter.h"
 
-namespace vel::VelprocCx {
+namespace vel::process::cx {
 
 namespace {
 
@@ -206,4 +206,4 @@ void frmFreqList::WriteChannelThird(int32_t channel, const std::string& text) {
 
 QString frmFreqList::NewChannelThirdText() { return txtDefaultSymbolRate->text(); }
 
-}  // namespace vel::VelprocCx
+}  // namespace vel::process::cx

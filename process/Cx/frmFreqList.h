@@ -12,7 +12,7 @@
 #include "process/Cx/clsSetup.h"
 #include "process/core/qt/SetupDialog.h"
 
-namespace vel::VelprocCx {
+namespace vel::process::cx {
 
 class frmFreqList : public process::SetupDialog {
  public:
@@ -55,4 +55,4 @@ class frmFreqList : public process::SetupDialog {
   clsSetup& mSetup;
 };
 
-}  // namespace vel::VelprocCx
+}  // namespace vel::process::cx

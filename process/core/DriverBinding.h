@@ -4,7 +4,7 @@
 // clsSetup has the same members over its own driver class:
 //
 //   class clsSetup : public SetupObject<CxSetupModel>,
-//                    public DriverBindingOf<cx::clsKorCx> { ... };
+//                    public DriverBindingOf<driver::cx::clsKorCx> { ... };
 //
 // The family names the setup values that the checks read (its standard, input route,
 // SAW filter and reference source), and may add what happens once the receiver is known

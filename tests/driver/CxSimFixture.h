@@ -40,7 +40,7 @@ class CxOnSimulator : public ::testing::Test {
   // computer's ports.
   FakePort::Inject comm{"Trasso.clsComm",
                         [] { return std::make_shared<FakePort>(FakePort::Script{}, trasso::PortKind::Comm); }};
-  cx::clsKorCx driver;
+  driver::cx::clsKorCx driver;
 };
 
 }  // namespace vel::test

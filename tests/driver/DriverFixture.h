@@ -16,6 +16,9 @@
 
 namespace vel::test {
 
+// Driver tests speak of the core's classes (KorDriver, PropertySpec, kordrv) by their own names.
+using namespace vel::driver;
+
 inline const char* kNoErrorText() { return "0,\"No error\""; }
 inline const FakePort::Exchange kErrOk{"SYST:ERR?", kNoErrorText()};
 
@@ -81,7 +84,7 @@ class PortFarm {
 };
 
 // clsKorCx with its private operations and state opened for the tests.
-class CxProbe : public cx::clsKorCx {
+class CxProbe : public driver::cx::clsKorCx {
  public:
   using KorDriver::ClearErrorQueue;
   using KorDriver::LogMessage;
@@ -100,7 +103,7 @@ class CxProbe : public cx::clsKorCx {
   using KorDriver::mdblPairValue2;
   using KorDriver::mintRetryLimit;
   using KorDriver::mstrPrefix;
-  using cx::clsKorCx::mblnGhostPatternValid;
+  using driver::cx::clsKorCx::mblnGhostPatternValid;
 
   // Hands the port over as if going on-line had succeeded, with the on-line retry limit.
   void Attach(const std::shared_ptr<FakePort>& port, int16_t retryLimit = 10) {

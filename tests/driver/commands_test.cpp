@@ -216,14 +216,14 @@ TEST_F(Commands, AnErrorQueueThatNeverClearsEndsAfterABoundedNumberOfReads) {
     driver.SendCommand("SYST:MODE ATSC");
     ADD_FAILURE();
   } catch (const VelError& e) {
-    EXPECT_EQ(e.Number(), kordrv::kErrorQueueNotCleared);
+    EXPECT_EQ(e.Number(), driver::kordrv::kErrorQueueNotCleared);
     EXPECT_NE(e.Description().find("did not clear"), std::string::npos) << e.Description();
     EXPECT_NE(e.Description().find("0, No error"), std::string::npos) << e.Description();
   }
   SetPumpEvents(nullptr);
-  EXPECT_EQ(Sent(*port, "SYST:ERR?"), kordrv::kMaxErrorQueueReads);
+  EXPECT_EQ(Sent(*port, "SYST:ERR?"), driver::kordrv::kMaxErrorQueueReads);
   EXPECT_EQ(Sent(*port, "SYST:MODE ATSC"), 0);  // nothing sent after it
-  EXPECT_GE(pumps, kordrv::kMaxErrorQueueReads - 1);
+  EXPECT_GE(pumps, driver::kordrv::kMaxErrorQueueReads - 1);
 }
 
 TEST_F(Commands, StopRules) {
@@ -255,7 +255,7 @@ TEST_F(Commands, WithoutAPortEveryTransferFails) {
     driver.SendCommand("Q?");
     ADD_FAILURE();
   } catch (const VelError& e) {
-    EXPECT_EQ(e.Number(), kordrv::kNoPort);
+    EXPECT_EQ(e.Number(), driver::kordrv::kNoPort);
   }
   EXPECT_THROW(driver.QueryString(), VelError);
 }

@@ -14,7 +14,7 @@
 namespace vel::test {
 namespace {
 
-using namespace vel::cx;
+using namespace vel::driver::cx;
 
 constexpr int32_t kBadInputPort = vbObjectError + 2018;
 constexpr int32_t kNotAvailable = vbObjectError + 2019;

@@ -20,7 +20,7 @@
 namespace vel::test {
 namespace {
 
-using namespace vel::cx;
+using namespace vel::driver::cx;
 
 constexpr int32_t kBadMode = vbObjectError + 2016;
 constexpr double kSecond = 1.0 / 86400;
@@ -514,13 +514,13 @@ TEST_F(CxMeasure, CarrierToNoiseBoundsFollowTheSymbolRateRead) {
     SCOPED_TRACE(std::string(rate) + " / " + std::to_string(value));
     Wire w;
     w.ask("SENSE:ATSC:SYMBOLRATE:VALUE?", rate);
-    if (accepted) w.cmd("SENS:ATSC:NOISE " + kor::PlainNumberText(value));
+    if (accepted) w.cmd("SENS:ATSC:NOISE " + driver::PlainNumberText(value));
     Use(w);
     if (accepted) {
       driver.setMeasureCdAddNoiseCn(value);
     } else {
       ExpectRaises([&] { driver.setMeasureCdAddNoiseCn(value); }, kInvalid, "clsKorCx.MeasureCdAddNoiseCn",
-                   "Invalid property value (MeasureCdAddNoiseCn = " + kor::GeneralNumberText(value) + ")");
+                   "Invalid property value (MeasureCdAddNoiseCn = " + driver::GeneralNumberText(value) + ")");
     }
     EXPECT_TRUE(port->done());
   }
@@ -613,14 +613,14 @@ TEST(CxStatisticsDecoder, DurationFields) {
   };
   for (const auto& [field, days] : cases) {
     SCOPED_TRACE(field);
-    EXPECT_NEAR(kor::ParseDuration(field), days, 1e-12);
+    EXPECT_NEAR(driver::ParseDuration(field), days, 1e-12);
   }
   const std::pair<const char*, int32_t> failures[] = {
       {"", rt::SubscriptOutOfRange}, {"32768:0:0", rt::Overflow}, {"0:0:40000", rt::Overflow}};
   for (const auto& [field, number] : failures) {
     SCOPED_TRACE(field);
     try {
-      kor::ParseDuration(field);
+      driver::ParseDuration(field);
       ADD_FAILURE() << "no error";
     } catch (const VelError& e) {
       EXPECT_EQ(e.Number(), number);

@@ -15,7 +15,7 @@
 namespace vel::test {
 namespace {
 
-using namespace vel::cx;
+using namespace vel::driver::cx;
 
 constexpr int32_t kBadMode = vbObjectError + 2016;
 constexpr int32_t kNotAvailable = vbObjectError + 2019;

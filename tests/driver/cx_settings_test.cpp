@@ -17,7 +17,7 @@
 namespace vel::test {
 namespace {
 
-using namespace vel::cx;
+using namespace vel::driver::cx;
 
 // ---------------------------------------------------------------- mode
 

@@ -9,9 +9,9 @@
 namespace vel::test {
 namespace {
 
-using kor::Conversion;
-using kor::PropertySpec;
-using kor::Unrecognised;
+using driver::Conversion;
+using driver::PropertySpec;
+using driver::Unrecognised;
 constexpr int32_t k380 = static_cast<int32_t>(0x8004017C);
 constexpr int32_t k2004 = static_cast<int32_t>(0x800407D4);
 constexpr int32_t k2005 = static_cast<int32_t>(0x800407D5);
@@ -28,7 +28,7 @@ const PropertySpec kLoopAgc{
 const PropertySpec kPilot{
     .name = "RfPilotFrequency",
     .header = "SENS:ATSC:FREQUENCY:PILOT",
-    .form = kor::NumberForm::Rounded,
+    .form = driver::NumberForm::Rounded,
     .pattern = "0.0",
     .min = 3000000,
     .max = 1000000000,
@@ -73,7 +73,7 @@ const PropertySpec kAttenMode{
 const PropertySpec kBerInt{
     .name = "SpecFuncMinBerIntegration",
     .header = "SENS:ATSC:BER:INT ",
-    .form = kor::NumberForm::General,
+    .form = driver::NumberForm::General,
     .query = "SENSE:ATSC:BER:INTEGRATION?",
     .expect = "1,10,100,1000",
     .conversion = Conversion::Int16,
@@ -124,7 +124,7 @@ class Probe : public KorDriver {
   // direct error of that property arrives here as an ordinary failure.
   int32_t InputPort() {
     int32_t v = 0;
-    Armed(kOuter, kor::Direction::Get, [&] { v = GetWord(kEquMode); });
+    Armed(kOuter, driver::Direction::Get, [&] { v = GetWord(kEquMode); });
     return v;
   }
 
@@ -398,7 +398,7 @@ TEST_F(Engine, TheMeasurementModeGuard) {
 
 TEST_F(Engine, HooksAndADoneError) {
   int guards = 0, afters = 0, cleanups = 0;
-  kor::Hooks hooks{.guard = [&] { ++guards; }, .after = [&] { ++afters; }, .cleanup = [&] { ++cleanups; }};
+  driver::Hooks hooks{.guard = [&] { ++guards; }, .after = [&] { ++afters; }, .cleanup = [&] { ++cleanups; }};
   // The SAW filter let takes the receiver's base+2011 as done.
   auto port = Attach({kErrOk, FakePort::Raise("SENSE:ATSC:FILTER:SAW MHZ6", FakePort::Error(trasso::kErrBase + 2011, "x")),
                       kErrOk, FakePort::Raise("SENSE:ATSC:FILTER:SAW MHZ6", FakePort::Error(trasso::kErrBase + 2012, "x")),
@@ -413,7 +413,7 @@ TEST_F(Engine, HooksAndADoneError) {
   EXPECT_TRUE(port->done());
   // A guard that refuses stops the let before anything is sent.
   Attach({});
-  kor::Hooks refuse{.guard = [&] { throw VelError(kordrv::Raised(kordrv::kBadInputPort), "clsKorProbe.X", "Wrong input port selected"); }};
+  driver::Hooks refuse{.guard = [&] { throw VelError(driver::kordrv::Raised(driver::kordrv::kBadInputPort), "clsKorProbe.X", "Wrong input port selected"); }};
   EXPECT_EQ(Expect([&] { driver.Let(kSaw, 6, refuse); }).Description(), "Wrong input port selected");
 }
 
@@ -426,7 +426,7 @@ TEST_F(Engine, TheHandlersOwnQueueRead) {
   run.Start();
   auto port = Attach({kErrOk, FakePort::Raise("SENSE:ATSC:AGC SLOW", FakePort::Error(trasso::kErrBase + 2011, "x")),
                       FakePort::Raise("SYST:ERR?", FakePort::TimedOut())});
-  kor::Hooks stop{.cleanup = [&] { run.Stop(); }};
+  driver::Hooks stop{.cleanup = [&] { run.Stop(); }};
   e = Expect([&] { driver.Let(kLoopAgc, 0, stop); });
   EXPECT_TRUE(port->done());
   EXPECT_EQ(e.Description(), "Let SpecFuncLoopAgc failed.  Error : ");
@@ -449,8 +449,8 @@ class CxMode : public DriverTest {
 TEST_F(CxMode, ModeGetMapsTheFifteenWords) {
   auto port = std::make_shared<FakePort>(FakePort::Script{kErrOk, {"SYST:MODE?", "ATSC"}, kErrOk, {"SYST:MODE?", "\"DVBT\""}});
   driver.Attach(port);
-  EXPECT_EQ(driver.Mode(), cx::korATSC);
-  EXPECT_EQ(driver.Mode(), cx::korDVBT);
+  EXPECT_EQ(driver.Mode(), driver::cx::korATSC);
+  EXPECT_EQ(driver.Mode(), driver::cx::korDVBT);
   EXPECT_TRUE(port->done());
 }
 

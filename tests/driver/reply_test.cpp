@@ -54,7 +54,7 @@ TEST_F(ReplyParsing, SplitsEveryReplyOfTheTable) {
     EXPECT_EQ(driver.ResponseString().ToString(), c.reply);  // quotes kept
   }
   // " <3" reads as the number 0: the value text does not begin with a number.
-  EXPECT_EQ(kor::ReadNumber("<3"), 0);
+  EXPECT_EQ(driver::ReadNumber("<3"), 0);
 }
 
 TEST_F(ReplyParsing, AFreshObjectHasEmptyTexts) {
@@ -89,11 +89,11 @@ TEST_F(ReplyParsing, ValuePairs) {
 }
 
 TEST(ReadNumber, TakesTheLeadingNumber) {
-  EXPECT_DOUBLE_EQ(kor::ReadNumber("-23.4"), -23.4);
-  EXPECT_DOUBLE_EQ(kor::ReadNumber(" 1 2.5dB"), 12.5);
-  EXPECT_DOUBLE_EQ(kor::ReadNumber("1.5E3x"), 1500);
-  EXPECT_DOUBLE_EQ(kor::ReadNumber("abc"), 0);
-  EXPECT_DOUBLE_EQ(kor::ReadNumber(""), 0);
+  EXPECT_DOUBLE_EQ(driver::ReadNumber("-23.4"), -23.4);
+  EXPECT_DOUBLE_EQ(driver::ReadNumber(" 1 2.5dB"), 12.5);
+  EXPECT_DOUBLE_EQ(driver::ReadNumber("1.5E3x"), 1500);
+  EXPECT_DOUBLE_EQ(driver::ReadNumber("abc"), 0);
+  EXPECT_DOUBLE_EQ(driver::ReadNumber(""), 0);
 }
 
 TEST(GetDisplayValue, EntryByIndexAndThePlain380) {
@@ -115,24 +115,24 @@ TEST(GetDisplayValue, EntryByIndexAndThePlain380) {
 }
 
 TEST(NumberForms, PlainRoundedAndGeneral) {
-  EXPECT_EQ(kor::PlainNumberText(5), " 5");
-  EXPECT_EQ(kor::PlainNumberText(-2.5), "-2.5");
-  EXPECT_EQ(kor::PlainNumberText(0.5), " .5");
-  EXPECT_EQ(kor::PlainNumberText(10000000009.0), " 10000000009");
-  EXPECT_EQ(kor::RoundedNumberText(2.34, "0.0"), " 2.3");
-  EXPECT_EQ(kor::RoundedNumberText(7, "0.0"), " 7");
-  EXPECT_EQ(kor::RoundedNumberText(10762237.84, "0.0"), " 10762237.8");
-  EXPECT_EQ(kor::RoundedNumberText(474000000.04, "0.0"), " 474000000");
-  EXPECT_EQ(kor::GeneralNumberText(15), "15");
-  EXPECT_EQ(kor::GeneralNumberText(2.5), "2.5");
-  EXPECT_EQ(kor::GeneralNumberText(-1), "-1");
+  EXPECT_EQ(driver::PlainNumberText(5), " 5");
+  EXPECT_EQ(driver::PlainNumberText(-2.5), "-2.5");
+  EXPECT_EQ(driver::PlainNumberText(0.5), " .5");
+  EXPECT_EQ(driver::PlainNumberText(10000000009.0), " 10000000009");
+  EXPECT_EQ(driver::RoundedNumberText(2.34, "0.0"), " 2.3");
+  EXPECT_EQ(driver::RoundedNumberText(7, "0.0"), " 7");
+  EXPECT_EQ(driver::RoundedNumberText(10762237.84, "0.0"), " 10762237.8");
+  EXPECT_EQ(driver::RoundedNumberText(474000000.04, "0.0"), " 474000000");
+  EXPECT_EQ(driver::GeneralNumberText(15), "15");
+  EXPECT_EQ(driver::GeneralNumberText(2.5), "2.5");
+  EXPECT_EQ(driver::GeneralNumberText(-1), "-1");
 }
 
 TEST(NumberForms, GeneralFollowsTheUsersDecimalCharacter) {
   ScopedLocaleDecimal comma(",");
-  EXPECT_EQ(kor::GeneralNumberText(2.5), "2,5");
-  EXPECT_EQ(kor::PlainNumberText(2.5), " 2.5");  // commands never follow the locale
-  EXPECT_EQ(kor::RoundedNumberText(10762237.84, "0.0"), " 10762237.8");
+  EXPECT_EQ(driver::GeneralNumberText(2.5), "2,5");
+  EXPECT_EQ(driver::PlainNumberText(2.5), " 2.5");  // commands never follow the locale
+  EXPECT_EQ(driver::RoundedNumberText(10762237.84, "0.0"), " 10762237.8");
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST_F(Creation, BothClassesAreCreatableByIdentifier) {
 }
 
 TEST(Register, NamesTheDriverClass) {
-  cx::clsRegister reg;
+  driver::cx::clsRegister reg;
   IRegister& r = reg;
   EXPECT_EQ(r.GetClassDescription(), "KorCx");
   EXPECT_EQ(r.GetClassName(), "clsKorCx");

@@ -46,7 +46,7 @@ TEST_F(CxOverTcp, OnLineQueryOffLine) {
   ASSERT_TRUE(driver.OnLine());
   // An error left in the receiver's queue is read out before the query.
   rx.PushError(-113, "Undefined header");
-  EXPECT_EQ(driver.Mode(), cx::korATSC);
+  EXPECT_EQ(driver.Mode(), driver::cx::korATSC);
   EXPECT_EQ(driver.Prefix().ToString(), "");
   EXPECT_TRUE(rx.Remote());  // "SYST:REM" was handled before the queries were answered
   driver.setOnLine(false);

@@ -53,13 +53,13 @@ inline std::string CopyFixture(const TempDir& dir, const std::string& name) {
 }
 
 // Everything the setup holds apart from its product name and version, as text.
-inline std::string Describe(const vel::VelprocCx::CxSetupModel& m) {
+inline std::string Describe(const vel::process::cx::CxSetupModel& m) {
   std::ostringstream s;
   s.precision(17);
   s << "rows " << m.ListSize() << "\n";
   for (int32_t i = 1; i <= m.ListSize(); ++i)
     s << m.Frequency(i) << "|" << m.UserField(i) << "|" << m.SymbolRate(i) << "\n";
-  for (const auto& k : vel::VelprocCx::CxFileLayout().StaticKeys) s << k.Key << "=" << k.Get(m).ToString() << "\n";
+  for (const auto& k : vel::process::cx::CxFileLayout().StaticKeys) s << k.Key << "=" << k.Get(m).ToString() << "\n";
   s << "types " << m.Count() << "\n";
   for (int16_t t = 1; t <= m.Count(); ++t)
     s << t << ":" << m.Parameter(0, t) << m.Parameter(1, t) << m.Parameter(2, t) << " @" << m.Order(t) << " "

@@ -25,7 +25,7 @@ namespace vel::test {
 namespace {
 
 using trasso::PortKind;
-using VelprocCx::clsSetup;
+using process::cx::clsSetup;
 
 VelError ErrorOf(const std::function<void()>& f) {
   try {
@@ -365,19 +365,19 @@ TEST_F(CxBinding, TestAcceptsExactlyAKorReceiverInAnyCase) {
       EXPECT_EQ(identity, std::string(r.manufacturer) + "," + r.model + ",100123/004,4.49");
       EXPECT_EQ(hardware, "KOR-P8,KOR-S7,EXTREF,KOR-P24");
       EXPECT_EQ(mode, vmATSC);
-      EXPECT_EQ(setup.Caption(VelprocCx::MP_SRO), "Symbol Rate Offset (PPM)");
+      EXPECT_EQ(setup.Caption(process::cx::MP_SRO), "Symbol Rate Offset (PPM)");
     } else {
       EXPECT_EQ(identity, "");
       EXPECT_EQ(hardware, "caller's");
       EXPECT_EQ(mode, vmQAM);
       EXPECT_EQ(CountOf(port->sent(), "READ:INFO:DATA?"), 0);
-      EXPECT_EQ(setup.Caption(VelprocCx::MP_SRO), "Symbol Rate Offset (Hz)");
+      EXPECT_EQ(setup.Caption(process::cx::MP_SRO), "Symbol Rate Offset (Hz)");
     }
     // Always ends off-line, with the receiver given back to local control.
     EXPECT_FALSE(setup.Online());
     EXPECT_FALSE(rx->Remote());
     EXPECT_EQ(port->closes(), 1);
-    setup.setCaption(VelprocCx::MP_SRO, "Symbol Rate Offset (Hz)");
+    setup.setCaption(process::cx::MP_SRO, "Symbol Rate Offset (Hz)");
   }
 }
 
@@ -457,14 +457,14 @@ TEST_F(CxBinding, GoingOnLineCaptionsTheSymbolRateOffsetByFirmware) {
     p.firmware = r.firmware;
     Use(p);
     setup.SetDirty(false);
-    const bool changes = setup.Caption(VelprocCx::MP_SRO) != r.caption;
+    const bool changes = setup.Caption(process::cx::MP_SRO) != r.caption;
     Online();
-    EXPECT_EQ(setup.Caption(VelprocCx::MP_SRO), r.caption);
+    EXPECT_EQ(setup.Caption(process::cx::MP_SRO), r.caption);
     EXPECT_EQ(setup.Dirty(), changes);
     // Going off-line leaves the caption as it is.
     setup.SetDirty(false);
     setup.setOnline(false);
-    EXPECT_EQ(setup.Caption(VelprocCx::MP_SRO), r.caption);
+    EXPECT_EQ(setup.Caption(process::cx::MP_SRO), r.caption);
     EXPECT_FALSE(setup.Dirty());
   }
 }

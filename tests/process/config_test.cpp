@@ -28,7 +28,7 @@ namespace vel::test {
 namespace {
 
 using trasso::PortKind;
-using VelprocCx::clsSetup;
+using process::cx::clsSetup;
 using Commands = std::vector<std::string>;
 
 // The call-backs, as one line each: "status Configuring Kor", "bar 1 of 14", "bar 2".
@@ -513,7 +513,7 @@ TEST_F(CxConfig, GetConfigurationIsExactlyThisExchangeAndTakesTheReceiversChanne
   EXPECT_EQ(setup.Zin(), 50);
   EXPECT_EQ(setup.HiACP(), 1);
   EXPECT_EQ(setup.LevelUnit(), "dBµV");
-  EXPECT_EQ(setup.Caption(VelprocCx::MP_RFLEV), "RF Level (dBµV)");
+  EXPECT_EQ(setup.Caption(process::cx::MP_RFLEV), "RF Level (dBµV)");
   EXPECT_EQ(setup.SawBw(), 6);
   EXPECT_EQ(setup.RejFilt(), 1);
   EXPECT_EQ(setup.RejFiltNotchWidth(), 3);

@@ -25,7 +25,7 @@
 #include "support/QtTestApp.h"
 
 using namespace vel;
-using namespace vel::VelprocCx;
+using namespace vel::process::cx;
 using process::PC_DISPLAY;
 using process::PC_MEASURE;
 using process::PC_SAVE;

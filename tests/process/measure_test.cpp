@@ -24,8 +24,8 @@ namespace vel::test {
 namespace {
 
 using trasso::PortKind;
-using VelprocCx::clsSetup;
-using namespace VelprocCx;
+using process::cx::clsSetup;
+using namespace process::cx;
 using Commands = std::vector<std::string>;
 
 constexpr double kQuerySeconds = 0.25;

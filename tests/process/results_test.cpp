@@ -16,7 +16,7 @@
 #include "SetupTestSupport.h"
 
 using namespace vel;
-using namespace vel::VelprocCx;
+using namespace vel::process::cx;
 using setuptest::ReadBytes;
 using setuptest::TempDir;
 

@@ -18,7 +18,7 @@
 
 using namespace vel;
 using namespace vel::process;
-using namespace vel::VelprocCx;
+using namespace vel::process::cx;
 using setuptest::MsgBoxRecorder;
 
 namespace {

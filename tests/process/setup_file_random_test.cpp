@@ -11,7 +11,7 @@
 #include "process/Cx/clsSetup.h"
 
 using namespace vel;
-using namespace vel::VelprocCx;
+using namespace vel::process::cx;
 using setuptest::DataPath;
 using setuptest::Describe;
 using setuptest::ReadBytes;

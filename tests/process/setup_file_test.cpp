@@ -14,7 +14,7 @@
 #include "process/core/SetupFile.h"
 
 using namespace vel;
-using namespace vel::VelprocCx;
+using namespace vel::process::cx;
 using setuptest::CopyFixture;
 using setuptest::DataPath;
 using setuptest::Describe;

@@ -12,7 +12,7 @@
 #include "process/Cx/clsSetup.h"
 
 using namespace vel;
-using namespace vel::VelprocCx;
+using namespace vel::process::cx;
 
 namespace {
 
