@@ -181,7 +181,7 @@ class frmMain : public QMainWindow, public ICallBack {
   const std::shared_ptr<IDriver>& Driver() const { return mobjDriver; }
   const std::shared_ptr<ISupport>& Support() const { return mobjSupport; }
   clsCommonDialog& FileDialog() { return cdgFileSaveAs; }
-  QTableView* Grid() const { return grdMeasurement; }
+  class ResultsGridView* Grid() const { return grdMeasurement; }
   QAction* RecentItem(int index) const { return mnuFileRecent[static_cast<size_t>(index)]; }
   QAction* AboutItem() const { return mnuHelpAbout; }
   // The options dialog while it is open (nullptr otherwise).
@@ -196,6 +196,7 @@ class frmMain : public QMainWindow, public ICallBack {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -229,6 +230,15 @@ class frmMain : public QMainWindow, public ICallBack {
     bool FirmwareRejected = false;
     bool OptionsMissing = false;
     bool ModeMismatch = false;
+    // The end status when the results file or the run backup could not be written.
+    std::string FileNotWritten;
+  };
+  // The run's backup: its path and whether this run (or the interrupted one it resumes)
+  // wrote the file there, so that the end of the run removes nothing else.
+  struct RunBackup {
+    std::string Path;
+    bool Written = false;
+    bool ExistedBefore = false;
   };
   bool SaveDecision();
   bool NotesBefore();
@@ -240,8 +250,9 @@ class frmMain : public QMainWindow, public ICallBack {
   void FaultWait(bool& faultSeen, bool& interruptLogged);
   // A countdown of the run's waits: false when it ended early.
   void Countdown(double endTime, const std::string& prefix);
-  bool BackupStep(std::string& backupFilePath);
-  void RunEndCleanup(const std::string& backupFilePath);
+  // False when a new run's backup could not be written (shown to the user; a stop is requested).
+  bool BackupStep(RunBackup& backup);
+  void RunEndCleanup(const RunBackup& backup);
   int32_t mStopMode = 0;
   bool mScanOK = false;
   bool mScanActive = false;
@@ -253,6 +264,7 @@ class frmMain : public QMainWindow, public ICallBack {
 
   ProgramSettings mSettings;
   bool mFirstActivation = false;
+  bool mResumeOffered = false;
   bool mUnloaded = false;
   bool mUseLocalSettings = false;
   bool mQuietBindingErrors = false;
@@ -283,7 +295,7 @@ class frmMain : public QMainWindow, public ICallBack {
   IChronelLog mobjEventLog;
 
   clsCommonDialog cdgFileSaveAs;
-  QTableView* grdMeasurement = nullptr;
+  class ResultsGridView* grdMeasurement = nullptr;
   QWidget* picMeasurement = nullptr;
   class ResultsGridModel* mGridModel = nullptr;
   // The grid's selection (rows and columns, -1 for none) and whether it is drawn.

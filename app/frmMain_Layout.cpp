@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "app/ResultsGridModel.h"
+#include "app/ResultsGridView.h"
 #include "app/frmMain.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
@@ -34,7 +35,7 @@ void frmMain::BuildGrid() {
   frame->setMinimumSize(0, 0);
   picMeasurement = new QWidget(frame);
   picMeasurement->setObjectName(QStringLiteral("picMeasurement"));
-  grdMeasurement = new QTableView(picMeasurement);
+  grdMeasurement = new ResultsGridView(picMeasurement);
   grdMeasurement->setObjectName(QStringLiteral("grdMeasurement"));
   mGridModel = new ResultsGridModel(this);
   grdMeasurement->setModel(mGridModel);
@@ -189,10 +190,11 @@ void frmMain::RebuildGrid() {
   PumpEvents();
   mSelection = {};
   mGridModel->Rebuild(mobjSetup, mobjMeasure, across);
+  grdMeasurement->SetFixed(mGridModel->FixedRows(), mGridModel->FixedColumns());
   grdMeasurement->setVisible(!mGridModel->DisplayedTypes().empty());
   // Columns start 1000 twips wide (100 with channels as rows) and only grow with their texts.
   const int start = ToPixels(across ? 1000 : 100, TwipsPerPixelX());
-  for (int c = 0; c < mGridModel->columnCount(); ++c) grdMeasurement->setColumnWidth(c, start);
+  for (int c = 0; c < mGridModel->columnCount(); ++c) grdMeasurement->SetColWidth(c, start);
   FillGrid();
   PumpEvents();
   SetGridHighlight(false);
@@ -213,8 +215,8 @@ void frmMain::FillGridLine(int32_t index, int16_t type) {
 void frmMain::GrowGridColumn(int column, const std::string& text) {
   const double tx = TwipsPerPixelX();
   const double textTwips = fontMetrics().horizontalAdvance(QString::fromStdString(text)) * tx;
-  const double columnTwips = grdMeasurement->columnWidth(column) * tx;
-  if (1.1 * textTwips > columnTwips) grdMeasurement->setColumnWidth(column, ToPixels(rt::Round(1.1 * textTwips), tx));
+  const double columnTwips = grdMeasurement->ColWidth(column) * tx;
+  if (1.1 * textTwips > columnTwips) grdMeasurement->SetColWidth(column, ToPixels(rt::Round(1.1 * textTwips), tx));
 }
 
 void frmMain::FillGridColumn(int32_t c, int16_t t) {

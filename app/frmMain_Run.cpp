@@ -4,8 +4,14 @@
 #include <QCheckBox>
 #include <QProgressBar>
 #include <QTableView>
+#include <QShowEvent>
+#include <QTimer>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "app/clsApp.h"
@@ -51,6 +57,27 @@ void LogFault(const std::string& message) {
 }
 
 double Now() { return GetClock().Now(); }
+
+// Why a file cannot be written where the run wants it, as far as the file system tells;
+// "" when it does not.
+std::string WriteFailureReason(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return std::strerror(EISDIR);
+  const fs::path folder = fs::path(path).parent_path();
+  if (!folder.empty() && ::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  if (fs::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+  return {};
+}
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec));
+}
+
+constexpr const char* kResultsNotWritten = "Measurement aborted: the results file could not be written";
+constexpr const char* kBackupNotWritten = "Measurement aborted: the run backup could not be written";
+constexpr const char* kFaultAbort = "Measurement aborted due to communication fault";
 
 }  // namespace
 
@@ -242,12 +269,19 @@ void frmMain::EndStatus(const CheckOutcome& outcome, bool run, bool passDone) {
     ShowStatus("Hardware options missing");
   } else if (outcome.ModeMismatch) {
     ShowStatus("Mode mismatch");
+  } else if (!outcome.FileNotWritten.empty()) {
+    // The plug-in (results file) or the run (backup) has shown the file's error already.
+    ShowStatus(outcome.FileNotWritten);
   } else if (mStopMode == 2) {
     ShowStatus("Measurement terminated by user");
   } else if (mScanOK) {
     ShowStatus("Measurement complete");
+  } else if (run && passDone && mobjRunState.StopRequested()) {
+    // A fault while the run was stopping ends it without reconnecting; the run reports it
+    // with the communication-fault box at its end.
+    ShowStatus(kFaultAbort);
   } else if (!run || !passDone) {
-    ShowStatus("Measurement aborted due to communication fault");
+    ShowStatus(kFaultAbort);
     MsgBox(std::string("The measurement has been aborted due to a communication fault") + kCrLf + kCrLf +
                "Please check connections and try again",
            vbInformation, "Communication Fault");
@@ -308,7 +342,10 @@ void frmMain::Snapshot() {
   if (!mobjRunState.StopRequested() && mScanOK && saveResults) {
     bool ok = false;
     Step([&] { ok = mobjMeasure->Save(file, SM_SETUP, FrequencyAxisIsX(XA_RESULT), 0); });
-    if (!ok) mobjRunState.Stop();
+    if (!ok) {
+      outcome.FileNotWritten = kResultsNotWritten;
+      mobjRunState.Stop();
+    }
   }
   int32_t lastChannel = 0;
   if (!mobjRunState.StopRequested() && mScanOK) {
@@ -338,7 +375,7 @@ void frmMain::Snapshot() {
   EndStatus(outcome, false, false);
 
   PumpEvents();
-  grdMeasurement->clearSelection();
+  SetGridHighlight(false);
   PumpEvents();
   prbProgress->setVisible(false);
   SetStatusSuffix("");
@@ -401,16 +438,30 @@ void frmMain::FaultWait(bool& faultSeen, bool& interruptLogged) {
   ShowStatus("Communication fault, re-opening channel");
 }
 
-bool frmMain::BackupStep(std::string& backupFilePath) {
+bool frmMain::BackupStep(RunBackup& backup) {
   if (!mobjSetup->IsBackup()) {
-    backupFilePath = BackupFilePathFor(GetLongFilename(ProgramFolder()), mResultFileName);
+    backup.Path = BackupFilePathFor(GetLongFilename(ProgramFolder()), mResultFileName);
+    // A file of that name that was there before the first backup is not the run's own.
+    if (!backup.Written) backup.ExistedBefore = std::filesystem::exists(std::filesystem::symlink_status(backup.Path));
     bool ok = false;
-    Step([&] { ok = mobjSetup->Backup(clsApp().ProductName, VersionText(), Variant(backupFilePath)); });
+    std::string reason;
+    try {
+      ok = mobjSetup->Backup(clsApp().ProductName, VersionText(), Variant(backup.Path));
+    } catch (const VelError& e) {
+      reason = e.Description();
+    } catch (const std::exception& e) {
+      reason = e.what();
+    }
+    if (ok || (!backup.ExistedBefore && IsRegularFile(backup.Path))) backup.Written = true;
     if (!ok) {
+      if (reason.empty()) reason = WriteFailureReason(backup.Path);
+      MsgBox("The run backup " + backup.Path + " cannot be written" + (reason.empty() ? "" : " (" + reason + ")") +
+                 "." + kCrLf + kCrLf + "Without it an interrupted run cannot be resumed, so the run is not started.",
+             vbExclamation, clsApp().Title);
       mobjRunState.Stop();
       return false;
     }
-    WriteResumeEntry(ExecutablePath(), backupFilePath);
+    WriteResumeEntry(ExecutablePath(), backup.Path);
     return true;
   }
   std::string path = ReadResumeBackupPath();
@@ -420,8 +471,10 @@ bool frmMain::BackupStep(std::string& backupFilePath) {
       std::filesystem::path(mCommandLineFile).filename().string().rfind("BACKUP_", 0) == 0)
     path = mCommandLineFile;
   if (!path.empty()) {
-    backupFilePath = path;
-    mResultFileName = ResultFileFromBackup(path);
+    backup.Path = path;
+    // Written by the interrupted run: this run removes it when it finishes.
+    backup.Written = true;
+    mResultFileName = ExistingResultFile(ResultFileFromBackup(path));
   } else if (mResultFileName.empty()) {
     mResultFileName = ProgramFolder() + "/" + AutoResultFileTitle(Options().Prefix, Now());
   }
@@ -429,11 +482,12 @@ bool frmMain::BackupStep(std::string& backupFilePath) {
   return true;
 }
 
-void frmMain::RunEndCleanup(const std::string& backupFilePath) {
+void frmMain::RunEndCleanup(const RunBackup& backup) {
   DeleteResumeEntry();
-  if (!backupFilePath.empty()) {
+  // Only the run's own backup goes: never a file that was there before it, nor a folder.
+  if (backup.Written && !backup.Path.empty() && IsRegularFile(backup.Path)) {
     std::error_code ec;
-    std::filesystem::remove(backupFilePath, ec);
+    std::filesystem::remove(backup.Path, ec);
   }
 }
 
@@ -469,7 +523,7 @@ void frmMain::Run() {
   mScanOK = true;
 
   bool faultSeen = b, headerWritten = b, interruptLogged = b, passDone = b;
-  std::string backupFilePath;
+  RunBackup backup;
   CheckOutcome outcome;
   for (;;) {
     if (!mScanOK) FaultWait(faultSeen, interruptLogged);
@@ -500,10 +554,14 @@ void frmMain::Run() {
     if (!mobjRunState.StopRequested() && mScanOK && saveResults && !headerWritten) {
       bool ok = false;
       Step([&] { ok = mobjMeasure->Save(mResultFileName, SM_SETUP, FrequencyAxisIsX(XA_RESULT), 0); });
-      if (!ok) mobjRunState.Stop();
+      if (!ok) {
+        outcome.FileNotWritten = kResultsNotWritten;
+        mobjRunState.Stop();
+      }
       headerWritten = true;
     }
-    if (!mobjRunState.StopRequested() && mScanOK && saveResults) BackupStep(backupFilePath);
+    if (!mobjRunState.StopRequested() && mScanOK && saveResults && !BackupStep(backup))
+      outcome.FileNotWritten = kBackupNotWritten;
 
     while (!mobjRunState.StopRequested() && mScanOK) {
       try {
@@ -530,16 +588,25 @@ void frmMain::Run() {
     }
     if (saveResults) Step([&] { mobjMeasure->Save(mResultFileName, SM_CLOSE, FrequencyAxisIsX(XA_RESULT), 0); });
     Step([&] { mobjDriver->setOnline(false); });
+    // A fault while the run was stopping (at the final frequency or pass, or on a stop
+    // from outside) ends the run without a reconnection, but as a fault all the same.
+    if (mobjRunState.StopRequested() && !mScanOK && passDone) {
+      faultSeen = true;
+      if (!interruptLogged) {
+        LogFault("Remote control interrupted");
+        interruptLogged = true;
+      }
+    }
     EndStatus(outcome, true, passDone);
     if (!mobjRunState.StopRequested() && !mScanOK && passDone) continue;
     break;
   }
 
-  if (saveResults) RunEndCleanup(backupFilePath);
-  bool backup = false;
-  Step([&] { backup = mobjSetup->IsBackup(); });
-  if (backup) Step([&] { mobjSetup->ClearBackupFlag(); });
-  grdMeasurement->clearSelection();
+  if (saveResults) RunEndCleanup(backup);
+  bool isBackup = false;
+  Step([&] { isBackup = mobjSetup->IsBackup(); });
+  if (isBackup) Step([&] { mobjSetup->ClearBackupFlag(); });
+  SetGridHighlight(false);
   PumpEvents();
   prbProgress->setVisible(false);
   SetStatusSuffix("");
@@ -548,6 +615,17 @@ void frmMain::Run() {
     MsgBox(std::string("One or more communication faults occurred during this measurement.") + kCrLf + kCrLf +
                "For details, choose Technical Support from the help menu and click the Fault Log button.",
            vbInformation, "Communications Fault");
+}
+
+void frmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // A run backup resumes once the window has been shown, whether or not the window manager
+  // ever activates it; queued, so that the showing completes first.
+  if (mResumeOffered) return;
+  mResumeOffered = true;
+  QTimer::singleShot(0, this, [this] {
+    if (IsBackup()) Guarded("resume", [this] { Run(); });
+  });
 }
 
 }  // namespace vel

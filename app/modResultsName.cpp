@@ -1,6 +1,9 @@
 #include "app/modResultsName.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <vector>
 
 #include "platform/runtime/Runtime.h"
 
@@ -35,6 +38,27 @@ std::string ResultFileFromBackup(const std::string& backupFilePath) {
   std::string stem = name.substr(0, name.find('.'));
   stem = stem.size() > 7 ? stem.substr(7) : "";
   return folder + stem + ".csv";
+}
+
+std::string ExistingResultFile(const std::string& rebuilt) {
+  namespace fs = std::filesystem;
+  const fs::path wanted(rebuilt);
+  const std::string name = rt::UCase(wanted.filename().string());
+  fs::path folder = wanted.parent_path();
+  if (folder.empty()) folder = ".";
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string candidate = it->path().filename().string();
+    if (rt::UCase(candidate) == name && it->is_regular_file(ec)) found.push_back(candidate);
+  }
+  if (found.empty()) return rebuilt;
+  std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+    const bool ua = a.size() >= 4 && a.compare(a.size() - 4, 4, ".CSV") == 0;
+    const bool ub = b.size() >= 4 && b.compare(b.size() - 4, 4, ".CSV") == 0;
+    return ua != ub ? ua : a < b;
+  });
+  return (wanted.parent_path() / found.front()).string();
 }
 
 std::string CountdownText(double remainingDays) {

@@ -15,6 +15,12 @@ std::string BackupFilePathFor(const std::string& folder, const std::string& resu
 // before its first "." without "BACKUP_" and the extension "csv".
 std::string ResultFileFromBackup(const std::string& backupFilePath);
 
+// The file a resumed run continues: the file in the folder of `rebuilt` whose name is
+// `rebuilt`'s whatever the case of its letters (the automatic name ends in ".CSV", the
+// rebuilt one in ".csv"), as it is written there; `rebuilt` when there is none. Of several,
+// the one ending in ".CSV" comes first, then the others in the order of their names.
+std::string ExistingResultFile(const std::string& rebuilt);
+
 // "1 day, 0 hours, 5 minutes, 1 second" for a remaining time given in days; the leading
 // parts are left out while they are zero.
 std::string CountdownText(double remainingDays);

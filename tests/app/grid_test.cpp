@@ -9,6 +9,7 @@
 #include <QToolBar>
 
 #include "app/ResultsGridModel.h"
+#include "app/ResultsGridView.h"
 #include "app/frmMain.h"
 #include "platform/eventlog/ChronelLog.h"
 #include "tests/app/AppFixture.h"
@@ -194,14 +195,14 @@ TEST_F(Grid, ColumnsStartAtTheirWidthAndOnlyGrowWithTheirTexts) {
   const double tx = frmMain::TwipsPerPixelX();
   const int start = static_cast<int>(1000 / tx + 0.5);
   // "Type 3" is narrower than 1000 twips in the window's font: the column keeps its width.
-  EXPECT_EQ(w->Grid()->columnWidth(0), start);
-  w->Grid()->setColumnWidth(2, 1);
+  EXPECT_EQ(w->Grid()->ColWidth(0), start);
+  w->Grid()->SetColWidth(2, 1);
   w->UpdateGrid(2, -1);
-  const int grown = w->Grid()->columnWidth(2);
+  const int grown = w->Grid()->ColWidth(2);
   EXPECT_GE(grown, static_cast<int>(w->fontMetrics().horizontalAdvance("4.2 ") * 1.1) - 1);
-  w->Grid()->setColumnWidth(2, 500);
+  w->Grid()->SetColWidth(2, 500);
   w->UpdateGrid(2, -1);
-  EXPECT_EQ(w->Grid()->columnWidth(2), 500) << "a narrower text never narrows a column";
+  EXPECT_EQ(w->Grid()->ColWidth(2), 500) << "a narrower text never narrows a column";
 }
 
 }  // namespace
@@ -226,9 +227,67 @@ TEST_F(Grid, ShowingAChannelSelectsItsLineAndScrollsItIntoView) {
   EXPECT_TRUE(sel->isSelected(w->GridModel()->index(5, 40)));
   EXPECT_TRUE(w->GridHighlight());
   w->ShowGridPosition(2);
-  EXPECT_EQ(bar->value(), 2) << "a column left of the view becomes its first";
+  EXPECT_EQ(w->Grid()->LeftCol(), 2) << "a column left of the view becomes its first";
   w->ShowGridPosition(0);  // the caption column is fixed: nothing moves
   EXPECT_TRUE(sel->isSelected(w->GridModel()->index(2, 2)));
+}
+
+}  // namespace
+}  // namespace vel
+
+namespace vel {
+namespace {
+
+// The fixed lines stay where they are while the cells scroll under them, in both layouts:
+// the band of the fixed rows follows the cells across, the band of the fixed columns
+// follows them down, and the corner never moves.
+TEST_F(Grid, CaptionsAndFixedLinesStayInPlaceWhileTheCellsScroll) {
+  for (const bool across : {true, false}) {
+    SCOPED_TRACE(across ? "channels as columns" : "channels as rows");
+    auto w = Window(40);
+    if (w->GridModel()->FrequencyAcross() != across) w->mnuViewTransposeAxes_Click();
+    ASSERT_EQ(w->GridModel()->FrequencyAcross(), across);
+    w->show();
+    w->resize(600, 300);
+    QCoreApplication::processEvents();
+    ResultsGridView* g = w->Grid();
+    const ResultsGridModel& m = *w->GridModel();
+    EXPECT_EQ(g->FixedRows(), m.FixedRows());
+    EXPECT_EQ(g->FixedColumns(), m.FixedColumns());
+    w->ShowGridPosition(40);
+    QCoreApplication::processEvents();
+    QTableView* rowsBand = g->FixedPart(ResultsGridView::FixedRowsBand);
+    QTableView* columnsBand = g->FixedPart(ResultsGridView::FixedColumnsBand);
+    QTableView* corner = g->FixedPart(ResultsGridView::Corner);
+    ASSERT_TRUE(rowsBand->isVisible() && columnsBand->isVisible() && corner->isVisible());
+    const QRect cells = g->viewport()->geometry();
+    EXPECT_EQ(columnsBand->geometry().right() + 1, cells.left()) << "the fixed columns lie beside the cells";
+    EXPECT_EQ(rowsBand->geometry().bottom() + 1, cells.top()) << "the fixed rows lie above them";
+    EXPECT_EQ(corner->geometry().topLeft(), QPoint(columnsBand->x(), rowsBand->y()));
+    // The scrolling view leaves the fixed lines to the bands.
+    for (int r = 0; r < m.FixedRows(); ++r) EXPECT_TRUE(g->isRowHidden(r));
+    for (int c = 0; c < m.FixedColumns(); ++c) EXPECT_TRUE(g->isColumnHidden(c));
+    auto text = [](QTableView* v, QPoint p) { return v->model()->data(v->indexAt(p)).toString().toStdString(); };
+    EXPECT_EQ(text(corner, {2, 2}), "Type 3") << "the corner keeps the first caption";
+    if (across) {
+      EXPECT_GT(g->LeftCol(), 2) << "the channel columns scrolled";
+      EXPECT_EQ(g->TopRow(), 2);
+      EXPECT_EQ(columnsBand->columnAt(0), 0) << "the caption column stays";
+      EXPECT_EQ(rowsBand->columnAt(2), g->columnAt(2)) << "the fixed rows follow the cells across";
+      EXPECT_EQ(text(rowsBand, {2, 2}), m.CellText(0, g->LeftCol()));
+      EXPECT_EQ(text(columnsBand, {2, 2}), "Type 5");
+    } else {
+      EXPECT_GT(g->TopRow(), 2) << "the channel rows scrolled";
+      EXPECT_EQ(rowsBand->rowAt(0), 0) << "the caption row stays";
+      EXPECT_EQ(columnsBand->rowAt(2), g->rowAt(2)) << "the fixed columns follow the cells down";
+      EXPECT_EQ(text(columnsBand, {2, 2}), m.CellText(g->TopRow(), 0));
+    }
+    // A fixed column widened in the grid widens its band and moves the cells along.
+    const int before = columnsBand->width();
+    g->SetColWidth(0, g->ColWidth(0) + 30);
+    EXPECT_EQ(columnsBand->width(), before + 30);
+    EXPECT_EQ(g->viewport()->geometry().left(), cells.left() + 30);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "app/modBackup.h"
 #include "app/modResultsName.h"
@@ -23,6 +24,25 @@ TEST(ResultsName, GeneratedNameBackupAndResumedResultsFile) {
                         Case{"noext", "/home/BACKUP_noext.vms", "/home/noext.csv"}}) {
     EXPECT_EQ(BackupFilePathFor("/home", c.results), c.backup);
     EXPECT_EQ(ResultFileFromBackup(c.backup), c.resumed);
+  }
+}
+
+TEST(ResultsName, AResumedRunFindsTheResultsFileWhateverTheCaseOfItsName) {
+  struct Case {
+    std::vector<std::string> present;
+    std::string found;
+  };
+  const Case cases[] = {
+      {{}, "VM_010201_1035.csv"},
+      {{"VM_010201_1035.CSV"}, "VM_010201_1035.CSV"},
+      {{"vm_010201_1035.Csv", "other.csv"}, "vm_010201_1035.Csv"},
+      {{"VM_010201_1035.csv", "VM_010201_1035.CSV"}, "VM_010201_1035.CSV"},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder dir;
+    for (const auto& name : c.present) dir.Write(name, "\"header\"\r\n");
+    std::filesystem::create_directory(dir / "VM_010201_1035.cSv");  // a folder is no results file
+    EXPECT_EQ(ExistingResultFile(dir / "VM_010201_1035.csv"), dir / c.found);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -329,6 +330,135 @@ TEST_F(ScanControl, AResumedRunKeepsRetryingWhileTheReceiverIsAway) {
   EXPECT_EQ(CallsOf({"Measure"}), (Calls{"Measure 1"}));
   EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
   EXPECT_EQ(w->ResultFileName().substr(0, home.Path().size()), home.Path()) << "a results name, even without an entry";
+}
+
+TEST_F(ScanControl, AResumedRunContinuesTheResultsFileAsTheInterruptedRunNamedIt) {
+  auto w = Window(1);
+  const std::string backup = home / "BACKUP_VM_010201_1035.vms";
+  ASSERT_TRUE(WriteResumeEntry("/opt/velmar/velmar", backup));
+  home.Write("BACKUP_VM_010201_1035.vms", "[Backup]\n");
+  home.Write("VM_010201_1035.CSV", "\"header\"\r\n");
+  control->setIsBackup(true);
+  control->setMeasureScript([&](int32_t) {
+    w->setStopMode(4);
+    return true;
+  });
+  w->Run();
+  EXPECT_EQ(w->ResultFileName(), home / "VM_010201_1035.CSV") << "not a second file of another case";
+  EXPECT_EQ(w->ResultFileTitle(), "VM_010201_1035.CSV");
+  EXPECT_EQ(CallsOf({"Save 1"}), Calls{}) << "no second header";
+}
+
+TEST_F(ScanControl, AResultsFileOrBackupThatCannotBeWrittenEndsTheScanAsSuch) {
+  const std::string backupName = "BACKUP_VM_010201_1035.vms";
+  struct Case {
+    const char* what;
+    bool snapshot;
+    bool headerFails, backupFails;
+    const char* before;  // what lies at the backup's path: "", "file" or "folder"
+    const char* status;
+  };
+  const char* results = "Measurement aborted: the results file could not be written";
+  const char* backupText = "Measurement aborted: the run backup could not be written";
+  const Case cases[] = {
+      {"snapshot header", true, true, false, "", results},
+      {"run header", false, true, false, "", results},
+      {"backup", false, false, true, "", backupText},
+      {"backup over a file of that name", false, false, true, "file", backupText},
+      {"backup over a folder of that name", false, false, false, "folder", backupText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    std::filesystem::remove_all(home / backupName, ec);
+    if (std::string(c.before) == "file") home.Write(backupName, "someone else's\n");
+    if (std::string(c.before) == "folder") std::filesystem::create_directory(home / backupName);
+    auto w = Window(2);
+    control->setSaveScript([&](ResultSaveModes mode) { return !(c.headerFails && mode == SM_SETUP); });
+    control->setSaveFails(c.backupFails);
+    if (c.snapshot) w->Snapshot(); else w->Run();
+    EXPECT_EQ(w->StatusPanel(1), c.status);
+    EXPECT_TRUE(CallsOf({"Measure"}).empty());
+    EXPECT_EQ(CallsOf({"Online"}), (Calls{"Online=1", "Online=0"}));
+    EXPECT_EQ(runState.State(), psStopped);
+    EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath()));
+    if (c.headerFails) {
+      EXPECT_TRUE(boxes.empty()) << "the plug-in reports its results file's error itself";
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].text.find("The run backup " + (home / backupName) + " cannot be written"), std::string::npos)
+          << boxes[0].text;
+      EXPECT_EQ(boxes[0].caption, "Velmar");
+    }
+    // The end of the run removes only a backup of its own.
+    const std::string before = c.before;
+    if (before == "file") {
+      EXPECT_EQ(home.Read(backupName), "someone else's\n");
+    } else if (before == "folder") {
+      EXPECT_TRUE(std::filesystem::is_directory(home / backupName));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(home / backupName));
+    }
+  }
+}
+
+TEST_F(ScanControl, ACommunicationFaultWhileTheRunStopsIsLoggedAndReported) {
+  struct Case {
+    const char* what;
+    std::function<bool(frmMain&, IPaceletState&, int32_t)> measure;  // false: the fault
+  };
+  const Case cases[] = {
+      {"final frequency", [](frmMain& w, IPaceletState&, int32_t) { w.setStopMode(3); return false; }},
+      {"final pass",
+       [](frmMain& w, IPaceletState&, int32_t i) {
+         if (i == 1) w.setStopMode(4);
+         return i != 2;
+       }},
+      {"stop from outside", [](frmMain&, IPaceletState& rs, int32_t i) {
+         if (i == 1) rs.Stop();  // as the automation's ScanStop requests it
+         return i != 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    std::filesystem::remove(home / "Velmar.log", ec);
+    auto w = Window(3);
+    control->setMeasureScript([&](int32_t i) {
+      w->ShowStatus("Measuring at 57.0000000 MHz");
+      return c.measure(*w, runState, i);
+    });
+    w->Run();
+    EXPECT_EQ(CallsOf({"Online=1"}).size(), 1u) << "no reconnection";
+    EXPECT_EQ(Count(FaultLog(), "Remote control interrupted"), 1u);
+    EXPECT_EQ(Count(FaultLog(), "Remote control restored"), 0u);
+    EXPECT_EQ(w->StatusPanel(1), "Measurement aborted due to communication fault");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Communications Fault");
+    EXPECT_EQ(runState.State(), psStopped);
+  }
+}
+
+TEST_F(ScanControl, ABackupSetupResumesOnceTheWindowIsShownEvenIfNeverActivated) {
+  auto w = Window(1);
+  control->setIsBackup(true);
+  control->setMeasureScript([&](int32_t) {
+    w->setStopMode(4);
+    return true;
+  });
+  // No window manager: the window is shown but never activated.
+  w->setAttribute(Qt::WA_DontShowOnScreen);
+  w->show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w->isActiveWindow());
+  EXPECT_EQ(CallsOf({"Measure"}), (Calls{"Measure 1"}));
+  EXPECT_FALSE(control->BackupFlag());
+  // Shown again later: the resume was offered once.
+  control->setIsBackup(true);
+  w->hide();
+  w->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(CallsOf({"Measure"}), (Calls{"Measure 1"}));
 }
 
 }  // namespace
