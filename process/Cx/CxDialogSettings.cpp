@@ -4,7 +4,6 @@
 #include "common/modLocaleInfo.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/win/MessageBox.h"
-#include "process/core/SetupDialogRows.h"
 
 namespace vel::process::cx {
 
@@ -15,38 +14,25 @@ const process::FreqSymbolRateLimits& CxFreqLimits() {
 
 CxDialogSettings ReadCxDialogSettings(const CxSetupModel& setup) {
   CxDialogSettings v;
-  v.BerIntegration = std::to_string(setup.BerSamples());
-  v.EqualizerIndex = setup.EqualizerState();
-  v.LevelUnit = setup.LevelUnit();
-  v.ReferenceIndex = setup.ReferenceSource();
-  v.ZinData = setup.Zin();
-  v.HiACP = setup.HiACP() == 1;
-  v.SawBwData = setup.SawBw();
+  static_cast<process::SharedDialogValues&>(v) = process::ReadSharedDialogValues(setup);
   v.RejFilt = setup.RejFilt() == 1;
   v.NotchWidthIndex = setup.RejFiltNotchWidth();
   v.NotchFrequency = FormatInvariant(setup.RejFiltNotchFreq() / 1000000.0, "#0.000000", true);
-  v.DefaultSymbolRate = process::SymbolRateText(setup.DefaultSymbolRate());
-  v.MaxSettlingTime = FormatInvariant(setup.MaxSettlingTime(), "#0", true);
-  v.AutoShoulderSAW = setup.AutoShoulderSAW() == 1;
-  v.CoupleDisplayAndSave = setup.CoupleDisplayAndSave();
   return v;
 }
 
 void WriteCxDialogSettings(CxSetupModel& setup, const CxDialogSettings& v) {
-  setup.setBerSamples(rt::CLng(ValInvariant(v.BerIntegration)));
-  setup.setEqualizerState(v.EqualizerIndex);
-  setup.setLevelUnit(v.LevelUnit);
-  setup.setReferenceSource(v.ReferenceIndex);
-  setup.setSawBw(v.SawBwData);
+  using process::SharedSetting;
+  process::WriteSharedDialogValues(setup, v,
+                                   {SharedSetting::BerSamples, SharedSetting::EqualizerState, SharedSetting::LevelUnit,
+                                    SharedSetting::ReferenceSource, SharedSetting::SawBw});
   setup.setRejFilt(v.RejFilt ? 1 : 0);
   setup.setRejFiltNotchWidth(v.NotchWidthIndex);
   setup.setRejFiltNotchFreq(ValInvariant(v.NotchFrequency) * 1000000.0);
-  setup.setZin(v.ZinData);
-  setup.setHiACP(v.HiACP ? 1 : 0);
-  setup.setDefaultSymbolRate(ValInvariant(v.DefaultSymbolRate));
-  setup.setMaxSettlingTime(rt::CLng(ValInvariant(v.MaxSettlingTime)));
-  setup.setAutoShoulderSAW(v.AutoShoulderSAW ? 1 : 0);
-  setup.setCoupleDisplayAndSave(v.CoupleDisplayAndSave);
+  process::WriteSharedDialogValues(setup, v,
+                                   {SharedSetting::Zin, SharedSetting::HiACP, SharedSetting::DefaultSymbolRate,
+                                    SharedSetting::MaxSettlingTime, SharedSetting::AutoShoulderSAW,
+                                    SharedSetting::CoupleDisplayAndSave});
 }
 
 bool CheckNotchFrequency(double mhz) {

@@ -8,27 +8,18 @@
 
 #include "process/Cx/CxSetupModel.h"
 #include "process/core/FreqSymbolRateCheck.h"
+#include "process/core/StaticSettingsDialog.h"
 
 namespace vel::process::cx {
 
 // Pilot frequencies 42 to 1000.0000009 MHz, symbol rates 2 to 11 MSymb/s.
 const process::FreqSymbolRateLimits& CxFreqLimits();
 
-struct CxDialogSettings {
-  std::string BerIntegration;     // cmbBerIntegration: the entry text
-  int32_t EqualizerIndex = 0;     // cmbEqualizer
-  std::string LevelUnit;          // cmbLevelUnit
-  int32_t ReferenceIndex = 0;     // cmbReference
-  int32_t ZinData = 0;            // cmbZin: item data
-  bool HiACP = false;             // chkHiACP
-  int32_t SawBwData = 0;          // cmbSawBw: item data
+// The shared values and the rejection filter's.
+struct CxDialogSettings : process::SharedDialogValues {
   bool RejFilt = false;           // chkRejFilt
   int32_t NotchWidthIndex = 0;    // cmbRegFiltNotchWidth
   std::string NotchFrequency;     // txtRegFiltNotchFreq, MHz
-  std::string DefaultSymbolRate;  // txtDefaultSymbolRate, MSymb/s
-  std::string MaxSettlingTime;    // txtMaxSettlingTime, seconds
-  bool AutoShoulderSAW = false;   // chkAutoShoulderSAW
-  bool CoupleDisplayAndSave = false;  // chkCouple
 };
 
 // The texts as the dialog shows them, numbers in the user's locale.

@@ -12,27 +12,7 @@ namespace vel::process::cx {
 namespace {
 
 using process::KeyForm;
-using process::RowKey;
 using process::SetupModel;
-using process::StaticKey;
-
-CxSetupModel& Cx(SetupModel& m) { return static_cast<CxSetupModel&>(m); }
-const CxSetupModel& Cx(const SetupModel& m) { return static_cast<const CxSetupModel&>(m); }
-
-// A static setting held as a whole number (a receiver enumeration or a count).
-StaticKey WholeKey(std::string key, KeyForm form, Variant def, int32_t (CxSetupModel::*get)() const,
-                   void (CxSetupModel::*set)(int32_t)) {
-  return StaticKey{std::move(key), form, "", std::move(def),
-                   [get](const SetupModel& m) { return Variant((Cx(m).*get)()); },
-                   [set](SetupModel& m, const Variant& v) { (Cx(m).*set)(v.ToLong()); }};
-}
-
-StaticKey NumberKey(std::string key, std::string pattern, Variant def,
-                    double (CxSetupModel::*get)() const, void (CxSetupModel::*set)(double)) {
-  return StaticKey{std::move(key), KeyForm::Number, std::move(pattern), std::move(def),
-                   [get](const SetupModel& m) { return Variant((Cx(m).*get)()); },
-                   [set](SetupModel& m, const Variant& v) { (Cx(m).*set)(v.ToDouble()); }};
-}
 
 // Legacy index L (1 to 24) -> type; the other types did not exist in version 1.6.
 constexpr std::array<int32_t, 24> kLegacyTypes{10, 3,  1,  12, 9,  8,  13, 14, 15, 16, 22, 23,
@@ -95,46 +75,29 @@ process::SetupFileLayout MakeLayout() {
   process::SetupFileLayout l;
   l.FamilyTag = "Cx";
   l.ModeReadDefault = vmATSC;
-  l.RowKeys = {
-      RowKey{"Frequency   ", KeyForm::Number, "###0.0000000", Variant("213"),
-             [](const SetupModel& m, int32_t i) { return Variant(m.Frequency(i)); },
-             [](SetupModel& m, int32_t i, const Variant& v) { m.setFrequency(i, v.ToDouble()); }},
-      RowKey{"User Field  ", KeyForm::Text, "", Variant(""),
-             [](const SetupModel& m, int32_t i) { return Variant(m.UserField(i)); },
-             [](SetupModel& m, int32_t i, const Variant& v) { m.setUserField(i, v.ToString()); }},
-      RowKey{"Symbol Rate ", KeyForm::Number, "#0.0000000", Variant("10.7622378"),
-             [](const SetupModel& m, int32_t i) { return Variant(Cx(m).SymbolRate(i)); },
-             [](SetupModel& m, int32_t i, const Variant& v) { Cx(m).setSymbolRate(i, v.ToDouble()); }},
-  };
+  l.RowKeys = {process::FrequencyRowKey(), process::UserFieldRowKey(),
+               process::SymbolRateRowKey("#0.0000000", Variant("10.7622378"))};
   using M = CxSetupModel;
+  using process::SharedSetting;
+  using process::SharedStaticKey;
   l.StaticKeys = {
-      StaticKey{"Level Unit", KeyForm::Text, "", Variant("dBm"),
-                [](const SetupModel& m) { return Variant(m.LevelUnit()); },
-                [](SetupModel& m, const Variant& v) { m.setLevelUnit(v.ToString()); }},
-      WholeKey("Input Impedance (ohm)", KeyForm::WholeNumber, Variant("75"), &M::Zin, &M::setZin),
-      WholeKey("High ACP Filter", KeyForm::Integer, Variant(int16_t{0}), &M::HiACP, &M::setHiACP),
-      WholeKey("SAW Filter Bandwidth (MHz)", KeyForm::WholeNumber, Variant("8"), &M::SawBw, &M::setSawBw),
-      WholeKey("Rej. Filter State", KeyForm::Integer, Variant(int16_t{0}), &M::RejFilt, &M::setRejFilt),
-      WholeKey("Rej. Filter Notch Width", KeyForm::Integer, Variant(int16_t{2}), &M::RejFiltNotchWidth,
-               &M::setRejFiltNotchWidth),
+      SharedStaticKey(SharedSetting::LevelUnit, Variant("dBm")),
+      SharedStaticKey(SharedSetting::Zin, Variant("75")),
+      SharedStaticKey(SharedSetting::HiACP, Variant(int16_t{0})),
+      SharedStaticKey(SharedSetting::SawBw, Variant("8")),
+      process::MemberKey<M>("Rej. Filter State", KeyForm::Integer, Variant(int16_t{0}), &M::RejFilt, &M::setRejFilt),
+      process::MemberKey<M>("Rej. Filter Notch Width", KeyForm::Integer, Variant(int16_t{2}), &M::RejFiltNotchWidth,
+                            &M::setRejFiltNotchWidth),
       // Hz, although the key names MHz: 1.75 MHz is in the file as 1750000.
-      NumberKey("Rej. Filter Notch Freq (MHz)", "", Variant("1750000"), &M::RejFiltNotchFreq,
-                &M::setRejFiltNotchFreq),
-      WholeKey("10MHz Reference Source", KeyForm::Integer, Variant(int16_t{0}), &M::ReferenceSource,
-               &M::setReferenceSource),
-      WholeKey("Equalizer State", KeyForm::Integer, Variant(int16_t{1}), &M::EqualizerState,
-               &M::setEqualizerState),
-      WholeKey("BER Integration (Samples)", KeyForm::WholeNumber, Variant("10"), &M::BerSamples,
-               &M::setBerSamples),
-      WholeKey("Auto Shoulder SAW", KeyForm::Integer, Variant(int16_t{1}), &M::AutoShoulderSAW,
-               &M::setAutoShoulderSAW),
-      NumberKey("Default Symbol Rate (MSymb/s)", "#0.0000000", Variant("10.7622378"),
-                &M::DefaultSymbolRate, &M::setDefaultSymbolRate),
-      WholeKey("Maximum Settling Time (sec)", KeyForm::WholeNumber, Variant("10"), &M::MaxSettlingTime,
-               &M::setMaxSettlingTime),
-      StaticKey{"Couple Display and Save", KeyForm::TrueFalse, "", Variant(true),
-                [](const SetupModel& m) { return Variant(m.CoupleDisplayAndSave()); },
-                [](SetupModel& m, const Variant& v) { m.setCoupleDisplayAndSave(v.ToBool()); }},
+      process::MemberKey<M>("Rej. Filter Notch Freq (MHz)", "", Variant("1750000"), &M::RejFiltNotchFreq,
+                            &M::setRejFiltNotchFreq),
+      SharedStaticKey(SharedSetting::ReferenceSource, Variant(int16_t{0})),
+      SharedStaticKey(SharedSetting::EqualizerState, Variant(int16_t{1})),
+      SharedStaticKey(SharedSetting::BerSamples, Variant("10")),
+      SharedStaticKey(SharedSetting::AutoShoulderSAW, Variant(int16_t{1})),
+      SharedStaticKey(SharedSetting::DefaultSymbolRate, Variant("10.7622378")),
+      SharedStaticKey(SharedSetting::MaxSettlingTime, Variant("10")),
+      SharedStaticKey(SharedSetting::CoupleDisplayAndSave, Variant(true)),
   };
   l.StaticLoadOrder = {"Level Unit",
                        "10MHz Reference Source",

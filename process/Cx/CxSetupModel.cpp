@@ -72,7 +72,7 @@ const process::SetupTraits& CxTraits() {
   return traits;
 }
 
-CxSetupModel::CxSetupModel() : process::SetupModel(CxTraits()) {
+CxSetupModel::CxSetupModel() : process::SharedSettingsModel(CxTraits()) {
   // The order of a new setup: static settings, one channel row, the type table. The
   // setters mark the setup changed; the last step clears the mark.
   setZin(75);

@@ -19,20 +19,16 @@ namespace {
 // The plug-in library's title, the caption of its message boxes.
 constexpr const char* kLibraryTitle = "VelprocCx";
 
-std::string YesNo(int32_t value) { return value == 0 ? "Off" : value == 1 ? "On" : ""; }
-
 }  // namespace
 
-// A measurement is stopped through the shared run state, never through Abort.
-bool clsSetup::Abort() { return false; }
-void clsSetup::setAbort(bool) {}
+clsSetup::clsSetup()
+    : process::MeasuringSide(process::MeasureTypes{MP_FIRSTFIXED, MP_LAST, MP_STATUS, {MP_REF, MP_SYNC, MP_DATA}}) {}
 
-void clsSetup::setParent(std::shared_ptr<ICallBack> value) { mobjParent = std::move(value); }
+process::LockProbes clsSetup::Probes() {
+  return process::StandardLockProbes(Kor(), [this] { return ReferenceSource(); });
+}
 
-std::string clsSetup::IMeasure_Notes() { return RunNotes(); }
-void clsSetup::IMeasure_setNotes(const std::string& value) { SetRunNotes(value); }
-bool clsSetup::IMeasure_ShowNotesAfter() { return RunShowNotesAfter(); }
-void clsSetup::IMeasure_setShowNotesAfter(bool value) { SetRunShowNotesAfter(value); }
+std::string clsSetup::DriverPrefix() { return Kor().Prefix().ToString(); }
 
 void clsSetup::ResetMeasurement(int32_t lngItem) {
   mobjResults.Reset(ListSize(), lngItem, [this](int32_t i) {
@@ -43,116 +39,7 @@ void clsSetup::ResetMeasurement(int32_t lngItem) {
   });
 }
 
-std::string clsSetup::Result(ResultFields udtField, int16_t intType, int32_t lngIndex) {
-  return mobjResults.Text(udtField, intType, lngIndex);
-}
-
-bool clsSetup::Measured(int32_t lngIndex) { return mobjResults.Measured(lngIndex); }
-
-void clsSetup::UpdateGridCell(int32_t lngRow, int16_t intType) {
-  if (mobjParent) mobjParent->UpdateGrid(lngRow, intType);
-}
-
-void clsSetup::ClearResultCell(int16_t intType, int32_t lngRow) {
-  UpdateGridCell(lngRow, intType);
-  mobjResults.SetText(rfPrefix, intType, lngRow, "");
-  mobjResults.SetText(rfValue, intType, lngRow, "");
-  mobjResults.SetText(rfPostfix, intType, lngRow, "");
-}
-
-int32_t clsSetup::CheckLockStatus(int32_t lngStatus, int32_t lngMask) {
-  auto& kor = Kor();
-  if ((lngStatus & lngMask & 0x1) != 0 && !kor.StateSignal()) lngStatus = (lngStatus & ~0x1) | 0x10;
-  // Read on every call, whatever the bits.
-  const bool external = kor.InstalledHardware().find("EXTREF") != std::string::npos && ReferenceSource() == 1;
-  if (external && (lngStatus & lngMask & 0x2) != 0 && !kor.ReferenceLocked()) lngStatus = (lngStatus & ~0x2) | 0x20;
-  if ((lngStatus & lngMask & 0x4) != 0 && kor.MeasureCarrierLoopOutOfLock()) lngStatus = (lngStatus & ~0x4) | 0x40;
-  if ((lngStatus & lngMask & 0x8) != 0 && kor.MeasureMpegTsUnSync()) lngStatus = (lngStatus & ~0x8) | 0x80;
-  return lngStatus;
-}
-
-std::string clsSetup::ToLocaleDecimal(const std::string& strText) {
-  return rt::Replace(strText, ".", GetLocaleString(LOCALE_SDECIMAL));
-}
-
-std::string clsSetup::CleanResponse(const std::string& strText) {
-  std::string s = strText;
-  if (!s.empty() && s.front() == '"') s.erase(0, 1);
-  if (!s.empty() && s.back() == '"') s.pop_back();
-  const size_t open = s.find('(');
-  if (open == std::string::npos) RaiseRuntime(rt::InvalidProcedureCall);
-  return rt::Trim(s.substr(0, open));
-}
-
-void clsSetup::SetValueCell(int32_t lngRow, int16_t intType, const std::string& strPrefix, double dblValue) {
-  if (strPrefix == "---") {
-    mobjResults.SetText(rfPrefix, intType, lngRow, "---");
-  } else {
-    mobjResults.SetText(rfPrefix, intType, lngRow, strPrefix);
-    mobjResults.SetText(rfValue, intType, lngRow, FormatInvariant(dblValue, {}, true));
-  }
-  UpdateGridCell(lngRow, intType);
-}
-
-namespace {
-constexpr int16_t kLockTypes[] = {MP_REF, MP_SYNC, MP_DATA};
-constexpr int32_t kLockBits[] = {0x2, 0x4, 0x8};
-}  // namespace
-
-void clsSetup::LockStateCellFirstPass(int32_t lngRow, int32_t lngStatus, size_t k) {
-  if (!Parameter(MP_MEASURE, kLockTypes[k])) return;
-  ClearResultCell(kLockTypes[k], lngRow);
-  mobjResults.SetText(rfPrefix, kLockTypes[k], lngRow, (lngStatus & kLockBits[k]) != 0 ? "OK" : "UNSYNC");
-  UpdateGridCell(lngRow, kLockTypes[k]);
-}
-
-void clsSetup::LockStateCellSecondPass(int32_t lngRow, int32_t lngStatus, size_t k) {
-  if (!Parameter(MP_MEASURE, kLockTypes[k])) return;
-  if ((lngStatus & 0x100) == 0 && (lngStatus & (kLockBits[k] * 16)) != 0)
-    mobjResults.SetText(rfPrefix, kLockTypes[k], lngRow, "INTERMITTENT");
-  UpdateGridCell(lngRow, kLockTypes[k]);
-}
-
-void clsSetup::LockStateCellsFirstPass(int32_t lngRow, int32_t lngStatus) {
-  for (size_t k = 0; k < 3; ++k) LockStateCellFirstPass(lngRow, lngStatus, k);
-}
-
-void clsSetup::LockStateCellsSecondPass(int32_t lngRow, int32_t lngStatus) {
-  for (size_t k = 0; k < 3; ++k) LockStateCellSecondPass(lngRow, lngStatus, k);
-}
-
 // ---- the channel measurement ----
-
-bool clsSetup::WaitLock(int32_t lngRow, clsTimeout& objTimeout, process::MeasureSequence& seq,
-                        const std::function<bool()>& reached, const char* strMarker) {
-  // No pause between readings: the driver's queries set the pace, the settling time
-  // bounds the loop.
-  while (objTimeout.State() != tmoExpired) {
-    const bool good = reached();
-    if (seq.Run().StopRequested() || good) return true;
-  }
-  mobjResults.SetText(rfValue, MP_STATUS, lngRow, strMarker);
-  UpdateGridCell(lngRow, -1);
-  return false;
-}
-
-bool clsSetup::WaitRfSignal(int32_t lngRow, clsTimeout& objTimeout, process::MeasureSequence& seq) {
-  return WaitLock(lngRow, objTimeout, seq, [&] { return Kor().StateSignal(); }, "RF Signal?");
-}
-
-bool clsSetup::WaitReferenceLock(int32_t lngRow, clsTimeout& objTimeout, process::MeasureSequence& seq) {
-  // Only an external reference on a receiver with the option can be out of lock.
-  if (Kor().InstalledHardware().find("EXTREF") == std::string::npos || ReferenceSource() != 1) return true;
-  return WaitLock(lngRow, objTimeout, seq, [&] { return Kor().ReferenceLocked(); }, "10MHz Ref?");
-}
-
-bool clsSetup::WaitCarrierLock(int32_t lngRow, clsTimeout& objTimeout, process::MeasureSequence& seq) {
-  return WaitLock(lngRow, objTimeout, seq, [&] { return !Kor().MeasureCarrierLoopOutOfLock(); }, "Carrier Lock?");
-}
-
-bool clsSetup::WaitTsLock(int32_t lngRow, clsTimeout& objTimeout, process::MeasureSequence& seq) {
-  return WaitLock(lngRow, objTimeout, seq, [&] { return !Kor().MeasureMpegTsUnSync(); }, "MPEG TS?");
-}
 
 void clsSetup::MeasureRfLevelCell(int32_t lngRow, process::MeasureSequence& seq) {
   if (!Parameter(MP_MEASURE, MP_RFLEV)) return;
@@ -214,24 +101,6 @@ void clsSetup::MeasurePilotOffsetCell(int32_t lngRow, process::MeasureSequence& 
   seq.Step([&] { UpdateGridCell(lngRow, MP_FREQOFF); });
 }
 
-void clsSetup::MeasureValueCell(int32_t lngRow, int16_t intType, int32_t lngLockBit, process::MeasureSequence& seq,
-                                const std::function<double()>& getter) {
-  if (!Parameter(MP_MEASURE, intType)) return;
-  seq.Step([&] { ClearResultCell(intType, lngRow); });
-  seq.Step([&] { seq.Status = CheckLockStatus(seq.Status, 15); });
-  if ((seq.Status & lngLockBit) == 0) {
-    seq.Step([&] {
-      mobjResults.SetText(rfPrefix, intType, lngRow, "---");
-      UpdateGridCell(lngRow, intType);
-    });
-    return;
-  }
-  double dblValue = 0;
-  seq.Step([&] { dblValue = getter(); });
-  // A failed read left the driver's prefix at "---".
-  seq.Step([&] { SetValueCell(lngRow, intType, Kor().Prefix().ToString(), dblValue); });
-}
-
 bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots and runs*/) {
   process::MeasureSequence seq(mobjParent.get(), 54);
   const auto parent = [&]() -> ICallBack& {
@@ -290,16 +159,7 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
     // The alarm register's own 3 s count against the settling time.
     if (Parameter(MP_MEASURE, MP_SY) || Parameter(MP_MEASURE, MP_DE)) Kor().AlarmRegisterClear();
     seq.StopPoint();
-    constexpr int32_t busted = process::MeasureSequence::kBusted;
-    if (WaitRfSignal(lIndex, objSettling, seq) && (seq.Status & busted) == 0) seq.Status += 1;
-    seq.StopPoint();
-    if (WaitReferenceLock(lIndex, objSettling, seq) && (seq.Status & busted) == 0) seq.Status += 2;
-    seq.StopPoint();
-    if (seq.Status == 3 && WaitCarrierLock(lIndex, objSettling, seq) && (seq.Status & busted) == 0)
-      seq.Status += 4;
-    seq.StopPoint();
-    if (seq.Status == 7 && WaitTsLock(lIndex, objSettling, seq) && (seq.Status & busted) == 0) seq.Status += 8;
-    seq.StopPoint();
+    WaitLocks(lIndex, objSettling, seq);
     objSettling.Clear();
   });
 
@@ -357,62 +217,35 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
 }
 
 std::vector<std::string> clsSetup::ResultsStaticLines(const std::string& sep, bool blnFreqAxisIsX) {
-  std::vector<std::string> lines;
-  for (int16_t pos = 1; pos <= MP_LASTFIXED; ++pos) {
-    const int16_t type = Order(pos);
-    if (!Parameter(MP_SAVE, type)) continue;
-    std::string value;  // the field as written; empty: no line
+  using process::SharedSetting;
+  static const std::vector<process::StaticTypeRow> shared = {
+      {MP_ZIN, SharedSetting::Zin},
+      {MP_HIACP, SharedSetting::HiACP},
+      {MP_SAWBW, SharedSetting::SawBw},
+      {MP_REFERENCE, SharedSetting::ReferenceSource},
+      {MP_EQUALIZER, SharedSetting::EqualizerState},
+      {MP_BERSAMPLES, SharedSetting::BerSamples},
+      {MP_AUTOSAW, SharedSetting::AutoShoulderSAW},
+      {MP_MAXSETTLINGTIME, SharedSetting::MaxSettlingTime},
+      {MP_XAXIS, SharedSetting::XAxis},
+      {MP_LEVELUNIT, SharedSetting::LevelUnit},
+  };
+  // The rejection filter's lines are the family's own.
+  return process::StaticResultsLines(*this, sep, blnFreqAxisIsX, shared, [this](int16_t type) -> std::string {
     switch (type) {
-      case MP_ZIN:
-        switch (Zin()) {
-          case 2: value = process::QuoteField("Receiver"); break;
-          case 4: value = process::QuoteField("Demod (50 ohm)"); break;
-          case 50: value = process::QuoteField("Receiver (50 ohm)"); break;
-          case 75: value = process::QuoteField("Receiver (75 ohm)"); break;
-          case 128: value = process::QuoteField("IF"); break;
-          default: break;
-        }
-        break;
-      case MP_HIACP:
-        if (!YesNo(HiACP()).empty()) value = process::QuoteField(YesNo(HiACP()));
-        break;
-      case MP_SAWBW: value = SawBw() == 0 ? process::QuoteField("Off") : std::to_string(SawBw()); break;
-      case MP_REJFILT:
-        if (!YesNo(RejFilt()).empty()) value = process::QuoteField(YesNo(RejFilt()));
-        break;
+      case MP_REJFILT: return process::SwitchField(RejFilt());
       case MP_REJFILTNOTCHWID:
         switch (RejFiltNotchWidth()) {
-          case 0: value = "100"; break;
-          case 1: value = "1000"; break;
-          case 2: value = "10000"; break;
-          case 3: value = "100000"; break;
-          default: break;
+          case 0: return "100";
+          case 1: return "1000";
+          case 2: return "10000";
+          case 3: return "100000";
+          default: return "";
         }
-        break;
-      case MP_REJFILTNOTCHFREQ: value = FormatInvariant(RejFiltNotchFreq() / 1000000.0, {}, true); break;
-      case MP_REFERENCE:
-        if (ReferenceSource() == 0) value = process::QuoteField("Internal");
-        if (ReferenceSource() == 1) value = process::QuoteField("External");
-        break;
-      case MP_EQUALIZER:
-        switch (EqualizerState()) {
-          case 0: value = process::QuoteField("Off"); break;
-          case 1: value = process::QuoteField("On"); break;
-          case 2: value = process::QuoteField("Freeze"); break;
-          default: break;
-        }
-        break;
-      case MP_BERSAMPLES: value = std::to_string(BerSamples()); break;
-      case MP_AUTOSAW:
-        if (!YesNo(AutoShoulderSAW()).empty()) value = process::QuoteField(YesNo(AutoShoulderSAW()));
-        break;
-      case MP_MAXSETTLINGTIME: value = std::to_string(MaxSettlingTime()); break;
-      case MP_XAXIS: value = process::QuoteField(blnFreqAxisIsX ? "True" : "False"); break;
-      default: break;  // the level unit (in the RF level's caption) and the fixed columns
+      case MP_REJFILTNOTCHFREQ: return FormatInvariant(RejFiltNotchFreq() / 1000000.0, {}, true);
+      default: return "";  // the fixed columns
     }
-    if (!value.empty()) lines.push_back(process::QuoteField(Caption(type)) + sep + value);
-  }
-  return lines;
+  });
 }
 
 bool clsSetup::IMeasure_Save(const std::string& sMeasurementFile, ResultSaveModes udtMode, bool blnFreqAxisIsX,

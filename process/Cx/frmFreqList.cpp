@@ -54,32 +54,12 @@ frmFreqList::frmFreqList(clsSetup& setup, QWidget* parent)
 }
 
 void frmFreqList::BuildSettingsPage(QWidget* page) {
+  using process::SharedSetting;
   auto* grid = new QGridLayout(page);
   int row = 0;
-  auto addCombo = [&](QComboBox*& combo, const char* label, const char* name) {
-    combo = new QComboBox(page);
-    combo->setObjectName(QString::fromUtf8(name));
-    // At least 2000 twips, wider where an entry needs it.
-    combo->setMinimumWidth(133);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    auto* l = new QLabel(QString::fromUtf8(label), page);
-    l->setBuddy(combo);
-    grid->addWidget(l, row, 0);
-    grid->addWidget(combo, row, 1);
-    ++row;
-  };
-  addCombo(cmbZin, "&Input Route:", "cmbZin");
-  cmbZin->addItem(QStringLiteral("Receiver"), 2);
-  cmbZin->addItem(QStringLiteral("Receiver (50 ohm)"), 50);
-  cmbZin->addItem(QStringLiteral("Receiver (75 ohm)"), 75);
-  cmbZin->addItem(QStringLiteral("Demod"), 4);
-  cmbZin->addItem(QStringLiteral("IF"), 128);
-
-  chkHiACP = BoxRight(QStringLiteral("&High Adj. Channel Power Filter"), page);
-  chkHiACP->setObjectName(QStringLiteral("chkHiACP"));
-  grid->addWidget(chkHiACP, row++, 0, 1, 2, Qt::AlignLeft);
-
-  addCombo(cmbSawBw, "SA&W Filter Bandwidth:", "cmbSawBw");
+  AddSettingControl(SharedSetting::Zin, grid, row, page);
+  AddSettingControl(SharedSetting::HiACP, grid, row, page);
+  AddSettingControl(SharedSetting::SawBw, grid, row, page);
 
   fraRejFilt = new QGroupBox(QStringLiteral("&Rejection Filter"), page);
   fraRejFilt->setObjectName(QStringLiteral("fraRejFilt"));
@@ -105,62 +85,25 @@ void frmFreqList::BuildSettingsPage(QWidget* page) {
   inner->addWidget(txtRegFiltNotchFreq, 1, 1);
   grid->addWidget(fraRejFilt, row++, 0, 1, 2);
 
-  addCombo(cmbLevelUnit, "Level &Unit:", "cmbLevelUnit");
-  cmbLevelUnit->addItems({QStringLiteral("dBpW"), QString::fromUtf8("dBµW"), QStringLiteral("dBm"),
-                          QString::fromUtf8("dBµV"), QStringLiteral("dBmV"), QStringLiteral("mV")});
-  addCombo(cmbReference, "10 MHz &Reference:", "cmbReference");
-  cmbReference->addItems({QStringLiteral("Internal"), QStringLiteral("External")});
-  addCombo(cmbEqualizer, "&Equalizer:", "cmbEqualizer");
-  cmbEqualizer->addItems({QStringLiteral("Off"), QStringLiteral("On"), QStringLiteral("Freeze")});
-  addCombo(cmbBerIntegration, "&BER Integration (Samples):", "cmbBerIntegration");
-  cmbBerIntegration->addItems({QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100"), QStringLiteral("1000")});
+  AddSettingControl(SharedSetting::LevelUnit, grid, row, page);
+  AddSettingControl(SharedSetting::ReferenceSource, grid, row, page);
+  AddSettingControl(SharedSetting::EqualizerState, grid, row, page);
+  AddSettingControl(SharedSetting::BerSamples, grid, row, page);
   grid->setRowStretch(row, 1);
-
-  // The high adjacent-channel-power filter exists on the receiver inputs only (routes
-  // with the bit of value 2); its tick stays as it is.
-  connect(cmbZin, &QComboBox::currentIndexChanged, this,
-          [this] { chkHiACP->setEnabled((cmbZin->currentData().toInt() & 2) != 0); });
-  connect(cmbLevelUnit, &QComboBox::currentIndexChanged, this,
-          [this] { RenameLevelUnit(S(cmbLevelUnit->currentText())); });
 }
 
 void frmFreqList::BuildApplicationPage(QFormLayout* form) {
-  QWidget* page = form->parentWidget();
-  chkAutoShoulderSAW = BoxRight(QStringLiteral("Auto-select SAW Filter &BW for Shoulder Measurements:"), page);
-  chkAutoShoulderSAW->setObjectName(QStringLiteral("chkAutoShoulderSAW"));
-  form->addRow(chkAutoShoulderSAW);
-  txtDefaultSymbolRate = new QLineEdit(page);
-  txtDefaultSymbolRate->setObjectName(QStringLiteral("txtDefaultSymbolRate"));
-  txtDefaultSymbolRate->setFixedWidth(96);
-  process::KeyFilter::Install(txtDefaultSymbolRate, process::KF_DECIMAL, mintDecimalKey);
-  auto* label = new QLabel(QStringLiteral("&Default Symbol Rate (MSymb/s):"), page);
-  label->setBuddy(txtDefaultSymbolRate);
-  form->addRow(label, txtDefaultSymbolRate);
+  AddApplicationControl(process::SharedSetting::AutoShoulderSAW, form);
+  AddApplicationControl(process::SharedSetting::DefaultSymbolRate, form);
 }
 
 void frmFreqList::FillSettings() {
-  cmbSawBw->clear();
-  cmbSawBw->addItem(QStringLiteral("Off"), 0);
-  cmbSawBw->addItem(QStringLiteral("2 MHz"), 2);
-  cmbSawBw->addItem(QStringLiteral("6 MHz"), 6);
-  cmbSawBw->addItem(QStringLiteral("7 MHz"), 7);
-  cmbSawBw->addItem(QStringLiteral("8 MHz"), 8);
-
+  FillSawBwEntries({0, 2, 6, 7, 8});
   const CxDialogSettings v = ReadCxDialogSettings(mSetup);
-  SelectByText(cmbBerIntegration, v.BerIntegration);
-  SelectByIndex(cmbEqualizer, v.EqualizerIndex);
-  SelectByText(cmbLevelUnit, v.LevelUnit);
-  SelectByIndex(cmbReference, v.ReferenceIndex);
-  SelectByData(cmbZin, v.ZinData);
-  chkHiACP->setChecked(v.HiACP);
-  SelectByData(cmbSawBw, v.SawBwData);
+  FillSettingControls(v);
   fraRejFilt->setChecked(v.RejFilt);
   SelectByIndex(cmbRegFiltNotchWidth, v.NotchWidthIndex);
   txtRegFiltNotchFreq->setText(Q(v.NotchFrequency));
-  txtDefaultSymbolRate->setText(Q(v.DefaultSymbolRate));
-  txtMaxSettlingTime->setText(Q(v.MaxSettlingTime));
-  chkAutoShoulderSAW->setChecked(v.AutoShoulderSAW);
-  chkCouple->setChecked(v.CoupleDisplayAndSave);
 }
 
 bool frmFreqList::CheckSettings() {
@@ -168,31 +111,15 @@ bool frmFreqList::CheckSettings() {
     ShowPage(0, txtRegFiltNotchFreq);
     return false;
   }
-  double s = ValInvariant(S(txtDefaultSymbolRate->text()));
-  if (process::ValidateFreqAndSymbolRate(CxFreqLimits(), nullptr, &s) == process::FC_SYMBOLRATE_RANGE) {
-    ShowPage(1, txtDefaultSymbolRate);
-    return false;
-  }
-  txtDefaultSymbolRate->setText(Q(process::SymbolRateText(s)));
-  return true;
+  return CheckDefaultSymbolRate();
 }
 
 void frmFreqList::WriteSettings() {
   CxDialogSettings v;
-  v.BerIntegration = S(cmbBerIntegration->currentText());
-  v.EqualizerIndex = cmbEqualizer->currentIndex();
-  v.LevelUnit = S(cmbLevelUnit->currentText());
-  v.ReferenceIndex = cmbReference->currentIndex();
-  v.ZinData = cmbZin->currentData().toInt();
-  v.HiACP = chkHiACP->isChecked();
-  v.SawBwData = cmbSawBw->currentData().toInt();
+  ReadSettingControls(v);
   v.RejFilt = fraRejFilt->isChecked();
   v.NotchWidthIndex = cmbRegFiltNotchWidth->currentIndex();
   v.NotchFrequency = S(txtRegFiltNotchFreq->text());
-  v.DefaultSymbolRate = S(txtDefaultSymbolRate->text());
-  v.MaxSettlingTime = S(txtMaxSettlingTime->text());
-  v.AutoShoulderSAW = chkAutoShoulderSAW->isChecked();
-  v.CoupleDisplayAndSave = chkCouple->isChecked();
   WriteCxDialogSettings(mSetup, v);
 }
 

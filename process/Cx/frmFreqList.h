@@ -4,7 +4,6 @@
 // application page's automatic SAW filter and default symbol rate, the symbol-rate column
 // of the channel list and the family's checks. ISetup.Edit shows it (registered with
 // clsSetup's dialog hook when this part is linked in).
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -25,21 +24,11 @@ class frmFreqList : public process::SetupDialog {
 
   clsSetup& Setup() { return mSetup; }
 
-  // ---- settings page ----
-  QComboBox* cmbZin = nullptr;
-  QCheckBox* chkHiACP = nullptr;
-  QComboBox* cmbSawBw = nullptr;
+  // ---- settings page: the shared controls (SetupDialog's) and the rejection filter ----
   // The rejection filter's group; its title box is the filter's switch (chkRejFilt).
   QGroupBox* fraRejFilt = nullptr;
   QComboBox* cmbRegFiltNotchWidth = nullptr;
   QLineEdit* txtRegFiltNotchFreq = nullptr;
-  QComboBox* cmbLevelUnit = nullptr;
-  QComboBox* cmbReference = nullptr;
-  QComboBox* cmbEqualizer = nullptr;
-  QComboBox* cmbBerIntegration = nullptr;
-  // ---- application page ----
-  QCheckBox* chkAutoShoulderSAW = nullptr;
-  QLineEdit* txtDefaultSymbolRate = nullptr;
 
  protected:
   void BuildSettingsPage(QWidget* page) override;

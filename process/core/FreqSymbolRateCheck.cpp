@@ -1,6 +1,7 @@
 #include "process/core/FreqSymbolRateCheck.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "common/modFormat.h"
@@ -13,6 +14,25 @@ namespace {
 
 // The grid step, 0.1 Hz in MHz and 0.1 symbol/s in MSymb/s.
 constexpr double kResolution = 0.0000001;
+
+// Steps of the grid per unit (MHz or MSymb/s).
+constexpr double kStepsPerUnit = 10000000.0;
+// How far from a grid step a value still counts as on it, in steps. A value typed with at
+// most seven decimals lies within a few 1e-6 steps of its step in binary floating point;
+// one with more decimals lies at least 0.001 step away.
+constexpr double kOnGridTolerance = 0.0001;
+
+// The value put on the grid that starts at `low`: cut down, or to the nearest step
+// (halves to even); nullopt when it is on the grid already. The step count is taken in
+// decimal, so that a value on the grid is never moved by the binary rounding of the
+// division, and the result is the double nearest the decimal step.
+std::optional<double> OnGrid(double value, double low, bool nearest) {
+  const double steps = (value - low) * kStepsPerUnit;
+  const double whole = std::round(steps);
+  if (std::fabs(steps - whole) <= kOnGridTolerance) return std::nullopt;
+  const double n = nearest ? static_cast<double>(rt::CLng(steps)) : std::floor(steps);
+  return (std::round(low * kStepsPerUnit) + n) / kStepsPerUnit;
+}
 
 // Numbers in the messages as the user writes them (the locale's decimal character).
 std::string Shown(double value) { return FormatInvariant(value, {}, true); }
@@ -59,20 +79,16 @@ int16_t ValidateFreqAndSymbolRate(const FreqSymbolRateLimits& limits, double* fr
   }
 
   if (frequency) {
-    const double f = *frequency;
-    const double g = rt::Int((f - limits.FrequencyLow) / kResolution) * kResolution + limits.FrequencyLow;
-    if (std::fabs(g - f) > 1e-12) {
-      *frequency = g;
-      MsgBox("Frequency rounded to " + FormatInvariant(g, "###0.0000000", true) + " MHz.", vbInformation,
+    if (auto g = OnGrid(*frequency, limits.FrequencyLow, false)) {
+      *frequency = *g;
+      MsgBox("Frequency rounded to " + FormatInvariant(*g, "###0.0000000", true) + " MHz.", vbInformation,
              "Setup");
     }
   }
   if (symbolRate) {
-    const double s = *symbolRate;
-    const double g = rt::CLng((s - limits.SymbolRateLow) / kResolution) * kResolution + limits.SymbolRateLow;
-    if (std::fabs(g - s) > 1e-12) {
-      *symbolRate = g;
-      MsgBox("Symbol Rate rounded to " + FormatInvariant(g, "#0.0000000", true) + " MSymb/s.", vbInformation,
+    if (auto g = OnGrid(*symbolRate, limits.SymbolRateLow, true)) {
+      *symbolRate = *g;
+      MsgBox("Symbol Rate rounded to " + FormatInvariant(*g, "#0.0000000", true) + " MSymb/s.", vbInformation,
              "Setup");
     }
   }

@@ -113,7 +113,10 @@ std::string QuoteField(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
   out += '"';
-  out += text;
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
   out += '"';
   return out;
 }

@@ -50,7 +50,8 @@ VelError ResultsFileError(int errnoValue);
 // Shows the message box for a results-file error (none for "disk not ready").
 void ReportResultsFileError(const VelError& error, const std::string& file, const std::string& title);
 
-// A double quote, the text unchanged, a double quote.
+// A double quote, the text with each double quote in it doubled, a double quote: a field
+// that any CSV reader takes back as the text.
 std::string QuoteField(std::string_view text);
 
 // The notes split at CR LF: each piece before a CR LF is a line (also an empty one), the

@@ -120,7 +120,8 @@ bool KeyPasses(KeyFilters filter, int charCode, int decimalKey) {
 // ---- application page ----
 
 bool CheckMaxSettlingTime(double seconds) {
-  if (seconds > 0 && seconds <= 300) return true;
+  // Below one second every lock wait would end at once (the setting is whole seconds).
+  if (seconds >= 1 && seconds <= 300) return true;
   MsgBox("Maximum settling time is out of range\r\n\r\n Please enter a value between 1 and 300, expressed in seconds",
          vbExclamation | vbOKOnly, "Setup");
   return false;

@@ -85,7 +85,7 @@ bool KeyPasses(KeyFilters filter, int charCode, int decimalKey);
 
 // ---- application page ----
 
-// The maximum settling time as the text reads (seconds). Out of range (0 or less, above
+// The maximum settling time as the text reads (seconds). Out of range (below 1, above
 // 300) shows the warning and gives false.
 bool CheckMaxSettlingTime(double seconds);
 

@@ -37,12 +37,12 @@ class ResultsSetup : public clsSetup {
     return IMeasure::Save(file, mode, freqAxisIsX, lastFreq);
   }
   void setNotes(const std::string& notes) { IMeasure::setNotes(notes); }
-  using clsSetup::CleanResponse;
+  static std::string CleanResponse(const std::string& s) { return process::CleanResponse(s); }
+  static std::string ToLocaleDecimal(const std::string& s) { return process::ToLocaleDecimal(s); }
   using clsSetup::ClearResultCell;
   using clsSetup::LockStateCellsFirstPass;
   using clsSetup::LockStateCellsSecondPass;
   using clsSetup::SetValueCell;
-  using clsSetup::ToLocaleDecimal;
 };
 
 int32_t ErrorNumber(const std::function<void()>& call) {
@@ -212,7 +212,7 @@ TEST(CxResultsFile, RunFileIsWrittenExactly) {
     const std::string heading = "\"User Field\"" + p + "\"Pilot Frequency (MHz)\"" + p + "\"Symbol Rate (MSymb/s)\"" +
                                 p + "\"\"" + p + "\"Status\"" + p + "\"\"" + p + "\"\"" + p + "\"RF Level (dBm)\"" +
                                 p + "\"\"" + p + "\r\n";
-    const std::string row1 = "\"Ch \"7\", east\"" + p + "\"473" + c.decimal + "2500000\"" + p + "\"10" + c.decimal +
+    const std::string row1 = "\"Ch \"\"7\"\", east\"" + p + "\"473" + c.decimal + "2500000\"" + p + "\"10" + c.decimal +
                              "7622378\"" + p + "\"\"" + p + "\"Done\"" + p + "\"\"" + p + "\"<\"" + p + "\"-61.5\"" +
                              p + "\"\"" + p + "\r\n";
     const std::string row2 = "\"\"" + p + "\"" + c.decimal + "5000000\"" + p + "\"5" + c.decimal + "0000000\"" + p +
@@ -229,6 +229,76 @@ TEST(CxResultsFile, RunFileIsWrittenExactly) {
     ASSERT_TRUE(s.Save(file, SM_NOTES, false, 2));
     ASSERT_TRUE(s.Save(file, SM_CLOSE, false, 2));
     EXPECT_EQ(ReadBytes(file), header + row1 + row2 + row1 + "\"A\"\r\n\"\"\r\n\"B\"\r\n") << c.decimal;
+  }
+}
+
+// Records of a CSV text as a reader that follows the common rules takes them: fields
+// split at `sep` outside quotes, a quoted field's doubled quote read as one, CR LF
+// ending a record outside quotes.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& text, char sep) {
+  std::vector<std::vector<std::string>> records(1);
+  std::string field;
+  bool quoted = false, inQuotes = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inQuotes) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        inQuotes = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      EXPECT_TRUE(field.empty()) << "a quote inside an unquoted field at " << i;
+      inQuotes = quoted = true;
+    } else if (c == sep) {
+      records.back().push_back(field);
+      field.clear();
+      quoted = false;
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      if (!field.empty() || quoted) records.back().push_back(field);
+      field.clear();
+      quoted = false;
+      records.emplace_back();
+      ++i;
+    } else {
+      field += c;
+    }
+  }
+  EXPECT_FALSE(inQuotes) << "an open quote at the end";
+  if (records.back().empty()) records.pop_back();
+  return records;
+}
+
+TEST(CxResultsFile, FieldsWithQuotesReadBackWithACsvReader) {
+  for (const char* decimal : {".", ","}) {
+    ScopedLocaleDecimal locale(decimal);
+    const char sep = std::string(decimal) == "," ? ';' : ',';
+    TempDir dir;
+    const std::string file = dir / "quotes.txt";
+    ResultsSetup s;
+    SmallSetup(s);
+    s.setCaption(MP_STATUS, "Say \"done\"");
+    s.setCaption(MP_ZIN, "\"Route\"; in");
+    s.SetCell(MP_RFLEV, 1, "\"", "-61.5", "\"\"");
+    s.setNotes("He said \"stop\"\r\n\"\"");
+    ASSERT_TRUE(s.Save(file, SM_ALL, false, 2));
+    const auto records = ReadCsv(ReadBytes(file), sep);
+    ASSERT_GE(records.size(), 17u);
+    EXPECT_EQ(records[0], (std::vector<std::string>{"\"Route\"; in", "Receiver (75 ohm)"}));
+    const auto& heading = records[12];
+    ASSERT_EQ(heading.size(), 9u);
+    EXPECT_EQ(heading[4], "Say \"done\"");
+    const auto& row1 = records[13];
+    ASSERT_EQ(row1.size(), 9u);
+    EXPECT_EQ(row1[0], "Ch \"7\", east");
+    EXPECT_EQ(row1[6], "\"");
+    EXPECT_EQ(row1[7], "-61.5");
+    EXPECT_EQ(row1[8], "\"\"");
+    EXPECT_EQ(records[15], (std::vector<std::string>{"He said \"stop\""}));
+    EXPECT_EQ(records[16], (std::vector<std::string>{"\"\""}));
   }
 }
 

@@ -3,6 +3,9 @@
 // key filters, the settling-time and notch checks, and what OK writes into the setup.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <map>
 
 #include "common/modLocaleInfo.h"
@@ -73,6 +76,41 @@ TEST(FreqSymbolRateCheck, OffGridValuesMoveOntoTheGridWithANotice) {
       EXPECT_EQ(boxes.boxes[i].buttons, vbInformation);
     }
   }
+}
+
+TEST(FreqSymbolRateCheck, ValuesTypedOnTheGridAreKeptAsTyped) {
+  // Every value with at most seven decimals is on the grid, also where the binary
+  // quotient (f - 42) / 1e-7 falls just below a whole number.
+  for (double f : {67.85744, 42.0000001, 999.9999999, 1000.0000009, 473.25, 100.0000001}) {
+    MsgBoxRecorder boxes;
+    double v = f;
+    EXPECT_EQ(ValidateFreqAndSymbolRate(CxFreqLimits(), &v, nullptr), FC_VALID);
+    EXPECT_EQ(v, f);
+    EXPECT_TRUE(boxes.boxes.empty()) << f << ": " << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+  }
+  // A sweep over decimal texts, read as the dialog reads them.
+  uint64_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return seed >> 11;
+  };
+  int moved = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const uint64_t fSteps = next() % 9580000000ULL;  // 42 to 1000 MHz
+    const uint64_t sSteps = next() % 90000000ULL;    // 2 to 11 MSymb/s
+    char text[64];
+    std::snprintf(text, sizeof text, "%llu.%07llu", static_cast<unsigned long long>(42 + fSteps / 10000000),
+                  static_cast<unsigned long long>(fSteps % 10000000));
+    const double f = std::strtod(text, nullptr);
+    std::snprintf(text, sizeof text, "%llu.%07llu", static_cast<unsigned long long>(2 + sSteps / 10000000),
+                  static_cast<unsigned long long>(sSteps % 10000000));
+    const double r = std::strtod(text, nullptr);
+    MsgBoxRecorder boxes;
+    double fv = f, rv = r;
+    ValidateFreqAndSymbolRate(CxFreqLimits(), &fv, &rv);
+    if (fv != f || rv != r || !boxes.boxes.empty()) ++moved;
+  }
+  EXPECT_EQ(moved, 0);
 }
 
 TEST(FreqSymbolRateCheck, OutOfRangeValuesAreReportedAndLeftAlone) {
@@ -332,7 +370,7 @@ TEST(SetupListRules, SettlingTimeAndNotchRanges) {
   const std::string notch =
       "Rejection Filter Notch Frequency is out of range\r\n\r\n Please enter a value between 1.666 and 1.834, "
       "expressed in MHz";
-  const std::map<double, bool> seconds = {{0, false}, {-1, false}, {0.5, true}, {1, true}, {300, true}, {301, false}};
+  const std::map<double, bool> seconds = {{0, false}, {-1, false}, {0.5, false}, {0.99, false}, {1, true}, {300, true}, {301, false}};
   for (auto [v, ok] : seconds) {
     MsgBoxRecorder boxes;
     EXPECT_EQ(CheckMaxSettlingTime(v), ok) << v;

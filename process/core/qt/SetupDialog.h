@@ -19,11 +19,13 @@
 #include "process/core/FreqSymbolRateCheck.h"
 #include "process/core/SetupListRules.h"
 #include "process/core/SetupModel.h"
+#include "process/core/StaticSettingsDialog.h"
 #include "process/core/qt/SetupListTable.h"
 
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
+class QGridLayout;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
@@ -87,6 +89,18 @@ class SetupDialog : public QDialog {
   std::array<QCheckBox*, 2> chkShow{};
   std::array<QComboBox*, 2> cmbXAxis{};
 
+  // The shared static settings' controls; a family builds those it has
+  // (AddSettingControl), the others stay null.
+  QComboBox* cmbZin = nullptr;
+  QCheckBox* chkHiACP = nullptr;
+  QComboBox* cmbSawBw = nullptr;
+  QComboBox* cmbLevelUnit = nullptr;
+  QComboBox* cmbReference = nullptr;
+  QComboBox* cmbEqualizer = nullptr;
+  QComboBox* cmbBerIntegration = nullptr;
+  QCheckBox* chkAutoShoulderSAW = nullptr;
+  QLineEdit* txtDefaultSymbolRate = nullptr;
+
   int mintDecimalKey = '.';
   std::string mstrLevelUnit;
   int32_t mintParamCount = 0;
@@ -129,6 +143,22 @@ class SetupDialog : public QDialog {
   virtual QString NewChannelThirdText() = 0;
 
   SetupModel& SetupBase() { return mSetup; }
+
+  // ---- the shared static settings (SetupDialogSettings.cpp) ----
+  // Adds the labelled control of a shared setting to the settings page's grid at `row`
+  // (and moves `row` on): the route, SAW filter, level unit, reference, equaliser and BER
+  // drop-down lists, the high-ACP box (enabled for the receiver routes only). Choosing a
+  // level unit renames it in the captions.
+  void AddSettingControl(process::SharedSetting setting, QGridLayout* grid, int& row, QWidget* page);
+  // The application page's automatic SAW box and default symbol rate.
+  void AddApplicationControl(process::SharedSetting setting, QFormLayout* form);
+  // The SAW filter list's entries ("Off" for 0, else "n MHz"), rebuilt as the dialog fills.
+  void FillSawBwEntries(std::initializer_list<int32_t> mhz);
+  // The built controls from the values, in the order the dialog selects them; and back.
+  void FillSettingControls(const SharedDialogValues& values);
+  void ReadSettingControls(SharedDialogValues& values) const;
+  // The default symbol rate's check on OK: out of range shows the application page.
+  bool CheckDefaultSymbolRate();
   // Drop-down lists filled by position, item data or text; a value without an entry
   // selects the first entry.
   static void SelectByIndex(QComboBox* combo, int index);

@@ -1,0 +1,142 @@
+#pragma once
+// The measuring side of IMeasure that every family has the same: the call-back object,
+// the results table and file, the members that only store or read (Abort, Measured,
+// Notes, Parent, Result, ShowNotesAfter), and the helpers of a channel measurement --
+// result cells, the lock status word, the lock waits within one settling time, the
+// lock-state cells and the standard value cell.
+//
+// The receiver is reached through LockProbes (family Ax names its lock probes otherwise)
+// and DriverPrefix; the setup through MeasuredSetup. A family's clsSetup derives from it
+// (ProcessPlugin does) and writes its own Measure, ResetMeasurement and configuration.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/clsTimeout.h"
+#include "interfaces/IMeasure.h"
+#include "process/core/MeasureSequence.h"
+#include "process/core/ResultsFile.h"
+#include "process/core/ResultsTable.h"
+#include "process/core/SetupModel.h"
+
+namespace vel::process {
+
+// The receiver's four lock states, each as "reached", and whether the reference can be
+// out of lock at all (an external reference on a receiver with the option).
+struct LockProbes {
+  std::function<bool()> RfSignal;
+  std::function<bool()> ReferenceLocked;
+  std::function<bool()> CarrierLocked;
+  std::function<bool()> TsLocked;
+  std::function<bool()> ExternalReference;
+};
+
+// The probes of a driver with the usual names (StateSignal, ReferenceLocked,
+// MeasureCarrierLoopOutOfLock, MeasureMpegTsUnSync, InstalledHardware); `referenceSource`
+// is the setup's (1 external).
+template <class Kor>
+LockProbes StandardLockProbes(Kor& kor, std::function<int32_t()> referenceSource) {
+  return LockProbes{
+      [&kor] { return kor.StateSignal(); },
+      [&kor] { return kor.ReferenceLocked(); },
+      [&kor] { return !kor.MeasureCarrierLoopOutOfLock(); },
+      [&kor] { return !kor.MeasureMpegTsUnSync(); },
+      [&kor, referenceSource = std::move(referenceSource)] {
+        return kor.InstalledHardware().find("EXTREF") != std::string::npos && referenceSource() == 1;
+      }};
+}
+
+// The receiver's BER reply without its surrounding quotes and its "(...)" appendix; a
+// reply without "(" raises 5.
+std::string CleanResponse(const std::string& strText);
+// Every "." becomes the user's decimal character.
+std::string ToLocaleDecimal(const std::string& strText);
+
+// The types of a family's table that the measuring side writes.
+struct MeasureTypes {
+  int16_t FirstFixed = 0;  // the first type with result cells
+  int16_t Last = 0;        // the last one
+  int16_t Status = 0;      // the status cell (the lock waits' markers)
+  // The lock-state cells of the reference, carrier and transport-stream locks.
+  std::array<int16_t, 3> LockStates{};
+};
+
+class MeasuringSide : public IMeasure {
+ public:
+  explicit MeasuringSide(const MeasureTypes& types)
+      : mTypes(types), mobjResults{types.FirstFixed, types.Last} {}
+
+  // A measurement is stopped through the shared run state, never through Abort.
+  bool Abort() override { return false; }
+  void setAbort(bool) override {}
+  bool Measured(int32_t lngIndex) override { return mobjResults.Measured(lngIndex); }
+  void setParent(std::shared_ptr<ICallBack> value) override { mobjParent = std::move(value); }
+  std::string Result(ResultFields udtField, int16_t intType, int32_t lngIndex) override {
+    return mobjResults.Text(udtField, intType, lngIndex);
+  }
+
+ protected:
+  // The run's notes and switch are the setup model's (a run backup keeps them).
+  std::string IMeasure_Notes() override { return MeasuredSetup().RunNotes(); }
+  void IMeasure_setNotes(const std::string& value) override { MeasuredSetup().SetRunNotes(value); }
+  bool IMeasure_ShowNotesAfter() override { return MeasuredSetup().RunShowNotesAfter(); }
+  void IMeasure_setShowNotesAfter(bool value) override { MeasuredSetup().SetRunShowNotesAfter(value); }
+
+  // ---- what the family gives ----
+  virtual SetupModel& MeasuredSetup() = 0;
+  virtual LockProbes Probes() = 0;
+  // The driver's Prefix after its last getter ("---" when nothing was read).
+  virtual std::string DriverPrefix() = 0;
+
+  // ---- result cells ----
+  void UpdateGridCell(int32_t lngRow, int16_t intType);
+  // Tells the grid first (it keeps showing the old texts until the cell is filled), then
+  // empties the cell's three texts.
+  void ClearResultCell(int16_t intType, int32_t lngRow);
+  // The standard value cell, after the driver getter has answered dblValue with the
+  // qualifier strPrefix (the driver's Prefix): "---" alone when no value was read, else
+  // the qualifier and the number in the user's general format; then the grid is told.
+  void SetValueCell(int32_t lngRow, int16_t intType, const std::string& strPrefix, double dblValue);
+  // A standard value cell of `intType` behind the lock gate `lngLockBit`, as one group
+  // of the call: cleared, the locks rechecked, then read or marked "---".
+  void MeasureValueCell(int32_t lngRow, int16_t intType, int32_t lngLockBit, MeasureSequence& seq,
+                        const std::function<double()>& getter);
+
+  // ---- the lock status word ----
+  // Rechecks the states of the lock status word that are set in both it and lngMask;
+  // a lost state is cleared and its "lost" bit (16 times higher) set. Driver errors pass.
+  int32_t CheckLockStatus(int32_t lngStatus, int32_t lngMask);
+  // One lock-state cell (index 0 to 2: reference, carrier, transport stream) of either
+  // pass: "OK" or "UNSYNC" by the word (first pass), then "INTERMITTENT" for a state lost
+  // while measuring, unless the call was stopped or failed.
+  void LockStateCellFirstPass(int32_t lngRow, int32_t lngStatus, size_t k);
+  void LockStateCellSecondPass(int32_t lngRow, int32_t lngStatus, size_t k);
+  void LockStateCellsFirstPass(int32_t lngRow, int32_t lngStatus);
+  void LockStateCellsSecondPass(int32_t lngRow, int32_t lngStatus);
+
+  // ---- the lock waits, all four within the one settling time ----
+  // True when the state was reached or a stop was requested, False (with the wait's
+  // marker in the status cell) when the time ran out first. Driver errors pass.
+  bool WaitRfSignal(int32_t lngRow, clsTimeout& objTimeout, MeasureSequence& seq);
+  bool WaitReferenceLock(int32_t lngRow, clsTimeout& objTimeout, MeasureSequence& seq);
+  bool WaitCarrierLock(int32_t lngRow, clsTimeout& objTimeout, MeasureSequence& seq);
+  bool WaitTsLock(int32_t lngRow, clsTimeout& objTimeout, MeasureSequence& seq);
+  bool WaitLock(int32_t lngRow, clsTimeout& objTimeout, MeasureSequence& seq, const std::function<bool()>& reached,
+                const char* strMarker);
+  // The four waits in order, each reached state adding its bit to seq.Status (1, 2, 4,
+  // 8); the carrier waits only for signal and reference, the stream only for all three.
+  // A stop point follows each wait. Runs inside the synchronising phase.
+  void WaitLocks(int32_t lngRow, clsTimeout& objTimeout, MeasureSequence& seq);
+
+  MeasureTypes mTypes;
+  // The main window's call-back (IMeasure.Parent).
+  std::shared_ptr<ICallBack> mobjParent;
+  // The results of the channel list (built by ResetMeasurement).
+  ResultsTable mobjResults;
+  // The results file held open between IMeasure.Save calls; closed with the object.
+  ResultsFile mobjResultsFile;
+};
+
+}  // namespace vel::process
