@@ -1,14 +1,8 @@
-// The receiver binding of the Cx setup: the setup values that the hardware checks read,
-// and the firmware rule of the symbol-rate offset.
+// The receiver binding of the Cx setup: the firmware rule of the symbol-rate offset.
 #include "platform/runtime/Runtime.h"
 #include "process/Cx/clsSetup.h"
 
 namespace vel::process::cx {
-
-int32_t clsSetup::BindingStandard() { return ModeValue(); }
-int32_t clsSetup::BindingZin() { return Zin(); }
-int32_t clsSetup::BindingSawBw() { return SawBw(); }
-int32_t clsSetup::BindingReferenceSource() { return ReferenceSource(); }
 
 // Receivers before firmware 4.8 report the symbol-rate offset in parts per million, later
 // ones in Hz. The version is compared as a number ("4.10" is below "4.8"), read with "."

@@ -10,25 +10,14 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/error/VelError.h"
+#include "process/Cx/CxSetupFile.h"
 #include "process/Cx/clsSetup.h"
 
 namespace vel::process::cx {
 
-namespace {
-
-// The plug-in library's title, the caption of its message boxes.
-constexpr const char* kLibraryTitle = "VelprocCx";
-
-}  // namespace
-
 clsSetup::clsSetup()
-    : process::MeasuringSide(process::MeasureTypes{MP_FIRSTFIXED, MP_LAST, MP_STATUS, {MP_REF, MP_SYNC, MP_DATA}}) {}
-
-process::LockProbes clsSetup::Probes() {
-  return process::StandardLockProbes(Kor(), [this] { return ReferenceSource(); });
-}
-
-std::string clsSetup::DriverPrefix() { return Kor().Prefix().ToString(); }
+    : ProcessPlugin(process::MeasureTypes{MP_FIRSTFIXED, MP_LAST, MP_STATUS, {MP_REF, MP_SYNC, MP_DATA}},
+                    CxFileLayout) {}
 
 void clsSetup::ResetMeasurement(int32_t lngItem) {
   mobjResults.Reset(ListSize(), lngItem, [this](int32_t i) {
@@ -246,22 +235,6 @@ std::vector<std::string> clsSetup::ResultsStaticLines(const std::string& sep, bo
       default: return "";  // the fixed columns
     }
   });
-}
-
-bool clsSetup::IMeasure_Save(const std::string& sMeasurementFile, ResultSaveModes udtMode, bool blnFreqAxisIsX,
-                             int32_t lngLastFreq) {
-  process::ResultsLayout layout;
-  layout.FirstColumnPosition = MP_FIRSTFIXED;
-  layout.LastFixedType = MP_LASTFIXED;
-  layout.LastType = MP_LAST;
-  layout.Count = Count();
-  layout.Order = [this](int16_t pos) { return Order(pos); };
-  layout.Saved = [this](int16_t type) { return Parameter(MP_SAVE, type); };
-  layout.Caption = [this](int16_t type) { return Caption(type); };
-  layout.Cell = [this](ResultFields f, int16_t type, int32_t row) { return mobjResults.Text(f, type, row); };
-  return process::SaveResults(
-      mobjResultsFile, sMeasurementFile, udtMode, blnFreqAxisIsX, lngLastFreq, layout,
-      [&](const std::string& sep) { return ResultsStaticLines(sep, blnFreqAxisIsX); }, RunNotes(), kLibraryTitle);
 }
 
 }  // namespace vel::process::cx

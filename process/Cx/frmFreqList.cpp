@@ -1,6 +1,5 @@
 #include "process/Cx/frmFreqList.h"
 
-#include <QApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -8,7 +7,7 @@
 
 #include "common/modLocaleInfo.h"
 #include "process/Cx/CxDialogSettings.h"
-#include "process/core/SetupDialogHook.h"
+#include "process/core/qt/SetupDialogRegistration.h"
 #include "process/core/SetupDialogRows.h"
 #include "process/core/qt/KeyFilter.h"
 
@@ -20,22 +19,11 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
 // ISetup.Edit shows this dialog once the plug-in (or a test) has this part linked in.
-const bool kRegistered = [] {
-  process::SetupDialogHook<clsSetup>::Set([](clsSetup& setup) { return frmFreqList::EditSetup(setup); });
-  return true;
-}();
+const bool kRegistered = process::RegisterSetupDialog<frmFreqList, clsSetup>();
 
 }  // namespace
 
-std::string frmFreqList::EditSetup(clsSetup& setup) {
-  // Without a running Qt application (a library used without the program) there is no
-  // dialog to show, and nothing is edited.
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return {};
-  frmFreqList dialog(setup, QApplication::activeWindow());
-  dialog.exec();
-  if (dialog.Failure()) std::rethrow_exception(dialog.Failure());
-  return dialog.Tag;
-}
+std::string frmFreqList::EditSetup(clsSetup& setup) { return process::ShowSetupDialog<frmFreqList>(setup); }
 
 frmFreqList::frmFreqList(clsSetup& setup, QWidget* parent)
     : process::SetupDialog(setup,

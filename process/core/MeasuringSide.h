@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/clsTimeout.h"
 #include "interfaces/IMeasure.h"
@@ -78,6 +79,14 @@ class MeasuringSide : public IMeasure {
   }
 
  protected:
+  // IMeasure.Save: the results file of the family's columns, with the family's
+  // static-settings lines; its message boxes are titled "Velproc" + the family tag.
+  bool IMeasure_Save(const std::string& sMeasurementFile, ResultSaveModes udtMode, bool blnFreqAxisIsX,
+                     int32_t lngLastFreq) override;
+  // The static-settings lines of the results file (StaticResultsLines over the family's
+  // table), for the separator and the orientation of this call.
+  virtual std::vector<std::string> ResultsStaticLines(const std::string& sep, bool blnFreqAxisIsX) = 0;
+
   // The run's notes and switch are the setup model's (a run backup keeps them).
   std::string IMeasure_Notes() override { return MeasuredSetup().RunNotes(); }
   void IMeasure_setNotes(const std::string& value) override { MeasuredSetup().SetRunNotes(value); }
