@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/error/VelError.h"
 #include "platform/runtime/Clock.h"
 
 namespace vel::trasso {
@@ -46,6 +49,8 @@ void StreamPort::OpenLink() {
   mRcvSliceMs = mSndSliceMs = -1;
   mHead = mTail = 0;
   mStale = false;
+  mReplyOwed = false;
+  mLineSilent = false;
 }
 
 void StreamPort::CloseLink() {
@@ -84,6 +89,77 @@ void StreamPort::Discard() {
   for (int i = 0; i < 256; ++i) {  // bounded: a receiver streaming without end cannot hold us
     ssize_t n = mType == FdType::Socket ? ::recv(mFd, sink, sizeof sink, MSG_DONTWAIT) : ::read(mFd, sink, sizeof sink);
     if (n <= 0) break;
+  }
+}
+
+void StreamPort::CleanLink() {
+  if (mType == FdType::Socket)
+    Reconnect();
+  else
+    DrainLine();
+}
+
+void StreamPort::Reconnect() {
+  const std::string where = mEndpoint;
+  CloseLink();
+  try {
+    OpenLink();
+  } catch (const VelError& e) {
+    Fail(kErrNotOpen, "The link to " + where + " could not be made again after a time-out (" + e.Description() +
+                          "); the port is closed");
+  }
+}
+
+int StreamPort::DrainSlice(SteadyClock::time_point until, bool* lineFeed) {
+  pollfd p{mFd, POLLIN, 0};
+  const int r = ::poll(&p, 1, std::max(1, SliceMs(until)));
+  if (r <= 0) return 0;
+  if (p.revents & (POLLERR | POLLNVAL)) Dropped("went away");
+  char sink[4096];
+  const ssize_t n = ::read(mFd, sink, sizeof sink);
+  if (n <= 0) {
+    if (p.revents & POLLHUP) Dropped("went away");
+    return 0;
+  }
+  if (std::memchr(sink, '\n', static_cast<size_t>(n))) *lineFeed = true;
+  return static_cast<int>(n);
+}
+
+void StreamPort::DrainLine() {
+  constexpr auto kQuiet = std::chrono::milliseconds(200);
+  ::tcflush(mFd, TCIOFLUSH);  // also what is left of a command that could not be sent
+  mHead = mTail = 0;
+  mStale = false;
+  bool lineFeed = false;
+  // The receiver answers in order: a reply it still owes would be taken for the next
+  // command's, so it is waited for (up to the time-out) and thrown away. A receiver that
+  // sent nothing in that time is not waited for again until it sends something.
+  if (mReplyOwed && !mLineSilent) {
+    const auto bound = Deadline();
+    bool any = false;
+    while (!lineFeed && SteadyClock::now() < bound) {
+      if (DrainSlice(bound, &lineFeed) > 0) {
+        any = true;
+      } else {
+        PumpEvents();
+      }
+    }
+    if (!any) mLineSilent = true;
+  }
+  mReplyOwed = false;
+  // Then whatever else comes, until the line has been quiet for 200 ms.
+  const auto bound = Deadline() + kQuiet;
+  auto quietEnd = SteadyClock::now() + kQuiet;
+  for (;;) {
+    const auto now = SteadyClock::now();
+    if (now >= quietEnd) return;
+    if (now >= bound) Fail(kErrTimeout, "The line from " + mEndpoint + " did not fall quiet within " + TimeoutText());
+    if (DrainSlice(std::min(quietEnd, bound), &lineFeed) > 0) {
+      mLineSilent = false;
+      quietEnd = SteadyClock::now() + kQuiet;
+    } else {
+      PumpEvents();
+    }
   }
 }
 
@@ -178,6 +254,7 @@ bool StreamPort::ReadSlice(int sliceMs) {
   }
   if (n > 0) {
     mTail += static_cast<size_t>(n);
+    mLineSilent = false;
     return true;
   }
   if (n == 0) Dropped(mType == FdType::Socket ? "was closed by the receiver" : "went away");
@@ -197,6 +274,7 @@ std::string StreamPort::ReadReply() {
         size_t len = end - mHead;
         if (len > 0 && base[end - 1] == '\r') --len;
         std::string reply(base + mHead, len);
+        mReplyOwed = false;
         mHead = end + 1;
         if (mHead == mTail) mHead = mTail = 0;
         return reply;
@@ -216,6 +294,7 @@ std::string StreamPort::ReadReply() {
     }
     if (SteadyClock::now() >= deadline) {
       mStale = true;
+      mReplyOwed = true;
       FailTimedOut("No reply");
     }
     PumpEvents();
@@ -230,12 +309,14 @@ void StreamPort::ReadExact(uint8_t* out, size_t n) {
       const size_t got = mTail - mHead;
       mHead = mTail = 0;
       mStale = true;
+      mReplyOwed = true;
       Fail(kErrTimeout, "Only " + std::to_string(got) + " of " + std::to_string(n) + " bytes came within " +
                             TimeoutText() + " from " + Endpoint());
     }
     PumpEvents();
   }
   std::memcpy(out, mBuf.get() + mHead, n);
+  mReplyOwed = false;
   mHead += n;
   if (mHead == mTail) mHead = mTail = 0;
 }

@@ -32,6 +32,10 @@ class StreamPort : public TrassoPort {
   void ReadExact(uint8_t* out, size_t n) override;
   void WriteRaw(const char* data, size_t n) override;
   std::string Endpoint() const override { return mEndpoint; }
+  // After a time-out: a socket is connected anew (closing it drops what the receiver
+  // still had to send); a serial line is flushed and read until it has been quiet for
+  // 200 ms, and while the reply that timed out has not come, for up to the time-out.
+  void CleanLink() override;
 
   // Connects a non-blocking socket within the time-out, in slices that pump events;
   // on success the socket is made blocking. Raises kErrOpenFailed naming mEndpoint.
@@ -46,6 +50,11 @@ class StreamPort : public TrassoPort {
   // Throws away what the receiver sent that nobody asked for (the end of a reply that
   // timed out, bytes after a block).
   void Discard();
+  void Reconnect();
+  void DrainLine();
+  // One wait of at most 50 ms (never past `until`) for serial input, which is thrown
+  // away; returns the number of bytes, and sets *lineFeed when a line feed was among them.
+  int DrainSlice(SteadyClock::time_point until, bool* lineFeed);
   [[noreturn]] void Dropped(const std::string& how);
   [[noreturn]] void FailErrno(const char* doing, int err);
   void Reserve(size_t more);
@@ -55,6 +64,8 @@ class StreamPort : public TrassoPort {
   int mRcvSliceMs = -1;  // SO_RCVTIMEO in force
   int mSndSliceMs = -1;  // SO_SNDTIMEO in force
   bool mStale = false;   // unread bytes may follow in the descriptor
+  bool mReplyOwed = false;   // a reply timed out before its end came
+  bool mLineSilent = false;  // serial: the last wait for an owed reply got nothing
   std::unique_ptr<char[]> mBuf;
   size_t mCap = 0;
   size_t mHead = 0;  // first unread byte

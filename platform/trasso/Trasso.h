@@ -8,8 +8,11 @@
 // Text transfers: a command goes out with a line feed added; a reply is the bytes up
 // to the next line feed, a CR before it dropped (GPIB: one message up to END). Bytes
 // the receiver sent that nobody read (after a block, or a reply that came too late)
-// are thrown away before the next command. Every wait runs in slices of at most 50 ms
-// that call PumpEvents().
+// are thrown away before the next command. After a transfer timed out, the next one
+// that sends a command starts on a clean link, so that the reply the receiver is still
+// late with cannot be taken for a later command's: TCP/IP and the GUI socket connect
+// anew, a serial line is read until it has been quiet for 200 ms, GPIB sends a device
+// clear. Every wait runs in slices of at most 50 ms that call PumpEvents().
 #include <cstddef>
 #include <cstdint>
 #include <memory>

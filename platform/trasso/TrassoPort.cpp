@@ -12,6 +12,7 @@ TrassoPort::TrassoPort(PortKind kind, std::string progId)
     : mProgId(std::move(progId)), mSettings(NewSettingsGroup(kind)) {}
 
 void TrassoPort::setOpen(bool open) {
+  mTimedOut = false;
   if (!open) {
     CloseLink();
     return;
@@ -30,39 +31,61 @@ void TrassoPort::RequireOpen() {
   if (!LinkHeld()) Fail(kErrNotOpen, "The " + std::string(mSettings->Name()) + " port is not open");
 }
 
-void TrassoPort::Send(const std::string& command, std::string* answer) {
+template <class F>
+void TrassoPort::Transfer(bool sendsCommand, F&& transfer) {
   RequireOpen();
-  WriteCommand(command);
-  if (answer) *answer = ReadReply();
+  try {
+    if (mTimedOut && sendsCommand) {
+      CleanLink();
+      mTimedOut = false;
+    }
+    transfer();
+    // A plain read that got its reply has taken the late one: the link is in step again.
+    mTimedOut = false;
+  } catch (const VelError& e) {
+    if (e.Number() == kErrTimeout) mTimedOut = true;
+    throw;
+  }
+}
+
+void TrassoPort::Send(const std::string& command, std::string* answer) {
+  Transfer(true, [&] {
+    WriteCommand(command);
+    if (answer) *answer = ReadReply();
+  });
 }
 
 void TrassoPort::Write(const std::string& command) {
-  RequireOpen();
-  WriteCommand(command);
+  Transfer(true, [&] { WriteCommand(command); });
 }
 
 std::string TrassoPort::Query(const std::optional<std::string>& command) {
-  RequireOpen();
-  if (command) WriteCommand(*command);
-  return ReadReply();
+  std::string reply;
+  Transfer(command.has_value(), [&] {
+    if (command) WriteCommand(*command);
+    reply = ReadReply();
+  });
+  return reply;
 }
 
 ByteArray TrassoPort::ReadBytes(int16_t count, const std::optional<std::string>& command) {
   if (count < 0) Fail(rt::InvalidProcedureCall, "ReadBytes needs a byte count of 0 or more");
-  RequireOpen();
-  if (command) WriteCommand(*command);
   ByteArray out(static_cast<size_t>(count));
-  if (count > 0) ReadExact(out.data(), out.size());
+  Transfer(command.has_value(), [&] {
+    if (command) WriteCommand(*command);
+    if (count > 0) ReadExact(out.data(), out.size());
+  });
   return out;
 }
 
 void TrassoPort::WriteBytes(int16_t count, const ByteArray& data, const std::string& command) {
   if (count < 0 || static_cast<size_t>(count) > data.size())
     Fail(rt::InvalidProcedureCall, "WriteBytes: the byte count lies outside the data");
-  RequireOpen();
-  std::string block = command;
-  block.append(reinterpret_cast<const char*>(data.data()), static_cast<size_t>(count));
-  WriteRaw(block.data(), block.size());
+  Transfer(true, [&] {
+    std::string block = command;
+    block.append(reinterpret_cast<const char*>(data.data()), static_cast<size_t>(count));
+    WriteRaw(block.data(), block.size());
+  });
 }
 
 void TrassoPort::Fail(int32_t number, const std::string& description) const {

@@ -54,6 +54,11 @@ class TrassoPort : public ComObject, public ITrassoPort, public ITrassoText, pub
   virtual void ReadExact(uint8_t* out, size_t n) = 0;
   // Writes bytes as they are.
   virtual void WriteRaw(const char* data, size_t n) = 0;
+  // Called before the first command after a transfer timed out: brings the link to a
+  // state in which a reply the receiver is still late with cannot reach a later command
+  // (reconnect, wait for the line to fall quiet, device clear). Raises as a transfer
+  // would; the port stays marked until it succeeds.
+  virtual void CleanLink() = 0;
   // The far end in messages: "127.0.0.1:5025", "COM1 (/dev/ttyS0)".
   virtual std::string Endpoint() const = 0;
 
@@ -72,10 +77,15 @@ class TrassoPort : public ComObject, public ITrassoPort, public ITrassoText, pub
 
  private:
   void RequireOpen();
+  // Runs one transfer: cleans the link first when the last one timed out and this one
+  // sends a command, and marks the port when this one times out.
+  template <class F>
+  void Transfer(bool sendsCommand, F&& transfer);
 
   std::shared_ptr<IOmnivalNode> mSettings;
   std::string mName;
   float mTimeout = kDefaultTimeout;
+  bool mTimedOut = false;  // the last transfer timed out; its reply may still come
 };
 
 // Milliseconds to wait in the next slice: at most 50, never past the deadline.

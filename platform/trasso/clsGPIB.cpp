@@ -26,6 +26,7 @@ struct GpibLibrary {
   int (*ibrd)(int, void*, long) = nullptr;
   int (*ibtmo)(int, int) = nullptr;
   int (*ibonl)(int, int) = nullptr;
+  int (*ibclr)(int) = nullptr;
   int (*threadIberr)() = nullptr;
   long (*threadIbcntl)() = nullptr;
   int* iberr = nullptr;
@@ -53,12 +54,13 @@ GpibLibrary& Library() {
   lib.ibrd = reinterpret_cast<decltype(lib.ibrd)>(sym("ibrd"));
   lib.ibtmo = reinterpret_cast<decltype(lib.ibtmo)>(sym("ibtmo"));
   lib.ibonl = reinterpret_cast<decltype(lib.ibonl)>(sym("ibonl"));
+  lib.ibclr = reinterpret_cast<decltype(lib.ibclr)>(sym("ibclr"));
   lib.threadIberr = reinterpret_cast<decltype(lib.threadIberr)>(sym("ThreadIberr"));
   lib.threadIbcntl = reinterpret_cast<decltype(lib.threadIbcntl)>(sym("ThreadIbcntl"));
   lib.iberr = static_cast<int*>(sym("iberr"));
   lib.ibcntl = static_cast<long*>(sym("ibcntl"));
   const char* missing = !lib.ibdev ? "ibdev" : !lib.ibwrt ? "ibwrt" : !lib.ibrd ? "ibrd" : !lib.ibtmo ? "ibtmo"
-                      : !lib.ibonl ? "ibonl" : (!lib.threadIberr && !lib.iberr) ? "iberr" : nullptr;
+                      : !lib.ibonl ? "ibonl" : !lib.ibclr ? "ibclr" : (!lib.threadIberr && !lib.iberr) ? "iberr" : nullptr;
   if (missing) {
     lib.error = std::string(clsGPIB::kLibrary) + " has no " + missing;
     ::dlclose(h);
@@ -121,6 +123,12 @@ void clsGPIB::FailBus(const char* doing) {
     Fail(kErrNotOpen, text + "; the port is closed");
   }
   Fail(kErrIoError, text);
+}
+
+void clsGPIB::CleanLink() {
+  // The device clear empties the receiver's input and output queues, the reply it was
+  // late with among them.
+  if (Library().ibclr(mDevice) & kStatusErr) FailBus("Clearing");
 }
 
 void clsGPIB::WriteRaw(const char* data, size_t n) {

@@ -102,7 +102,7 @@ struct Doc {
   std::vector<Line> lines;
   std::vector<Section> sections;                       // in file order
   std::unordered_map<std::string, size_t> firstNamed;  // folded name -> first section
-  bool crlf = false;
+  bool crlf = true;  // a new file, or one without a line break, gets CR LF
   bool bom = false;
 
   void Reindex() {
@@ -132,14 +132,26 @@ struct Doc {
     return it == s->keys.end() ? nullptr : &lines[it->second];
   }
 
+  // The file's bytes as the Windows program writes them: Windows-1252 when every
+  // character fits, UTF-8 when one does not (or the file began with a byte-order mark).
   std::string Serialize() const {
     const std::string_view eol = crlf ? "\r\n" : "\n";
-    size_t size = bom ? 3 : 0;
-    for (const Line& l : lines) size += l.text.size() + eol.size();
+    size_t size = 0;
+    bool ascii = true;
+    for (const Line& l : lines) {
+      size += l.text.size() + eol.size();
+      for (char c : l.text)
+        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+    }
     std::string out;
-    out.reserve(size);
-    if (bom) out += "\xEF\xBB\xBF";
+    out.reserve(size + 3);
     for (const Line& l : lines) out.append(l.text).append(eol);
+    if (bom) return "\xEF\xBB\xBF" + out;
+    if (ascii) return out;
+    std::string ansi;
+    // Windows-1252 bytes that happen to form valid UTF-8 would read back as other
+    // characters: such a text stays UTF-8.
+    if (Utf8ToWindows1252(out, ansi) && !IsValidUtf8(ansi)) return ansi;
     return out;
   }
 };
@@ -373,10 +385,18 @@ bool OpenForWrite(const std::string& file, std::string& target, std::shared_ptr<
   return true;
 }
 
+// A key whose line would read back as a section header: "[k]=v", "[k=v]".
+bool HeaderLike(std::string_view key, const std::optional<std::string>& value) {
+  key = TrimBlanks(key);
+  return !key.empty() && key.front() == '[' &&
+         (key.find(']') != npos || (value && value->find(']') != npos));
+}
+
 bool RefusedName(std::string_view section, const std::optional<std::string>& key,
                  const std::optional<std::string>& value) {
   return Structural(section) || section.find(']') != npos ||
-         (key && (Structural(*key) || key->find('=') != npos)) || (value && Structural(*value));
+         (key && (Structural(*key) || key->find('=') != npos || HeaderLike(*key, value))) ||
+         (value && Structural(*value));
 }
 
 enum class Change { kNone, kInPlace, kLines };
@@ -521,7 +541,7 @@ struct ProfileBatch::Impl {
   // than change one a batch holds (WritePrivateProfileString copies a shared parse).
   std::shared_ptr<const Doc> snapshot;
   std::vector<Write> writes;
-  std::string lastName;
+  std::optional<std::string> lastName;  // the section last looked up, as the caller named it
   const Section* lastSection = nullptr;
 
   std::optional<std::string> Value(const std::string& section, const std::string& key);
@@ -540,7 +560,7 @@ std::optional<std::string> ProfileBatch::Impl::Value(const std::string& section,
                                                      const std::string& key) {
   if (!snapshot) return std::nullopt;
   // Callers read a section key after key: look the section up once.
-  if (section != lastName) {
+  if (!lastName || section != *lastName) {
     lastName = section;
     lastSection = snapshot->FindSection(TrimBlanks(section));
   }
@@ -625,10 +645,19 @@ bool ProfileBatch::Commit() {
     }
     if (sec) {
       auto k = sec->keys.find(folded);
-      if (k != sec->keys.end() && !removed[k->second]) {
-        Line& line = docLines[k->second];
+      size_t at = k == sec->keys.end() ? npos : k->second;
+      // The first entry of the name removed earlier in the batch: a later one of the same
+      // name is the one a single write finds now.
+      while (at != npos && removed[at]) {
+        size_t next = npos;
+        for (size_t i = at + 1; i < sec->end && next == npos; ++i)
+          if (docLines[i].kind == Line::kEntry && !removed[i] && Folded(docLines[i].Name()) == folded) next = i;
+        at = next;
+      }
+      if (at != npos) {
+        Line& line = docLines[at];
         if (!w.value) {
-          removed[k->second] = true;
+          removed[at] = true;
           changed = true;
         } else if (!line.hasValue || line.Value() != *w.value) {
           line = EntryLine(std::string(line.Name()), *w.value);  // the file's spelling kept

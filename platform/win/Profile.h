@@ -10,9 +10,12 @@
 // - a missing file, section or key reads as the default;
 // - a written key replaces its line in place; a new key goes after the last entry of
 //   its section, a new section at the end of the file;
-// - lines may end in LF or CR LF (a file keeps its own line ends); a file is read as
-//   UTF-8 when it is valid UTF-8, else as Windows-1252, and written as UTF-8. Comments,
-//   blank lines and lines we do not touch are written back as they were.
+// - lines may end in LF or CR LF; a file keeps its own line ends, a new one (or one
+//   without a line break) is written with CR LF, as the Windows program reads them;
+// - a file is read as UTF-8 when it is valid UTF-8, else as Windows-1252, and written
+//   as Windows-1252 when every character fits (and the bytes cannot be mistaken for
+//   UTF-8), else as UTF-8; a file that begins with a UTF-8 byte-order mark stays UTF-8.
+//   Comments, blank lines and lines we do not touch are written back as they were.
 //
 // Every write replaces the whole file atomically: the new contents go to a temporary
 // file in the same folder, are flushed to disk and renamed over the old file, so a crash
@@ -61,7 +64,8 @@ std::string GetPrivateProfileSection(const std::string& section, const std::stri
 // Returns false, leaving the file as it was, when the file cannot be read or written
 // (missing folder, read-only file, full disk), when a key is given without a section,
 // or when a name or value would change the file's structure: a line break or NUL in any
-// of them, "=" in a key, "]" in a section name.
+// of them, "=" in a key, "]" in a section name, a key beginning with "[" whose line would
+// hold a "]" (it would read back as a section header).
 bool WritePrivateProfileString(const std::optional<std::string>& section,
                                const std::optional<std::string>& key,
                                const std::optional<std::string>& value, const std::string& file);

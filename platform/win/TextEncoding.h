@@ -1,7 +1,7 @@
 #pragma once
 // Text files written by the Windows program hold 8-bit Windows-1252 text; ours hold
-// UTF-8. A file is read as UTF-8 when its bytes are valid UTF-8 and as Windows-1252
-// otherwise, and always written as UTF-8.
+// UTF-8 or, for the files that program must read, Windows-1252 too. A file is read as
+// UTF-8 when its bytes are valid UTF-8 and as Windows-1252 otherwise.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -18,6 +18,11 @@ bool IsValidUtf8(std::string_view bytes);
 // 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same number, as the
 // Windows conversion does.
 std::string Windows1252ToUtf8(std::string_view bytes);
+
+// UTF-8 text as Windows-1252 bytes; false when the text is not valid UTF-8 or holds a
+// character that code page lacks (`out` then holds no meaningful text). The five
+// control characters the reading side gives the undefined bytes go back to them.
+bool Utf8ToWindows1252(std::string_view text, std::string& out);
 
 // The bytes of a text file as UTF-8: unchanged when valid UTF-8, else converted from
 // Windows-1252. A leading UTF-8 byte-order mark is removed; `hadBom` (when given) says

@@ -65,6 +65,37 @@ TEST(ProfileBatch, GivesTheFileTheSingleWritesGive) {
   }
 }
 
+TEST(ProfileBatch, DuplicatedKeysGiveWhatSingleWritesGive) {
+  struct Case {
+    const char* start;
+    std::vector<W> writes;
+  } cases[] = {
+      // Removing the first "k" leaves the second for the write to replace.
+      {"[S]\nk=1\nk=2\n", {{"S", "k", std::nullopt}, {"S", "k", "3"}}},
+      {"[S]\nk=1\nj=0\nK=2\nk=4\n", {{"S", "k", std::nullopt}, {"S", "k", std::nullopt}, {"S", "k", "3"}}},
+      {"[S]\nk=1\nk=2\n", {{"S", "k", std::nullopt}, {"S", "k", std::nullopt}, {"S", "k", "3"}}},
+      {"[S]\nk=1\nk=2\n[T]\nk=9\n", {{"S", "k", std::nullopt}, {"S", "k", "3"}, {"S", "k", "5"}}},
+  };
+  TempFolder dir;
+  for (const auto& c : cases) {
+    dir.Write("one.ini", c.start);
+    dir.Write("batch.ini", c.start);
+    for (const W& w : c.writes) ASSERT_TRUE(WritePrivateProfileString(w.section, w.key, w.value, dir / "one.ini"));
+    ProfileBatch batch(dir / "batch.ini");
+    for (const W& w : c.writes) ASSERT_TRUE(batch.Write(w.section, w.key, w.value));
+    ASSERT_TRUE(batch.Commit());
+    EXPECT_EQ(dir.Read("batch.ini"), dir.Read("one.ini")) << "starting from \"" << c.start << "\"";
+  }
+}
+
+TEST(ProfileBatch, ReadsTheSectionWithTheEmptyName) {
+  TempFolder dir;
+  dir.Write("a.ini", "[]\nk=v\n");
+  ProfileBatch batch(dir / "a.ini");
+  EXPECT_EQ(batch.GetString("", "k", "d"), "v");
+  EXPECT_EQ(batch.GetString("", "k", "d"), GetPrivateProfileString("", "k", "d", dir / "a.ini"));
+}
+
 TEST(ProfileBatch, ReadsTheFileAsItFoundIt) {
   TempFolder dir;
   dir.Write("a.ini", kFile);
@@ -93,6 +124,7 @@ TEST(ProfileBatch, RefusedAndFailedWritesChangeNothing) {
   EXPECT_FALSE(batch.Write("Notes", "Template", "two\nlines"));
   EXPECT_FALSE(batch.Write("Notes", "a=b", "x"));
   EXPECT_FALSE(batch.Write("Bad]", "k", "x"));
+  EXPECT_FALSE(batch.Write("Notes", "[k]", "plain"));
   EXPECT_TRUE(batch.Commit());  // nothing queued
   EXPECT_EQ(dir.Read("a.ini"), kFile);
 

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "TempFolder.h"
@@ -125,7 +127,7 @@ TEST(Profile, WritesInPlaceAppendsToTheSectionAndAddsSectionsAtTheEnd) {
 TEST(Profile, CreatesTheFileButNotItsFolder) {
   TempFolder dir;
   ASSERT_TRUE(WritePrivateProfileString("Application", "Name", "Velmar", dir / "new.vms"));
-  EXPECT_EQ(dir.Read("new.vms"), "[Application]\nName=Velmar\n");
+  EXPECT_EQ(dir.Read("new.vms"), "[Application]\r\nName=Velmar\r\n");
   EXPECT_FALSE(WritePrivateProfileString("Application", "Name", "Velmar", dir / "no/such/new.vms"));
 }
 
@@ -138,7 +140,16 @@ TEST(Profile, RefusesWritesThatWouldBreakTheFile) {
   EXPECT_FALSE(WritePrivateProfileString("S", "a=b", "v", file));
   EXPECT_FALSE(WritePrivateProfileString("S]x", "k", "v", file));
   EXPECT_FALSE(WritePrivateProfileString(std::nullopt, "k", "v", file));
+  // A key whose line would read back as a section header.
+  EXPECT_FALSE(WritePrivateProfileString("S", "[k]", "plain", file));
+  EXPECT_FALSE(WritePrivateProfileString("S", " [k", "x]", file));
   EXPECT_EQ(dir.Read("a.ini"), "[S]\nk=v\n");
+  // A "[" with no "]" on the line is an ordinary key, and a "]" after the start too.
+  ASSERT_TRUE(WritePrivateProfileString("S", "[k", "x", file));
+  ASSERT_TRUE(WritePrivateProfileString("S", "k]", "x]", file));
+  EXPECT_EQ(GetPrivateProfileString("S", "[k", "", file), "x");
+  EXPECT_EQ(GetPrivateProfileString("S", "k]", "", file), "x]");
+  EXPECT_EQ(GetPrivateProfileString("S", "k", "", file), "v");
 }
 
 TEST(Profile, RefusesAReadOnlyFile) {
@@ -160,8 +171,38 @@ TEST(Profile, KeepsCrLfAndReadsWindows1252) {
             "caf\xC3\xA9 \xE2\x82\xAC");
   ASSERT_TRUE(WritePrivateProfileString("Parameter Captions", "Parameter 02", "MER", file));
   EXPECT_EQ(dir.Read("old.vms"),
-            "[Parameter Captions]\r\nParameter 01=Level (dB\xC2\xB5V)\r\n"
-            "Note=caf\xC3\xA9 \xE2\x82\xAC\r\nParameter 02=MER\r\n");
+            "[Parameter Captions]\r\nParameter 01=Level (dB\xB5V)\r\n"
+            "Note=caf\xE9 \x80\r\nParameter 02=MER\r\n");
+}
+
+TEST(Profile, WritesTheLineEndsAndTheCodePageTheWindowsProgramReads) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> start;  // nullopt: no file yet
+    const char* value;
+    std::string bytes;  // the file written
+  } cases[] = {
+      {"new, ASCII", std::nullopt, "MER", "[S]\r\nk=MER\r\n"},
+      {"new, fits Windows-1252", std::nullopt, "dB\xC2\xB5V \xE2\x82\xAC", "[S]\r\nk=dB\xB5V \x80\r\n"},
+      {"new, does not fit", std::nullopt, "\xCE\xA9 \xC3\xA9", "[S]\r\nk=\xCE\xA9 \xC3\xA9\r\n"},
+      // "Ã©" in Windows-1252 is C3 A9, which reads back as UTF-8 "é": kept UTF-8.
+      {"new, 1252 bytes that read as UTF-8", std::nullopt, "\xC3\x83\xC2\xA9", "[S]\r\nk=\xC3\x83\xC2\xA9\r\n"},
+      {"LF file keeps LF", std::string("[S]\nk=1\n"), "\xC3\xA9", "[S]\nk=\xE9\n"},
+      {"UTF-8 file with a fitting text", std::string("[S]\r\nk=\xC3\xA9\r\n"), "x", "[S]\r\nk=x\r\n"},
+      {"UTF-8 file gets 1252", std::string("[S]\r\nj=\xC3\xA9\r\n"), "x", "[S]\r\nj=\xE9\r\nk=x\r\n"},
+      {"no line break yet", std::string("[S]"), "x", "[S]\r\nk=x\r\n"},
+      {"byte-order mark stays UTF-8", std::string("\xEF\xBB\xBF[S]\nk=1\n"), "\xC3\xA9",
+       "\xEF\xBB\xBF[S]\nk=\xC3\xA9\n"},
+  };
+  TempFolder dir;
+  for (const auto& c : cases) {
+    const std::string file = dir / "a.ini";
+    std::filesystem::remove(file);
+    if (c.start) dir.Write("a.ini", *c.start);
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", c.value, file)) << c.name;
+    EXPECT_EQ(dir.Read("a.ini"), c.bytes) << c.name;
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "", file), c.value) << c.name;
+  }
 }
 
 TEST(Profile, ListsAWholeSection) {

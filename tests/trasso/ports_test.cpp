@@ -74,6 +74,41 @@ uint16_t UnusedPort() {
   return ntohs(a.sin_port);
 }
 
+// A receiver that answers the pilot-frequency query later than the port waits: across
+// rounds of a timed-out query, its immediate repeat (as the driver makes it) and other
+// commands, every reply is the one its own command asked for, or the transfer fails;
+// none is the late reply of an earlier command.
+constexpr char kPilot[] = "SENS:ATSC:FREQUENCY:PILOT?";
+
+void LateRepliesNeverShift(Port& port, sim::Receiver& rx, float timeout, int lateMs) {
+  const std::string idn = rx.Query("*IDN?");
+  const std::string pilot = rx.Query(kPilot);
+  ASSERT_FALSE(idn.empty());
+  ASSERT_FALSE(pilot.empty());
+  port.text->setTimeout(timeout);
+  int timedOut = 0;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    rx.setDelay(kPilot, lateMs);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        EXPECT_EQ(port.text->Query(kPilot), pilot);
+      } catch (const VelError& e) {
+        EXPECT_EQ(e.Number(), tr::kErrTimeout) << e.Description();
+        ++timedOut;
+      }
+    }
+    EXPECT_EQ(port.text->Query("*IDN?"), idn);
+    EXPECT_EQ(port.text->Query("SYST:ERR?"), "0,\"No error\"");
+    rx.setDelay(kPilot, 0);
+    std::string answer;
+    port.text->Send(kPilot, &answer);
+    EXPECT_EQ(answer, pilot);
+    EXPECT_EQ(port.text->Query("*IDN?"), idn);
+  }
+  EXPECT_GE(timedOut, 3);  // the delay did take effect
+}
+
 class EthernetPort : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -150,6 +185,36 @@ TEST_F(EthernetPort, LateReplyOfATimedOutQueryIsNotTakenForTheNextOne) {
   std::this_thread::sleep_for(400ms);  // the late reply arrives meanwhile
   mPort.text->setTimeout(2);
   EXPECT_EQ(mPort.text->Query("*IDN?"), mRx.Query("*IDN?"));
+}
+
+TEST_F(EthernetPort, AReplyLaterThanTheTimeOutNeverAnswersALaterCommand) {
+  mPort.link->setOpen(true);
+  LateRepliesNeverShift(mPort, mRx, 0.2f, 450);
+  EXPECT_TRUE(mPort.link->Open());
+  EXPECT_GE(mServer.Accepted(), 4);  // each time-out was followed by a new connection
+}
+
+TEST(EthernetPortOpen, AReceiverGoneAtTheReconnectClosesThePort) {
+  // A receiver that takes the connection and never answers, then goes away.
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  auto port = Make("Trasso.clsEthernet");
+  Set(*port.link, "Remote Host", Variant("127.0.0.1"));
+  Set(*port.link, "Remote Port", Variant(int32_t{ntohs(a.sin_port)}));
+  port.link->setOpen(true);
+  port.text->setTimeout(0.1f);
+  EXPECT_EQ(ErrorOf([&] { port.text->Query("*IDN?"); }).Number(), tr::kErrTimeout);
+  ::close(listener);
+  VelError e = ErrorOf([&] { port.text->Query("*IDN?"); });
+  EXPECT_EQ(e.Number(), tr::kErrNotOpen);
+  EXPECT_TRUE(Has(e.Description(), "after a time-out (Connection refused")) << e.Description();
+  EXPECT_FALSE(port.link->Open());
 }
 
 TEST_F(EthernetPort, DroppedLinkRaises40006AndThePortReadsClosed) {
@@ -282,6 +347,24 @@ TEST(GuiPort, TalksOverAUnixSocketAndReportsSendTimeouts) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(GuiPort, AReplyLaterThanTheTimeOutNeverAnswersALaterCommand) {
+  const auto dir = std::filesystem::temp_directory_path() / ("trasso-late-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "front.sock").string();
+  {
+    sim::Receiver rx;
+    sim::Server server(rx);
+    server.ListenUnix(path);
+    server.Start();
+    auto port = Make("Trasso.clsGUI");
+    Set(*port.link, "Socket Path", Variant(path));
+    port.link->setOpen(true);
+    LateRepliesNeverShift(port, rx, 0.2f, 450);
+    EXPECT_GE(server.Accepted(), 4);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(GuiPort, AnEndlessReplyIsCutOffAndTheLinkRecovers) {
   const auto dir = std::filesystem::temp_directory_path() / ("trasso-long-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
@@ -354,6 +437,32 @@ TEST_F(CommPort, ExchangesTheQueryOverAPty) {
   port.link->setOpen(false);
   second.link->setOpen(true);
   EXPECT_TRUE(second.link->Open());
+}
+
+TEST_F(CommPort, AReplyLaterThanTheTimeOutNeverAnswersALaterCommand) {
+  Port port = Comm("3");
+  port.link->setOpen(true);
+  // Later than the 200 ms of quiet the line is given: the reply still owed is waited for.
+  LateRepliesNeverShift(port, mRx, 0.2f, 450);
+}
+
+TEST_F(CommPort, ASilentReceiverIsWaitedForOnceAfterATimeOut) {
+  Port port = Comm("3");
+  port.link->setOpen(true);
+  port.text->setTimeout(0.3f);
+  // A receiver that never answers is waited for once after its time-out, not again.
+  mRx.setSilent(true);
+  EXPECT_EQ(ErrorOf([&] { port.text->Query("*IDN?"); }).Number(), tr::kErrTimeout);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ErrorOf([&] { port.text->Query("*IDN?"); }).Number(), tr::kErrTimeout);
+  const double first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ErrorOf([&] { port.text->Query("*IDN?"); }).Number(), tr::kErrTimeout);
+  const double second = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(first, 0.75);  // the owed reply's wait, 200 ms of quiet, the time-out
+  EXPECT_LT(second, 0.7);  // 200 ms of quiet and the time-out
+  mRx.setSilent(false);
+  EXPECT_EQ(port.text->Query("*IDN?"), mRx.Query("*IDN?"));
 }
 
 TEST_F(CommPort, BadSettingsAndMissingDevicesFailClearly) {
