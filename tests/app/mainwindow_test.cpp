@@ -53,7 +53,7 @@ TEST_F(MainWindow, FirstStartBindsFamilyCxWhereAxIsNotThereAndTheSettingsNameIt)
   EXPECT_EQ(Caption(w), "Untitled - Velmar");
   EXPECT_EQ(w.AboutItem()->text().toStdString(), "About Velmar...");
   EXPECT_TRUE(std::filesystem::is_directory(home / "Logs"));
-  EXPECT_NE(home.Read("Velmar.ini").find("[Hardware]\nModel=Cx\nMode=14\n"), std::string::npos);
+  EXPECT_NE(home.Read("Velmar.ini").find("[Hardware]\r\nModel=Cx\r\nMode=14\r\n"), std::string::npos);
 }
 
 TEST_F(MainWindow, FirstStartWithFamilyAxBindsItAndClearsTheFamilyForTheDialog) {
@@ -94,7 +94,7 @@ TEST_F(MainWindow, NoPluginAtAllLeavesTheWindowUnboundWithCommandsRefused) {
   EXPECT_FALSE(w.SaveSetup());
   EXPECT_TRUE(w.CanDiscardChanges());
   w.Form_Unload();
-  EXPECT_NE(home.Read("Velmar.ini").find("[Hardware]\nModel=\n"), std::string::npos);
+  EXPECT_NE(home.Read("Velmar.ini").find("[Hardware]\r\nModel=\r\n"), std::string::npos);
 }
 
 TEST_F(MainWindow, TheSettingsOfAFirstStartAreWrittenBackAtExit) {
@@ -111,16 +111,16 @@ TEST_F(MainWindow, TheSettingsOfAFirstStartAreWrittenBackAtExit) {
     return s.str();
   };
   const std::string expected =
-      "[Application]\nName=Velmar\nVersion=2.01\n"
-      "\n[Hardware]\nModel=Cx\nMode=14\n"
-      "\n[Comms]\nRemote Control=Trasso.clsGPIB\nComm Port=1\nBaud Rate=19200\nData Bits=8\nParity=N\n"
-      "Stop Bits=1\nHandshaking=2\nBoard=0\nAddress=6\nIP Address=0.0.0.0\nPort=0\n"
-      "\n[Layout]\nX Axis is Frequency=-1\nWindow State=0\nWindow Left=" +
-      twips(p.Left) + "\nWindow Top=" + twips(p.Top) +
-      "\nWindow Width=8625\nWindow Height=5835\n"
-      "\n[Save]\nAuto Name=-1\nWarn If Exists=-1\nPrefix=VM\n"
-      "\n[Measurement Loop]\nPeriod=0\nUnit (s,m,h,d)=s\n"
-      "\n[Event Log]\nError Messages=True\nRemote Control Messages=False\nClear Log Files=True\n";
+      "[Application]\r\nName=Velmar\r\nVersion=2.01\r\n"
+      "\r\n[Hardware]\r\nModel=Cx\r\nMode=14\r\n"
+      "\r\n[Comms]\r\nRemote Control=Trasso.clsGPIB\r\nComm Port=1\r\nBaud Rate=19200\r\nData Bits=8\r\nParity=N\r\n"
+      "Stop Bits=1\r\nHandshaking=2\r\nBoard=0\r\nAddress=6\r\nIP Address=0.0.0.0\r\nPort=0\r\n"
+      "\r\n[Layout]\r\nX Axis is Frequency=-1\r\nWindow State=0\r\nWindow Left=" +
+      twips(p.Left) + "\r\nWindow Top=" + twips(p.Top) +
+      "\r\nWindow Width=8625\r\nWindow Height=5835\r\n"
+      "\r\n[Save]\r\nAuto Name=-1\r\nWarn If Exists=-1\r\nPrefix=VM\r\n"
+      "\r\n[Measurement Loop]\r\nPeriod=0\r\nUnit (s,m,h,d)=s\r\n"
+      "\r\n[Event Log]\r\nError Messages=True\r\nRemote Control Messages=False\r\nClear Log Files=True\r\n";
   EXPECT_EQ(text, expected);
   EXPECT_EQ(w->Setup(), nullptr) << "the plug-in objects are released";
 }

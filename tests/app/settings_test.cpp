@@ -24,42 +24,42 @@ class Settings : public test::AppFixture {
 };
 
 constexpr const char* kDefaultFile =
-    "[Application]\n"
-    "Name=Velmar\n"
-    "Version=2.01\n"
-    "\n[Hardware]\n"
-    "Model=\n"
-    "Mode=0\n"
-    "\n[Comms]\n"
-    "Remote Control=Trasso.clsGPIB\n"
-    "Comm Port=1\n"
-    "Baud Rate=19200\n"
-    "Data Bits=8\n"
-    "Parity=N\n"
-    "Stop Bits=1\n"
-    "Handshaking=2\n"
-    "Board=0\n"
-    "Address=6\n"
-    "IP Address=0.0.0.0\n"
-    "Port=0\n"
-    "\n[Layout]\n"
-    "X Axis is Frequency=-1\n"
-    "Window State=0\n"
-    "Window Left=1687.5\n"
-    "Window Top=1582.5\n"
-    "Window Width=8625\n"
-    "Window Height=5835\n"
-    "\n[Save]\n"
-    "Auto Name=-1\n"
-    "Warn If Exists=-1\n"
-    "Prefix=VM\n"
-    "\n[Measurement Loop]\n"
-    "Period=0\n"
-    "Unit (s,m,h,d)=s\n"
-    "\n[Event Log]\n"
-    "Error Messages=True\n"
-    "Remote Control Messages=False\n"
-    "Clear Log Files=True\n";
+    "[Application]\r\n"
+    "Name=Velmar\r\n"
+    "Version=2.01\r\n"
+    "\r\n[Hardware]\r\n"
+    "Model=\r\n"
+    "Mode=0\r\n"
+    "\r\n[Comms]\r\n"
+    "Remote Control=Trasso.clsGPIB\r\n"
+    "Comm Port=1\r\n"
+    "Baud Rate=19200\r\n"
+    "Data Bits=8\r\n"
+    "Parity=N\r\n"
+    "Stop Bits=1\r\n"
+    "Handshaking=2\r\n"
+    "Board=0\r\n"
+    "Address=6\r\n"
+    "IP Address=0.0.0.0\r\n"
+    "Port=0\r\n"
+    "\r\n[Layout]\r\n"
+    "X Axis is Frequency=-1\r\n"
+    "Window State=0\r\n"
+    "Window Left=1687.5\r\n"
+    "Window Top=1582.5\r\n"
+    "Window Width=8625\r\n"
+    "Window Height=5835\r\n"
+    "\r\n[Save]\r\n"
+    "Auto Name=-1\r\n"
+    "Warn If Exists=-1\r\n"
+    "Prefix=VM\r\n"
+    "\r\n[Measurement Loop]\r\n"
+    "Period=0\r\n"
+    "Unit (s,m,h,d)=s\r\n"
+    "\r\n[Event Log]\r\n"
+    "Error Messages=True\r\n"
+    "Remote Control Messages=False\r\n"
+    "Clear Log Files=True\r\n";
 
 TEST_F(Settings, AMissingFileGivesTheDefaultsAndIsWrittenBackInFull) {
   ProgramSettings s;
@@ -223,7 +223,7 @@ TEST_F(Recent, GoneFilesLeaveAtTheNextChangeAndMissingPathsAreNotAdded) {
   EXPECT_EQ(RecentFiles(), (std::vector<std::string>{b, a})) << "not before the next change";
   AddRecentFile(home / "never.vms");
   EXPECT_EQ(RecentFiles(), (std::vector<std::string>{b}));
-  EXPECT_NE(home.Read("Velmar.ini").find("[Recent]\nCount=1\nFile1=" + b + "\nFile2=" + a + "\n"),
+  EXPECT_NE(home.Read("Velmar.ini").find("[Recent]\r\nCount=1\r\nFile1=" + b + "\r\nFile2=" + a + "\r\n"),
             std::string::npos)
       << "higher entries stay in the file but are no longer counted";
 }

@@ -145,8 +145,8 @@ TEST_F(IniFileTest, ReadsAndWritesTypedKeys) {
   EXPECT_TRUE(ini.PutTF("Use Local Settings", false));
   EXPECT_NE(ini.PutInt("Big", 32767), 0);
   EXPECT_EQ(mDir.Read("a.vms"),
-            "[Static Settings]\nMax Settling Time=-1\nUnit (s,m,h,d)=s\nUse Local Settings=False\n"
-            "Big=32767\n");
+            "[Static Settings]\r\nMax Settling Time=-1\r\nUnit (s,m,h,d)=s\r\nUse Local Settings=False\r\n"
+            "Big=32767\r\n");
   EXPECT_EQ(ini.GetInt("max settling time", 18), -1);
   EXPECT_EQ(ini.GetInt("Big", 0), 32767);
   EXPECT_FALSE(ini.GetTF("Use Local Settings", true));
@@ -231,7 +231,7 @@ TEST_F(IniFileTest, SwitchesToWinIniAndBack) {
   EXPECT_EQ(ini.PrivPath(), mDir / "setup.vms");
   EXPECT_NE(ini.PutString("k", "v"), 0);
   ini.IniWrite("T", "x", "1", mDir / "ignored.ini");
-  EXPECT_EQ(mDir.Read("WIN.INI"), "[S]\nk=v\n\n[T]\nx=1\n");
+  EXPECT_EQ(mDir.Read("WIN.INI"), "[S]\r\nk=v\r\n\r\n[T]\r\nx=1\r\n");
   ini.setUseWinINI(false);
   EXPECT_EQ(ini.FullPath(), mDir / "setup.vms");
   EXPECT_EQ(ini.FileName(), "setup");
