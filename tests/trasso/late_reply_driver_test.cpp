@@ -14,11 +14,11 @@
 namespace vel::test {
 namespace {
 
-class LateCx : public cx::clsKorCx {
+class LateCx : public driver::cx::clsKorCx {
  public:
-  using KorDriver::mblnIdentityValid;
-  using KorDriver::mintRetryLimit;
-  using KorDriver::mobjPort;
+  using driver::KorDriver::mblnIdentityValid;
+  using driver::KorDriver::mintRetryLimit;
+  using driver::KorDriver::mobjPort;
 };
 
 TEST(LateReplies, DriverGetsNeverTakeAnEarlierCommandsReply) {
