@@ -17,6 +17,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/trasso/PortSettings.h"
 #include "platform/trasso/Trasso.h"
+#include "tests/trasso/LateReplies.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 
@@ -74,39 +75,9 @@ uint16_t UnusedPort() {
   return ntohs(a.sin_port);
 }
 
-// A receiver that answers the pilot-frequency query later than the port waits: across
-// rounds of a timed-out query, its immediate repeat (as the driver makes it) and other
-// commands, every reply is the one its own command asked for, or the transfer fails;
-// none is the late reply of an earlier command.
-constexpr char kPilot[] = "SENS:ATSC:FREQUENCY:PILOT?";
-
 void LateRepliesNeverShift(Port& port, sim::Receiver& rx, float timeout, int lateMs) {
-  const std::string idn = rx.Query("*IDN?");
-  const std::string pilot = rx.Query(kPilot);
-  ASSERT_FALSE(idn.empty());
-  ASSERT_FALSE(pilot.empty());
-  port.text->setTimeout(timeout);
-  int timedOut = 0;
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    rx.setDelay(kPilot, lateMs);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      try {
-        EXPECT_EQ(port.text->Query(kPilot), pilot);
-      } catch (const VelError& e) {
-        EXPECT_EQ(e.Number(), tr::kErrTimeout) << e.Description();
-        ++timedOut;
-      }
-    }
-    EXPECT_EQ(port.text->Query("*IDN?"), idn);
-    EXPECT_EQ(port.text->Query("SYST:ERR?"), "0,\"No error\"");
-    rx.setDelay(kPilot, 0);
-    std::string answer;
-    port.text->Send(kPilot, &answer);
-    EXPECT_EQ(answer, pilot);
-    EXPECT_EQ(port.text->Query("*IDN?"), idn);
-  }
-  EXPECT_GE(timedOut, 3);  // the delay did take effect
+  test::LateRepliesNeverShift(*port.text, rx.Query("*IDN?"), rx.Query(test::kPilotQuery), timeout, lateMs,
+                              [&](int ms) { rx.setDelay(test::kPilotQuery, ms); });
 }
 
 class EthernetPort : public ::testing::Test {

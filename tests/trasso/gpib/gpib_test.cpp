@@ -1,0 +1,52 @@
+// The GPIB port over a stand-in GPIB library that serves the receiver simulator as the
+// device at the bus address (tests/trasso/gpib/FakeGpib.cpp, found on LD_LIBRARY_PATH).
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include "platform/com/ComObject.h"
+#include "platform/trasso/Trasso.h"
+#include "tests/trasso/LateReplies.h"
+
+namespace vel {
+namespace {
+
+struct FakeDevice {
+  FakeDevice() {
+    handle = ::dlopen("libgpib.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return;
+    setDelay = reinterpret_cast<void (*)(const char*, int)>(::dlsym(handle, "fakegpib_set_delay"));
+    clears = reinterpret_cast<int (*)()>(::dlsym(handle, "fakegpib_clears"));
+    query = reinterpret_cast<long (*)(const char*, char*, long)>(::dlsym(handle, "fakegpib_query"));
+  }
+  ~FakeDevice() {
+    if (handle) ::dlclose(handle);
+  }
+  std::string Query(const char* line) const {
+    char out[512];
+    query(line, out, sizeof out);
+    return out;
+  }
+  void* handle = nullptr;
+  void (*setDelay)(const char*, int) = nullptr;
+  int (*clears)() = nullptr;
+  long (*query)(const char*, char*, long) = nullptr;
+};
+
+TEST(GpibPort, AReplyLaterThanTheTimeOutIsClearedFromTheDevice) {
+  FakeDevice device;
+  ASSERT_TRUE(device.handle && device.setDelay && device.clears && device.query)
+      << "the stand-in GPIB library is not on LD_LIBRARY_PATH";
+  auto link = CreateObjectAs<ITrassoPort>("Trasso.clsGPIB");
+  auto text = QueryInterface<ITrassoText>(link);
+  ASSERT_TRUE(text);
+  link->setOpen(true);
+  ASSERT_TRUE(link->Open());
+  const int before = device.clears();
+  test::LateRepliesNeverShift(*text, device.Query("*IDN?"), device.Query(test::kPilotQuery), 0.2f, 450,
+                              [&](int ms) { device.setDelay(test::kPilotQuery, ms); });
+  EXPECT_EQ(device.clears() - before, 6);  // one device clear after each time-out
+  link->setOpen(false);
+}
+
+}  // namespace
+}  // namespace vel
