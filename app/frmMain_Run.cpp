@@ -456,7 +456,7 @@ bool frmMain::BackupStep(RunBackup& backup) {
     if (!ok) {
       if (reason.empty()) reason = WriteFailureReason(backup.Path);
       MsgBox("The run backup " + backup.Path + " cannot be written" + (reason.empty() ? "" : " (" + reason + ")") +
-                 "." + kCrLf + kCrLf + "Without it an interrupted run cannot be resumed, so the run is not started.",
+                 "." + kCrLf + kCrLf + "Without it an interrupted run could not be resumed: the run ends.",
              vbExclamation, clsApp().Title);
       mobjRunState.Stop();
       return false;
