@@ -18,6 +18,11 @@
 
 namespace vel {
 
+namespace {
+// How long an automation start waits for its client to take an object.
+constexpr int kAutomationStartGraceMs = 30000;
+}  // namespace
+
 double SplashEndTime(double timerAtShow) { return rt::Round(timerAtShow + 2); }
 
 bool SplashTimeIsUp(double timerNow, double timerAtShow, double endTime) {
@@ -80,8 +85,17 @@ int Main(int argc, char** argv) {
   // The automation class on the session bus; an activated start has its client's call
   // waiting for the name.
   RemoteControlAdaptor remote(QDBusConnection::sessionBus(), [] { UnloadIfAutomation(); });
-  remote.Register();
-  const int code = QApplication::exec();
+  const bool offered = remote.Register();
+  int code = 1;
+  if (StartMode() == 1 && !offered) {
+    // Hidden and unreachable, the program would wait for nobody.
+    std::fprintf(stderr, "velmar: started for an automation client, but the automation class cannot be offered\n");
+    main->close();
+  } else {
+    // A client that started the program and then never took an object ends it too.
+    if (StartMode() == 1) remote.EndUnlessHeldWithin(kAutomationStartGraceMs);
+    code = QApplication::exec();
+  }
   SetRemoteControl(nullptr);
   setMainWindow(nullptr);
   delete main;

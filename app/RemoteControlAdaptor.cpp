@@ -4,9 +4,14 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
+#include <QEvent>
 #include <QMetaObject>
+#include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
+
+#include "app/frmMain.h"
 
 namespace vel {
 
@@ -38,6 +43,13 @@ RemoteControlAdaptor::RemoteControlAdaptor(QDBusConnection connection, std::func
   mWatcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
   connect(mWatcher, &QDBusServiceWatcher::serviceUnregistered, this,
           [this](const QString& name) { ClientLeft(name); });
+  // The run state changes inside the calls that change it; the status text with the
+  // window's status bar; the visibility with the window's show and hide.
+  mRunState.setChangedHandler([this] { AnnounceChanges(); });
+  if (frmMain* window = MainWindow()) {
+    connect(window, &frmMain::StatusChanged, this, [this] { AnnounceChanges(); });
+    window->installEventFilter(this);
+  }
 }
 
 RemoteControlAdaptor::~RemoteControlAdaptor() {
@@ -67,7 +79,50 @@ bool RemoteControlAdaptor::Register() {
     return false;
   }
   mRegistered = true;
+  mAnnounced = Properties();
   return true;
+}
+
+void RemoteControlAdaptor::EndUnlessHeldWithin(int milliseconds) {
+  QTimer::singleShot(milliseconds, this, [this] {
+    if (mClients.empty() && !mEnded) LastClientGone();
+  });
+}
+
+void RemoteControlAdaptor::LastClientGone() {
+  mEnded = true;
+  if (mLastClientGone) mLastClientGone();
+}
+
+QVariantMap RemoteControlAdaptor::Properties() const {
+  const frmMain* window = MainWindow();
+  QVariantMap now;
+  now.insert(QStringLiteral("ScanState"), static_cast<int>(mRunState.State()));
+  now.insert(QStringLiteral("Status"), window ? QString::fromStdString(window->StatusPanel(1)) : QString());
+  now.insert(QStringLiteral("Visible"), window && window->isVisible());
+  return now;
+}
+
+void RemoteControlAdaptor::AnnounceChanges() {
+  if (!mRegistered) return;
+  const QVariantMap now = Properties();
+  QVariantMap changed;
+  for (auto it = now.constBegin(); it != now.constEnd(); ++it)
+    if (mAnnounced.value(it.key()) != it.value()) changed.insert(it.key(), it.value());
+  if (changed.isEmpty()) return;
+  mAnnounced = now;
+  QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kRemoteControlPath),
+                                                   QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                   QStringLiteral("PropertiesChanged"));
+  signal << QString::fromLatin1(kRemoteControlInterface) << changed << QStringList();
+  mConnection.send(signal);
+}
+
+bool RemoteControlAdaptor::eventFilter(QObject* watched, QEvent* event) {
+  // The window's visible flag is settled once the show or hide has been handled.
+  if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+    QMetaObject::invokeMethod(this, [this] { AnnounceChanges(); }, Qt::QueuedConnection);
+  return QObject::eventFilter(watched, event);
 }
 
 std::shared_ptr<RemoteControl> RemoteControlAdaptor::Caller() {
@@ -93,7 +148,7 @@ void RemoteControlAdaptor::ClientLeft(const QString& name) {
   // object lets go of the reference, so that the program does not stay up for nobody.
   if (HeldRemoteControl() == it->second) SetRemoteControl(nullptr);
   mClients.erase(it);
-  if (mClients.empty() && mLastClientGone) mLastClientGone();
+  if (mClients.empty()) LastClientGone();
 }
 
 void RemoteControlAdaptor::SendChange(const QString& client, double dblFrequency, const Variant& varData) {
@@ -112,10 +167,10 @@ int RemoteControlAdaptor::FileOpen(const QString& strFileName) {
   return object->FileOpen(strFileName.toStdString());
 }
 
-int RemoteControlAdaptor::ScanSnapshot() { return Caller()->ScanSnapshot(); }
-int RemoteControlAdaptor::ScanSnapshot(const QString&) { return Caller()->ScanSnapshot(); }
-int RemoteControlAdaptor::ScanRun() { return Caller()->ScanRun(); }
-int RemoteControlAdaptor::ScanRun(const QString&) { return Caller()->ScanRun(); }
+int RemoteControlAdaptor::ScanSnapshot(const QString& strFileName) {
+  return Caller()->ScanSnapshot(strFileName.toStdString());
+}
+int RemoteControlAdaptor::ScanRun(const QString& strFileName) { return Caller()->ScanRun(strFileName.toStdString()); }
 int RemoteControlAdaptor::ScanStop() { return Caller()->ScanStop(); }
 
 int RemoteControlAdaptor::ScanState() { return Caller()->ScanState(); }

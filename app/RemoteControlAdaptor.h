@@ -3,10 +3,13 @@
 // "/RemoteControl", interface "Velmar.RemoteControl". Every client (a unique bus name) gets
 // its own RemoteControl object at its first call; the object ends when its client leaves
 // the bus, and once no client holds one the program ends if it was started for automation.
+// ScanState, Status and Visible are announced by org.freedesktop.DBus.Properties'
+// PropertiesChanged when they change.
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusVariant>
 #include <QObject>
+#include <QVariantMap>
 #include <QString>
 
 #include <functional>
@@ -44,6 +47,10 @@ class RemoteControlAdaptor : public QObject, protected QDBusContext {
   bool Register();
   // The number of clients that hold an object.
   int ClientCount() const { return static_cast<int>(mClients.size()); }
+  // For a start that no client may ever hold (the bus started the program for a client
+  // that then only introspected, or left before its first call): unless a client holds
+  // an object `milliseconds` from now, `lastClientGone` runs then.
+  void EndUnlessHeldWithin(int milliseconds);
 
   int ScanState();
   QString Status();
@@ -54,9 +61,9 @@ class RemoteControlAdaptor : public QObject, protected QDBusContext {
   Q_SCRIPTABLE bool OpenInterface();
   Q_SCRIPTABLE void CloseInterface();
   Q_SCRIPTABLE int FileOpen(const QString& strFileName);
-  Q_SCRIPTABLE int ScanSnapshot();
+  // The file name is not used and may be empty; one signature each, so that stock bus
+  // tools find one method of the name.
   Q_SCRIPTABLE int ScanSnapshot(const QString& strFileName);
-  Q_SCRIPTABLE int ScanRun();
   Q_SCRIPTABLE int ScanRun(const QString& strFileName);
   Q_SCRIPTABLE int ScanStop();
 
@@ -71,6 +78,12 @@ class RemoteControlAdaptor : public QObject, protected QDBusContext {
   std::shared_ptr<RemoteControl> Caller();
   void ClientLeft(const QString& name);
   void SendChange(const QString& client, double dblFrequency, const Variant& varData);
+  void LastClientGone();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The properties as they stand now.
+  QVariantMap Properties() const;
+  // Sends PropertiesChanged with those that differ from what was last announced.
+  void AnnounceChanges();
 
   QDBusConnection mConnection;
   std::function<void()> mLastClientGone;
@@ -78,6 +91,10 @@ class RemoteControlAdaptor : public QObject, protected QDBusContext {
   std::map<QString, std::shared_ptr<RemoteControl>> mClients;
   QString mServiceName;
   bool mRegistered = false;
+  bool mEnded = false;
+  // Its own view of the program's run state, for the change events.
+  IPaceletState mRunState;
+  QVariantMap mAnnounced;
 };
 
 // The Variant as a D-Bus variant's value.

@@ -194,8 +194,12 @@ void frmMain::Form_Load(const std::string& commandLine) {
       ShowModeName();
       CreateProcessObjects(true);
     }
-    Options().Model.clear();
-    mnuToolsOptions_Click();
+    // Under automation nobody would see the dialog, and every client call would wait
+    // behind it: the program keeps the default standard it has just bound.
+    if (StartMode() != 1) {
+      Options().Model.clear();
+      mnuToolsOptions_Click();
+    }
   }
 
   mnuHelpAbout->setText(Q("About " + clsApp().Title + "..."));
@@ -577,11 +581,13 @@ void frmMain::ShowModeName() { mPanels[2]->setText(Q(ModeName(Options().Mode)));
 void frmMain::ShowStatus(const std::string& text) {
   StatusText = text;
   mPanels[0]->setText(Q(StatusText + StatusSuffix));
+  emit StatusChanged();
 }
 
 void frmMain::SetStatusSuffix(const std::string& text) {
   StatusSuffix = text;
   mPanels[0]->setText(Q(StatusText + StatusSuffix));
+  emit StatusChanged();
 }
 
 std::string frmMain::StatusPanel(int panel) const {

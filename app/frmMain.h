@@ -166,6 +166,12 @@ class frmMain : public QMainWindow, public ICallBack {
   void tmrRemoteControl_Timer();
   int32_t PendingRCActionValue() const { return PendingRCAction; }
 
+ Q_SIGNALS:
+  // The text of status-bar panel 1 has changed (the automation class passes it on).
+  void StatusChanged();
+
+ public:
+
   // ---- ICallBack ----
   void SetStatusText(const std::string& strStatus) override;
   void SetProgressBar(double dValue, const std::optional<Variant>& vMax = std::nullopt) override;

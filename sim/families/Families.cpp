@@ -68,9 +68,10 @@ FamilyProfile BxProfile() {
                "DVBT", {{"SENS:DVBT:MEAS", "NORM"}}, nullptr});
 }
 
-// An 8VSB / ATSC receiver with a 6 MHz SAW filter (ATSC channels are 6 MHz wide).
+// An 8VSB / ATSC receiver as a lab carries it: the 6 MHz SAW filter of its channels and
+// the 8 MHz one that the spectrum shoulders are read with.
 FamilyProfile CxProfile() {
-  return Make({"Cx", "100123/004", "5.05", kP8 | kP33 | kS7 | kExtMem | kExtRef, {6}, "SENSE:ATSC:FILTER:SAW",
+  return Make({"Cx", "100123/004", "5.05", kP8 | kP33 | kS7 | kExtMem | kExtRef, {6, 8}, "SENSE:ATSC:FILTER:SAW",
                "ATSC",
                {{"SENS:ATSC:MEAS", "NORM"},
                 {"SENS:FREQ:CENT", "473000000"},

@@ -32,6 +32,23 @@ class ChangeSink : public QObject {
   void Change(double f, const QDBusVariant& v) { seen.emplace_back(f, v.variant()); }
 };
 
+class PropertiesSink : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QVariantMap> seen;
+  // The values one property took, in the order announced.
+  std::vector<QVariant> Of(const QString& name) const {
+    std::vector<QVariant> values;
+    for (const auto& changed : seen)
+      if (changed.contains(name)) values.push_back(changed.value(name));
+    return values;
+  }
+ public Q_SLOTS:
+  void Changed(const QString& interface, const QVariantMap& changed, const QStringList&) {
+    if (interface == QLatin1String(kRemoteControlInterface)) seen.push_back(changed);
+  }
+};
+
 // Lets events run until `done` or 5 seconds of real time.
 bool PumpUntil(const std::function<bool()>& done) {
   QElapsedTimer t;
@@ -83,6 +100,11 @@ class Client {
                                                     "org.freedesktop.DBus.Properties", "Set");
     m << QString(kRemoteControlInterface) << property << QVariant::fromValue(QDBusVariant(value));
     Wait(mBus.asyncCall(m));
+  }
+  void ListenProperties(PropertiesSink& sink) {
+    // From this test's service only: other test processes on the bus announce theirs.
+    EXPECT_TRUE(mBus.connect(ServiceName(), kRemoteControlPath, "org.freedesktop.DBus.Properties",
+                             "PropertiesChanged", &sink, SLOT(Changed(QString, QVariantMap, QStringList))));
   }
   void Listen(ChangeSink& sink) {
     qRegisterMetaType<QDBusVariant>();
@@ -168,11 +190,11 @@ TEST_F(Remote, SnapshotIsScheduledReturnsFirstAndRefusesASecondRequestUntilItHas
   control->setMeasureScript([&](int32_t i) {
     if (i == 1) {
       repliedBeforeMeasure = first && first->isFinished();
-      duringSnapshot = Int(a.Call("ScanSnapshot"));
+      duringSnapshot = Int(a.Call("ScanSnapshot", {QString()}));
     }
     return true;
   });
-  first = std::make_unique<QDBusPendingCall>(a.Send("ScanSnapshot"));
+  first = std::make_unique<QDBusPendingCall>(a.Send("ScanSnapshot", {QString()}));
   EXPECT_EQ(Int(Client::Wait(*first)), RCAR_SUCCESS);
   ASSERT_TRUE(PumpUntil([&] { return Measures() == 3 && window->PendingRCActionValue() == 0; }));
   EXPECT_TRUE(repliedBeforeMeasure);
@@ -197,7 +219,7 @@ TEST_F(Remote, RunThenSnapshotFailsAndAStopOnlyRequestsTheStop) {
     return true;
   });
   QDBusPendingCall run = a.Send("ScanRun", {QString("ignored.csv")});
-  QDBusPendingCall snapshot = a.Send("ScanSnapshot");
+  QDBusPendingCall snapshot = a.Send("ScanSnapshot", {QString()});
   EXPECT_EQ(Int(Client::Wait(run)), RCAR_SUCCESS);
   EXPECT_EQ(Int(Client::Wait(snapshot)), RCAR_FAILURE);
   ASSERT_TRUE(PumpUntil([&] { return stop != 99 && window->PendingRCActionValue() == 0; }));
@@ -284,7 +306,7 @@ TEST_F(Remote, StatusVisibleAndFileOpen) {
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(window->Setup()->FullPath(), other);
   // A scheduled snapshot keeps the setup it was asked for.
-  EXPECT_EQ(Int(a.Call("ScanSnapshot")), RCAR_SUCCESS);
+  EXPECT_EQ(Int(a.Call("ScanSnapshot", {QString()})), RCAR_SUCCESS);
   const std::string site = home / "site.vms";
   int opened = 99;
   control->setMeasureScript([&](int32_t i) {
@@ -294,6 +316,71 @@ TEST_F(Remote, StatusVisibleAndFileOpen) {
   ASSERT_TRUE(PumpUntil([&] { return opened != 99 && window->PendingRCActionValue() == 0; }));
   EXPECT_EQ(opened, RCAR_FAILURE);
   EXPECT_EQ(window->Setup()->FullPath(), other);
+}
+
+TEST_F(Remote, ScanStateStatusAndVisibleAnnounceEachChange) {
+  Client& a = NewClient("rc-a");
+  PropertiesSink sink;
+  a.ListenProperties(sink);
+  window->ShowStatus("Opening");
+  window->ShowStatus("Opening");  // no change, no announcement
+  a.Set("Visible", true);
+  EXPECT_EQ(Int(a.Call("ScanSnapshot", {QString()})), RCAR_SUCCESS);
+  ASSERT_TRUE(PumpUntil([&] { return Measures() == 3 && window->PendingRCActionValue() == 0; }));
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto states = sink.Of("ScanState");
+    return !states.empty() && states.back().toInt() == RCRS_STOPPED;
+  }));
+  a.Set("Visible", false);
+  ASSERT_TRUE(PumpUntil([&] { return sink.Of("Visible").size() == 2; }));
+
+  std::vector<int> states;
+  for (const QVariant& v : sink.Of("ScanState")) states.push_back(v.toInt());
+  EXPECT_EQ(states, (std::vector<int>{RCRS_RUNNING, RCRS_STOPPED}));
+  const auto status = sink.Of("Status");
+  ASSERT_GE(status.size(), 2u);
+  EXPECT_EQ(status.front().toString(), "Opening");
+  EXPECT_EQ(status.back().toString(), "Measurement complete");
+  for (size_t i = 1; i < status.size(); ++i) EXPECT_NE(status[i], status[i - 1]) << "announced twice";
+  const auto visible = sink.Of("Visible");
+  EXPECT_TRUE(visible[0].toBool());
+  EXPECT_FALSE(visible[1].toBool());
+}
+
+TEST_F(Remote, AnAutomationStartThatNoClientHoldsEndsAfterItsGracePeriod) {
+  // Nobody took an object: the start ends.
+  adaptor->EndUnlessHeldWithin(50);
+  EXPECT_TRUE(PumpUntil([&] { return gone == 1; }));
+
+  // A client that called holds an object: the start ends when it leaves.
+  adaptor.reset();
+  gone = 0;
+  adaptor = std::make_unique<RemoteControlAdaptor>(QDBusConnection::sessionBus(), [this] { ++gone; }, ServiceName());
+  ASSERT_TRUE(adaptor->Register());
+  Client& a = NewClient("rc-a");
+  EXPECT_EQ(Int(a.Call("ScanStop")), RCAR_FAILURE);
+  EXPECT_EQ(adaptor->ClientCount(), 1);
+  adaptor->EndUnlessHeldWithin(50);
+  QElapsedTimer t;
+  t.start();
+  PumpUntil([&] { return t.elapsed() > 300; });
+  EXPECT_EQ(gone, 0);
+  a.Leave();
+  EXPECT_TRUE(PumpUntil([&] { return gone == 1; }));
+}
+
+TEST_F(Remote, TheIntrospectionOffersOneScanSnapshotAndOneScanRunTakingAText) {
+  Client& a = NewClient("rc-a");
+  QDBusMessage m = QDBusMessage::createMethodCall(ServiceName(), kRemoteControlPath,
+                                                  "org.freedesktop.DBus.Introspectable", "Introspect");
+  const QString xml = Client::Wait(a.Bus().asyncCall(m)).arguments().value(0).toString();
+  for (const QString method : {QStringLiteral("ScanSnapshot"), QStringLiteral("ScanRun")}) {
+    EXPECT_EQ(xml.count(QStringLiteral("<method name=\"") + method + QStringLiteral("\">")), 1) << xml.toStdString();
+    const qsizetype at = xml.indexOf(QStringLiteral("<method name=\"") + method);
+    const QString body = xml.mid(at, xml.indexOf(QStringLiteral("</method>"), at) - at);
+    EXPECT_TRUE(body.contains(QStringLiteral("<arg name=\"strFileName\" type=\"s\" direction=\"in\"/>")))
+        << body.toStdString();
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ using namespace vel::driver::cx;
 using CxSettingsOnSimulator = CxOnSimulator;
 
 TEST_F(CxSettingsOnSimulator, EveryMemberReadsBackWhatItWrote) {
+  rx.Query("SIM:SAW 6");  // this receiver carries the 6 MHz SAW filter only
   driver.setOnLine(true);
   ASSERT_TRUE(driver.OnLine());
 

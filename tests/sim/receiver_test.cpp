@@ -59,8 +59,15 @@ TEST(SimScpi, SplittingKeepsQuotedSeparators) {
   EXPECT_EQ(DefiniteBlock(std::string(1234, 'x')).substr(0, 6), "#41234");
 }
 
+// A Cx receiver that carries the 6 MHz SAW filter only.
+FamilyProfile CxWithSixMhzSaw() {
+  FamilyProfile p = FamilyProfile::ForFamily("Cx");
+  p.sawFilters = {6};
+  return p;
+}
+
 TEST(SimReceiver, IdentityAndOptionsOfTheCxProfile) {
-  Receiver rx;
+  Receiver rx(CxWithSixMhzSaw());
   EXPECT_EQ(rx.Profile().family, "Cx");
   EXPECT_EQ(rx.Query("*IDN?"), "QADMON,KOR,100123/004,5.05");
   EXPECT_EQ(rx.Query("*OPT?"), "KOR-P8,KOR-P33,KOR-S7,EXTMEM,EXTREF,KOR-P24");
@@ -209,7 +216,7 @@ TEST(SimReceiver, RefusedValuesAndStrictMode) {
 
 TEST(SimReceiver, SawFilterTakesOnlyFittedBandwidths) {
   // A driver's option probe: write each bandwidth, read it back.
-  Receiver rx;  // Cx: 6 MHz fitted
+  Receiver rx(CxWithSixMhzSaw());
   std::string found;
   for (const auto& [mhz, token] : SawOptions()) {
     rx.Process("SENSE:ATSC:FILTER:SAW MHZ" + std::to_string(mhz));
@@ -220,6 +227,15 @@ TEST(SimReceiver, SawFilterTakesOnlyFittedBandwidths) {
   EXPECT_EQ(Drain(rx).size(), 0u);
   rx.Process("SENS:ATSC:FILT:SAW 0");
   EXPECT_EQ(rx.Query("SENS:ATSC:FILT:SAW?"), "OFF");
+}
+
+TEST(SimReceiver, TheCxReceiverCarriesTheSixAndEightMhzSawFilters) {
+  Receiver rx;
+  EXPECT_EQ(rx.Query("*OPT?"), "KOR-P8,KOR-P33,KOR-S7,EXTMEM,EXTREF,KOR-P24,KOR-P27");
+  rx.Process("SENSE:ATSC:FILTER:SAW MHZ8");
+  EXPECT_EQ(rx.Query("SENSE:ATSC:FILTER:SAW?"), "MHZ8");
+  rx.Process("SENSE:ATSC:FILTER:SAW MHZ7");
+  EXPECT_EQ(rx.Query("SENSE:ATSC:FILTER:SAW?"), "MHZ8");
 }
 
 TEST(SimReceiver, HandlersAreRegisteredPerHeaderAndDirection) {

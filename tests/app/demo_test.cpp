@@ -1,0 +1,51 @@
+// The demo that scripts/run opens, measured by the family Cx plug-in against the
+// simulated receiver that korsim serves.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/frmMain.h"
+#include "platform/runtime/Clock.h"
+#include "sim/Receiver.h"
+#include "sim/Server.h"
+#include "tests/app/AppFixture.h"
+
+namespace vel {
+namespace {
+
+class Demo : public test::AppFixture {};
+
+TEST_F(Demo, PassesTheHardwareCheckAndMeasuresEveryChannelOfTheSimulatedReceiver) {
+  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
+  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
+  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocCx.so"))
+    GTEST_SKIP() << "the family Cx plug-in is not built";
+  ScopedVirtualClock clock;
+  sim::Receiver rx;  // the receiver korsim serves
+  sim::Server server(rx);
+  const uint16_t port = server.ListenTcp();
+  server.Start();
+  home.Write("Velmar.ini", "[Hardware]\nModel=Cx\nMode=14\n[Options]\nAutoName=1\n[Comms]\n"
+                           "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
+                               std::to_string(port) + "\n");
+  std::filesystem::copy_file(demo, home / "demo.vms");
+
+  frmMain w;
+  setMainWindow(&w);
+  w.Form_Load(home / "demo.vms");
+  ASSERT_TRUE(w.HasProcessObjects());
+  ASSERT_EQ(w.Setup()->FullPath(), home / "demo.vms");
+  w.Snapshot();
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+  EXPECT_EQ(w.StatusPanel(1), "Measurement complete");
+  EXPECT_EQ(rx.Query("SENSE:ATSC:FILTER:SAW?"), "MHZ8") << "the demo's SAW filter";
+  for (int32_t channel = 1; channel <= w.Setup()->ListSize(); ++channel)
+    EXPECT_TRUE(w.Measure()->Measured(channel)) << "channel " << channel;
+  setMainWindow(nullptr);
+  server.Stop();
+}
+
+}  // namespace
+}  // namespace vel
