@@ -383,6 +383,22 @@ TEST_F(Remote, TheIntrospectionOffersOneScanSnapshotAndOneScanRunTakingAText) {
   }
 }
 
+class AutomationStart : public test::AppFixture {};
+
+TEST_F(AutomationStart, OnAComputerWithoutSettingsTakesTheDefaultStandardWithoutTheFirstStartDialog) {
+  Missing("Ax");
+  UseStandIn("Cx");
+  setStartMode(1);
+  frmMain w;
+  w.Form_Load("");
+  EXPECT_EQ(dialogs, 0) << "nobody would see the options dialog";
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_TRUE(w.HasProcessObjects());
+  EXPECT_EQ(w.Options().Model, "Cx");
+  EXPECT_EQ(w.Options().Mode, vmATSC);
+  EXPECT_EQ(w.StatusPanel(1), "Ready");
+}
+
 }  // namespace
 }  // namespace vel
 
