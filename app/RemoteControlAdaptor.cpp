@@ -34,7 +34,7 @@ QVariant ToDBusValue(const Variant& value) {
 
 RemoteControlAdaptor::RemoteControlAdaptor(QDBusConnection connection, std::function<void()> lastClientGone,
                                            QString serviceName, QObject* parent)
-    : QObject(parent),
+    : QDBusVirtualObject(parent),
       mConnection(std::move(connection)),
       mLastClientGone(std::move(lastClientGone)),
       mServiceName(std::move(serviceName)) {
@@ -66,9 +66,7 @@ bool RemoteControlAdaptor::Register() {
     std::fprintf(stderr, "velmar: no session bus: the automation class is not offered\n");
     return false;
   }
-  if (!mConnection.registerObject(QString::fromLatin1(kRemoteControlPath), this,
-                                  QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableProperties |
-                                      QDBusConnection::ExportScriptableSignals)) {
+  if (!mConnection.registerVirtualObject(QString::fromLatin1(kRemoteControlPath), this)) {
     std::fprintf(stderr, "velmar: the object %s cannot be exported\n", kRemoteControlPath);
     return false;
   }
@@ -125,9 +123,7 @@ bool RemoteControlAdaptor::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-std::shared_ptr<RemoteControl> RemoteControlAdaptor::Caller() {
-  if (!calledFromDBus()) return std::make_shared<RemoteControl>();
-  const QString client = message().service();
+std::shared_ptr<RemoteControl> RemoteControlAdaptor::Caller(const QString& client) {
   auto it = mClients.find(client);
   if (it != mClients.end()) return it->second;
   auto object = std::make_shared<RemoteControl>(
@@ -159,23 +155,120 @@ void RemoteControlAdaptor::SendChange(const QString& client, double dblFrequency
   mConnection.send(signal);
 }
 
-bool RemoteControlAdaptor::OpenInterface() { return Caller()->OpenInterface(); }
-void RemoteControlAdaptor::CloseInterface() { Caller()->CloseInterface(); }
-
-int RemoteControlAdaptor::FileOpen(const QString& strFileName) {
-  auto object = Caller();
-  return object->FileOpen(strFileName.toStdString());
+QString RemoteControlAdaptor::introspect(const QString&) const {
+  return QStringLiteral(
+      "  <interface name=\"Velmar.RemoteControl\">\n"
+      "    <property name=\"ScanState\" type=\"i\" access=\"read\"/>\n"
+      "    <property name=\"Status\" type=\"s\" access=\"read\"/>\n"
+      "    <property name=\"Visible\" type=\"b\" access=\"readwrite\"/>\n"
+      "    <signal name=\"Change\">\n"
+      "      <arg name=\"dblFrequency\" type=\"d\" direction=\"out\"/>\n"
+      "      <arg name=\"varData\" type=\"v\" direction=\"out\"/>\n"
+      "    </signal>\n"
+      "    <method name=\"OpenInterface\">\n"
+      "      <arg type=\"b\" direction=\"out\"/>\n"
+      "    </method>\n"
+      "    <method name=\"CloseInterface\"/>\n"
+      "    <method name=\"FileOpen\">\n"
+      "      <arg name=\"strFileName\" type=\"s\" direction=\"in\"/>\n"
+      "      <arg type=\"i\" direction=\"out\"/>\n"
+      "    </method>\n"
+      "    <method name=\"ScanSnapshot\">\n"
+      "      <arg name=\"strFileName\" type=\"s\" direction=\"in\"/>\n"
+      "      <arg type=\"i\" direction=\"out\"/>\n"
+      "    </method>\n"
+      "    <method name=\"ScanRun\">\n"
+      "      <arg name=\"strFileName\" type=\"s\" direction=\"in\"/>\n"
+      "      <arg type=\"i\" direction=\"out\"/>\n"
+      "    </method>\n"
+      "    <method name=\"ScanStop\">\n"
+      "      <arg type=\"i\" direction=\"out\"/>\n"
+      "    </method>\n"
+      "  </interface>\n");
 }
 
-int RemoteControlAdaptor::ScanSnapshot(const QString& strFileName) {
-  return Caller()->ScanSnapshot(strFileName.toStdString());
+bool RemoteControlAdaptor::handleMessage(const QDBusMessage& message, const QDBusConnection&) {
+  if (message.type() != QDBusMessage::MethodCallMessage) return false;
+  const QString interface = message.interface();
+  const bool properties = interface == QLatin1String("org.freedesktop.DBus.Properties");
+  // The bus's own interfaces (introspection, peer) are answered by the connection.
+  if (!properties && !interface.isEmpty() && interface != QLatin1String(kRemoteControlInterface)) return false;
+  // The object may end inside the call (its client gone meanwhile): hold it until the reply.
+  const std::shared_ptr<RemoteControl> object = Caller(message.service());
+  const QDBusMessage reply = properties ? PropertyCall(message, *object) : MethodCall(message, *object);
+  if (message.isReplyRequired()) mConnection.send(reply);
+  return true;
 }
-int RemoteControlAdaptor::ScanRun(const QString& strFileName) { return Caller()->ScanRun(strFileName.toStdString()); }
-int RemoteControlAdaptor::ScanStop() { return Caller()->ScanStop(); }
 
-int RemoteControlAdaptor::ScanState() { return Caller()->ScanState(); }
-QString RemoteControlAdaptor::Status() { return QString::fromStdString(Caller()->Status()); }
-bool RemoteControlAdaptor::Visible() { return Caller()->Visible(); }
-void RemoteControlAdaptor::setVisible(bool blnNewValue) { Caller()->setVisible(blnNewValue); }
+namespace {
+
+QDBusMessage InvalidArgs(const QDBusMessage& message, const QString& why) {
+  return message.createErrorReply(QDBusError::InvalidArgs, why);
+}
+
+}  // namespace
+
+QDBusMessage RemoteControlAdaptor::MethodCall(const QDBusMessage& message, RemoteControl& object) {
+  const QString member = message.member();
+  const QString signature = message.signature();
+  auto expects = [&](const char* wanted) { return signature == QLatin1String(wanted); };
+  auto text = [&] { return message.arguments().value(0).toString().toStdString(); };
+  if (member == QLatin1String("OpenInterface") && expects("")) return message.createReply(object.OpenInterface());
+  if (member == QLatin1String("CloseInterface") && expects("")) {
+    object.CloseInterface();
+    return message.createReply();
+  }
+  if (member == QLatin1String("FileOpen") && expects("s")) return message.createReply(int(object.FileOpen(text())));
+  if (member == QLatin1String("ScanSnapshot") && expects("s"))
+    return message.createReply(int(object.ScanSnapshot(text())));
+  if (member == QLatin1String("ScanRun") && expects("s")) return message.createReply(int(object.ScanRun(text())));
+  if (member == QLatin1String("ScanStop") && expects("")) return message.createReply(int(object.ScanStop()));
+  return message.createErrorReply(QDBusError::UnknownMethod,
+                                  QStringLiteral("No method %1(%2) in interface %3")
+                                      .arg(member, signature, QLatin1String(kRemoteControlInterface)));
+}
+
+QDBusMessage RemoteControlAdaptor::PropertyCall(const QDBusMessage& message, RemoteControl& object) {
+  const QString member = message.member();
+  const QString signature = message.signature();
+  const QList<QVariant> args = message.arguments();
+  if (args.isEmpty() || args[0].typeId() != QMetaType::QString)
+    return InvalidArgs(message, QStringLiteral("The interface name is missing"));
+  const QString interface = args[0].toString();
+  if (!interface.isEmpty() && interface != QLatin1String(kRemoteControlInterface))
+    return message.createErrorReply(QDBusError::UnknownInterface, QStringLiteral("No interface ") + interface);
+  auto value = [&](const QString& name) -> QVariant {
+    if (name == QLatin1String("ScanState")) return static_cast<int>(object.ScanState());
+    if (name == QLatin1String("Status")) return QString::fromStdString(object.Status());
+    if (name == QLatin1String("Visible")) return object.Visible();
+    return {};
+  };
+  if (member == QLatin1String("GetAll") && signature == QLatin1String("s")) {
+    QVariantMap all;
+    for (const char* name : {"ScanState", "Status", "Visible"})
+      all.insert(QLatin1String(name), value(QLatin1String(name)));
+    return message.createReply(QVariant::fromValue(all));
+  }
+  if (member == QLatin1String("Get") && signature == QLatin1String("ss")) {
+    const QVariant v = value(args[1].toString());
+    if (!v.isValid())
+      return message.createErrorReply(QDBusError::UnknownProperty, QStringLiteral("No property ") + args[1].toString());
+    return message.createReply(QVariant::fromValue(QDBusVariant(v)));
+  }
+  if (member == QLatin1String("Set") && signature == QLatin1String("ssv")) {
+    const QString name = args[1].toString();
+    if (!value(name).isValid())
+      return message.createErrorReply(QDBusError::UnknownProperty, QStringLiteral("No property ") + name);
+    if (name != QLatin1String("Visible"))
+      return message.createErrorReply(QDBusError::PropertyReadOnly, QStringLiteral("The property %1 is read-only").arg(name));
+    const QVariant v = args[2].value<QDBusVariant>().variant();
+    if (v.typeId() != QMetaType::Bool) return InvalidArgs(message, QStringLiteral("Visible takes a Boolean (b)"));
+    object.setVisible(v.toBool());
+    return message.createReply();
+  }
+  return message.createErrorReply(QDBusError::UnknownMethod,
+                                  QStringLiteral("No method %1(%2) in interface org.freedesktop.DBus.Properties")
+                                      .arg(member, signature));
+}
 
 }  // namespace vel

@@ -6,8 +6,9 @@
 // ScanState, Status and Visible are announced by org.freedesktop.DBus.Properties'
 // PropertiesChanged when they change.
 #include <QDBusConnection>
-#include <QDBusContext>
+#include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QObject>
 #include <QVariantMap>
 #include <QString>
@@ -26,12 +27,10 @@ constexpr const char* kRemoteControlService = "Velmar.RemoteControl";
 constexpr const char* kRemoteControlPath = "/RemoteControl";
 constexpr const char* kRemoteControlInterface = "Velmar.RemoteControl";
 
-class RemoteControlAdaptor : public QObject, protected QDBusContext {
+// The object answers its messages itself (a virtual object), so that every call, a
+// property read or write included, is known by its client.
+class RemoteControlAdaptor : public QDBusVirtualObject {
   Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "Velmar.RemoteControl")
-  Q_PROPERTY(int ScanState READ ScanState SCRIPTABLE true)
-  Q_PROPERTY(QString Status READ Status SCRIPTABLE true)
-  Q_PROPERTY(bool Visible READ Visible WRITE setVisible SCRIPTABLE true)
 
  public:
   // `lastClientGone` runs once no client holds an object any more (UnloadIfAutomation).
@@ -52,30 +51,19 @@ class RemoteControlAdaptor : public QObject, protected QDBusContext {
   // an object `milliseconds` from now, `lastClientGone` runs then.
   void EndUnlessHeldWithin(int milliseconds);
 
-  int ScanState();
-  QString Status();
-  bool Visible();
-  void setVisible(bool blnNewValue);
-
- public Q_SLOTS:
-  Q_SCRIPTABLE bool OpenInterface();
-  Q_SCRIPTABLE void CloseInterface();
-  Q_SCRIPTABLE int FileOpen(const QString& strFileName);
-  // The file name is not used and may be empty; one signature each, so that stock bus
-  // tools find one method of the name.
-  Q_SCRIPTABLE int ScanSnapshot(const QString& strFileName);
-  Q_SCRIPTABLE int ScanRun(const QString& strFileName);
-  Q_SCRIPTABLE int ScanStop();
-
- Q_SIGNALS:
-  // Declared for the interface's description only: Change is sent to the one client that
-  // holds the automation client reference, never broadcast.
-  Q_SCRIPTABLE void Change(double dblFrequency, const QDBusVariant& varData);
+  // The interface: methods OpenInterface, CloseInterface, FileOpen(s), ScanSnapshot(s),
+  // ScanRun(s) (the file name is not used and may be empty), ScanStop; properties
+  // ScanState, Status, Visible (read and write); signal Change(d, v), sent to the one
+  // client that holds the automation client reference, never broadcast.
+  QString introspect(const QString& path) const override;
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
  private:
-  // The calling client's object, created at its first call; a call from outside the bus
-  // gets a passing object.
-  std::shared_ptr<RemoteControl> Caller();
+  // The client's object, created at its first call.
+  std::shared_ptr<RemoteControl> Caller(const QString& client);
+  // Properties.Get, Set and GetAll; the reply to send.
+  QDBusMessage PropertyCall(const QDBusMessage& message, RemoteControl& object);
+  QDBusMessage MethodCall(const QDBusMessage& message, RemoteControl& object);
   void ClientLeft(const QString& name);
   void SendChange(const QString& client, double dblFrequency, const Variant& varData);
   void LastClientGone();

@@ -352,13 +352,13 @@ TEST_F(Remote, AnAutomationStartThatNoClientHoldsEndsAfterItsGracePeriod) {
   adaptor->EndUnlessHeldWithin(50);
   EXPECT_TRUE(PumpUntil([&] { return gone == 1; }));
 
-  // A client that called holds an object: the start ends when it leaves.
+  // A client that only read a property holds an object: the start ends when it leaves.
   adaptor.reset();
   gone = 0;
   adaptor = std::make_unique<RemoteControlAdaptor>(QDBusConnection::sessionBus(), [this] { ++gone; }, ServiceName());
   ASSERT_TRUE(adaptor->Register());
   Client& a = NewClient("rc-a");
-  EXPECT_EQ(Int(a.Call("ScanStop")), RCAR_FAILURE);
+  EXPECT_EQ(a.Get("ScanState").toInt(), RCRS_STOPPED);
   EXPECT_EQ(adaptor->ClientCount(), 1);
   adaptor->EndUnlessHeldWithin(50);
   QElapsedTimer t;

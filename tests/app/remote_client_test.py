@@ -1,0 +1,207 @@
+#!/usr/bin/python3
+"""Drives velmar from a client process of its own through the session bus, as any
+automation client would (GLib's GDBus through python3-gi): the program runs offscreen in
+a temporary program folder against korsim on loopback.
+
+Environment: VELMAR_EXE, KORSIM_EXE, VELMAR_DEMO_SETUP; DBUS_SESSION_BUS_ADDRESS for the
+session bus (scripts/test runs the tests inside dbus-run-session).
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+try:
+    from gi.repository import Gio, GLib
+except ImportError:  # python3-gi is installed by scripts/setup-deps
+    Gio = GLib = None
+
+SERVICE = "Velmar.RemoteControl"
+PATH = "/RemoteControl"
+INTERFACE = "Velmar.RemoteControl"
+PROPERTIES = "org.freedesktop.DBus.Properties"
+SUCCESS, FAILURE = -1, 0
+STOPPED, RUNNING = 1, 2
+# The first two channels of the demo (Hz) and their symbol rate (symbols per second).
+CHANNELS = [213e6, 473e6]
+SYMBOL_RATE = 10.7622378e6
+RF_LEVEL = 19  # the one parameter type measured here
+
+
+def quick_setup(demo_text):
+    """The demo setup cut down to its first two channels and the RF level, so that a
+    snapshot in real time takes a few seconds (the whole demo is measured by app_tests
+    on the virtual clock)."""
+    lines, section = [], ""
+    for line in demo_text.splitlines():
+        if line.startswith("["):
+            section = line
+        elif section == "[Frequency List]" and line.startswith("Count="):
+            line = "Count=%d" % len(CHANNELS)
+        elif section in ("[Parameters to Display]", "[Parameters to Save]") and line.startswith("Parameter "):
+            number = int(line.split("=")[0].split()[1])
+            line = "Parameter %02d=%s" % (number, "-1" if number == RF_LEVEL else "0")
+        lines.append(line)
+    return "\r\n".join(lines) + "\r\n"
+
+
+def pump_until(done, seconds):
+    """Lets the client's main context run until done() or the time is up."""
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while not done():
+        if time.monotonic() > end:
+            return False
+        if not context.iteration(False):
+            time.sleep(0.005)
+    return True
+
+
+class Client:
+    """One connection to a bus, calling the service as a stock client does."""
+
+    def __init__(self, address=None):
+        # A connection of its own (not the process's shared one), so that leaving closes it.
+        if address is None:
+            address = Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None)
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+
+    def call(self, method, signature=None, *args, interface=INTERFACE, timeout=25):
+        parameters = GLib.Variant("(" + signature + ")", args) if signature else None
+        reply = self.bus.call_sync(SERVICE, PATH, interface, method, parameters, None,
+                                   Gio.DBusCallFlags.NONE, int(timeout * 1000), None)
+        values = reply.unpack() if reply is not None else ()
+        return values[0] if len(values) == 1 else values
+
+    def get(self, name, timeout=25):
+        return self.call("Get", "ss", INTERFACE, name, interface=PROPERTIES, timeout=timeout)
+
+    def owner(self):
+        """The unique name that holds the service, or None."""
+        try:
+            reply = self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                       "GetNameOwner", GLib.Variant("(s)", (SERVICE,)), None,
+                                       Gio.DBusCallFlags.NONE, 2000, None)
+            return reply.unpack()[0]
+        except GLib.Error:
+            return None
+
+    def subscribe(self, sender, interface, member, handler, arg0=None):
+        self.bus.signal_subscribe(sender, interface, member, PATH, arg0, Gio.DBusSignalFlags.NONE,
+                                  lambda _c, _s, _p, _i, _m, parameters: handler(*parameters.unpack()))
+
+    def leave(self):
+        self.bus.close_sync(None)
+
+
+def wait_for_exit(process, seconds):
+    try:
+        return process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+class RemoteClient(unittest.TestCase):
+    def setUp(self):
+        self.velmar = os.environ["VELMAR_EXE"]
+        self.home = tempfile.mkdtemp(prefix="velmar-client-")
+        self.processes = []
+
+    def tearDown(self):
+        for p in self.processes:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            for stream in (p.stdout, p.stderr):
+                if stream:
+                    stream.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def start(self, args, env, **kw):
+        p = subprocess.Popen(args, env=env, **kw)
+        self.processes.append(p)
+        return p
+
+    def start_korsim(self):
+        korsim = self.start([os.environ["KORSIM_EXE"], "--port", "0", "--family", "Cx"], os.environ.copy(),
+                            stdout=subprocess.PIPE, text=True)
+        line = korsim.stdout.readline()
+        self.assertIn("listening on 127.0.0.1:", line)
+        return int(line.rsplit(":", 1)[1])
+
+    def program_env(self, **extra):
+        env = os.environ.copy()
+        env.update(VELMAR_HOME=self.home, QT_QPA_PLATFORM="offscreen")
+        env.update(extra)
+        return env
+
+    def test_opens_a_setup_takes_a_snapshot_and_ends_with_its_client(self):
+        port = self.start_korsim()
+        with open(os.path.join(self.home, "Velmar.ini"), "w") as f:
+            f.write("[Hardware]\nModel=Cx\nMode=14\n[Options]\nAutoName=1\n[Comms]\n"
+                    "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=%d\n" % port)
+        setup = os.path.join(self.home, "quick.vms")
+        with open(os.environ["VELMAR_DEMO_SETUP"], newline="") as f:
+            text = quick_setup(f.read())
+        with open(setup, "w", newline="") as f:
+            f.write(text)
+
+        client = Client()
+        self.assertIsNone(client.owner(), "another program holds %s on this bus" % SERVICE)
+        # What the bus sets for a program it starts for a client.
+        program = self.start([self.velmar], self.program_env(DBUS_STARTER_BUS_TYPE="session"))
+        self.assertTrue(pump_until(lambda: client.owner() is not None or program.poll() is not None, 20))
+        owner = client.owner()
+        self.assertIsNotNone(owner, "velmar ended with %s before taking its name" % program.poll())
+
+        changes, states, statuses = [], [], []
+        client.subscribe(owner, INTERFACE, "Change", lambda f, v: changes.append((f, v)))
+
+        def properties_changed(interface, changed, invalidated):
+            if "ScanState" in changed:
+                states.append(changed["ScanState"])
+            if "Status" in changed:
+                statuses.append(changed["Status"])
+        client.subscribe(owner, PROPERTIES, "PropertiesChanged", properties_changed, arg0=INTERFACE)
+
+        self.assertIs(client.call("OpenInterface"), True)
+        self.assertFalse(client.get("Visible"), "an automation start stays hidden")
+        self.assertEqual(client.call("FileOpen", "s", setup), SUCCESS)
+        self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
+        self.assertEqual(client.call("ScanSnapshot", "s", ""), FAILURE, "one remote action at a time")
+        self.assertTrue(pump_until(lambda: states[-1:] == [STOPPED], 30),
+                        "ScanState %s, status %s" % (states, statuses[-3:]))
+        self.assertEqual(states, [RUNNING, STOPPED])
+        self.assertEqual(statuses[-1], "Measurement complete")
+        self.assertEqual(client.get("Status"), "Measurement complete")
+        self.assertEqual([f for f, _ in changes], CHANNELS)
+        for _, rate in changes:
+            self.assertAlmostEqual(rate, SYMBOL_RATE, delta=1)
+
+        client.call("CloseInterface")
+        client.leave()
+        self.assertEqual(wait_for_exit(program, 15), 0, "the program ends with its last client")
+
+    def test_without_a_display_it_ends_with_a_message(self):
+        env = self.program_env(DBUS_STARTER_BUS_TYPE="session")
+        for name in ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        cases = [("no display set", env)]
+        if not os.path.exists("/tmp/.X11-unix/X97"):
+            cases.append(("an X display nobody serves", dict(env, DISPLAY=":97")))
+        for what, case in cases:
+            with self.subTest(what):
+                program = self.start([self.velmar], case, stderr=subprocess.PIPE, text=True)
+                _, err = program.communicate(timeout=20)
+                self.assertEqual(program.returncode, 1, err)
+                self.assertIn("QT_QPA_PLATFORM=offscreen", err)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
