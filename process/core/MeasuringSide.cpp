@@ -28,17 +28,8 @@ std::string CleanResponse(const std::string& strText) {
 bool MeasuringSide::IMeasure_Save(const std::string& sMeasurementFile, ResultSaveModes udtMode, bool blnFreqAxisIsX,
                                   int32_t lngLastFreq) {
   SetupModel& setup = MeasuredSetup();
-  ResultsLayout layout;
-  layout.FirstColumnPosition = mTypes.FirstFixed;
-  layout.LastFixedType = setup.Traits().LastFixed;
-  layout.LastType = mTypes.Last;
-  layout.Count = setup.Count();
-  layout.Order = [&setup](int16_t pos) { return setup.Order(pos); };
-  layout.Saved = [&setup](int16_t type) { return setup.Parameter(MP_SAVE, type); };
-  layout.Caption = [&setup](int16_t type) { return setup.Caption(type); };
-  layout.Cell = [this](ResultFields f, int16_t type, int32_t row) { return mobjResults.Text(f, type, row); };
   return SaveResults(
-      mobjResultsFile, sMeasurementFile, udtMode, blnFreqAxisIsX, lngLastFreq, layout,
+      mobjResultsFile, sMeasurementFile, udtMode, blnFreqAxisIsX, lngLastFreq, SetupResultsLayout(setup, mobjResults),
       [&](const std::string& sep) { return ResultsStaticLines(sep, blnFreqAxisIsX); }, setup.RunNotes(),
       "Velproc" + setup.Traits().FamilyTag);
 }

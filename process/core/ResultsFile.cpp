@@ -11,6 +11,8 @@
 #include "platform/rtf/Rtf.h"
 #include "platform/win/Locale.h"
 #include "platform/win/MessageBox.h"
+#include "process/core/ResultsTable.h"
+#include "process/core/SetupModel.h"
 
 namespace vel::process {
 
@@ -143,6 +145,20 @@ void AppendField(std::string& line, std::string_view text, const std::string& se
 }
 
 }  // namespace
+
+ResultsLayout SetupResultsLayout(const SetupModel& setup, const ResultsTable& results) {
+  const SetupTraits& traits = setup.Traits();
+  ResultsLayout layout;
+  layout.FirstColumnPosition = static_cast<int16_t>(traits.LastStatic + 1);
+  layout.LastFixedType = traits.LastFixed;
+  layout.LastType = traits.Last;
+  layout.Count = setup.Count();
+  layout.Order = [&setup](int16_t pos) { return setup.Order(pos); };
+  layout.Saved = [&setup](int16_t type) { return setup.Parameter(MP_SAVE, type); };
+  layout.Caption = [&setup](int16_t type) { return setup.Caption(type); };
+  layout.Cell = [&results](ResultFields f, int16_t type, int32_t row) { return results.Text(f, type, row); };
+  return layout;
+}
 
 std::string HeadingLine(const ResultsLayout& layout, const std::string& sep) {
   std::string line;

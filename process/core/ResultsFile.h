@@ -21,6 +21,9 @@ class VelError;
 
 namespace vel::process {
 
+class ResultsTable;
+class SetupModel;
+
 // An open file descriptor, closed with the object. Opening never runs a shell: the path
 // is a file name only.
 class ResultsFile {
@@ -70,6 +73,10 @@ struct ResultsLayout {
   std::function<std::string(int16_t type)> Caption;
   std::function<std::string(ResultFields field, int16_t type, int32_t row)> Cell;
 };
+
+// The columns of a setup's results table: display positions from the first fixed column
+// to Count, the setup's order, save switches and captions, the table's cells.
+ResultsLayout SetupResultsLayout(const SetupModel& setup, const ResultsTable& results);
 
 std::string HeadingLine(const ResultsLayout& layout, const std::string& sep);
 std::string ResultLine(const ResultsLayout& layout, const std::string& sep, int32_t row);

@@ -182,7 +182,8 @@ bool SetupFile::Load(SetupModel& m, const std::string& sProductName, const std::
 
   const double version = rt::Val(m.AppVersionText());
   const LegacyImport* legacy = nullptr;
-  if (version >= 2) {
+  // A family that never wrote files without [Hardware] reads it whatever the version.
+  if (version >= 2 || !mLayout.Legacy) {
     f.SectionName("Hardware");
     strModel = f.GetString("Model", "");
     udtMode = f.GetInt("Mode", mLayout.ModeReadDefault);
@@ -304,16 +305,20 @@ bool SetupFile::Backup(SetupModel& m, const std::string& sProductName, const std
 
   const bool saved = Save(m, sProductName, sAppVersion, sFullPath);
 
-  auto file = OpenSetupFileStore(sFullPath);
-  SetupFileStore& f = *file;
-  f.SectionName("Backup");
-  f.PutString("Product Name", productName);
-  f.PutString("App Version", appVersion);
-  f.PutString("Full Path", fullPath);
-  f.PutTF("Dirty", dirty);
-  f.PutString("Notes", ProcessCrLf(m.RunNotes(), PCL_TO_TEXT));
-  f.PutInt("Show After", Bool16(m.RunShowNotesAfter()));
-  f.Commit();
+  // [Backup] marks the file as a run to resume: a setup that was not written whole must
+  // not become one.
+  if (saved) {
+    auto file = OpenSetupFileStore(sFullPath);
+    SetupFileStore& f = *file;
+    f.SectionName("Backup");
+    f.PutString("Product Name", productName);
+    f.PutString("App Version", appVersion);
+    f.PutString("Full Path", fullPath);
+    f.PutTF("Dirty", dirty);
+    f.PutString("Notes", ProcessCrLf(m.RunNotes(), PCL_TO_TEXT));
+    f.PutInt("Show After", Bool16(m.RunShowNotesAfter()));
+    f.Commit();
+  }
 
   m.SetProductName(productName);
   m.SetAppVersion(appVersion);

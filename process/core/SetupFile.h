@@ -38,9 +38,9 @@ class SetupFile {
   bool Load(SetupModel& model, const std::string& sProductName, const std::string& sFullPath,
             std::string& strModel, int32_t& udtMode) const;
 
-  // Saves the setup to `sFullPath` and adds [Backup] with what the setup was before (its
-  // product name, version, path and changed flag) and the run notes; afterwards the setup
-  // is as it was before the call. Returns the result of the Save.
+  // Saves the setup to `sFullPath` and, when that succeeded, adds [Backup] with what the
+  // setup was before (its product name, version, path and changed flag) and the run notes;
+  // afterwards the setup is as it was before the call. Returns the result of the Save.
   bool Backup(SetupModel& model, const std::string& sProductName, const std::string& sAppVersion,
               const std::string& sFullPath) const;
 
