@@ -76,7 +76,7 @@ const process::SetupTraits& BxTraits() {
   return traits;
 }
 
-BxSetupModel::BxSetupModel() : process::SetupModel(BxTraits()) {
+BxSetupModel::BxSetupModel() : FamilyModel(BxTraits()) {
   // The order of a new setup: static settings, one channel row, the type table. The
   // setters mark the setup changed; the last step clears the mark.
   setZin(75);
@@ -104,14 +104,6 @@ BxSetupModel::BxSetupModel() : process::SetupModel(BxTraits()) {
 void BxSetupModel::setDefaultPriority(double v) {
   if (mDefaultPriority != v) SetDirty(true);
   mDefaultPriority = rt::CLng(v);
-}
-
-std::unique_ptr<process::SetupModel> BxSetupModel::CloneModel() const {
-  return std::make_unique<BxSetupModel>(*this);
-}
-
-void BxSetupModel::AssignModel(const process::SetupModel& other) {
-  BxSetupModel::operator=(dynamic_cast<const BxSetupModel&>(other));
 }
 
 }  // namespace vel::process::bx

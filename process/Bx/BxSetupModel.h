@@ -15,13 +15,10 @@ namespace vel::process::bx {
 // type count below 59 is refused with error 1001.
 const process::SetupTraits& BxTraits();
 
-class BxSetupModel : public process::SetupModel {
+class BxSetupModel : public process::FamilyModel<BxSetupModel> {
  public:
   // A new setup with the family's defaults and the changed flag cleared.
   BxSetupModel();
-
-  std::unique_ptr<process::SetupModel> CloneModel() const override;
-  void AssignModel(const process::SetupModel& other) override;
 
   // The priority of a channel row (KorStatusHierarchicalModes: 1 High, 0 Low), stored
   // without a range test.

@@ -170,4 +170,19 @@ class SetupModel {
   bool mRunShowNotesAfter = false;
 };
 
+// The copy and the assignment that Load needs, for a family's model `Family` derived from
+// `Base` (SetupModel or a layer over it):
+//   class BxSetupModel : public FamilyModel<BxSetupModel> { ... };
+template <class Family, class Base = SetupModel>
+class FamilyModel : public Base {
+ public:
+  using Base::Base;
+  std::unique_ptr<SetupModel> CloneModel() const override {
+    return std::make_unique<Family>(static_cast<const Family&>(*this));
+  }
+  void AssignModel(const SetupModel& other) override {
+    static_cast<Family&>(*this) = dynamic_cast<const Family&>(other);
+  }
+};
+
 }  // namespace vel::process

@@ -52,14 +52,17 @@ inline std::string CopyFixture(const TempDir& dir, const std::string& name) {
   return to;
 }
 
-// Everything the setup holds apart from its product name and version, as text.
-inline std::string Describe(const vel::process::cx::CxSetupModel& m) {
+// Everything a setup holds apart from its product name and version, as text: the rows and
+// static settings as the family's file layout reads them, then the shared parts.
+inline std::string Describe(const vel::process::SetupModel& m, const vel::process::SetupFileLayout& layout) {
   std::ostringstream s;
   s.precision(17);
   s << "rows " << m.ListSize() << "\n";
-  for (int32_t i = 1; i <= m.ListSize(); ++i)
-    s << m.Frequency(i) << "|" << m.UserField(i) << "|" << m.SymbolRate(i) << "\n";
-  for (const auto& k : vel::process::cx::CxFileLayout().StaticKeys) s << k.Key << "=" << k.Get(m).ToString() << "\n";
+  for (int32_t i = 1; i <= m.ListSize(); ++i) {
+    for (const auto& k : layout.RowKeys) s << k.Get(m, i).ToString() << "|";
+    s << m.Frequency(i) << "\n";  // the frequency to the last bit
+  }
+  for (const auto& k : layout.StaticKeys) s << k.Key << "=" << k.Get(m).ToString() << "\n";
   s << "types " << m.Count() << "\n";
   for (int16_t t = 1; t <= m.Count(); ++t)
     s << t << ":" << m.Parameter(0, t) << m.Parameter(1, t) << m.Parameter(2, t) << " @" << m.Order(t) << " "
@@ -69,6 +72,10 @@ inline std::string Describe(const vel::process::cx::CxSetupModel& m) {
   s << "file " << m.FilePathName() << " dirty " << m.Dirty() << " backup " << m.BackupFlag() << "\n";
   s << "run " << m.RunNotes() << "|" << m.RunShowNotesAfter() << " mode " << m.ModeValue() << "\n";
   return s.str();
+}
+
+inline std::string Describe(const vel::process::cx::CxSetupModel& m) {
+  return Describe(m, vel::process::cx::CxFileLayout());
 }
 
 }  // namespace setuptest

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <set>
-#include <sstream>
 
 #include "SetupTestSupport.h"
 #include "interfaces/Velface.h"
@@ -46,24 +45,7 @@ std::string Key(const std::string& file, const std::string& section, const std::
   return GetPrivateProfileString(section, key, "<missing>", file);
 }
 
-// Everything a Bx setup holds, as text.
-std::string Describe(const BxSetupModel& m) {
-  std::ostringstream s;
-  s.precision(17);
-  s << "rows " << m.ListSize() << "\n";
-  for (int32_t i = 1; i <= m.ListSize(); ++i)
-    s << m.Frequency(i) << "|" << m.UserField(i) << "|" << m.Priority(i) << "\n";
-  for (const auto& k : BxFileLayout().StaticKeys) s << k.Key << "=" << k.Get(m).ToString() << "\n";
-  s << "types " << m.Count() << "\n";
-  for (int16_t t = 1; t <= m.Count(); ++t)
-    s << t << ":" << m.Parameter(0, t) << m.Parameter(1, t) << m.Parameter(2, t) << " @" << m.Order(t) << " "
-      << m.StoredCaption(t) << "\n";
-  s << "notes " << m.Notes() << "|" << m.ShowNotesBefore() << m.ShowNotesAfter() << "\n";
-  s << "axes " << m.XAxis(0) << m.XAxis(1) << "\n";
-  s << "file " << m.FilePathName() << " dirty " << m.Dirty() << " backup " << m.BackupFlag() << "\n";
-  s << "run " << m.RunNotes() << "|" << m.RunShowNotesAfter() << " mode " << m.ModeValue() << "\n";
-  return s.str();
-}
+std::string Describe(const BxSetupModel& m) { return setuptest::Describe(m, BxFileLayout()); }
 
 // A copy of `fixture` with each `from` replaced by `to` (the first occurrence).
 std::string Variant_(const TempDir& dir, const std::string& name, const std::string& fixture,
