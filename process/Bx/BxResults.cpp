@@ -2,44 +2,37 @@
 
 #include "common/modFormat.h"
 #include "process/core/ResultsFile.h"
+#include "process/core/StaticSettings.h"
 
 namespace vel::process::bx {
 
 namespace {
 
-std::string Quoted(const char* text) { return process::QuoteField(text); }
+using process::SharedSetting;
 
-std::string OffOn(int32_t value) { return value == 0 ? Quoted("Off") : value == 1 ? Quoted("On") : ""; }
+// The settings the results file writes as every family does.
+const std::vector<process::StaticTypeRow> kSharedLines = {
+    {MP_ZIN, SharedSetting::Zin},
+    {MP_HIACP, SharedSetting::HiACP},
+    {MP_SAWBW, SharedSetting::SawBw},
+    {MP_LEVELUNIT, SharedSetting::LevelUnit},
+    {MP_REFERENCE, SharedSetting::ReferenceSource},
+    {MP_BERSAMPLES, SharedSetting::BerSamples},
+    {MP_AUTOSAW, SharedSetting::AutoShoulderSAW},
+    {MP_MAXSETTLINGTIME, SharedSetting::MaxSettlingTime},
+    {MP_XAXIS, SharedSetting::XAxis},
+};
 
-std::string StaticValue(const BxSetupModel& s, int16_t type, bool blnFreqAxisIsX) {
-  switch (type) {
-    case MP_ZIN:
-      switch (s.Zin()) {
-        case 2: return Quoted("Receiver");
-        case 4: return Quoted("Demod (50 ohm)");
-        case 50: return Quoted("Receiver (50 ohm)");
-        case 75: return Quoted("Receiver (75 ohm)");
-        case 128: return Quoted("IF");
-        default: return "";
-      }
-    case MP_HIACP: return OffOn(s.HiACP());
-    case MP_SAWBW: return s.SawBw() == 0 ? Quoted("Off") : std::to_string(s.SawBw());
-    case MP_CHANBW: return std::to_string(s.ChanBw());
-    case MP_REFERENCE:
-      return s.ReferenceSource() == 0 ? Quoted("Internal") : s.ReferenceSource() == 1 ? Quoted("External") : "";
-    case MP_BERSAMPLES: return std::to_string(s.BerSamples());
-    case MP_SYSTOPT:
-      switch (s.SystOpt()) {
-        case 0: return Quoted("Mobile");
-        case 1: return Quoted("Stationary Fast / SFN");
-        case 2: return Quoted("Stationary Slow / High Noise");
-        case 3: return Quoted("Stationary Slow / Laboratory");
-        default: return "";
-      }
-    case MP_AUTOSAW: return OffOn(s.AutoShoulderSAW());
-    case MP_MAXSETTLINGTIME: return std::to_string(s.MaxSettlingTime());
-    case MP_XAXIS: return Quoted(blnFreqAxisIsX ? "True" : "False");
-    default: return "";  // the level unit and the fixed columns
+// The DVB-T settings; the fixed columns have no line.
+std::string OwnValue(const BxSetupModel& s, int16_t type) {
+  if (type == MP_CHANBW) return std::to_string(s.ChanBw());
+  if (type != MP_SYSTOPT) return "";
+  switch (s.SystOpt()) {
+    case 0: return process::QuoteField("Mobile");
+    case 1: return process::QuoteField("Stationary Fast / SFN");
+    case 2: return process::QuoteField("Stationary Slow / High Noise");
+    case 3: return process::QuoteField("Stationary Slow / Laboratory");
+    default: return "";
   }
 }
 
@@ -54,14 +47,8 @@ void FillResultRow(const BxSetupModel& setup, process::ResultsTable& results, in
 
 std::vector<std::string> ResultsStaticLines(const BxSetupModel& setup, const std::string& sep,
                                             bool blnFreqAxisIsX) {
-  std::vector<std::string> lines;
-  for (int16_t pos = 1; pos <= MP_LASTFIXED; ++pos) {
-    const int16_t type = setup.Order(pos);
-    if (type < 1 || type > setup.Count() || !setup.Parameter(MP_SAVE, type)) continue;
-    const std::string value = StaticValue(setup, type, blnFreqAxisIsX);
-    if (!value.empty()) lines.push_back(process::QuoteField(setup.Caption(type)) + sep + value);
-  }
-  return lines;
+  return process::StaticResultsLines(setup, sep, blnFreqAxisIsX, kSharedLines,
+                                     [&setup](int16_t type) { return OwnValue(setup, type); });
 }
 
 }  // namespace vel::process::bx

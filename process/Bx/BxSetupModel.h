@@ -1,13 +1,14 @@
 #pragma once
-// The family Bx setup: the shared model plus the DVB-T receiver's static settings and the
-// priority (the hierarchical stream, High or Low) of each channel row. Plain data;
-// clsSetup puts the plug-in interfaces on it.
+// The family Bx setup: the shared model and static settings plus the DVB-T receiver's
+// channel bandwidth and system optimisation, the default priority, and the priority (the
+// hierarchical stream, High or Low) of each channel row. Plain data; clsSetup puts the
+// plug-in interfaces on it.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "process/Bx/MpTypes.h"
-#include "process/core/SetupModel.h"
+#include "process/core/StaticSettings.h"
 
 namespace vel::process::bx {
 
@@ -15,7 +16,7 @@ namespace vel::process::bx {
 // type count below 59 is refused with error 1001.
 const process::SetupTraits& BxTraits();
 
-class BxSetupModel : public process::FamilyModel<BxSetupModel> {
+class BxSetupModel : public process::FamilyModel<BxSetupModel, process::SharedSettingsModel> {
  public:
   // A new setup with the family's defaults and the changed flag cleared.
   BxSetupModel();
@@ -30,39 +31,17 @@ class BxSetupModel : public process::FamilyModel<BxSetupModel> {
   double DefaultPriority() const { return mDefaultPriority; }
   void setDefaultPriority(double v);
 
-  // Static settings; the values are the receiver's (KorInputPorts, KorSwitchStates, ...).
-  int32_t Zin() const { return mZin; }
-  void setZin(int32_t v) { SetStored(mZin, v); }
-  int32_t HiACP() const { return mHiACP; }
-  void setHiACP(int32_t v) { SetStored(mHiACP, v); }
-  int32_t SawBw() const { return mSawBw; }
-  void setSawBw(int32_t v) { SetStored(mSawBw, v); }
   // KorStatusChannelBWs: 6, 7 or 8 MHz.
   int32_t ChanBw() const { return mChanBw; }
   void setChanBw(int32_t v) { SetStored(mChanBw, v); }
-  int32_t ReferenceSource() const { return mReferenceSource; }
-  void setReferenceSource(int32_t v) { SetStored(mReferenceSource, v); }
-  int32_t BerSamples() const { return mBerSamples; }
-  void setBerSamples(int32_t v) { SetStored(mBerSamples, v); }
   // KorSpecFuncSystOptims: 0 mobile, 1 fast / SFN, 2 slow / high noise, 3 slow / laboratory.
   int32_t SystOpt() const { return mSystOpt; }
   void setSystOpt(int32_t v) { SetStored(mSystOpt, v); }
-  int32_t MaxSettlingTime() const { return mMaxSettlingTime; }
-  void setMaxSettlingTime(int32_t v) { SetStored(mMaxSettlingTime, v); }
-  int32_t AutoShoulderSAW() const { return mAutoShoulderSAW; }
-  void setAutoShoulderSAW(int32_t v) { SetStored(mAutoShoulderSAW, v); }
 
  private:
-  int32_t mZin = 0;
-  int32_t mHiACP = 0;
-  int32_t mSawBw = 0;
   int32_t mChanBw = 0;
   double mDefaultPriority = 0;
-  int32_t mReferenceSource = 0;
-  int32_t mBerSamples = 0;
   int32_t mSystOpt = 0;
-  int32_t mMaxSettlingTime = 0;
-  int32_t mAutoShoulderSAW = 0;
 };
 
 }  // namespace vel::process::bx

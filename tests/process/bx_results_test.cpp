@@ -70,7 +70,7 @@ int32_t ErrorNumber(const std::function<void()>& call) {
 // static setting.
 void SmallSetup(ResultsSetup& s) {
   s.setListSize(2);
-  s.setUserField(1, "Ch 21, Mast B");
+  s.setUserField(1, "Ch \"21\", Mast B");
   s.setFrequency(1, 474);
   s.setPriority(1, 1);
   s.setUserField(2, "");
@@ -166,7 +166,7 @@ TEST(BxResultsTable, ResetFillsTheFixedColumnsAndStatus) {
   EXPECT_EQ(ErrorNumber([&] { s.Result(rfValue, MP_STATUS, 1); }), rt::SubscriptOutOfRange);
   SmallSetup(s);
   s.ResetMeasurement();
-  EXPECT_EQ(s.Result(rfValue, MP_USERFIELD, 1), "Ch 21, Mast B");
+  EXPECT_EQ(s.Result(rfValue, MP_USERFIELD, 1), "Ch \"21\", Mast B");
   EXPECT_EQ(s.Result(rfValue, MP_FREQUENCY, 1), "474.0000000");
   EXPECT_EQ(s.Result(rfValue, MP_PRIORITY, 1), "High");
   EXPECT_EQ(s.Result(rfValue, MP_FREQUENCY, 2), ".5000000");
@@ -303,7 +303,7 @@ TEST(BxResultsFile, EverySaveModeReadsBackAsCsv) {
     // Every row ends with a separator, which csv reads as one more empty field.
     const Rows heading = {{"User Field", "Center Frequency (MHz)", "Priority", "", "Status", "", "", "RF Level (dBm)",
                            "", ""}};
-    const Rows row1 = {{"Ch 21, Mast B", "474" + d + "0000000", "High", "", "Done", "", "<", "-61.5", "(est.)", ""}};
+    const Rows row1 = {{"Ch \"21\", Mast B", "474" + d + "0000000", "High", "", "Done", "", "<", "-61.5", "(est.)", ""}};
     const Rows row2 = {{"", d + "5000000", "Low", "", "Control Error", "", "---", "", "", ""}};
     const Rows notes = {{"A"}, {""}, {"B"}};
 
@@ -330,7 +330,7 @@ TEST(BxResultsFile, EverySaveModeReadsBackAsCsv) {
     ASSERT_TRUE(s.Save(across, SM_ALL, true, 2));
     ASSERT_TRUE(s.Save(across, SM_CLOSE, true, 2));
     expect(across, loc.sep,
-           Join(StaticRows("True"), {{"User Field", "", "Ch 21, Mast B", "", "", "", "", ""},
+           Join(StaticRows("True"), {{"User Field", "", "Ch \"21\", Mast B", "", "", "", "", ""},
                                      {"Center Frequency (MHz)", "", "474" + d + "0000000", "", "", d + "5000000", "", ""},
                                      {"Priority", "", "High", "", "", "Low", "", ""},
                                      {"Status", "", "Done", "", "", "Control Error", "", ""},
