@@ -14,6 +14,7 @@
 
 #include "MsgBoxRecorder.h"
 #include "SetupTestSupport.h"
+#include "interfaces/Velface.h"
 #include "platform/win/Locale.h"
 #include "process/Bx/BxSetupFile.h"
 #include "process/Bx/frmFreqList.h"
