@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "DialogTestSupport.h"
 #include "MsgBoxRecorder.h"
 #include "SetupTestSupport.h"
 #include "interfaces/Velface.h"
@@ -19,7 +20,6 @@
 #include "process/Bx/BxSetupFile.h"
 #include "process/Bx/frmFreqList.h"
 #include "process/core/qt/SetupListHeadings.h"
-#include "support/QtTestApp.h"
 
 using namespace vel;
 using namespace vel::process::bx;
@@ -30,34 +30,13 @@ using setuptest::MsgBoxRecorder;
 
 namespace {
 
-VELMAR_QT_TEST_APP("process_qt_tests");
+// The QApplication is freqlist_qt_test.cpp's (one per test program).
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
 
 std::string Describe(const BxSetupModel& m) { return setuptest::Describe(m, BxFileLayout()); }
 
-// A dialog over a setup, shown (and so filled) as ISetup.Edit shows it.
-struct Dialog {
-  explicit Dialog(BxSetupModel& s) : dlg(s) {
-    dlg.show();
-    QApplication::processEvents();
-  }
-  ~Dialog() { dlg.hide(); }
-  QLineEdit* Editor(process::SetupListTable* list) { return qobject_cast<QLineEdit*>(list->Editor()); }
-  QComboBox* Choice(process::SetupListTable* list) { return qobject_cast<QComboBox*>(list->Editor()); }
-  void Front(process::SetupListTable* list) { dlg.sstSetup->setCurrentIndex(list == dlg.lstChannels ? 2 : 3); }
-  void Type(process::SetupListTable* list, int column, int row, const QString& text, int key = Qt::Key_Return) {
-    Front(list);
-    list->PositionCaptionEditor(column, row);
-    QLineEdit* e = Editor(list);
-    ASSERT_NE(e, nullptr);
-    e->selectAll();
-    QTest::keyClicks(e, text);
-    QTest::keyClick(e, static_cast<Qt::Key>(key));
-    QApplication::processEvents();
-  }
-  frmFreqList dlg;
-};
+using Dialog = setuptest::DialogUnderTest<frmFreqList>;
 
 // Three channels 474, 177.5 and 858 MHz named a, b, c; priorities High, Low, High.
 void ThreeChannels(BxSetupModel& s) {

@@ -20,6 +20,7 @@
 #include "platform/win/Locale.h"
 #include "process/Cx/frmFreqList.h"
 #include "process/core/qt/SetupListHeadings.h"
+#include "DialogTestSupport.h"
 #include "MsgBoxRecorder.h"
 #include "SetupTestSupport.h"
 #include "support/QtTestApp.h"
@@ -38,29 +39,7 @@ VELMAR_QT_TEST_APP("process_qt_tests");
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
 
-// A dialog over a setup, shown (and so filled) as ISetup.Edit shows it.
-struct Dialog {
-  explicit Dialog(clsSetup& s) : dlg(s) {
-    dlg.show();
-    QApplication::processEvents();
-  }
-  ~Dialog() { dlg.hide(); }
-  // The in-place editor that is open, if any.
-  QLineEdit* Editor(process::SetupListTable* list) { return qobject_cast<QLineEdit*>(list->Editor()); }
-  // Only the page in front takes input.
-  void Front(process::SetupListTable* list) { dlg.sstSetup->setCurrentIndex(list == dlg.lstChannels ? 2 : 3); }
-  void Type(process::SetupListTable* list, int column, int row, const QString& text, int key = Qt::Key_Return) {
-    Front(list);
-    list->PositionCaptionEditor(column, row);
-    QLineEdit* e = Editor(list);
-    ASSERT_NE(e, nullptr);
-    e->selectAll();
-    QTest::keyClicks(e, text);
-    QTest::keyClick(e, static_cast<Qt::Key>(key));
-    QApplication::processEvents();
-  }
-  frmFreqList dlg;
-};
+using Dialog = setuptest::DialogUnderTest<frmFreqList>;
 
 TEST(frmFreqList, FilledFromASetupShowsItsValues) {
   clsSetup s;
