@@ -1,6 +1,7 @@
 #include "sim/Receiver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 
@@ -636,5 +637,12 @@ Answer Receiver::HandleSim(const Command& cmd) {
   PushError(err::kUndefinedHeader, "Undefined header");
   return {};
 }
+
+double Receiver::Seconds() const {
+  if (mClock) return mClock();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void Receiver::setClock(std::function<double()> seconds) { mClock = std::move(seconds); }
 
 }  // namespace vel::sim

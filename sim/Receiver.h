@@ -97,6 +97,10 @@ class Receiver {
   // queues -113 "Undefined header". Not strict (the default): any "HEADER value" is
   // stored, and only a query of a header never written nor declared is undefined.
   void setStrict(bool strict);
+  // The receiver's own clock in seconds, which its statistics count on: the steady clock
+  // unless a test hands over the clock it runs on.
+  double Seconds() const;
+  void setClock(std::function<double()> seconds);
 
   // ---- the settings store ----
   std::optional<std::string> Setting(const std::string& header) const;
@@ -197,6 +201,7 @@ class Receiver {
   std::map<std::string, HeaderFault> mSilentFor;
   std::map<std::string, HeaderFault> mReject;
   std::map<std::string, std::string> mOverrides;
+  std::function<double()> mClock;
 };
 
 }  // namespace vel::sim

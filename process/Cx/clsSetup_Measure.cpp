@@ -99,10 +99,9 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
   double dblFrequency = 0;  // MHz
   double dblSymbolRate = 0;  // MSymb/s
   std::string strFrequency;
-  [[maybe_unused]] double dblBerBitTime = 0;
-  [[maybe_unused]] bool blnEqualizerOn = false;
-  [[maybe_unused]] int32_t lngMeasureStart = 0;
   clsTimeout objSettling;
+  const auto host = MakeGroupHost();
+  process::MeasureGroups groups(*host, seq, lIndex, objSettling);
 
   seq.Step([&] { mobjResults.SetMeasured(lIndex, false); });
   // A row outside the list has nothing to tune to: the call fails without touching the
@@ -123,13 +122,16 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
   seq.Synchronise([&] {
     if (!blnRow) return;
     parent().Notify(dblFrequency * 1000000, Variant(dblSymbolRate * 1000000));
+    // A SAW filter that a stopped call left switched goes back first; the channel is then tuned anew.
+    RestorePendingSaw(groups);
     // The receiver is not tuned to this row: also after its reset, which leaves the last
     // frequency at -1.
     const bool blnNewFrequency = dblFrequency != mdblLastFrequency;
     // 10^7 payload bits at 3 bits per symbol and code rate 2/3.
-    dblBerBitTime = blnNewFrequency
-                        ? 10000000 / (dblSymbolRate * 1000000 * (std::log10(8.0) / std::log10(2.0)) * 2 / 3)
-                        : 0;
+    groups.BerBitTime =
+        blnNewFrequency
+            ? 10000000 / (dblSymbolRate * 1000000 * (process::Log10Checked(8) / process::Log10Checked(2)) * 2 / 3)
+            : 0;
     seq.StopCheck();
     seq.StartProgress();
     if (blnNewFrequency) Kor().setRfPilotFrequency(dblFrequency * 1000000);
@@ -140,7 +142,7 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
     seq.StopPoint();
     if (blnNewFrequency) Kor().MeasureResetBer();
     seq.StopPoint();
-    blnEqualizerOn = Kor().SpecFuncEqualizer() == driver::cx::korEqualizerOn;
+    groups.EqualiserOn = Kor().SpecFuncEqualizer() == driver::cx::korEqualizerOn;
     seq.StopPoint();
 
     seq.Status = 0;
@@ -158,9 +160,10 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
     mobjResults.SetText(rfValue, MP_STATUS, lIndex, "Measuring");
     parent().UpdateGrid(lIndex, -1);
   });
-  lngMeasureStart = static_cast<int32_t>(std::lround(GetClock().Timer()));
+  groups.MeasureStart = static_cast<int32_t>(std::lround(GetClock().Timer()));
   if (blnRow) mdblLastFrequency = dblFrequency;
   seq.StopCheck();
+  MeasureAlarmFirst(groups);
 
   seq.StopPoint();
   MeasureRfLevelCell(lIndex, seq);
@@ -175,16 +178,7 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
   seq.StopPoint();
   MeasureValueCell(lIndex, MP_TSBR, 0x8, seq, [&] { return Kor().MeasureTsBitrate(); });
 
-  // The responses, crest factors, ghost pattern, VSB quality, pilot values, bit errors,
-  // second alarm reading and shoulders keep their places on the progress bar: 32 stop points,
-  // the shoulders' preparation counting 2.
-  for (int i = 0; i < 22; ++i) seq.StopPoint();  // 30/31, 32, 35-37, ghost, 48-52, 53-55
-  for (int i = 0; i < 5; ++i) seq.StopPoint();   // 22-25
-  seq.StopPoint();                               // second alarm reading
-  seq.StopPoint(2);                              // shoulders' preparation
-  seq.StopPoint();                               // 33
-  seq.StopPoint();                               // 34
-  seq.StopPoint();                               // SAW restore
+  MeasureLaterGroups(groups, seq);
 
   for (size_t k = 0; k < 3; ++k) {
     seq.StopPoint();

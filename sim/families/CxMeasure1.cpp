@@ -5,7 +5,6 @@
 // unit or the integration progress in brackets, a "<" below the resolution, "---" while
 // a value is not ready (the crest factors during their acquisition). Tests bend a reply
 // with the receiver's faults (DashFor, OverrideReply).
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -55,6 +54,7 @@ bool CrestMode(const std::string& mode) { return mode == "ADIS" || mode == "CENV
 const char* const kBerProgress = "SIM:STATE:BER:PROGRESS";
 const char* const kAcqProgress = "SIM:STATE:CREST:PROGRESS";
 const char* const kAcqMode = "SIM:STATE:CREST:MODE";
+const char* const kAlarmCleared = "SIM:STATE:ALARM:CLEARED";
 
 // A fixed value that is read the same way in every measurement mode.
 void Value(Receiver& r, const std::string& query, std::string reply) {
@@ -129,6 +129,11 @@ void InstallCxQualityCommands(Receiver& r) {
   });
   r.On("READ:ATSC:BER:BRS?", [](Receiver& rx, const Command&) -> Answer { return BerReply(rx, "2.1E-7"); });
   r.On("READ:ATSC:BER:ARS?", [](Receiver& rx, const Command&) -> Answer { return BerReply(rx, "<1.0E-9"); });
+  // The segment error ratio integrates on the same counters, in korNORM only.
+  r.On("READ:ATSC:SEGMENT:ERROR:RATIO?", [](Receiver& rx, const Command&) -> Answer {
+    if (rx.Setting("SENS:ATSC:MEAS").value_or("NORM") != "NORM") return "---";
+    return BerReply(rx, "1.5E-06");
+  });
 
   // Locks: 1 locked. The signal is fine and the reference locked.
   Value(r, "READ:ATSC:DEM:LOCK?", "1");
@@ -159,18 +164,20 @@ void InstallCxQualityCommands(Receiver& r) {
     return mode == "CCDF" || mode == "CENV" ? "0.31" : "---";
   });
 
-  // Alarm statistics since the register was last cleared (or the receiver started), on
+  // Alarm statistics since the register was last cleared (or since the first report), on
   // the receiver's own clock: the monitoring time, then for each alarm its duration and
   // its share in percent, then the corrections before Reed-Solomon and the data errors
-  // after it, which read "---" until the receiver has counted for a second.
-  auto cleared = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
-  r.On("CONF:ALAR:RES", [cleared](Receiver&, const Command&) -> Answer {
-    *cleared = std::chrono::steady_clock::now();
+  // after it, which read "---" until the receiver has counted for a second. The channel is
+  // clean: no alarm is ever active.
+  r.Declare(kAlarmCleared, "");
+  r.On("CONF:ALAR:RES", [](Receiver& rx, const Command&) -> Answer {
+    rx.setSetting(kAlarmCleared, Number(rx.Seconds(), "%.3f"));
     return {};
   });
-  r.On("READ:ATSC:ALAR:STAT?", [cleared](Receiver&, const Command&) -> Answer {
-    const long seconds = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - *cleared).count());
+  r.On("READ:ATSC:ALAR:STAT?", [](Receiver& rx, const Command&) -> Answer {
+    if (rx.Setting(kAlarmCleared).value_or("").empty()) rx.setSetting(kAlarmCleared, Number(rx.Seconds(), "%.3f"));
+    const double since = rx.Seconds() - SettingNumber(rx, kAlarmCleared, 0);
+    const long seconds = since > 0 ? static_cast<long>(since + 1e-6) : 0;
     std::string report = Duration(seconds);
     for (int alarm = 0; alarm < 6; ++alarm) report += ",0:0:0,0.0";
     report += seconds < 1 ? ",---,---" : "," + std::to_string(seconds * 3) + ",0";

@@ -111,10 +111,9 @@ void InstallSpectrum(Receiver& r) {
   Reading(r, "READ:ATSC:SPECTRUM:SHO:UPP?", {"SP_1", "SP_2", "SP_3"}, shoulder(-41.8));
 }
 
-// ---- segment errors and pilot value ----
+// ---- segment errors per second and pilot value (the ratio integrates with the BER) ----
 
 void InstallSegmentAndPilot(Receiver& r) {
-  Reading(r, "READ:ATSC:SEGMENT:ERROR:RATIO?", {"NORM"}, [](Receiver&) { return std::string("1.5E-06"); });
   Reading(r, "READ:ATSC:SEGMENT:ERROR?", {"NORM"}, [](Receiver&) { return std::string("3"); });
   Reading(r, "READ:ATSC:PVALUE?", {"PV"}, [](Receiver&) { return std::string("1.25"); });
   Reading(r, "READ:ATSC:PERROR?", {"PV"}, [](Receiver&) { return std::string("0.08 (dB)"); });
@@ -143,7 +142,9 @@ struct Echo {
   double attenuation;
   double delayUs;
 };
-const std::vector<Echo> kEchoes = {{-18.5, 1.25}, {-24.0, 3.5}, {-31.2, 7.75}};
+// Ten of them, strongest first, as the receiver lists its peaks.
+const std::vector<Echo> kEchoes = {{-18.5, 1.25}, {-24.0, 3.5},  {-31.2, 7.75}, {-33.6, -0.8}, {-35.1, 12.1},
+                                   {-36.4, -2.6}, {-38.9, 18.4}, {-41.2, 24.0}, {-43.7, 31.5}, {-45.0, -5.2}};
 constexpr int kPatternPeaks = 10;
 
 std::string EchoPattern(const Receiver& rx) {

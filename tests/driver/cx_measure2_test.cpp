@@ -870,7 +870,7 @@ TEST_F(CxMeasure2OnSimulator, SpectrumSegmentsPilotResponsesGhostPatternAndJitte
   driver.setMeasureFdDetector(korFdPEAK);
   EXPECT_EQ(driver.MeasureFdGroupDelayResponse(), 0.11);
 
-  // Ghost pattern: three echoes, the other positions empty; one query for all reads.
+  // Ghost pattern: ten echoes; one query for all reads.
   driver.setMeasureMode(korEPAT);
   driver.setMeasureTdEchoPatRange(korFULL);
   driver.setMeasureTdEchoPatNumValues(korOn);
@@ -883,8 +883,9 @@ TEST_F(CxMeasure2OnSimulator, SpectrumSegmentsPilotResponsesGhostPatternAndJitte
   EXPECT_EQ(driver.GhostPatternAtten(1), -18.5);
   EXPECT_EQ(driver.GhostPatternDelay(2), 3.5);
   EXPECT_EQ(driver.GhostPatternDelay(3), 7.75);
-  EXPECT_EQ(driver.GhostPatternAtten(4), 0);
-  EXPECT_EQ(driver.Prefix().ToString(), "---");
+  EXPECT_EQ(driver.GhostPatternAtten(4), -33.6);
+  EXPECT_EQ(driver.GhostPatternDelay(10), -5.2);
+  EXPECT_EQ(driver.Prefix().ToString(), "");
   EXPECT_EQ(rx.Count("READ:ATSC:EPATTERN:PEAK?"), before);
   // The scale changes the receiver's delays, not the pattern the driver kept.
   driver.setMeasureTdEchoPatScale(korKilometres);

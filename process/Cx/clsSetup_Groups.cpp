@@ -1,0 +1,175 @@
+// The parameter groups of the Cx channel measurement: the family's types, getters, modes
+// and stop points over the shared groups of process/core (MeasureGroups).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "process/Cx/clsSetup.h"
+#include "process/core/MeasureGroups.h"
+
+namespace vel::process::cx {
+
+using namespace driver::cx;
+
+// The process object as the shared groups see it.
+class CxGroupHost : public process::GroupHost {
+ public:
+  explicit CxGroupHost(clsSetup& setup) : mSetup(setup) {}
+  bool Selected(int16_t type) override { return mSetup.Parameter(MP_MEASURE, type); }
+  void ClearCell(int16_t type, int32_t row) override { mSetup.ClearResultCell(type, row); }
+  void SetText(ResultFields field, int16_t type, int32_t row, const std::string& text) override {
+    mSetup.mobjResults.SetText(field, type, row, text);
+  }
+  void UpdateGrid(int32_t row, int16_t type) override { mSetup.UpdateGridCell(row, type); }
+  int32_t CheckLock(int32_t status, int32_t mask) override { return mSetup.CheckLockStatus(status, mask); }
+  std::string Prefix() override { return mSetup.DriverPrefix(); }
+  std::string Postfix() override { return mSetup.Kor().Postfix().ToString(); }
+  std::string ResponseString() override { return mSetup.Kor().ResponseString().ToString(); }
+  int32_t MeasureMode() override { return mSetup.Kor().MeasureMode(); }
+  void SetMeasureMode(int32_t mode) override { mSetup.Kor().setMeasureMode(static_cast<KorMeasureModes>(mode)); }
+  void SetValueCell(int32_t row, int16_t type, const std::string& prefix, double value) override {
+    mSetup.SetValueCell(row, type, prefix, value);
+  }
+
+ private:
+  clsSetup& mSetup;
+};
+
+namespace {
+
+constexpr int32_t kCarrier = 0x4, kSignalAndReference = 0x1 | 0x2;
+
+}  // namespace
+
+std::unique_ptr<process::GroupHost> clsSetup::MakeGroupHost() { return std::make_unique<CxGroupHost>(*this); }
+
+process::AlarmTimes clsSetup::ReadAlarmTimes() {
+  const auto report = Kor().AlarmStatistics();
+  return {report->MonitoringTime(), report->MpegTsSync(), report->MpegDataError()};
+}
+
+void clsSetup::MeasureAlarmFirst(process::MeasureGroups& g) {
+  g.AlarmFirst(MP_SY, MP_DE, [&] { return ReadAlarmTimes(); });
+}
+
+void clsSetup::RestorePendingSaw(process::MeasureGroups& g) {
+  g.RestorePendingSaw(mintPendingSaw, [&](int32_t bw) {
+    Kor().setStatusSawFilterBW(static_cast<KorStatusSawFilterBWs>(bw));
+    mdblLastFrequency = -1;
+  });
+}
+
+void clsSetup::MeasureLaterGroups(process::MeasureGroups& g, process::MeasureSequence& seq) {
+  auto& kor = Kor();
+
+  // Frequency response: amplitude and phase in korAPH, the group delay (and the amplitude
+  // again when the phase is not measured) in korAGD, both with the peak detector.
+  const auto response = [&](KorMeasureModes mode) {
+    return process::ModeSwitch{mode, {[&] { kor.setMeasureFdDetector(korFdPEAK); }}, 3};
+  };
+  seq.StopPoint();
+  g.Prepare(g.FirstSelected({MP_AR, MP_PR}), 15, kCarrier, response(korAPH), g.EqualiserOn);
+  seq.StopPoint();
+  g.GatedValue(MP_AR, kCarrier, [&] { return kor.MeasureFdAmplitudeResponse(); });
+  seq.StopPoint();
+  g.GatedValue(MP_PR, kCarrier, [&] { return kor.MeasureFdPhaseResponse(); });
+  // The amplitude alone is read again in korAGD, where it replaces the first reading.
+  const auto amplitudeAlone = [&] { return g.Selected(MP_AR) && !g.Selected(MP_PR); };
+  seq.StopPoint();
+  g.Prepare(amplitudeAlone() ? MP_AR : g.Selected(MP_GD) ? MP_GD : 0, 15, kCarrier, response(korAGD), g.EqualiserOn);
+  seq.StopPoint();
+  if (amplitudeAlone()) g.GatedValue(MP_AR, kCarrier, [&] { return kor.MeasureFdAmplitudeResponse(); });
+  seq.StopPoint();
+  g.GatedValue(MP_GD, kCarrier, [&] { return kor.MeasureFdGroupDelayResponse(); });
+
+  // Crest factors: the CCDF acquisition polled to 100 within 120 s, then the readings.
+  seq.StopPoint();
+  g.CrestAcquire({MP_CFMAR, MP_CFMAX, MP_CFCUR}, kSignalAndReference, {korCCDF},
+                 [&] { return kor.MeasureTdCrestFactorAqu(); });
+  const auto crestGate = [&] { return !g.CrestTimedOut(); };
+  seq.StopPoint();
+  g.GatedValue(MP_CFMAR, kSignalAndReference, [&] { return kor.MeasureTdCcdfCrestFactorMargin(); }, crestGate);
+  seq.StopPoint();
+  g.GatedValue(MP_CFMAX, kSignalAndReference, [&] { return kor.MeasureTdCcdfCrestFactorMax(); }, crestGate);
+  seq.StopPoint();
+  g.GatedValue(MP_CFCUR, kSignalAndReference, [&] { return kor.MeasureTdCcdfCrestFactorCurrent(); }, crestGate);
+
+  // Ghost pattern: the first five of the receiver's ten peaks, attenuation then delay.
+  std::vector<process::MeasureGroups::GhostCell> ghosts;
+  for (int16_t n = 1; n <= 5; ++n) {
+    ghosts.push_back({static_cast<int16_t>(36 + 2 * n), [&kor, n] { return kor.GhostPatternAtten(n); }});
+    ghosts.push_back({static_cast<int16_t>(37 + 2 * n), [&kor, n] { return kor.GhostPatternDelay(n); }});
+  }
+  const process::ModeSwitch echo{korEPAT,
+                                 {[&] { kor.setMeasureTdEchoPatRange(korFULL); },
+                                  [&] { kor.setMeasureTdEchoPatNumValues(korOn); },
+                                  [&] { kor.setMeasureTdEchoPatScale(korMicroSec); }},
+                                 3};
+  g.GhostPrepare(ghosts, kCarrier, echo, [&] { kor.MeasureTdGhostPattern(); });
+  seq.StopPoint();
+  g.GhostCells(ghosts, kCarrier);
+  seq.StopPoint();
+
+  // VSB quality in korPAR, the pilot value in korPV: the driver's settling only.
+  const auto quality = [&](std::initializer_list<std::pair<int16_t, std::function<double()>>> cells,
+                           KorMeasureModes mode) {
+    int16_t first = 0;
+    for (const auto& c : cells)
+      if (first == 0 && g.Selected(c.first)) first = c.first;
+    g.Prepare(first, 15, kCarrier, {mode});
+    seq.StopPoint();
+    for (const auto& c : cells) {
+      g.GatedValue(c.first, kCarrier, c.second);
+      seq.StopPoint();
+    }
+  };
+  quality({{MP_PHASJIT, [&] { return kor.MeasureVsbPhaseJitter(); }},
+           {MP_SNR, [&] { return kor.MeasureVsbSignalToNoiseRatio(); }},
+           {MP_MER, [&] { return kor.MeasureVsbMerRmsDb(); }},
+           {MP_MERPCT, [&] { return kor.MeasureVsbMerRmsPct(); }},
+           {MP_EVM, [&] { return kor.MeasureVsbEvmRms(); }}},
+          korPAR);
+  quality({{MP_PV, [&] { return kor.MeasureVsbPvPilotValue(); }},
+           {MP_PVAE, [&] { return kor.MeasureVsbPvAmplErr(); }},
+           {MP_PVSPR, [&] { return kor.MeasureVsbPvSigPilotRatio(); }}},
+          korPV);
+
+  // Bit error ratios and segment errors, back in korNORM.
+  const int32_t samples = BerSamples();
+  seq.StopPoint();
+  g.BerPrepare({MP_BRS, MP_ARS, MP_SER, MP_SES}, korNORM, samples);
+  seq.StopPoint();
+  g.BerIntegrate(MP_BRS, [&] { return kor.MeasureBerBeforeRS(); }, samples);
+  seq.StopPoint();
+  g.BerIntegrate(MP_ARS, [&] { return kor.MeasureBerAfterRS(); }, samples);
+  seq.StopPoint();
+  g.BerIntegrate(MP_SER, [&] { return kor.MeasureSegErrRatio(); }, samples);
+  seq.StopPoint();
+  g.BerSingle(MP_SES, [&] { return kor.MeasureSegErrPerSec(); });
+  seq.StopPoint();
+  g.ClearSettling();
+
+  // Sync and data errors: the second snapshot.
+  g.AlarmSecond(MP_SY, MP_DE, [&] { return ReadAlarmTimes(); });
+
+  // Spectrum shoulders through the 8 MHz SAW filter over +-4 MHz in korSP_2.
+  process::MeasureGroups::ShoulderSaw saw;
+  saw.AutoSaw = AutoShoulderSAW() == korOn;
+  saw.Chosen = korSaw8MHz;
+  saw.ReadSaw = [&] { return static_cast<int32_t>(kor.StatusSawFilterBW()); };
+  saw.SetSaw = [&](int32_t bw) { kor.setStatusSawFilterBW(static_cast<KorStatusSawFilterBWs>(bw)); };
+  saw.Spectrum = {korSP_2,
+                  {[&] { kor.setMeasureFdSpectrumStartFreq(-4000000); },
+                   [&] { kor.setMeasureFdSpectrumStopFreq(4000000); }}};
+  seq.StopPoint(2);
+  g.ShoulderPrepare(MP_FSL, MP_FSU, saw);
+  seq.StopPoint();
+  g.Shoulder(MP_FSL, [&] { return kor.MeasureFdSpectrumShoulderLower(); }, 2);
+  seq.StopPoint();
+  g.Shoulder(MP_FSU, [&] { return kor.MeasureFdSpectrumShoulderUpper(); }, 2);
+  seq.StopPoint();
+  // A switched filter leaves the receiver not tuned as the row was.
+  if (g.ShoulderRestore(saw, mintPendingSaw)) mdblLastFrequency = -1;
+}
+
+}  // namespace vel::process::cx

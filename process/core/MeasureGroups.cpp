@@ -1,0 +1,382 @@
+#include "process/core/MeasureGroups.h"
+
+#include <cmath>
+
+#include "common/modFormat.h"
+#include "platform/error/VelError.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/win/MessageBox.h"
+#include "process/core/MeasuringSide.h"
+
+namespace vel::process {
+
+namespace {
+
+constexpr int32_t kSignal = 0x1, kReference = 0x2, kTransportStream = 0x8, kTransportStreamLost = 0x80;
+
+// The reply's number text without the qualifier that the prefix already holds: "<1.0E-9"
+// with the prefix "<" is 1.0E-9.
+std::string WithoutQualifier(const std::string& text, const std::string& prefix) {
+  if (prefix.empty() || text.rfind(prefix, 0) != 0) return text;
+  return rt::Trim(text.substr(prefix.size()));
+}
+
+// Whole seconds from one date value to another.
+int32_t SecondsBetween(double from, double to) {
+  return rt::CheckedInt32(std::llround(to * 86400.0) - std::llround(from * 86400.0));
+}
+
+}  // namespace
+
+// ---- the receivers' number texts ----
+
+int32_t ParseScaledNumber(const std::string& text) {
+  static constexpr struct {
+    char letter;
+    double factor;
+  } kScales[] = {{'K', 1e3}, {'M', 1e6}, {'G', 1e9}};
+  for (const auto& s : kScales) {
+    const size_t at = text.find(s.letter);
+    if (at == std::string::npos) continue;
+    std::string scaled = text;
+    scaled[at] = '.';
+    return rt::CLng(rt::Val(scaled) * s.factor);
+  }
+  return rt::CLng(rt::Val(text));
+}
+
+int32_t ParseBerIntegration(const std::string& text) {
+  if (text.empty() || text.front() != '(') return 0;
+  // The text without its first and last character, as "(a/b)" holds them.
+  if (text.size() < 2) RaiseRuntime(rt::InvalidProcedureCall);
+  const std::string inner = text.substr(1, text.size() - 2);
+  if (inner.empty()) return 0;
+  return ParseScaledNumber(rt::Split(inner, "/").front());
+}
+
+double Log10Checked(double x) {
+  if (x > 0 && std::isfinite(x)) return std::log(x) / std::log(10.0);
+  // The statement of the logarithm is the function's third.
+  MsgBox("Error " + std::to_string(rt::InvalidProcedureCall) + " - Invalid procedure call or argument at line 3",
+         vbOKOnly);
+  return 0;
+}
+
+// ---- the shared steps ----
+
+bool MeasureGroups::Selected(int16_t type) {
+  bool selected = false;
+  mSeq.Step([&] { selected = mHost.Selected(type); });
+  return selected;
+}
+
+int16_t MeasureGroups::FirstSelected(std::initializer_list<int16_t> types) {
+  for (int16_t t : types)
+    if (Selected(t)) return t;
+  return 0;
+}
+
+void MeasureGroups::Recheck(int32_t mask) {
+  mSeq.Step([&] { mSeq.Status = mHost.CheckLock(mSeq.Status, mask); });
+}
+
+bool MeasureGroups::Prepare(int16_t show, int32_t mask, int32_t lockBits, const ModeSwitch& sw, bool extra) {
+  if (show == 0) return false;
+  mSeq.Step([&] { mHost.UpdateGrid(mRow, show); });
+  Recheck(mask);
+  if (!Has(lockBits) || !extra) return false;
+  mSeq.Step([&] { mHost.SetMeasureMode(sw.Mode); });
+  for (const auto& setting : sw.Settings) mSeq.Step(setting);
+  if (sw.SettleSeconds > 0) mSeq.Step([&] { mSeq.Run().Wait(sw.SettleSeconds); });
+  return true;
+}
+
+void MeasureGroups::ValueStep(int16_t type, const std::function<double()>& read) {
+  double value = 0;
+  bool read_ = false;
+  mSeq.Step([&] {
+    value = read();
+    read_ = true;
+  });
+  // A stopped read leaves the driver's prefix at "---"; a failed one may have failed
+  // before the driver set it.
+  mSeq.Step([&] {
+    mHost.SetValueCell(mRow, type, read_ ? mHost.Prefix() : "---", value);
+  });
+}
+
+void MeasureGroups::NoLockMarker(int16_t type) {
+  mSeq.Step([&] {
+    mHost.SetText(rfPrefix, type, mRow, "---");
+    mHost.UpdateGrid(mRow, type);
+  });
+}
+
+void MeasureGroups::GatedValue(int16_t type, int32_t lockBits, const std::function<double()>& read,
+                               const std::function<bool()>& extra) {
+  if (!Selected(type)) return;
+  mSeq.Step([&] { mHost.ClearCell(type, mRow); });
+  Recheck(15);
+  if (Has(lockBits) && (!extra || extra())) {
+    ValueStep(type, read);
+  } else {
+    NoLockMarker(type);
+  }
+}
+
+// ---- bit error ratios and segment errors ----
+
+void MeasureGroups::BerPrepare(std::initializer_list<int16_t> types, int32_t normal, int32_t berSamples) {
+  const int16_t first = FirstSelected(types);
+  if (first == 0) return;
+  mSeq.Step([&] { mHost.UpdateGrid(mRow, first); });
+  Recheck(15);
+  if (!Has(kTransportStream)) return;
+  mSeq.Step([&] {
+    if (mHost.MeasureMode() != normal) mHost.SetMeasureMode(normal);
+  });
+  // 0 (the same frequency, or no samples) restarts the timer with the interval it has.
+  mSeq.Step([&] { mSettling.Start(static_cast<float>(berSamples * BerBitTime)); });
+}
+
+void MeasureGroups::BerIntegrate(int16_t type, const std::function<double()>& read, int32_t berSamples) {
+  if (!Selected(type)) return;
+  mSeq.Step([&] { mHost.ClearCell(type, mRow); });
+  Recheck(15);
+  std::string pre, post, reading;
+  if (Has(kTransportStream)) {
+    for (;;) {
+      double value = 0;
+      mSeq.Step([&] { value = read(); });
+      mSeq.Step([&] {
+        pre = mHost.Prefix();
+        post = mHost.Postfix();
+      });
+      if (pre == "---") break;
+      // The receiver's own text of the number; the getter's number when it has no "(".
+      reading = FormatInvariant(value, {}, true);
+      mSeq.Step([&] { reading = WithoutQualifier(CleanResponse(mHost.ResponseString()), pre); });
+      mSeq.StopCheck();
+      bool complete = false;
+      mSeq.Step([&] { complete = ParseBerIntegration(post) >= berSamples; });
+      if (complete) break;
+      mSeq.Step([&] {
+        mHost.SetText(rfPrefix, type, mRow, pre);
+        mHost.SetText(rfValue, type, mRow, ToLocaleDecimal(reading));
+        mHost.SetText(rfPostfix, type, mRow, post);
+        mHost.UpdateGrid(mRow, type);
+      });
+      mSeq.Step([&] { mSeq.Run().Wait(1); });
+      if (mSeq.Run().StopRequested() || mSettling.State() == tmoExpired) break;
+    }
+  }
+  mSeq.Step([&] { mHost.ClearCell(type, mRow); });
+  Recheck(15);
+  mSeq.Step([&] {
+    if (!Has(kTransportStream) || pre == "---") {
+      mHost.SetText(rfPrefix, type, mRow, "---");
+      return;
+    }
+    mHost.SetText(rfPrefix, type, mRow, pre);
+    mHost.SetText(rfValue, type, mRow, ToLocaleDecimal(reading));
+    mHost.SetText(rfPostfix, type, mRow, post);
+  });
+  mSeq.Step([&] { mHost.UpdateGrid(mRow, type); });
+}
+
+void MeasureGroups::BerSingle(int16_t type, const std::function<int32_t()>& read) {
+  if (!Selected(type)) return;
+  mSeq.Step([&] { mHost.ClearCell(type, mRow); });
+  Recheck(15);
+  if (Has(kTransportStream)) {
+    int32_t count = 0;
+    mSeq.Step([&] { count = read(); });
+    mSeq.Step([&] {
+      const std::string prefix = mHost.Prefix();
+      mHost.SetText(rfPrefix, type, mRow, prefix);
+      if (prefix == "---") return;
+      mHost.SetText(rfValue, type, mRow, FormatInvariant(count, {}, true));
+      mHost.SetText(rfPostfix, type, mRow, mHost.Postfix());
+    });
+  } else {
+    mSeq.Step([&] { mHost.SetText(rfPrefix, type, mRow, "---"); });
+  }
+  mSeq.Step([&] { mHost.UpdateGrid(mRow, type); });
+}
+
+// ---- alarm statistics ----
+
+void MeasureGroups::AlarmFirst(int16_t syncType, int16_t dataType, const std::function<AlarmTimes()>& read) {
+  const bool sync = Selected(syncType);
+  if (!sync && !Selected(dataType)) return;
+  Recheck(15);
+  if ((mSeq.Status & MeasureSequence::kBusted) != 0) return;
+  mSeq.Step([&] { mAlarmFirst = read(); });
+}
+
+void MeasureGroups::AlarmSecond(int16_t syncType, int16_t dataType, const std::function<AlarmTimes()>& read,
+                                int32_t minSeconds) {
+  const bool sync = Selected(syncType), data = Selected(dataType);
+  if (!sync && !data) return;
+  mSeq.Step([&] { mHost.UpdateGrid(mRow, sync ? syncType : dataType); });
+  const auto inSync = [&] { return (mSeq.Status & (kTransportStream | kTransportStreamLost)) != 0; };
+  const auto busted = [&] { return (mSeq.Status & MeasureSequence::kBusted) != 0; };
+  if (inSync()) {
+    mSeq.Step([&] {
+      int32_t now = static_cast<int32_t>(std::lround(GetClock().Timer()));
+      if (now < MeasureStart) now += 86400;  // midnight came in between
+      const int32_t remaining = minSeconds - (now - MeasureStart);
+      if (remaining > 0) mSeq.Run().Wait(static_cast<float>(remaining));
+    });
+  }
+  AlarmTimes second;
+  int32_t monitored = 0;
+  if (inSync() && !busted()) {
+    mSeq.Step([&] {
+      second = read();
+      monitored = SecondsBetween(mAlarmFirst.Monitoring, second.Monitoring);
+    });
+  }
+  const auto cell = [&](int16_t type, double AlarmTimes::*alarm) {
+    mSeq.Step([&] { mHost.ClearCell(type, mRow); });
+    mSeq.Step([&] {
+      if (busted()) {
+        mHost.SetText(rfPrefix, type, mRow, "---");
+        return;
+      }
+      double percent = 100;
+      if (inSync() && monitored != 0)
+        percent = 100.0 * SecondsBetween(mAlarmFirst.*alarm, second.*alarm) / monitored;
+      mHost.SetText(rfValue, type, mRow, FormatInvariant(percent, "0.0", true));
+    });
+    mSeq.Step([&] { mHost.UpdateGrid(mRow, type); });
+  };
+  if (sync) cell(syncType, &AlarmTimes::Sync);
+  if (data) cell(dataType, &AlarmTimes::Data);
+}
+
+// ---- crest factor ----
+
+void MeasureGroups::CrestAcquire(std::initializer_list<int16_t> types, int32_t lockBits, const ModeSwitch& sw,
+                                 const std::function<int32_t()>& readAcquisition, float limitSeconds) {
+  mCrestTimedOut = false;
+  if (!Prepare(FirstSelected(types), 15, lockBits, sw)) return;
+  mSeq.Step([&] { mSettling.Start(limitSeconds); });
+  for (;;) {
+    int32_t state = -1;
+    mSeq.Step([&] { state = readAcquisition(); });
+    if (state == 100) break;
+    // A failed read goes on with the wait: the limit or a stop ends the polls.
+    mSeq.Step([&] { mSeq.Run().Wait(1); });
+    mCrestTimedOut = mSettling.State() == tmoExpired;
+    if (mSeq.Run().StopRequested() || mCrestTimedOut) break;
+  }
+  mSettling.Clear();
+}
+
+// ---- echo (ghost) pattern ----
+
+void MeasureGroups::GhostPrepare(const std::vector<GhostCell>& cells, int32_t lockBits, const ModeSwitch& sw,
+                                 const std::function<void()>& measure) {
+  int16_t first = 0;
+  for (const auto& c : cells)
+    if (Selected(c.Type)) {
+      first = c.Type;
+      break;
+    }
+  if (Prepare(first, 15, lockBits, sw, EqualiserOn)) mSeq.Step(measure);
+}
+
+void MeasureGroups::GhostCells(const std::vector<GhostCell>& cells, int32_t lockBits) {
+  bool any = false;
+  for (const auto& c : cells) any = any || Selected(c.Type);
+  if (!any) return;
+  Recheck(15);
+  const bool gate = Has(lockBits) && EqualiserOn;
+  for (const auto& c : cells) {
+    // Every cell of the pattern is cleared; only the selected ones are filled again.
+    mSeq.Step([&] { mHost.ClearCell(c.Type, mRow); });
+    if (!Selected(c.Type)) continue;
+    if (gate) {
+      ValueStep(c.Type, c.Read);
+    } else {
+      mSeq.Step([&] {
+        mHost.SetText(rfPrefix, c.Type, mRow, "---");
+        mHost.UpdateGrid(mRow, -1);
+      });
+    }
+  }
+}
+
+// ---- spectrum shoulders and the SAW filter ----
+
+void MeasureGroups::ShoulderPrepare(int16_t lower, int16_t upper, const ShoulderSaw& saw) {
+  mShoulderPermitted = false;
+  mSawSwitched = false;
+  mSavedSaw = 0;
+  const bool lowerSelected = Selected(lower);
+  mShoulderSelected = lowerSelected || Selected(upper);
+  if (!mShoulderSelected) return;
+  mSeq.Step([&] { mHost.UpdateGrid(mRow, lowerSelected ? lower : upper); });
+  if ((mSeq.Status & MeasureSequence::kBusted) != 0) {
+    // Only markers follow.
+    mShoulderPermitted = true;
+  } else {
+    mSeq.Step([&] { mSavedSaw = saw.ReadSaw(); });
+    mShoulderPermitted = saw.AutoSaw || mSavedSaw == saw.Chosen;
+  }
+  if (!mShoulderPermitted) return;
+  Recheck(kSignal | kReference);
+  if (!Has(kSignal | kReference)) return;
+  if (mSavedSaw != saw.Chosen) mSeq.Step([&] {
+      mSawSwitched = true;
+      saw.SetSaw(saw.Chosen);
+    });
+  mSeq.Step([&] { mHost.SetMeasureMode(saw.Spectrum.Mode); });
+  for (const auto& setting : saw.Spectrum.Settings) mSeq.Step(setting);
+  if (saw.Spectrum.SettleSeconds > 0) mSeq.Step([&] { mSeq.Run().Wait(saw.Spectrum.SettleSeconds); });
+}
+
+void MeasureGroups::Shoulder(int16_t type, const std::function<double()>& read, float waitSeconds) {
+  if (!Selected(type)) return;
+  mSeq.Step([&] { mHost.ClearCell(type, mRow); });
+  if (!mShoulderPermitted) {
+    mSeq.Step([&] {
+      mHost.SetText(rfPrefix, type, mRow, "WRONG SAW FILTER");
+      mHost.UpdateGrid(mRow, type);
+    });
+    return;
+  }
+  Recheck(kSignal | kReference);
+  if (Has(kSignal | kReference)) mSeq.Step([&] { mSeq.Run().Wait(waitSeconds); });
+  Recheck(kSignal | kReference);
+  if (Has(kSignal | kReference)) {
+    ValueStep(type, read);
+  } else {
+    NoLockMarker(type);
+  }
+}
+
+bool MeasureGroups::ShoulderRestore(const ShoulderSaw& saw, int32_t& pendingSaw) {
+  if (!mShoulderSelected || !mShoulderPermitted || mSavedSaw == saw.Chosen) return mSawSwitched;
+  // Without an earlier stop or error the saved bandwidth goes back (a no-op when the
+  // filter was never switched); after one, only a filter the group did switch.
+  if ((mSeq.Status & MeasureSequence::kBusted) != 0 && !mSawSwitched) return false;
+  if (mSeq.Run().StopRequested()) {
+    pendingSaw = mSavedSaw;  // no command goes out while the stop is pending
+  } else {
+    pendingSaw = -1;
+    mSeq.Step([&] { saw.SetSaw(mSavedSaw); });
+  }
+  return mSawSwitched;
+}
+
+void MeasureGroups::RestorePendingSaw(int32_t& pendingSaw, const std::function<void(int32_t)>& setSaw) {
+  if (pendingSaw < 0 || mSeq.Run().StopRequested()) return;
+  const int32_t bandwidth = pendingSaw;
+  pendingSaw = -1;
+  setSaw(bandwidth);
+}
+
+}  // namespace vel::process
