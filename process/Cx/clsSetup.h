@@ -29,14 +29,13 @@ class clsSetup : public process::ProcessPlugin<clsSetup, CxSetupModel, driver::c
 
   // ---- IMeasure: the measuring side (clsSetup_Measure.cpp) ----
   bool Measure(int32_t lIndex, bool blnRunMode) override;
-  void ResetMeasurement(int32_t lngItem = 0) override;
 
  protected:
   // Captions the symbol-rate offset by the receiver's firmware version.
   void ReceiverIdentified() override;
 
-  // The static-setting lines of the results file (positions 1 to 16).
-  std::vector<std::string> ResultsStaticLines(const std::string& sep, bool blnFreqAxisIsX) override;
+  // The results-file lines of the rejection filter.
+  std::string OwnStaticValue(int16_t type) override;
 
   // ---- the channel measurement (clsSetup_Measure.cpp) ----
   // The level, offset and bitrate groups (types 19, 20, 21, 26).

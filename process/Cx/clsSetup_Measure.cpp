@@ -15,18 +15,32 @@
 
 namespace vel::process::cx {
 
-clsSetup::clsSetup()
-    : ProcessPlugin(process::MeasureTypes{MP_FIRSTFIXED, MP_LAST, MP_STATUS, {MP_REF, MP_SYNC, MP_DATA}},
-                    CxFileLayout) {}
+namespace {
 
-void clsSetup::ResetMeasurement(int32_t lngItem) {
-  mobjResults.Reset(ListSize(), lngItem, [this](int32_t i) {
-    mobjResults.SetText(rfValue, MP_USERFIELD, i, UserField(i));
-    mobjResults.SetText(rfValue, MP_FREQUENCY, i, FormatInvariant(Frequency(i), "###.0000000", true));
-    mobjResults.SetText(rfValue, MP_SYMBOLRATE, i, FormatInvariant(SymbolRate(i), "#0.0000000", true));
-    mobjResults.SetText(rfValue, MP_STATUS, i, "Un-measured");
-  });
+process::MeasureTypes CxMeasureTypes() {
+  using process::SharedSetting;
+  return {
+      .FirstFixed = MP_FIRSTFIXED,
+      .Last = MP_LAST,
+      .Status = MP_STATUS,
+      .LockStates = {MP_REF, MP_SYNC, MP_DATA},
+      .StaticRows = {
+          {MP_ZIN, SharedSetting::Zin},
+          {MP_HIACP, SharedSetting::HiACP},
+          {MP_SAWBW, SharedSetting::SawBw},
+          {MP_LEVELUNIT, SharedSetting::LevelUnit},
+          {MP_REFERENCE, SharedSetting::ReferenceSource},
+          {MP_EQUALIZER, SharedSetting::EqualizerState},
+          {MP_BERSAMPLES, SharedSetting::BerSamples},
+          {MP_AUTOSAW, SharedSetting::AutoShoulderSAW},
+          {MP_MAXSETTLINGTIME, SharedSetting::MaxSettlingTime},
+          {MP_XAXIS, SharedSetting::XAxis},
+      }};
 }
+
+}  // namespace
+
+clsSetup::clsSetup() : ProcessPlugin(CxMeasureTypes(), CxFileLayout) {}
 
 // ---- the channel measurement ----
 
@@ -199,36 +213,20 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
   return seq.Result;
 }
 
-std::vector<std::string> clsSetup::ResultsStaticLines(const std::string& sep, bool blnFreqAxisIsX) {
-  using process::SharedSetting;
-  static const std::vector<process::StaticTypeRow> shared = {
-      {MP_ZIN, SharedSetting::Zin},
-      {MP_HIACP, SharedSetting::HiACP},
-      {MP_SAWBW, SharedSetting::SawBw},
-      {MP_REFERENCE, SharedSetting::ReferenceSource},
-      {MP_EQUALIZER, SharedSetting::EqualizerState},
-      {MP_BERSAMPLES, SharedSetting::BerSamples},
-      {MP_AUTOSAW, SharedSetting::AutoShoulderSAW},
-      {MP_MAXSETTLINGTIME, SharedSetting::MaxSettlingTime},
-      {MP_XAXIS, SharedSetting::XAxis},
-      {MP_LEVELUNIT, SharedSetting::LevelUnit},
-  };
-  // The rejection filter's lines are the family's own.
-  return process::StaticResultsLines(*this, sep, blnFreqAxisIsX, shared, [this](int16_t type) -> std::string {
-    switch (type) {
-      case MP_REJFILT: return process::SwitchField(RejFilt());
-      case MP_REJFILTNOTCHWID:
-        switch (RejFiltNotchWidth()) {
-          case 0: return "100";
-          case 1: return "1000";
-          case 2: return "10000";
-          case 3: return "100000";
-          default: return "";
-        }
-      case MP_REJFILTNOTCHFREQ: return FormatInvariant(RejFiltNotchFreq() / 1000000.0, {}, true);
-      default: return "";  // the fixed columns
-    }
-  });
+std::string clsSetup::OwnStaticValue(int16_t type) {
+  switch (type) {
+    case MP_REJFILT: return process::SwitchField(RejFilt());
+    case MP_REJFILTNOTCHWID:
+      switch (RejFiltNotchWidth()) {
+        case 0: return "100";
+        case 1: return "1000";
+        case 2: return "10000";
+        case 3: return "100000";
+        default: return "";
+      }
+    case MP_REJFILTNOTCHFREQ: return FormatInvariant(RejFiltNotchFreq() / 1000000.0, {}, true);
+    default: return "";  // the fixed columns
+  }
 }
 
 }  // namespace vel::process::cx

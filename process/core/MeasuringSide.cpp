@@ -34,6 +34,27 @@ bool MeasuringSide::IMeasure_Save(const std::string& sMeasurementFile, ResultSav
       "Velproc" + setup.Traits().FamilyTag);
 }
 
+std::vector<std::string> MeasuringSide::ResultsStaticLines(const std::string& sep, bool blnFreqAxisIsX) {
+  const auto& setup = dynamic_cast<const SharedSettingsModel&>(MeasuredSetup());
+  return StaticResultsLines(setup, sep, blnFreqAxisIsX, mTypes.StaticRows,
+                            [this](int16_t type) { return OwnStaticValue(type); }, mTypes.Equalizer);
+}
+
+void MeasuringSide::ResetMeasurement(int32_t lngItem) {
+  SetupModel& setup = MeasuredSetup();
+  mobjResults.Reset(setup.ListSize(), lngItem, [&](int32_t i) {
+    const int16_t first = mTypes.FirstFixed;
+    mobjResults.SetText(rfValue, first, i, setup.UserField(i));
+    mobjResults.SetText(rfValue, first + 1, i, FormatInvariant(setup.Frequency(i), "###.0000000", true));
+    mobjResults.SetText(rfValue, first + 2, i, ThirdFixedText(i));
+    mobjResults.SetText(rfValue, mTypes.Status, i, "Un-measured");
+  });
+}
+
+std::string MeasuringSide::ThirdFixedText(int32_t lngRow) {
+  return FormatInvariant(MeasuredSetup().Row(lngRow).SymbolRate, mTypes.SymbolRatePattern, true);
+}
+
 void MeasuringSide::UpdateGridCell(int32_t lngRow, int16_t intType) {
   if (mobjParent) mobjParent->UpdateGrid(lngRow, intType);
 }

@@ -21,6 +21,7 @@
 #include "process/core/ResultsFile.h"
 #include "process/core/ResultsTable.h"
 #include "process/core/SetupModel.h"
+#include "process/core/StaticSettings.h"
 
 namespace vel::process {
 
@@ -62,6 +63,12 @@ struct MeasureTypes {
   int16_t Status = 0;      // the status cell (the lock waits' markers)
   // The lock-state cells of the reference, carrier and transport-stream locks.
   std::array<int16_t, 3> LockStates{};
+  // The symbol rate's pattern in the third fixed column.
+  const char* SymbolRatePattern = "#0.0000000";
+  // The static types whose results-file lines are the shared settings' (the others are
+  // the family's, OwnStaticValue), and the form of the equaliser's line.
+  std::vector<StaticTypeRow> StaticRows;
+  EqualizerLine Equalizer = EqualizerLine::Words;
 };
 
 class MeasuringSide : public IMeasure {
@@ -77,15 +84,21 @@ class MeasuringSide : public IMeasure {
   std::string Result(ResultFields udtField, int16_t intType, int32_t lngIndex) override {
     return mobjResults.Text(udtField, intType, lngIndex);
   }
+  // Builds the results table for the channel list (lngItem 0) or row lngItem anew: the
+  // fixed columns (user field, frequency, third column) from the channel list, the
+  // status "Un-measured".
+  void ResetMeasurement(int32_t lngItem = 0) override;
 
  protected:
   // IMeasure.Save: the results file of the family's columns, with the family's
   // static-settings lines; its message boxes are titled "Velproc" + the family tag.
   bool IMeasure_Save(const std::string& sMeasurementFile, ResultSaveModes udtMode, bool blnFreqAxisIsX,
                      int32_t lngLastFreq) override;
-  // The static-settings lines of the results file (StaticResultsLines over the family's
-  // table), for the separator and the orientation of this call.
-  virtual std::vector<std::string> ResultsStaticLines(const std::string& sep, bool blnFreqAxisIsX) = 0;
+  // The static-settings lines of the results file, for the separator and the orientation
+  // of this call: StaticResultsLines over the family's StaticRows and OwnStaticValue.
+  virtual std::vector<std::string> ResultsStaticLines(const std::string& sep, bool blnFreqAxisIsX);
+  // The value field of a static type that is the family's own ("" for no line).
+  virtual std::string OwnStaticValue(int16_t /*type*/) { return ""; }
 
   // The run's notes and switch are the setup model's (a run backup keeps them).
   std::string IMeasure_Notes() override { return MeasuredSetup().RunNotes(); }
@@ -98,6 +111,9 @@ class MeasuringSide : public IMeasure {
   virtual LockProbes Probes() = 0;
   // The driver's Prefix after its last getter ("---" when nothing was read).
   virtual std::string DriverPrefix() = 0;
+
+  // The third fixed column's text of a row: the symbol rate by the pattern.
+  virtual std::string ThirdFixedText(int32_t lngRow);
 
   // ---- result cells ----
   void UpdateGridCell(int32_t lngRow, int16_t intType);

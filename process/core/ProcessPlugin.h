@@ -12,7 +12,6 @@
 //     bool GetConfiguration() override; // the receiver configuration
 //     bool SetConfiguration() override;
 //     bool Measure(int32_t lIndex, bool blnRunMode) override;
-//     void ResetMeasurement(int32_t lngItem = 0) override;
 //    protected:
 //     std::vector<std::string> ResultsStaticLines(const std::string& sep, bool blnFreqAxisIsX) override;
 //   };
