@@ -13,6 +13,7 @@
 #include "platform/win/Locale.h"
 #include "platform/win/MessageBox.h"
 #include "process/Cx/clsSetup.h"
+#include "MeasuringSideSuite.h"
 #include "SetupTestSupport.h"
 
 using namespace vel;
@@ -53,24 +54,6 @@ int32_t ErrorNumber(const std::function<void()>& call) {
   }
   return 0;
 }
-
-// Records each grid update with the cell's prefix at that moment.
-class GridRecorder : public ICallBack {
- public:
-  explicit GridRecorder(ResultsSetup& s) : mSetup(s) {}
-  void SetStatusText(const std::string&) override {}
-  void SetProgressBar(double, const std::optional<Variant>&) override {}
-  int32_t ErrInfo(const std::string&, bool) override { return 0; }
-  void UpdateGrid(int32_t lIndex, int16_t intParameter) override {
-    updates.push_back(std::to_string(lIndex) + ":" + std::to_string(intParameter) + "=" +
-                      mSetup.Result(rfPrefix, intParameter, lIndex));
-  }
-  void Notify(double, const Variant&) override {}
-  std::vector<std::string> updates;
-
- private:
-  ResultsSetup& mSetup;
-};
 
 struct Box {
   std::string text, caption;
@@ -385,54 +368,6 @@ TEST(CxResultsFile, FileErrorsAreShownInThePluginsBoxAndGiveFalse) {
   EXPECT_TRUE(s.Save(dir / "ok.txt", SM_CLOSE, false, 2));
 }
 
-TEST(CxResultCells, ClearTellsTheGridBeforeEmptyingTheCell) {
-  ResultsSetup s;
-  SmallSetup(s);
-  auto grid = std::make_shared<GridRecorder>(s);
-  s.setParent(grid);
-  s.SetCell(MP_RFLEV, 1, "<", "-61.5", "x");
-  s.ClearResultCell(MP_RFLEV, 1);
-  EXPECT_EQ(grid->updates, std::vector<std::string>{"1:19=<"});
-  for (ResultFields f : {rfPrefix, rfValue, rfPostfix}) EXPECT_EQ(s.Result(f, MP_RFLEV, 1), "");
-  EXPECT_EQ(ErrorNumber([&] { s.ClearResultCell(58, 1); }), rt::SubscriptOutOfRange);
-}
-
-TEST(CxResultCells, LockStateCellsReadTheStatusWord) {
-  struct Case {
-    int32_t first, second;
-    const char *ref, *sync, *data;
-  };
-  const Case cases[] = {
-      {0xF, 0xF, "OK", "OK", "OK"},
-      {0x3, 0x3, "OK", "UNSYNC", "UNSYNC"},
-      {0xF, 0xB | 0x40, "OK", "INTERMITTENT", "OK"},            // carrier lost while measuring
-      {0xB | 0x40, 0xB | 0x40, "OK", "INTERMITTENT", "OK"},     // lost before the first pass
-      {0xF, 0x100 | 0x40 | 0x80, "OK", "OK", "OK"},             // a stop: no INTERMITTENT
-      {0x100, 0x100, "UNSYNC", "UNSYNC", "UNSYNC"},
-  };
-  for (const Case& c : cases) {
-    ResultsSetup s;
-    SmallSetup(s);
-    s.LockStateCellsFirstPass(1, c.first);
-    s.LockStateCellsSecondPass(1, c.second);
-    EXPECT_EQ(s.Result(rfPrefix, MP_REF, 1), c.ref) << c.first << " " << c.second;
-    EXPECT_EQ(s.Result(rfPrefix, MP_SYNC, 1), c.sync) << c.first << " " << c.second;
-    EXPECT_EQ(s.Result(rfPrefix, MP_DATA, 1), c.data) << c.first << " " << c.second;
-  }
-  // A cell whose measure flag is off keeps its text.
-  ResultsSetup s;
-  SmallSetup(s);
-  auto grid = std::make_shared<GridRecorder>(s);
-  s.setParent(grid);
-  s.setParameter(MP_MEASURE, MP_SYNC, false);
-  s.SetCell(MP_SYNC, 1, "OK", "");
-  s.LockStateCellsFirstPass(1, 0);
-  s.LockStateCellsSecondPass(1, 0x40);
-  EXPECT_EQ(s.Result(rfPrefix, MP_SYNC, 1), "OK");
-  EXPECT_EQ(grid->updates, (std::vector<std::string>{"1:27=", "1:27=UNSYNC", "1:29=", "1:29=UNSYNC", "1:27=UNSYNC",
-                                                    "1:29=UNSYNC"}));
-}
-
 TEST(CxResultCells, TextHelpers) {
   ResultsSetup s;
   EXPECT_EQ(s.CleanResponse("\"1.0E-5 (10/10)\""), "1.0E-5");
@@ -444,23 +379,12 @@ TEST(CxResultCells, TextHelpers) {
   EXPECT_EQ(s.ToLocaleDecimal("1.2.3"), "1,2,3");
 }
 
-TEST(CxResultCells, ValueCellTakesTheQualifierAndTheLocalesNumber) {
-  ResultsSetup s;
-  SmallSetup(s);
-  auto grid = std::make_shared<GridRecorder>(s);
-  s.setParent(grid);
-  s.SetValueCell(1, MP_MER, "<", 31.25);
-  EXPECT_EQ(s.Result(rfPrefix, MP_MER, 1), "<");
-  EXPECT_EQ(s.Result(rfValue, MP_MER, 1), "31.25");
-  EXPECT_EQ(s.Result(rfPostfix, MP_MER, 1), "");
-  s.ClearResultCell(MP_MER, 1);
-  s.SetValueCell(1, MP_MER, "---", 0);
-  EXPECT_EQ(s.Result(rfPrefix, MP_MER, 1), "---");
-  EXPECT_EQ(s.Result(rfValue, MP_MER, 1), "");
-  {
-    ScopedLocaleDecimal comma(",");
-    s.SetValueCell(2, MP_SNR, "", 0.5);
-    EXPECT_EQ(s.Result(rfValue, MP_SNR, 2), "0,5");
-  }
-  EXPECT_EQ(grid->updates, (std::vector<std::string>{"1:50=<", "1:50=<", "1:50=---", "2:49="}));
-}
+// The measuring side's cells, lock word and waits, as every family runs them.
+namespace vel::test {
+struct CxCells {
+  using Setup = clsSetup;
+  static constexpr int16_t Value = MP_MER, Value2 = MP_SNR, Ref = MP_REF, Sync = MP_SYNC, Data = MP_DATA,
+                           Status = MP_STATUS;
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(Cx, MeasuringSideSuite, ::testing::Types<CxCells>);
+}  // namespace vel::test

@@ -11,6 +11,7 @@
 #include "interfaces/ISetup.h"
 #include "platform/com/ComObject.h"
 #include "tests/family/process/TfSetup.h"
+#include "tests/process/MeasuringSideSuite.h"
 #include "tests/process/SetupTestSupport.h"
 #include "tests/process/SimOverTcp.h"
 
@@ -115,6 +116,13 @@ TEST(TestFamilyProcess, MeasuresOneChannelAgainstTheSimulator) {
   EXPECT_NE(text.find("\"Test Channel\",\"474.0000000\",\"6.900\",\"\",\"Done\",\"\","), std::string::npos) << text;
   driver->setOnline(false);
 }
+
+struct TfCells {
+  using Setup = tf::clsSetup;
+  static constexpr int16_t Value = TF_RFLEV, Value2 = TF_TSBR, Ref = TF_REF, Sync = TF_SYNC, Data = TF_DATA,
+                           Status = TF_STATUS;
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(Tf, MeasuringSideSuite, ::testing::Types<TfCells>);
 
 }  // namespace
 }  // namespace vel::test
