@@ -3,8 +3,9 @@
 automation client would (GLib's GDBus through python3-gi): the program runs offscreen in
 a temporary program folder against korsim on loopback.
 
-Environment: VELMAR_EXE, KORSIM_EXE, VELMAR_DEMO_SETUP; DBUS_SESSION_BUS_ADDRESS for the
-session bus (scripts/test runs the tests inside dbus-run-session).
+Environment: VELMAR_EXE, KORSIM_EXE, VELMAR_DEMO_SETUP, VELMAR_SERVICE_FILE (the bus
+activation file the build writes); DBUS_SESSION_BUS_ADDRESS for the session bus
+(scripts/test runs the tests inside dbus-run-session).
 """
 import os
 import shutil
@@ -99,6 +100,15 @@ class Client:
         self.bus.close_sync(None)
 
 
+def running(pid):
+    """True while the process exists and has not ended (a zombie has ended)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def wait_for_exit(process, seconds):
     try:
         return process.wait(timeout=seconds)
@@ -112,8 +122,11 @@ class RemoteClient(unittest.TestCase):
         self.velmar = os.environ["VELMAR_EXE"]
         self.home = tempfile.mkdtemp(prefix="velmar-client-")
         self.processes = []
+        self.activated = None
 
     def tearDown(self):
+        if self.activated and running(self.activated):
+            os.kill(self.activated, 9)
         for p in self.processes:
             if p.poll() is None:
                 p.kill()
@@ -187,6 +200,39 @@ class RemoteClient(unittest.TestCase):
         client.call("CloseInterface")
         client.leave()
         self.assertEqual(wait_for_exit(program, 15), 0, "the program ends with its last client")
+
+    def test_started_by_the_bus_for_a_property_read_it_answers_and_ends_when_its_client_leaves(self):
+        # A bus of its own that starts velmar for its first client, as a desktop's session
+        # bus does with the activation file; no settings file: the program's first start.
+        bus_dir = os.path.join(self.home, "bus")
+        services = os.path.join(bus_dir, "services")
+        os.makedirs(services)
+        socket = os.path.join(bus_dir, "socket")
+        address = "unix:path=" + socket
+        config = os.path.join(bus_dir, "bus.conf")
+        with open(config, "w") as f:
+            f.write("<busconfig><type>session</type><listen>%s</listen><servicedir>%s</servicedir>"
+                    "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
+                    "<allow own=\"*\"/></policy></busconfig>\n" % (address, services))
+        # The activation file the build writes.
+        shutil.copy(os.environ["VELMAR_SERVICE_FILE"], services)
+        daemon = self.start(["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"],
+                            self.program_env(DBUS_SESSION_BUS_ADDRESS=address), stdout=subprocess.PIPE, text=True)
+        self.assertTrue(daemon.stdout.readline().strip(), "the bus did not start")
+
+        client = Client(address)
+        self.assertEqual(client.get("ScanState"), STOPPED)  # the bus starts velmar for this read
+        self.assertEqual(client.get("Status"), "Ready", "no first-start dialog holds the calls")
+        self.assertIs(client.get("Visible"), False)
+        pid = client.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                   "GetConnectionUnixProcessID", GLib.Variant("(s)", (client.owner(),)), None,
+                                   Gio.DBusCallFlags.NONE, 2000, None).unpack()[0]
+        self.activated = pid
+
+        client.leave()
+        self.assertTrue(pump_until(lambda: not running(pid), 15), "velmar stays up with no client")
+        with open(os.path.join(self.home, "Velmar.ini"), newline="") as f:
+            self.assertIn("Model=Cx", f.read(), "it closed as a user's exit does, with the defaults taken")
 
     def test_without_a_display_it_ends_with_a_message(self):
         env = self.program_env(DBUS_STARTER_BUS_TYPE="session")
