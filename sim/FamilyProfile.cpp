@@ -5,6 +5,7 @@
 
 #include "sim/Receiver.h"
 #include "sim/Scpi.h"
+#include "sim/Settings.h"
 #include "sim/families/Families.h"
 
 namespace vel::sim {
@@ -93,6 +94,7 @@ void InstallMode(Receiver& r) {
 void InstallStandardCommands(Receiver& r) {
   InstallMode(r);
   InstallSawFilter(r);
+  InstallCommonCommands(r);
 }
 
 FamilyProfile FamilyProfile::ForFamily(const std::string& family) {

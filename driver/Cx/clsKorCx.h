@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/core/KorDriver.h"
 #include "driver/Cx/clsStatistics.h"
+#include "driver/core/KorFamilyDriver.h"
 #include "driver/core/KorPairTable.h"
 
 namespace vel::driver::cx {
+
+// The enumerations every family shares (KorModes, KorInputPorts, KorSwitchStates, ...).
+using namespace driver::types;
 
 // Error codes of the type library; each is raised as vbObjectError + code.
 enum ErrorConstants : int32_t {
@@ -25,26 +28,6 @@ enum ErrorConstants : int32_t {
   kordrvFuntionNotAvailable = 2019,
   kordrvBadEqualiserMode = 2023,
   kordrvBadRemoteControlPort = 2024,
-};
-
-enum KorSwitchStates : int32_t { korOff = 0, korOn = 1 };
-
-enum KorModes : int32_t {
-  korNYQI = 1,
-  korNYQM = 2,
-  korNYQN = 3,
-  korQAM = 4,
-  korQAMA = 5,
-  korJ83A = 6,
-  korJ83B = 7,
-  korJ83C = 8,
-  korMPEG = 9,
-  korM83A = 10,
-  korM83B = 11,
-  korM83C = 12,
-  korDVBT = 13,
-  korATSC = 14,
-  korNTSC = 15,
 };
 
 // Measurement modes; korUndefined stands for the receiver's reply "0".
@@ -100,65 +83,6 @@ enum KorStatusSawFilterBWs : int32_t {
 // Notch width of the rejection filter.
 enum KorStatusRejFilterNotchWidths : int32_t { kor100Hz = 0, kor1kHz = 1, kor10kHz = 2, kor100kHz = 3 };
 
-// Steps of ScreenShot, any sum of them; other bits are ignored.
-enum KorScreenShotModes : int32_t {
-  korCapture = 1,        // the receiver copies its screen into its screen buffer
-  korTransfer = 2,       // the buffer is read into the caller's byte array
-  korIncludeHeader = 4,  // with korTransfer: the bytes begin with the block header
-};
-
-// Input routes. The three RF routes carry the bit of value 2, the demodulator route the
-// bit of value 4; routes are tested by these bits.
-enum KorInputPorts : int32_t {
-  korReceiver = 2,
-  korDemod = 4,
-  korIF = 128,
-  korReceiver50ohm = 50,
-  korReceiver75ohm = 75,
-};
-
-// The receiver's input attenuator in dB, or automatic.
-enum KorInputAttenuations : int32_t {
-  korAtten00 = 0,
-  korAtten05 = 5,
-  korAtten10 = 10,
-  korAtten15 = 15,
-  korAtten20 = 20,
-  korAtten25 = 25,
-  korAtten30 = 30,
-  korAtten35 = 35,
-  korAtten40 = 40,
-  korAtten45 = 45,
-  korAtten50 = 50,
-  korAtten55 = 55,
-  korAttenAuto = 255,
-};
-// From low noise to lowest distortion.
-enum KorRxAttenModes : int32_t {
-  korRxAttenLoNoise = 0,
-  korRxAttenNormal = 1,
-  korRxAttenLoDistn = 2,
-  korRxAttenLowestDistn = 3,
-};
-enum KorDemodAttenuations : int32_t {
-  korDemodAttenAuto = 1,
-  korDemodManualLowAtten = 2,
-  korDemodManualLowPreamp = 3,
-  korDemodManualHigh = 4,
-};
-// The demodulator's attenuation state as it reports it.
-enum KorDemodAttenVals : int32_t {
-  korDAVManualLowPreamp = 0,
-  korDAVManualLowAtten = 1,
-  korDAVManualHigh = 2,
-  korDAVAutoLowPreamp = 10,
-  korDAVAutoLowAtten = 11,
-  korDAVAutoHigh = 12,
-};
-
-enum KorReferenceSources : int32_t { korInternal = 0, korExternal = 1 };
-enum KorSetupLevelUnits : int32_t { korDBMV = 0, korDBPW = 1, korDBUW = 2, korDBM = 3, korDBUV = 4, korMV = 5 };
-
 // Measurement settings: spectrum and response detectors, echo pattern, eye-monitor
 // interval, jitter application.
 enum KorFdSpectrumDetectors : int32_t { korMIN = 0, korRMS = 1, korMAX = 2 };
@@ -191,13 +115,10 @@ enum KorEmIntervals : int32_t {
 };
 enum KorFdJitterApplications : int32_t { korFdJitterCW = 0, korFdJitterNoise = 1 };
 
-class clsKorCx : public KorDriver, public IDriverIdentify {
+class clsKorCx : public KorFamilyDriver {
  public:
   clsKorCx();
   ~clsKorCx() override;
-
-  // The receiver's standard (reads any of the fifteen; the family drives ATSC only).
-  KorModes Mode();
 
   // ---- mode and measurement mode (clsKorCx_Mode.cpp) ----
   // Only korATSC is taken; switching clears the option, measurement-mode and
@@ -245,55 +166,13 @@ class clsKorCx : public KorDriver, public IDriverIdentify {
   double StatusRejFilterNotchFreq();
   void setStatusRejFilterNotchFreq(double value);
 
-  // ---- identity and installed options (clsKorCx_Identity.cpp) ----
-  // The "*IDN?" reply, read once per connection.
-  std::string Identity();
-  // IDriverIdentify, also the default interface's members of the same names.
-  std::string FirmwareVersion() override;
-  std::string SerialNumber() override;
-  std::string ModelNumber() override;
-  std::string Manufacturer() override;
-  // The option tokens joined by ",", computed once per connection and mode.
-  std::string InstalledHardware() override;
+  // The shared members (identity, options, reset, screen shot, input route,
+  // attenuation, reference, level unit, clock, RF level, signal state, alarm register,
+  // noise generator's second name) are KorFamilyDriver's.
 
-  // ---- reset and screen shot (clsKorCx_Reset.cpp) ----
-  // "SYST:RES", then 15 s for the receiver to come back; clears the measurement-mode and
-  // ghost-pattern caches.
-  void Reset();
-  // Capture and/or transfer of the receiver's screen (a PCX image). False when the
-  // receiver did not confirm the capture; bytBuffer is replaced only by a transfer.
-  bool ScreenShot(KorScreenShotModes udtMode, ByteArray& bytBuffer);
-
-  // ---- input route and adjacent-channel filter (clsKorCx_Input.cpp) ----
-  KorInputPorts InputPort();
-  void setInputPort(KorInputPorts value);
+  // ---- adjacent-channel filter (clsKorCx_Input.cpp) ----
   KorSwitchStates InputAttenHighAdjChanPower();
   void setInputAttenHighAdjChanPower(KorSwitchStates value);
-
-  // ---- attenuation (clsKorCx_Attenuation.cpp); each reads the route first ----
-  KorInputAttenuations InputAttenuation_Receiver();
-  void setInputAttenuation_Receiver(KorInputAttenuations value);
-  KorInputAttenuations InputAttenuationValue_Receiver();
-  KorRxAttenModes InputAttenuationMode_Receiver();
-  void setInputAttenuationMode_Receiver(KorRxAttenModes value);
-  KorDemodAttenuations InputAttenuation_Demod();
-  void setInputAttenuation_Demod(KorDemodAttenuations value);
-  KorDemodAttenVals InputAttenuationValue_Demod();
-  // The receiver members under their older names.
-  KorInputAttenuations InputAttenuation();
-  void setInputAttenuation(KorInputAttenuations value);
-  KorInputAttenuations InputAttenuationValue();
-
-  // ---- reference, level unit, clock (clsKorCx_Reference.cpp) ----
-  KorReferenceSources Setup10MhzRef();
-  void setSetup10MhzRef(KorReferenceSources value);
-  KorSetupLevelUnits SetupLevelUnit();
-  void setSetupLevelUnit(KorSetupLevelUnits value);
-  // Date-time values (days since 1899-12-30): the time of day alone, the date alone.
-  double SetupTime();
-  void setSetupTime(double value);
-  double SetupDate();
-  void setSetupDate(double value);
 
  // ---- spectrum (clsKorCx_Spectrum.cpp); the span in Hz ----
   int16_t MeasureFdSpectrumAverage();
@@ -353,8 +232,6 @@ class clsKorCx : public KorDriver, public IDriverIdentify {
   // ---- level and signal quality (clsKorCx_MeasureLevel.cpp) ----
   // In Hz, whatever unit the firmware reports it in.
   double MeasurePilotFreqOffset();
-  // In the receiver's level unit (SetupLevelUnit).
-  double MeasureRfLevel();
   double MeasureVsbMerRmsDb();
   double MeasureVsbMerRmsPct();
   double MeasureVsbMerPeakPct();
@@ -372,19 +249,14 @@ class clsKorCx : public KorDriver, public IDriverIdentify {
   // True on a loss of lock, which also drops the kept ghost pattern.
   bool MeasureCarrierLoopOutOfLock();
   bool MeasureMpegTsUnSync();
-  // True while the RF signal is "OK"; otherwise Prefix says why ("UNDER", "OVER", "NORF").
-  bool StateSignal();
 
   // ---- transport-stream bit rate and noise generator (clsKorCx_MeasureNoise.cpp) ----
   double MeasureTsBitrate();
   KorSwitchStates MeasureCdAddNoise();
   void setMeasureCdAddNoise(KorSwitchStates value);
   // Carrier-to-noise of the added noise, in dB (5 to 56).
-  double MeasureCdAddNoiseCn();
-  void setMeasureCdAddNoiseCn(double value);
-  // A second name of MeasureCdAddNoiseCn.
-  double MeasureNoiseGenerator();
-  void setMeasureNoiseGenerator(double value);
+  double MeasureCdAddNoiseCn() override;
+  void setMeasureCdAddNoiseCn(double value) override;
   int32_t MeasureCdSymbolCount();
   void setMeasureCdSymbolCount(int32_t value);
 
@@ -400,11 +272,13 @@ class clsKorCx : public KorDriver, public IDriverIdentify {
   // ---- alarm statistics (clsKorCx_MeasureAlarm.cpp) ----
   // A new decoded report on every call; the driver keeps none.
   std::shared_ptr<clsStatistics> AlarmStatistics();
-  // Resets the receiver's alarm register and lets it start counting (3 s).
-  void AlarmRegisterClear();
 
  protected:
-  void InvalidateCachesGoingOnline() override;
+  // A new signal path (and going on-line) drops the ghost pattern.
+  void SignalPathChanged() override { mblnGhostPatternValid = false; }
+  // The option probe switches the SAW filter.
+  int32_t ProbedSawFilter() override { return StatusSawFilterBW(); }
+  void setProbedSawFilter(int32_t value) override { setStatusSawFilterBW(static_cast<KorStatusSawFilterBWs>(value)); }
   // The guards of the measurement members read the MeasureMode get (from its copy).
   int32_t MeasureModeForGuard() override;
 
@@ -419,17 +293,8 @@ class clsKorCx : public KorDriver, public IDriverIdentify {
   bool mblnPhaseJitterValid = false;
 
  private:
-  // Field `index` of the identity for the IDriverIdentify member `member`.
-  std::string IdentityFieldOf(const char* member, int index);
-  // The receiver lists option KOR-P8 (50/75 ohm input).
-  bool HasSwitchableImpedance();
-  // Reads the route; raises the wrong-input error for `member` unless it carries one of
-  // `routeBits`. With passOnStop a stop request skips the check (0 is returned).
-  int32_t GuardInputPort(const std::string& member, int32_t routeBits, bool passOnStop);
-  // An attenuator value read by `p`, refused when it is no 5 dB step from 0 to 55.
-  KorInputAttenuations ReadAttenuator(const driver::PropertySpec& p, const driver::Hooks& hooks = {});
-  // The screen buffer's block, inside the ScreenShot handler.
-  ByteArray ReadScreenBuffer(bool withHeader);
+  // Drops the signal's tables when a lock read reports a loss of lock.
+  driver::Hooks LossOfLockDrops();
   // A pilot-value read of `row`, behind the equaliser check.
   double PilotValueRead(const driver::PropertySpec& row);
   // A response read of `row`: the second value of the pair, or the first.

@@ -75,7 +75,7 @@ KorStatusSawFilterBWs clsKorCx::StatusSawFilterBW() {
   return static_cast<KorStatusSawFilterBWs>(GetWord(kStatusSawFilterBW));
 }
 void clsKorCx::setStatusSawFilterBW(KorStatusSawFilterBWs value) {
-  Let(kStatusSawFilterBW, value, {.after = [&] { mblnGhostPatternValid = false; }});
+  Let(kStatusSawFilterBW, value, {.after = [&] { SignalPathChanged(); }});
 }
 
 KorSwitchStates clsKorCx::StatusRejFilter() { return static_cast<KorSwitchStates>(GetWord(kStatusRejFilter)); }

@@ -1,5 +1,5 @@
 // The receiver's alarm statistics: the report, decoded into a new clsStatistics on
-// every read, and the reset of the alarm register.
+// every read (the reset of the alarm register is shared).
 #include "driver/Cx/clsKorCx.h"
 
 namespace vel::driver::cx {
@@ -8,16 +8,6 @@ namespace {
 using driver::PropertySpec;
 
 const PropertySpec kAlarmStatistics{.name = "AlarmStatistics", .query = "READ:ATSC:ALAR:STAT?"};
-
-// The receiver needs a moment before the cleared register counts again. Every failure,
-// 40006 included, is reported as the method's own.
-const PropertySpec kAlarmRegisterClear{
-    .name = "AlarmRegisterClear",
-    .header = "CONF:ALAR:RES",
-    .wait = 3,
-    .failText = "AlarmRegisterClear method failed",
-    .pass40006 = false,
-};
 
 }  // namespace
 
@@ -31,7 +21,5 @@ std::shared_ptr<clsStatistics> clsKorCx::AlarmStatistics() {
   });
   return report;
 }
-
-void clsKorCx::AlarmRegisterClear() { Method(kAlarmRegisterClear); }
 
 }  // namespace vel::driver::cx

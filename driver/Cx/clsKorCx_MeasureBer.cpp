@@ -7,7 +7,6 @@ namespace vel::driver::cx {
 namespace {
 
 using driver::PropertySpec;
-using driver::Unrecognised;
 
 const PropertySpec kMeasureResetBer{.name = "MeasureResetBer", .header = "SENS:ATSC:BER:RES"};
 
@@ -28,23 +27,14 @@ const PropertySpec kMeasureMpegTsUnSync{
     .negate = true,
 };
 
-// "UND" accepts the receiver's "UNDER"; anything but "OK" is no signal.
-const PropertySpec kStateSignal{
-    .name = "StateSignal",
-    .query = "READ:SIGN:RF?",
-    .expect = "OK,UND,NORF,OVER",
-    .replies = {{1, "OK"}},
-    .unknown = Unrecognised::Zero,
-};
+}  // namespace
 
 // An echo pattern measured before a loss of lock no longer describes the channel.
-driver::Hooks LossOfLockDrops(bool& blnGhostPatternValid) {
-  return {.onValue = [&blnGhostPatternValid](double lost) {
-    if (lost != 0) blnGhostPatternValid = false;
+driver::Hooks clsKorCx::LossOfLockDrops() {
+  return {.onValue = [this](double lost) {
+    if (lost != 0) SignalPathChanged();
   }};
 }
-
-}  // namespace
 
 void clsKorCx::MeasureResetBer() { Method(kMeasureResetBer); }
 
@@ -52,11 +42,9 @@ double clsKorCx::MeasureBerBeforeRS() { return GetNumber(kMeasureBerBeforeRS); }
 double clsKorCx::MeasureBerAfterRS() { return GetNumber(kMeasureBerAfterRS); }
 
 bool clsKorCx::MeasureCarrierLoopOutOfLock() {
-  return GetBool(kMeasureCarrierLoopOutOfLock, LossOfLockDrops(mblnGhostPatternValid));
+  return GetBool(kMeasureCarrierLoopOutOfLock, LossOfLockDrops());
 }
 
-bool clsKorCx::MeasureMpegTsUnSync() { return GetBool(kMeasureMpegTsUnSync, LossOfLockDrops(mblnGhostPatternValid)); }
-
-bool clsKorCx::StateSignal() { return GetWord(kStateSignal) == 1; }
+bool clsKorCx::MeasureMpegTsUnSync() { return GetBool(kMeasureMpegTsUnSync, LossOfLockDrops()); }
 
 }  // namespace vel::driver::cx

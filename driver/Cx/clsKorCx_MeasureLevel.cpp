@@ -16,9 +16,6 @@ const PropertySpec kMeasurePilotFreqOffset{
     .modes = {korNORM},
 };
 
-// The level is measured in every mode.
-const PropertySpec kMeasureRfLevel{.name = "MeasureRfLevel", .query = "READ:RF:LEVEL?"};
-
 const PropertySpec kMeasureVsbMerRmsDb{
     .name = "MeasureVsbMerRmsDb",
     .query = "READ:ATSC:MER:RMS?",
@@ -86,7 +83,6 @@ double clsKorCx::MeasurePilotFreqOffset() {
   return offset * scale;
 }
 
-double clsKorCx::MeasureRfLevel() { return GetNumber(kMeasureRfLevel); }
 double clsKorCx::MeasureVsbMerRmsDb() { return GetNumber(kMeasureVsbMerRmsDb); }
 double clsKorCx::MeasureVsbMerRmsPct() { return GetNumber(kMeasureVsbMerRmsPct); }
 double clsKorCx::MeasureVsbMerPeakPct() { return GetNumber(kMeasureVsbMerPeakPct); }

@@ -65,9 +65,6 @@ void clsKorCx::setMeasureCdAddNoiseCn(double value) {
   Let(kMeasureCdAddNoiseCn, value);
 }
 
-double clsKorCx::MeasureNoiseGenerator() { return MeasureCdAddNoiseCn(); }
-void clsKorCx::setMeasureNoiseGenerator(double value) { setMeasureCdAddNoiseCn(value); }
-
 int32_t clsKorCx::MeasureCdSymbolCount() {
   int32_t lngCount = 0;
   GetNumber(kMeasureCdSymbolCount, driver::WholeNumber32(lngCount));

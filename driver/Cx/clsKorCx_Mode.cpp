@@ -59,7 +59,7 @@ void clsKorCx::setMode(KorModes value) {
     Raise("Mode", kordrv::Raised(kordrvInvalidPropertyValue),
           "Invalid property value (Mode = " + std::string(kModeWords[value - 1]) + ")");
   // Cleared before anything is sent, so that a failed switch leaves nothing trusted.
-  mblnGhostPatternValid = false;
+  SignalPathChanged();
   mblnMeasureModeValid = false;
   mblnInstalledHardwareValid = false;
   Let(kModeLet, value);

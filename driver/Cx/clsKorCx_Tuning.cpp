@@ -47,12 +47,12 @@ const PropertySpec kStatusSymbolRate{
 
 double clsKorCx::RfCenterFrequency() { return GetNumber(kRfCenterFrequency); }
 void clsKorCx::setRfCenterFrequency(double value) {
-  Let(kRfCenterFrequency, value, {.after = [&] { mblnGhostPatternValid = false; }});
+  Let(kRfCenterFrequency, value, {.after = [&] { SignalPathChanged(); }});
 }
 
 double clsKorCx::RfPilotFrequency() { return GetNumber(kRfPilotFrequency); }
 void clsKorCx::setRfPilotFrequency(double value) {
-  Let(kRfPilotFrequency, value, {.after = [&] { mblnGhostPatternValid = false; }});
+  Let(kRfPilotFrequency, value, {.after = [&] { SignalPathChanged(); }});
 }
 
 double clsKorCx::StatusSymbolRate() { return GetNumber(kStatusSymbolRate); }
@@ -60,7 +60,7 @@ void clsKorCx::setStatusSymbolRate(double value) {
   // The echo pattern is stale as soon as the rate is taken, before the symbol clock loop
   // has had its second to lock again (window events run during that wait).
   Let(kStatusSymbolRate, value, {.after = [&] {
-        mblnGhostPatternValid = false;
+        SignalPathChanged();
         mobjPacelet.Wait(1);
       }});
 }

@@ -12,14 +12,16 @@ FamilyProfile CxProfile();
 FamilyProfile DxProfile();
 FamilyProfile ExProfile();
 
-// The commands every family shares: "SYST:MODE" (the fifteen standards' words) and the
-// family's SAW filter setting (only fitted filters are taken).
+// The commands every family shares: "SYST:MODE" (the fifteen standards' words), the
+// family's SAW filter setting (only fitted filters are taken) and the common settings
+// (sim/Settings.h: route, attenuators, reference, level unit, clock). Identity, options,
+// error queue and screen buffer are the receiver's own (sim/Receiver.cpp).
 void InstallStandardCommands(Receiver& r);
 
 void InstallCxCommands(Receiver& r);
 // The settings the Cx driver writes and reads back (CxSettings.cpp).
 void InstallCxSettingsCommands(Receiver& r);
-// Input route, attenuators, reference, level unit and clock (CxInput.cpp).
+// The ATSC adjacent-channel filter (CxInput.cpp).
 void InstallCxInputCommands(Receiver& r);
 // Level, quality, BER, locks, noise generator, crest factor, alarm statistics (CxMeasure1.cpp).
 void InstallCxQualityCommands(Receiver& r);

@@ -1,14 +1,10 @@
 // Attenuation at the input: the receiver's attenuator and its mode on the RF routes, the
 // demodulator's attenuation on the demodulator route. Each member first reads the route
 // back from the receiver (nothing is cached) and refuses to act on the wrong one.
-#include "driver/Cx/clsKorCx.h"
+#include "driver/core/KorFamilyDriver.h"
 
-namespace vel::driver::cx {
+namespace vel::driver {
 namespace {
-
-using driver::Conversion;
-using driver::PropertySpec;
-using driver::Word;
 
 // The routes by their bits: every RF route carries 2, the demodulator route 4.
 constexpr int32_t kReceiverRoutes = 2;
@@ -106,42 +102,34 @@ bool IsAttenuatorStep(double value) { return value >= 0 && value <= 55 && static
 
 }  // namespace
 
-int32_t clsKorCx::GuardInputPort(const std::string& member, int32_t routeBits, bool passOnStop) {
-  if (passOnStop && mobjPacelet.StopRequested()) return 0;
-  // A stop makes the route read 0, which no guard passes.
-  const int32_t route = InputPort();
-  if ((route & routeBits) == 0) Raise(member, kordrv::Raised(kordrvBadInputPort), "Wrong input port selected");
-  return route;
-}
-
 // ---- the receiver's attenuator ----
 
-void clsKorCx::setInputAttenuation_Receiver(KorInputAttenuations value) {
+void KorFamilyDriver::setInputAttenuation_Receiver(KorInputAttenuations value) {
   GuardInputPort("InputAttenuation_Receiver", kReceiverRoutes, true);
   // Any number goes to the receiver, which judges it.
-  Armed(kInputAttenuation_Receiver, driver::Direction::Let, [&] {
+  Armed(kInputAttenuation_Receiver, Direction::Let, [&] {
     if (value == korAttenAuto) {
       SendCommand("INPUT:ATTENUATION:AUTO ON");
     } else {
       SendCommand("INPUT:ATTENUATION:AUTO OFF");
-      SendCommand("INPUT:ATTENUATION " + driver::GeneralNumberText(value));
+      SendCommand("INPUT:ATTENUATION " + GeneralNumberText(value));
     }
-    mblnGhostPatternValid = false;
+    SignalPathChanged();
   });
 }
 
-KorInputAttenuations clsKorCx::ReadAttenuator(const driver::PropertySpec& p, const driver::Hooks& hooks) {
-  driver::Hooks read = hooks;
+KorInputAttenuations KorFamilyDriver::ReadAttenuator(const PropertySpec& p, const Hooks& hooks) {
+  Hooks read = hooks;
   read.onValue = [&](double value) {
     if (!IsAttenuatorStep(value))
-      RaiseDirect(std::string(p.name), kordrv::Raised(kordrvInvalidPropertyValue),
+      RaiseDirect(std::string(p.name), kordrv::Raised(kordrv::kInvalidPropertyValue),
                   "Device reported an unrecognised attenuator setting (" + mstrResponseString + ")");
   };
   return static_cast<KorInputAttenuations>(GetNumber(p, read));
 }
 
 // korAttenAuto while automatic, else the fixed value; 0 on a stop.
-KorInputAttenuations clsKorCx::InputAttenuation_Receiver() {
+KorInputAttenuations KorFamilyDriver::InputAttenuation_Receiver() {
   const int32_t automatic = GetWord(kInputAttenuation_Receiver, {.guard = [&] {
                                       GuardInputPort("InputAttenuation_Receiver", kReceiverRoutes, true);
                                     }});
@@ -151,48 +139,48 @@ KorInputAttenuations clsKorCx::InputAttenuation_Receiver() {
 }
 
 // The value the attenuator is at, automatic or not; never korAttenAuto.
-KorInputAttenuations clsKorCx::InputAttenuationValue_Receiver() {
+KorInputAttenuations KorFamilyDriver::InputAttenuationValue_Receiver() {
   return ReadAttenuator(kInputAttenuationValue_Receiver, {.guard = [&] {
                           GuardInputPort("InputAttenuationValue_Receiver", kReceiverRoutes, true);
                         }});
 }
 
-void clsKorCx::setInputAttenuationMode_Receiver(KorRxAttenModes value) {
+void KorFamilyDriver::setInputAttenuationMode_Receiver(KorRxAttenModes value) {
   const int32_t route = GuardInputPort("InputAttenuationMode_Receiver", kReceiverRoutes, false);
   Let(route == korReceiver ? kRxAttenModeOfReceiver : kRxAttenModeOfImpedance, value);
 }
 
-KorRxAttenModes clsKorCx::InputAttenuationMode_Receiver() {
+KorRxAttenModes KorFamilyDriver::InputAttenuationMode_Receiver() {
   mstrPrefix = "---";
   const int32_t route = GuardInputPort("InputAttenuationMode_Receiver", kReceiverRoutes, false);
   return static_cast<KorRxAttenModes>(GetWord(route == korReceiver ? kRxAttenModeOfReceiver : kRxAttenModeOfImpedance));
 }
 
 // The attenuator under its older names: the same members, errors and sources.
-KorInputAttenuations clsKorCx::InputAttenuation() { return InputAttenuation_Receiver(); }
-void clsKorCx::setInputAttenuation(KorInputAttenuations value) { setInputAttenuation_Receiver(value); }
-KorInputAttenuations clsKorCx::InputAttenuationValue() { return InputAttenuationValue_Receiver(); }
+KorInputAttenuations KorFamilyDriver::InputAttenuation() { return InputAttenuation_Receiver(); }
+void KorFamilyDriver::setInputAttenuation(KorInputAttenuations value) { setInputAttenuation_Receiver(value); }
+KorInputAttenuations KorFamilyDriver::InputAttenuationValue() { return InputAttenuationValue_Receiver(); }
 
 // ---- the demodulator's attenuation ----
 
-void clsKorCx::setInputAttenuation_Demod(KorDemodAttenuations value) {
+void KorFamilyDriver::setInputAttenuation_Demod(KorDemodAttenuations value) {
   Let(kInputAttenuation_Demod, value,
       {.guard = [&] { GuardInputPort("InputAttenuation_Demod", kDemodRoute, true); }});
 }
 
 // 0 (no setting) on a stop.
-KorDemodAttenuations clsKorCx::InputAttenuation_Demod() {
+KorDemodAttenuations KorFamilyDriver::InputAttenuation_Demod() {
   return static_cast<KorDemodAttenuations>(GetWord(
       kInputAttenuation_Demod, {.guard = [&] { GuardInputPort("InputAttenuation_Demod", kDemodRoute, true); }}));
 }
 
-KorDemodAttenVals clsKorCx::InputAttenuationValue_Demod() {
+KorDemodAttenVals KorFamilyDriver::InputAttenuationValue_Demod() {
   return static_cast<KorDemodAttenVals>(GetWord(kInputAttenuationValue_Demod, {.guard = [&] {
-    if (driver::ReadNumber(FirmwareVersion()) < kDemodAttenValueFirmware)
-      Raise("InputAttenuationValue_Demod", kordrv::Raised(kordrvFuntionNotAvailable),
+    if (ReadNumber(FirmwareVersion()) < kDemodAttenValueFirmware)
+      Raise("InputAttenuationValue_Demod", kordrv::Raised(kordrv::kFunctionNotAvailable),
             "InputAttenuationValue_Demod is not supported by current firmware.");
     GuardInputPort("InputAttenuationValue_Demod", kDemodRoute, false);
   }}));
 }
 
-}  // namespace vel::driver::cx
+}  // namespace vel::driver

@@ -3,14 +3,12 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/Cx/clsKorCx.h"
+#include "driver/core/KorFamilyDriver.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
 
-namespace vel::driver::cx {
+namespace vel::driver {
 namespace {
-
-using driver::PropertySpec;
 
 // The driver sends the external reference whether or not option EXTREF is fitted; the
 // measurement process asks first. The read takes the reply exactly as it came, without
@@ -48,10 +46,10 @@ const PropertySpec kSetupDate{.name = "SetupDate", .header = "SYST:DATE ", .quer
 // The first three fields of a clock reply as whole numbers: each read by the user's
 // number rules and cut down to a whole number. Fewer fields, a field that is no number
 // or one outside 16 bits fails the get.
-std::vector<int16_t> ClockFields(const std::string& value) {
+std::vector<int16_t> ClockFields(const std::string& value, const std::string& source) {
   const std::vector<std::string> parts = rt::Split(value, ",");
-  if (parts.size() < 3) throw VelError(rt::TypeMismatch, "clsKorCx", "Fewer than three clock fields: " + value);
-  const char dec = driver::LocaleDecimalChar();
+  if (parts.size() < 3) throw VelError(rt::TypeMismatch, source, "Fewer than three clock fields: " + value);
+  const char dec = LocaleDecimalChar();
   std::vector<int16_t> fields;
   for (int i = 0; i < 3; ++i) {
     std::string text = parts[i];
@@ -75,53 +73,53 @@ std::string Digits(int n) { return std::to_string(n); }
 
 }  // namespace
 
-KorReferenceSources clsKorCx::Setup10MhzRef() { return static_cast<KorReferenceSources>(GetWord(kSetup10MhzRef)); }
-void clsKorCx::setSetup10MhzRef(KorReferenceSources value) { Let(kSetup10MhzRef, value); }
+KorReferenceSources KorFamilyDriver::Setup10MhzRef() { return static_cast<KorReferenceSources>(GetWord(kSetup10MhzRef)); }
+void KorFamilyDriver::setSetup10MhzRef(KorReferenceSources value) { Let(kSetup10MhzRef, value); }
 
-KorSetupLevelUnits clsKorCx::SetupLevelUnit() { return static_cast<KorSetupLevelUnits>(GetWord(kSetupLevelUnit)); }
-void clsKorCx::setSetupLevelUnit(KorSetupLevelUnits value) { Let(kSetupLevelUnit, value); }
+KorSetupLevelUnits KorFamilyDriver::SetupLevelUnit() { return static_cast<KorSetupLevelUnits>(GetWord(kSetupLevelUnit)); }
+void KorFamilyDriver::setSetupLevelUnit(KorSetupLevelUnits value) { Let(kSetupLevelUnit, value); }
 
-void clsKorCx::setSetupTime(double value) {
+void KorFamilyDriver::setSetupTime(double value) {
   // Only the time of day counts: 09:05:03 goes out as 9,5,3.
-  Armed(kSetupTime, driver::Direction::Let, [&] {
+  Armed(kSetupTime, Direction::Let, [&] {
     SendCommand(std::string(kSetupTime.header) + Digits(rt::Hour(value)) + "," + Digits(rt::Minute(value)) + "," +
                 Digits(rt::Second(value)));
   });
 }
 
-void clsKorCx::setSetupDate(double value) {
+void KorFamilyDriver::setSetupDate(double value) {
   // Only the calendar date counts: 27 May 2004 goes out as 04,5,27.
-  Armed(kSetupDate, driver::Direction::Let, [&] {
+  Armed(kSetupDate, Direction::Let, [&] {
     const std::string yy = rt::Format(rt::Year(value) % 100, "00");
     SendCommand(std::string(kSetupDate.header) + yy + "," + Digits(rt::Month(value)) + "," + Digits(rt::Day(value)));
   });
 }
 
 // A time of day alone; 0 on a stop.
-double clsKorCx::SetupTime() {
+double KorFamilyDriver::SetupTime() {
   const std::string value = GetText(kSetupTime);
   if (mobjPacelet.StopRequested()) return 0;
   double result = 0;
-  Armed(kSetupTime, driver::Direction::Get, [&] {
-    const std::vector<int16_t> f = ClockFields(value);
+  Armed(kSetupTime, Direction::Get, [&] {
+    const std::vector<int16_t> f = ClockFields(value, ClassName());
     result = TimeSerial(f[0], f[1], f[2]);
   });
   return result;
 }
 
 // A date alone; 0 on a stop. A date outside the years 100 to 9999 fails the get.
-double clsKorCx::SetupDate() {
+double KorFamilyDriver::SetupDate() {
   const std::string value = GetText(kSetupDate);
   if (mobjPacelet.StopRequested()) return 0;
   double result = 0;
-  Armed(kSetupDate, driver::Direction::Get, [&] {
-    const std::vector<int16_t> f = ClockFields(value);
+  Armed(kSetupDate, Direction::Get, [&] {
+    const std::vector<int16_t> f = ClockFields(value, ClassName());
     const double date = DateSerial(WidenYear(f[0]), f[1], f[2]);
     if (!(date >= DateSerial(100, 1, 1) && date <= DateSerial(9999, 12, 31)))
-      throw VelError(rt::InvalidProcedureCall, "clsKorCx", "Date outside the years 100 to 9999: " + value);
+      throw VelError(rt::InvalidProcedureCall, ClassName(), "Date outside the years 100 to 9999: " + value);
     result = date;
   });
   return result;
 }
 
-}  // namespace vel::driver::cx
+}  // namespace vel::driver

@@ -1,13 +1,11 @@
 // The receiver as a whole: its reset, and the copy of its screen as a PCX image.
 #include <optional>
 
-#include "driver/Cx/clsKorCx.h"
+#include "driver/core/KorFamilyDriver.h"
 #include "platform/runtime/Runtime.h"
 
-namespace vel::driver::cx {
+namespace vel::driver {
 namespace {
-
-using driver::PropertySpec;
 
 // Failures: "Reset failed", "Get ScreenShot failed", each with ".  Error : " and the
 // receiver's text when the receiver signalled them.
@@ -39,26 +37,28 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-void clsKorCx::Reset() {
-  // The receiver comes back in its power-on measurement mode with its echo table gone;
-  // identity and options stay what they were.
-  mblnGhostPatternValid = false;
+void KorFamilyDriver::Reset() {
+  // The receiver comes back in its power-on measurement mode with the signal's tables
+  // gone; identity and options stay what they were.
+  SignalPathChanged();
   mblnMeasureModeValid = false;
-  Armed(kReset, driver::Direction::Method, [&] {
-    {
-      // The longer time-out only while the command goes out; the wait runs under the
-      // connection's own.
-      ScopedTimeout timeout(*this, kResetTimeout);
-      WriteCommand("SYST:RES");
-    }
-    mobjPacelet.Wait(kResetSettle);
-  });
+  Armed(kReset, Direction::Method, [&] { ResetSteps(); });
 }
 
-bool clsKorCx::ScreenShot(KorScreenShotModes udtMode, ByteArray& bytBuffer) {
+void KorFamilyDriver::ResetSteps() {
+  {
+    // The longer time-out only while the command goes out; the wait runs under the
+    // connection's own.
+    ScopedTimeout timeout(*this, kResetTimeout);
+    WriteCommand("SYST:RES");
+  }
+  mobjPacelet.Wait(kResetSettle);
+}
+
+bool KorFamilyDriver::ScreenShot(KorScreenShotModes udtMode, ByteArray& bytBuffer) {
   mstrPrefix = "---";
   bool result = false;
-  Armed(kScreenShot, driver::Direction::Get, [&] {
+  Armed(kScreenShot, Direction::Get, [&] {
     if (udtMode & korCapture) {
       // The receiver answers "0" once its screen is in the buffer.
       std::string answer;
@@ -75,7 +75,7 @@ bool clsKorCx::ScreenShot(KorScreenShotModes udtMode, ByteArray& bytBuffer) {
 // block, "#", one digit n, n digits of the length L, then L bytes of PCX image. Exactly
 // these bytes are read. A header that is not of that form, a length of 0 or a block cut
 // short fails the shot; the time-out is put back on every way out.
-ByteArray clsKorCx::ReadScreenBuffer(bool withHeader) {
+ByteArray KorFamilyDriver::ReadScreenBuffer(bool withHeader) {
   const std::string route = SettingText("Remote Control");
   std::optional<float> seconds;
   if (route == "Trasso.clsGPIB") {
@@ -86,14 +86,14 @@ ByteArray clsKorCx::ReadScreenBuffer(bool withHeader) {
     seconds = 60.0f;
   } else {
     // The receiver front end behind the GUI route has no screen buffer to hand out.
-    RaiseDirect("ScreenShot", kordrv::Raised(kordrvBadRemoteControlPort),
+    RaiseDirect("ScreenShot", kordrv::Raised(kordrv::kBadRemoteControlPort),
                 "Remote Control Port does not support operation");
   }
   std::optional<ScopedTimeout> timeout;
   if (seconds) timeout.emplace(*this, *seconds);
 
   auto failed = [&](const std::string& why) {
-    RaiseDirect("ScreenShot", kordrv::Raised(kordrvQueryFailed),
+    RaiseDirect("ScreenShot", kordrv::Raised(kordrv::kQueryFailed),
                 why.empty() ? "Get ScreenShot failed" : "Get ScreenShot failed.  Error : " + why);
   };
   // Exactly `count` bytes, or the shot fails (a stop delivers none).
@@ -134,4 +134,4 @@ ByteArray clsKorCx::ReadScreenBuffer(bool withHeader) {
   return data;
 }
 
-}  // namespace vel::driver::cx
+}  // namespace vel::driver

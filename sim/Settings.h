@@ -1,7 +1,7 @@
 #pragma once
-// Building blocks of the Cx settings that read back what was written (CxSettings.cpp).
-// A command outside a setting's words or range is refused with a receiver error and
-// leaves the setting as it was.
+// Building blocks of the settings a simulated receiver reads back as they were written
+// (Settings.cpp), for every family's command set. A command outside a setting's words or
+// range is refused with a receiver error and leaves the setting as it was.
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -21,5 +21,10 @@ void WordSetting(Receiver& r, const std::string& header, const std::string& init
 WordMap Same(std::initializer_list<const char*> words);
 // A number within [min, max], read back as it was written.
 void NumberSetting(Receiver& r, const std::string& header, const std::string& initial, double min, double max);
+
+// The settings every family's receiver shares (CommonCommands.cpp): input route and
+// impedance, the receiver's and the demodulator's attenuators, the reference source, the
+// level unit and the clock.
+void InstallCommonCommands(Receiver& r);
 
 }  // namespace vel::sim

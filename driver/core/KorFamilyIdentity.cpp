@@ -1,0 +1,88 @@
+// The receiver's identity ("*IDN?": maker, model, serial number, firmware) and its
+// installed options, each read once and kept; the receiver's standard; the class frame.
+#include "driver/core/KorFamilyDriver.h"
+#include "platform/runtime/Runtime.h"
+
+namespace vel::driver {
+namespace {
+
+const PropertySpec kMode{
+    .name = "Mode",
+    .words = {{korNYQI, "NYQI"}, {korNYQM, "NYQM"}, {korNYQN, "NYQN"}, {korQAM, "QAM"},   {korQAMA, "QAMA"},
+              {korJ83A, "J83A"}, {korJ83B, "J83B"}, {korJ83C, "J83C"}, {korMPEG, "MPEG"}, {korM83A, "M83A"},
+              {korM83B, "M83B"}, {korM83C, "M83C"}, {korDVBT, "DVBT"}, {korATSC, "ATSC"}, {korNTSC, "NTSC"}},
+    .query = "SYST:MODE?",
+    .expect = "NYQI,NYQM,NYQN,QAM,QAMA,J83A,J83B,J83C,MPEG,M83A,M83B,M83C,DVBT,ATSC,NTSC",
+    .unknown = Unrecognised::Raise,
+    .unknownText = "Device reported an unrecognised mode (%r)",
+};
+
+}  // namespace
+
+KorFamilyDriver::KorFamilyDriver(FamilyWords words) : KorDriver(words.className), mWords(std::move(words)) {}
+
+KorFamilyDriver::~KorFamilyDriver() = default;
+
+void KorFamilyDriver::InvalidateCachesGoingOnline() {
+  KorDriver::InvalidateCachesGoingOnline();
+  SignalPathChanged();
+}
+
+KorModes KorFamilyDriver::Mode() { return static_cast<KorModes>(GetWord(kMode)); }
+
+std::string KorFamilyDriver::Identity() {
+  if (mblnIdentityValid) return mstrIdentity;
+  mstrPrefix = "---";
+  std::string result;
+  // A failure the receiver signalled is reported with the family's number, the others
+  // as a failed query.
+  const PropertySpec identity{.name = "Identity", .signalledNumber = mWords.identitySignalledNumber};
+  Armed(identity, Direction::Get, [&] {
+    const std::string reply = QueryString(std::string("*IDN?"));
+    // A stop leaves the stored identity as it was.
+    if (mobjPacelet.StopRequested()) return;
+    mstrIdentity = ParseResponse(reply);
+    mblnIdentityValid = true;
+    result = mstrIdentity;
+  });
+  return result;
+}
+
+// The identity fields report every failure, the identity's own included, as their own.
+std::string KorFamilyDriver::IdentityFieldOf(const char* member, int index) {
+  try {
+    return IdentityField(Identity(), index);
+  } catch (...) {
+    Raise(std::string("IDriverIdentify_") + member, kordrv::Raised(kordrv::kQueryFailed),
+          std::string("Get ") + member + " failed");
+  }
+}
+
+std::string KorFamilyDriver::Manufacturer() { return IdentityFieldOf("Manufacturer", 0); }
+std::string KorFamilyDriver::ModelNumber() { return IdentityFieldOf("ModelNumber", 1); }
+std::string KorFamilyDriver::SerialNumber() { return IdentityFieldOf("SerialNumber", 2); }
+std::string KorFamilyDriver::FirmwareVersion() { return IdentityFieldOf("FirmwareVersion", 3); }
+
+std::string KorFamilyDriver::InstalledHardware() {
+  if (mblnInstalledHardwareValid) return mstrInstalledHardware;
+  // Every failure, 40006 and the receiver's own included, is reported as this member's
+  // plain failure; the probe's own failures only leave their tokens out.
+  try {
+    std::string answer;
+    SendCommand("READ:INFO:DATA?", &answer);
+    if (mobjPacelet.StopRequested()) return std::string();
+    // The raw answer, without the reply parser; outside 32 bits is an overflow.
+    const int32_t lngMask = rt::CLng(ReadNumber(answer));
+    mstrInstalledHardware = OptionMaskTokens(lngMask);
+    if (!mWords.sawProbes.empty())
+      ProbeSawFilters(mstrInstalledHardware, mWords.sawProbes,
+                      {.read = [&] { return ProbedSawFilter(); }, .write = [&](int32_t bw) { setProbedSawFilter(bw); }});
+    if (!mstrInstalledHardware.empty()) mstrInstalledHardware.pop_back();
+    mblnInstalledHardwareValid = true;
+    return mstrInstalledHardware;
+  } catch (...) {
+    Raise("IDriverIdentify_InstalledHardware", kordrv::Raised(kordrv::kQueryFailed), "Get InstalledHardware failed");
+  }
+}
+
+}  // namespace vel::driver

@@ -1,0 +1,42 @@
+// Measurements and methods every family's receiver answers alike: the RF level, the RF
+// signal state, the alarm register's reset, and the noise generator's second name.
+#include "driver/core/KorFamilyDriver.h"
+
+namespace vel::driver {
+namespace {
+
+// The level is measured in every mode.
+const PropertySpec kMeasureRfLevel{.name = "MeasureRfLevel", .query = "READ:RF:LEVEL?"};
+
+// The receiver needs a moment before the cleared register counts again. Every failure,
+// 40006 included, is reported as the method's own.
+const PropertySpec kAlarmRegisterClear{
+    .name = "AlarmRegisterClear",
+    .header = "CONF:ALAR:RES",
+    .wait = 3,
+    .failText = "AlarmRegisterClear method failed",
+    .pass40006 = false,
+};
+
+}  // namespace
+
+double KorFamilyDriver::MeasureRfLevel() { return GetNumber(kMeasureRfLevel); }
+
+bool KorFamilyDriver::StateSignal() {
+  // "UND" accepts the receiver's "UNDER"; anything but "OK" is no signal.
+  const PropertySpec row{
+      .name = "StateSignal",
+      .query = mWords.stateSignalQuery,
+      .expect = "OK,UND,NORF,OVER",
+      .replies = {{1, "OK"}},
+      .unknown = Unrecognised::Zero,
+  };
+  return GetWord(row) == 1;
+}
+
+void KorFamilyDriver::AlarmRegisterClear() { Method(kAlarmRegisterClear); }
+
+double KorFamilyDriver::MeasureNoiseGenerator() { return MeasureCdAddNoiseCn(); }
+void KorFamilyDriver::setMeasureNoiseGenerator(double value) { setMeasureCdAddNoiseCn(value); }
+
+}  // namespace vel::driver

@@ -1,0 +1,63 @@
+// Settings that read back what was written: words and numbers.
+#include "sim/Settings.h"
+
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "sim/Receiver.h"
+#include "sim/Scpi.h"
+
+namespace vel::sim {
+namespace {
+
+void Refuse(Receiver& rx, const Command& cmd, int code, const std::string& text) {
+  if (cmd.args.empty()) {
+    rx.PushError(-109, "Missing parameter");
+  } else {
+    rx.PushError(code, text);
+  }
+}
+
+}  // namespace
+
+void WordSetting(Receiver& r, const std::string& header, const std::string& initial, WordMap words) {
+  r.Declare(header, initial);
+  r.On(header, [words = std::move(words)](Receiver& rx, const Command& cmd) -> Answer {
+    const std::string word = Upper(Unquote(cmd.args));
+    for (const auto& [taken, reported] : words) {
+      if (word == taken) {
+        rx.setSetting(cmd.header, reported);
+        return {};
+      }
+    }
+    Refuse(rx, cmd, err::kIllegalValue, "Illegal parameter value");
+    return {};
+  });
+}
+
+WordMap Same(std::initializer_list<const char*> words) {
+  WordMap map;
+  for (const char* w : words) map.emplace_back(w, w);
+  return map;
+}
+
+// A number within [min, max], read back as it was written.
+void NumberSetting(Receiver& r, const std::string& header, const std::string& initial, double min, double max) {
+  r.Declare(header, initial);
+  r.On(header, [min, max](Receiver& rx, const Command& cmd) -> Answer {
+    const std::string text = Trim(cmd.args);
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0') {
+      Refuse(rx, cmd, -104, "Data type error");
+    } else if (!(value >= min && value <= max)) {
+      rx.PushError(err::kDataOutOfRange, "Data out of range");
+    } else {
+      rx.setSetting(cmd.header, text);
+    }
+    return {};
+  });
+}
+
+}  // namespace vel::sim
