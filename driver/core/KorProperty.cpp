@@ -217,7 +217,7 @@ double KorDriver::GetNumber(const driver::PropertySpec& p, const driver::Hooks& 
 }
 
 int32_t KorDriver::GetWord(const driver::PropertySpec& p, const driver::Hooks& hooks) {
-  int32_t result = 0;
+  int32_t result = p.none;
   GetSteps(p, hooks, [&](const std::string& value, const std::string& reply) {
     const driver::Word* w = WordForReply(p.replies.empty() ? p.words : p.replies, value);
     if (w) {

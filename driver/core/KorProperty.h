@@ -105,6 +105,9 @@ struct PropertySpec {
   std::vector<Word> replies = {};
   Conversion conversion = Conversion::Number;
   Unrecognised unknown = Unrecognised::Raise;
+  // A get of words: its result on a stop request and, with Unrecognised::Zero, for a
+  // value text that is none of its words (the unknown member -1 of some enumerations).
+  int32_t none = 0;
   int32_t unknownNumber = vbObjectError + 380;
   // "%r" is the reply as received (quotes, prefix and postfix included).
   std::string_view unknownText = {};

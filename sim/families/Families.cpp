@@ -65,7 +65,7 @@ FamilyProfile AxProfile() {
 // An OFDM / DVB-T receiver with 7 and 8 MHz SAW filters.
 FamilyProfile BxProfile() {
   return Make({"Bx", "100211/007", "5.05", kP8 | kEamod | kExtMem | kExtRef, {7, 8}, "SENSE:DVBT:FILTER:SAW",
-               "DVBT", {{"SENS:DVBT:MEAS", "NORM"}}, nullptr});
+               "DVBT", {}, InstallBxCommands});
 }
 
 // An 8VSB / ATSC receiver as a lab carries it: the 6 MHz SAW filter of its channels and

@@ -18,6 +18,9 @@ FamilyProfile ExProfile();
 // error queue and screen buffer are the receiver's own (sim/Receiver.cpp).
 void InstallStandardCommands(Receiver& r);
 
+// The DVB-T settings and readings of a Bx receiver (Bx*.cpp).
+void InstallBxCommands(Receiver& r);
+
 void InstallCxCommands(Receiver& r);
 // The settings the Cx driver writes and reads back (CxSettings.cpp).
 void InstallCxSettingsCommands(Receiver& r);

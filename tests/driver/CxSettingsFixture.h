@@ -63,7 +63,9 @@ class CxState : public CxProbe {
   using KorDriver::mstrInstalledHardware;
 };
 
-class CxSettings : public DriverTest {
+// A driver of class `State` over a scripted port, on the virtual clock.
+template <class State>
+class ScriptedDriverTest : public DriverTest {
  protected:
   FakePort& Use(FakePort::Script script) { return Attach(std::make_shared<FakePort>(std::move(script))); }
   FakePort& Use(const Wire& w) { return Use(w.s); }
@@ -77,7 +79,7 @@ class CxSettings : public DriverTest {
     return -1;
   }
 
-  CxState driver;
+  State driver;
   std::shared_ptr<FakePort> port;
 
  private:
@@ -89,6 +91,8 @@ class CxSettings : public DriverTest {
     return *port;
   }
 };
+
+using CxSettings = ScriptedDriverTest<CxState>;
 
 // A rule that answers the error queue and then `reply` to everything else.
 inline FakePort::Rule Always(const std::string& reply) {

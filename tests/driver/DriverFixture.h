@@ -83,8 +83,9 @@ class PortFarm {
   std::map<std::string, std::shared_ptr<FakePort>> mLast;
 };
 
-// clsKorCx with its private operations and state opened for the tests.
-class CxProbe : public driver::cx::clsKorCx {
+// A family's driver class with the core's private operations and state opened for the tests.
+template <class Driver>
+class DriverProbe : public Driver {
  public:
   using KorDriver::ClearErrorQueue;
   using KorDriver::LogMessage;
@@ -103,17 +104,22 @@ class CxProbe : public driver::cx::clsKorCx {
   using KorDriver::mdblPairValue2;
   using KorDriver::mintRetryLimit;
   using KorDriver::mstrPrefix;
-  using driver::cx::clsKorCx::mblnGhostPatternValid;
 
   // Hands the port over as if going on-line had succeeded, with the on-line retry limit.
   void Attach(const std::shared_ptr<FakePort>& port, int16_t retryLimit = 10) {
     port->setOpenNow();
-    mobjPort = port;
-    mobjPortLink = port;
-    mobjPortBinary = port;
-    mintRetryLimit = retryLimit;
+    this->mobjPort = port;
+    this->mobjPortLink = port;
+    this->mobjPortBinary = port;
+    this->mintRetryLimit = retryLimit;
   }
-  void setRoute(const std::string& display) { Settings()->Item("Remote Control")->setValue(Variant(display)); }
+  void setRoute(const std::string& display) { this->Settings()->Item("Remote Control")->setValue(Variant(display)); }
+};
+
+// clsKorCx with its private operations and state opened for the tests.
+class CxProbe : public DriverProbe<driver::cx::clsKorCx> {
+ public:
+  using driver::cx::clsKorCx::mblnGhostPatternValid;
 };
 
 // A virtual clock, a reset run state and the fakes, for every driver test.

@@ -1,0 +1,116 @@
+// The object, the standard, the measurement mode and the tuning frequency.
+#include "driver/Bx/clsKorBx.h"
+
+namespace vel::driver::bx {
+namespace {
+
+using driver::NumberForm;
+using driver::PropertySpec;
+using driver::Word;
+
+// The let alone: the family drives DVB-T only, and the value checks come first (setMode).
+const PropertySpec kModeLet{
+    .name = "Mode",
+    .header = "SYST:MODE ",
+    .words = {{korDVBT, "DVBT"}},
+    .timeout = 10,
+    // The receiver reloads its demodulator for a new standard.
+    .wait = 10,
+};
+
+// The words of all fifteen standards, for the refusal of the ones this family cannot drive.
+constexpr std::string_view kModeWords[] = {"NYQI", "NYQM", "NYQN", "QAM",  "QAMA", "J83A", "J83B", "J83C",
+                                           "MPEG", "M83A", "M83B", "M83C", "DVBT", "ATSC", "NTSC"};
+
+const std::vector<Word> kMeasureModeWords = {
+    {korNORM, "NORM"}, {korCDI, "CDI"},   {korMDB, "MDB"},   {korMPCT, "MPCT"}, {korINT, "INT"},
+    {korIQ, "IQ"},     {korAPH, "APH"},   {korAGD, "AGD"},   {korPOL, "POL"},   {korSP_1, "SP_1"},
+    {korSP_2, "SP_2"}, {korSP_3, "SP_3"}, {korADIS, "ADIS"}, {korCCDF, "CCDF"}, {korIR_1, "IR_1"},
+    {korIR_2, "IR_2"}, {korIR_3, "IR_3"}, {korHIST, "HIST"}, {korPAR, "PAR"},   {korCENV, "CENV"},
+};
+
+std::vector<Word> MeasureModeReplies() {
+  // "0": no measurement running. It is among the expected words, so the command layer
+  // takes it at once.
+  std::vector<Word> replies = {{korUndefined, "0"}};
+  replies.insert(replies.end(), kMeasureModeWords.begin(), kMeasureModeWords.end());
+  return replies;
+}
+
+const PropertySpec kMeasureMode{
+    .name = "MeasureMode",
+    .header = "SENS:DVBT:MEAS ",
+    .words = kMeasureModeWords,
+    .timeout = 100,
+    // The same settling time after every mode.
+    .wait = 3,
+    .query = "SENS:DVBT:MEAS?",
+    .expect = "0,NORM,CDI,MDB,MPCT,INT,IQ,APH,AGD,POL,SP_1,SP_2,SP_3,ADIS,CCDF,CENV,IR_1,IR_2,IR_3,HIST,PAR",
+    .replies = MeasureModeReplies(),
+    .unknownText = "Device reported an unrecognised measurement mode (%r)",
+};
+
+// Rounded to 0.1 Hz, written with "." and a leading blank after the header's own blank.
+const PropertySpec kRF{
+    .name = "RF",
+    .header = "SENS:FREQ:CENT ",
+    .form = NumberForm::Rounded,
+    .pattern = "0.0",
+    .min = 3000000.0,
+    // 10 000 000 009 Hz exactly, as the receiver's firmware takes it.
+    .max = 10000000009.0,
+    .invalid = "Invalid property value (RF = %v Hz)",
+    .query = "SENS:FREQ:CENT?",
+};
+
+}  // namespace
+
+clsKorBx::clsKorBx() : KorDriver("clsKorBx") {}
+
+clsKorBx::~clsKorBx() = default;
+
+void clsKorBx::InvalidateCachesGoingOnline() {
+  KorDriver::InvalidateCachesGoingOnline();
+  mblnImpulseResponseValid = false;
+}
+
+void clsKorBx::setMode(KorModes value) {
+  if (value < korNYQI || value > korNTSC)
+    Raise("Mode", kordrv::Raised(kordrvInvalidPropertyValue),
+          "Invalid property value (Mode = " + driver::GeneralNumberText(value) + ")");
+  if (value != korDVBT)
+    Raise("Mode", kordrv::Raised(kordrvInvalidPropertyValue),
+          "Invalid property value (Mode = " + std::string(kModeWords[value - 1]) + ")");
+  // Cleared before anything is sent, so that a failed switch leaves nothing trusted.
+  mblnImpulseResponseValid = false;
+  mblnMeasureModeValid = false;
+  mblnInstalledHardwareValid = false;
+  Let(kModeLet, value);
+}
+
+void clsKorBx::setMeasureMode(KorMeasureModes value) {
+  Let(kMeasureMode, value,
+      {.after =
+           [&] {
+             mlngMeasureMode = value;
+             mblnMeasureModeValid = true;
+           },
+       .cleanup = [&] { mblnMeasureModeValid = false; }});
+}
+
+KorMeasureModes clsKorBx::MeasureMode() {
+  mstrPrefix = "---";
+  if (mblnMeasureModeValid) return static_cast<KorMeasureModes>(mlngMeasureMode);
+  return static_cast<KorMeasureModes>(GetWord(kMeasureMode, {.onValue = [&](double v) {
+                                                mlngMeasureMode = static_cast<int32_t>(v);
+                                                mblnMeasureModeValid = true;
+                                              }}));
+}
+
+int32_t clsKorBx::MeasureModeForGuard() { return MeasureMode(); }
+
+double clsKorBx::RF() { return GetNumber(kRF); }
+// A new channel brings a new impulse response; the measurement mode stays.
+void clsKorBx::setRF(double value) { Let(kRF, value, {.after = [&] { mblnImpulseResponseValid = false; }}); }
+
+}  // namespace vel::driver::bx

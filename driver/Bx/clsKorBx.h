@@ -1,0 +1,238 @@
+#pragma once
+// The driver of receiver family Bx (OFDM / DVB-T, models Bx0 and Bx3): one object stands
+// for one receiver.
+//
+// The connection, the command layer, the reply parser, the property engine and the
+// members every family shares are driver/core's; this class adds the family's type
+// library (the enumerations that differ), its state (the impulse response) and its own
+// DVB-T members, most of them one row of data each.
+#include <cstdint>
+#include <string>
+
+#include "driver/core/KorDriver.h"
+
+namespace vel::driver::bx {
+
+// Error codes of the type library; each is raised as vbObjectError + code. The family
+// has no equaliser, so no 2023; 2025 is its code-rate-mode gate.
+enum ErrorConstants : int32_t {
+  kordrvInvalidPropertyValue = 380,
+  kordrvArgumentNotOptional = 449,
+  kordrvQueryFailed = 2004,
+  kordrvCommandFailed = 2005,
+  kordrvBadMeasureMode = 2016,
+  kordrvBadInputPort = 2018,
+  kordrvFuntionNotAvailable = 2019,
+  kordrvBadRemoteControlPort = 2024,
+  kordrvBadCodeRateMode = 2025,
+};
+
+enum KorModes : int32_t {
+  korNYQI = 1,
+  korNYQM = 2,
+  korNYQN = 3,
+  korQAM = 4,
+  korQAMA = 5,
+  korJ83A = 6,
+  korJ83B = 7,
+  korJ83C = 8,
+  korMPEG = 9,
+  korM83A = 10,
+  korM83B = 11,
+  korM83C = 12,
+  korDVBT = 13,
+  korATSC = 14,
+  korNTSC = 15,
+};
+
+// The DVB-T measurement modes as this family numbers them; korUndefined stands for
+// the receiver's reply "0".
+enum KorMeasureModes : int32_t {
+  korUndefined = -1,
+  korNORM = 0,
+  korCDI = 1,
+  korMDB = 2,
+  korMPCT = 3,
+  korINT = 4,
+  korIQ = 5,
+  korAPH = 6,
+  korAGD = 7,
+  korPOL = 8,
+  korSP_1 = 9,
+  korSP_2 = 10,
+  korSP_3 = 11,
+  korADIS = 12,
+  korCCDF = 13,
+  korIR_1 = 14,
+  korIR_2 = 15,
+  korIR_3 = 16,
+  korHIST = 17,
+  korPAR = 18,
+  korCENV = 19,
+};
+
+// Input routes: the RF routes carry the bit of value 2, the demodulator route 4.
+enum KorInputPorts : int32_t {
+  korReceiver = 2,
+  korDemod = 4,
+  korIF = 128,
+  korReceiver50ohm = 50,
+  korReceiver75ohm = 75,
+};
+
+enum KorInputAttenuations : int32_t {
+  korAttenAuto = 255,
+  korAtten00 = 0,
+  korAtten05 = 5,
+  korAtten10 = 10,
+  korAtten15 = 15,
+  korAtten20 = 20,
+  korAtten25 = 25,
+  korAtten30 = 30,
+  korAtten35 = 35,
+  korAtten40 = 40,
+  korAtten45 = 45,
+  korAtten50 = 50,
+  korAtten55 = 55,
+};
+
+enum KorStatusOrderOfQams : int32_t { korQamUnknown = -1, korQam4 = 4, korQam16 = 16, korQam64 = 64 };
+
+enum KorDemodAttenuations : int32_t {
+  korDemodAttenAuto = 1,
+  korDemodManualLowAtten = 2,
+  korDemodManualLowPreamp = 3,
+  korDemodManualHigh = 4,
+};
+enum KorDemodAttenVals : int32_t {
+  korDAVManualLowPreamp = 0,
+  korDAVManualLowAtten = 1,
+  korDAVManualHigh = 2,
+  korDAVAutoLowPreamp = 10,
+  korDAVAutoLowAtten = 11,
+  korDAVAutoHigh = 12,
+};
+enum KorRxAttenModes : int32_t {
+  korRxAttenLoNoise = 0,
+  korRxAttenNormal = 1,
+  korRxAttenLoDistn = 2,
+  korRxAttenLowestDistn = 3,
+};
+enum KorSetupLevelUnits : int32_t { korDBMV = 0, korDBPW = 1, korDBUW = 2, korDBM = 3, korDBUV = 4, korMV = 5 };
+// The family has no 2 MHz filter.
+enum KorStatusSawFilterBWs : int32_t { korSawOFF = 0, korSaw6MHz = 6, korSaw7MHz = 7, korSaw8MHz = 8 };
+enum KorStatusChannelBWs : int32_t { korCh6MHz = 6, korCh7MHz = 7, korCh8MHz = 8 };
+enum KorSpecFuncMinBerIntegrations : int32_t {
+  korBerEXT = 0,
+  korBer1 = 1,
+  korBer10 = 10,
+  korBer100 = 100,
+  korBer1000 = 1000,
+};
+// In the type library only: no member uses it.
+enum KorSpecFuncEqualizers : int32_t { korEqualizerOff = 0, korEqualizerOn = 1, korEqualizerFreeze = 2 };
+enum KorReferenceSources : int32_t { korInternal = 0, korExternal = 1 };
+
+// Transmission parameters; -1 where the receiver's answer names none of them.
+enum KorStatusFftModes : int32_t { korFftUnknown = -1, kor2k = 0, kor8k = 1 };
+enum KorStatusOfdmCodeRateModes : int32_t { korAuto = 0, korMan = 1, korTps = 2 };
+enum KorStatusHierarchicalModes : int32_t { korLow = 0, korHigh = 1 };
+enum KorStatusGuardIntervals : int32_t { korGiUnknown = -1, kor1_4 = 4, kor1_8 = 8, kor1_16 = 16, kor1_32 = 32 };
+enum KorStatusCodeRates : int32_t { korCrUnknown = -1, kor1_2 = 0, kor2_3 = 1, kor3_4 = 2, kor5_6 = 3, kor7_8 = 4 };
+enum KorStatusAlphas : int32_t { korAlphaUnknown = -1, kor1NH = 0, kor1H = 1, kor2H = 2, kor4H = 3 };
+
+enum KorSpecFuncSystOptims : int32_t { korMobile = 0, korFastSfn = 1, korSlowHighNoise = 2, korSlowLab = 3 };
+enum KorSpecFuncLoopBandwidths : int32_t { korLbsLo = 0, korLbsMed = 1, korLbsHi = 2 };
+enum KorSwitchStates : int32_t { korOff = 0, korOn = 1 };
+enum KorFdSpectrumDetectors : int32_t { korMIN = 0, korRMS = 1, korMAX = 2 };
+enum KorScreenShotModes : int32_t { korCapture = 1, korTransfer = 2, korIncludeHeader = 4 };
+
+class clsKorBx : public KorDriver {
+ public:
+  clsKorBx();
+  ~clsKorBx() override;
+
+  // ---- standard, measurement mode, tuning (clsKorBx.cpp) ----
+  // Only korDVBT is taken: the switch drops the impulse response, the measurement mode
+  // and the option list, and lets the receiver reload for 10 s.
+  void setMode(KorModes value);
+  KorModes Mode();
+  // From the driver's copy while it is valid, else asked of the receiver once.
+  KorMeasureModes MeasureMode();
+  // Every mode settles for the same 3 s.
+  void setMeasureMode(KorMeasureModes value);
+  // The tuning frequency in Hz (3 MHz to 10 000 000 009 Hz).
+  double RF();
+  void setRF(double value);
+
+  // ---- input filters and reference (clsKorBx_Filters.cpp) ----
+  KorStatusSawFilterBWs StatusSawFilterBW();
+  void setStatusSawFilterBW(KorStatusSawFilterBWs value);
+  KorStatusChannelBWs StatusChannelBW();
+  void setStatusChannelBW(KorStatusChannelBWs value);
+  void setSetup10MhzRef(KorReferenceSources value);
+  KorInputAttenuations InputAttenuation_Receiver();
+  void setInputAttenuation_Receiver(KorInputAttenuations value);
+  KorSwitchStates InputAttenHighAdjChanPower();
+  void setInputAttenHighAdjChanPower(KorSwitchStates value);
+
+  // ---- OFDM demodulator (clsKorBx_Demod.cpp) ----
+  KorSpecFuncLoopBandwidths SpecFuncLoopBandwidth();
+  void setSpecFuncLoopBandwidth(KorSpecFuncLoopBandwidths value);
+  KorSpecFuncSystOptims SpecFuncSystOptims();
+  void setSpecFuncSystOptims(KorSpecFuncSystOptims value);
+  // Which stream of a hierarchical signal goes out as the MPEG transport stream.
+  KorStatusHierarchicalModes StatusMpegDataOutput();
+  void setStatusMpegDataOutput(KorStatusHierarchicalModes value);
+
+  // ---- code-rate mode and the transmission parameters set by hand (clsKorBx_CodeRate.cpp) ----
+  // The five parameters below run only while the receiver's code-rate mode is korMan;
+  // each asks the receiver for the mode first.
+  KorStatusOfdmCodeRateModes StatusOfdmCodeRateMode();
+  void setStatusOfdmCodeRateMode(KorStatusOfdmCodeRateModes value);
+  KorStatusAlphas StatusOfdmAlpha();
+  void setStatusOfdmAlpha(KorStatusAlphas value);
+  KorStatusCodeRates StatusOfdmCodeRate(KorStatusHierarchicalModes udtPriority);
+  void setStatusOfdmCodeRate(KorStatusHierarchicalModes udtPriority, KorStatusCodeRates value);
+  KorStatusFftModes StatusOfdmFftMode();
+  void setStatusOfdmFftMode(KorStatusFftModes value);
+  KorStatusGuardIntervals StatusOfdmGuardInterval();
+  void setStatusOfdmGuardInterval(KorStatusGuardIntervals value);
+  KorStatusOrderOfQams StatusOfdmOrderOfQam();
+  void setStatusOfdmOrderOfQam(KorStatusOrderOfQams value);
+  // The FFT mode as measured (korFftUnknown when the receiver names none, or on a stop).
+  KorStatusFftModes MeasureFftMode();
+
+  // ---- transmission parameters as received, and their texts (clsKorBx_Tps.cpp) ----
+  // Each returns its enumeration's unknown member (-1) for a reply it cannot name and on
+  // a stop request.
+  KorStatusFftModes MeasureFftModeTps();
+  KorStatusGuardIntervals MeasureGuardIntervalTps();
+  KorStatusOrderOfQams MeasureOrderOfQamTps();
+  KorStatusAlphas MeasureAlphaTps();
+  KorStatusCodeRates MeasureCodeRateTps();
+  KorStatusCodeRates MeasureCodeRate();
+  KorStatusOrderOfQams MeasureOrderOfQam();
+  // Display texts; a code without one gives "" and sets Prefix to "---".
+  std::string FormatFftMode(KorStatusFftModes udtValue);
+  std::string FormatGuardInterval(KorStatusGuardIntervals udtValue);
+  std::string FormatOrderOfQam(KorStatusOrderOfQams udtValue);
+  std::string FormatAlpha(KorStatusAlphas udtValue);
+  std::string FormatCodeRate(KorStatusCodeRates udtValue);
+  // The code rate as a number (0 for no code rate).
+  double ValueCodeRate(KorStatusCodeRates udtValue);
+
+ protected:
+  void InvalidateCachesGoingOnline() override;
+  int32_t MeasureModeForGuard() override;
+
+  // The kept impulse response is the last one measured.
+  bool mblnImpulseResponseValid = false;
+
+ private:
+  // The code-rate-mode gate of the five hand-set parameters: asks the receiver for the
+  // mode (also on a stop request) and refuses `member` unless it is korMan.
+  void CodeRateGate(const std::string& member);
+};
+
+}  // namespace vel::driver::bx
