@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/Bx/clsStatistics.h"
 #include "driver/core/KorDriver.h"
 
 namespace vel::driver::bx {
@@ -222,6 +223,63 @@ class clsKorBx : public KorDriver {
   // The code rate as a number (0 for no code rate).
   double ValueCodeRate(KorStatusCodeRates udtValue);
 
+  // ---- bit error ratios and lock states (clsKorBx_Measure.cpp); every mode ----
+  void MeasureResetBer();
+  double MeasureBerBeforeVit();
+  double MeasureBerBeforeRS();
+  double MeasureBerAfterRS();
+  // True on a loss of lock, which also drops the kept impulse response.
+  bool MeasureCarrierLoopOutOfLock();
+  bool MeasureMpegTsUnSync();
+  KorSpecFuncMinBerIntegrations SpecFuncMinBerIntegration();
+  void setSpecFuncMinBerIntegration(KorSpecFuncMinBerIntegrations value);
+
+  // ---- OFDM quality (clsKorBx_Measure.cpp) ----
+  double MeasureTsBitrate();
+  double MeasureBitrateOffset();
+  // In Hz (the receiver reports kHz).
+  double MeasureFrequencyOffset();
+  double MeasureOfdmCarrierSuppression();
+  double MeasureOfdmCarrierSuppressionPhase();
+  double MeasureOfdmMerRmsDb();
+  double MeasureOfdmMerRmsPct();
+  double MeasureOfdmMerPeakPct();
+  double MeasureOfdmPhaseJitter();
+  double MeasureOfdmIqPhaseError();
+  double MeasureOfdmIqAmplImbalance();
+  double MeasureOfdmSignalToNoiseRatio();
+  // The averaging's progress in percent; 100 when the values are ready.
+  int16_t MeasureOfdmAverage();
+
+  // ---- carrier window (clsKorBx_Carrier.cpp) ----
+  int16_t MeasureOfdmStartCarrier();
+  void setMeasureOfdmStartCarrier(int16_t value);
+  int16_t MeasureOfdmStopCarrier();
+  void setMeasureOfdmStopCarrier(int16_t value);
+  void MeasureOfdmCarrierRange(int16_t intStart, int16_t intStop);
+
+  // ---- crest factor (clsKorBx_Measure.cpp) ----
+  double MeasureTdCcdfCrestFactorMargin();
+  double MeasureTdCcdfCrestFactorMax();
+  double MeasureTdCcdfCrestFactorCurrent();
+  // The acquisition's progress in percent; 100 when the crest factors are ready.
+  int16_t MeasureTdCrestFactorAqu();
+
+  // ---- alarm statistics (clsKorBx_Alarm.cpp) ----
+  // A new decoded report on every call; the driver keeps none.
+  std::shared_ptr<clsStatistics> AlarmStatistics();
+  // Resets the receiver's alarm register and lets it start counting (3 s).
+  void AlarmRegisterClear();
+
+  // ---- noise generator (clsKorBx_Measure.cpp); every mode ----
+  KorSwitchStates MeasureCdAddNoise();
+  void setMeasureCdAddNoise(KorSwitchStates value);
+  // Carrier-to-noise of the added noise, in dB (2 to 56).
+  double MeasureCdAddNoiseCn();
+  void setMeasureCdAddNoiseCn(double value);
+  int32_t MeasureCdSymbolCount();
+  void setMeasureCdSymbolCount(int32_t value);
+
  protected:
   void InvalidateCachesGoingOnline() override;
   int32_t MeasureModeForGuard() override;
@@ -233,6 +291,12 @@ class clsKorBx : public KorDriver {
   // The code-rate-mode gate of the five hand-set parameters: asks the receiver for the
   // mode (also on a stop request) and refuses `member` unless it is korMan.
   void CodeRateGate(const std::string& member);
+  // The carrier window's mode guard: False (the member returns quietly) when the mode is
+  // not allowed and a stop is requested.
+  bool CarrierWindowGuard(const std::string& member);
+  // One end of the window as the receiver reports it, and the let of one end.
+  int16_t CarrierWindowEnd(const driver::PropertySpec& p, bool blnStop);
+  void setCarrierWindowEnd(const driver::PropertySpec& p, bool blnStop, int16_t value);
 };
 
 }  // namespace vel::driver::bx
