@@ -49,6 +49,7 @@ void InstallBxTpsCommands(Receiver& r) {
 void InstallBxCommands(Receiver& r) {
   InstallBxSettingsCommands(r);
   InstallBxTpsCommands(r);
+  InstallBxMeasureCommands(r);
 }
 
 }  // namespace vel::sim

@@ -20,6 +20,8 @@ void InstallStandardCommands(Receiver& r);
 
 // The DVB-T settings and readings of a Bx receiver (Bx*.cpp).
 void InstallBxCommands(Receiver& r);
+// Measurements, carrier window, spectrum, responses, alarm statistics, noise (BxMeasure.cpp).
+void InstallBxMeasureCommands(Receiver& r);
 
 void InstallCxCommands(Receiver& r);
 // The settings the Cx driver writes and reads back (CxSettings.cpp).

@@ -1,10 +1,11 @@
 #pragma once
-// The fixture of the clsKorCx tests against the receiver simulator: the driver over the
-// real TCP/IP port of libTrasso.so to a simulated Cx receiver on 127.0.0.1, on the
-// virtual clock.
+// The fixture of the driver tests against the receiver simulator: a family's driver over
+// the real TCP/IP port of libTrasso.so to a simulated receiver of that family on
+// 127.0.0.1, on the virtual clock.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "driver/Cx/clsKorCx.h"
 #include "platform/runstate/PaceletState.h"
@@ -15,9 +16,10 @@
 
 namespace vel::test {
 
-class CxOnSimulator : public ::testing::Test {
+template <class Driver>
+class OnSimulator : public ::testing::Test {
  protected:
-  CxOnSimulator() {
+  explicit OnSimulator(const std::string& family) : rx(family) {
     run.Reset();
     const uint16_t tcp = server.ListenTcp();
     server.Start();
@@ -26,7 +28,7 @@ class CxOnSimulator : public ::testing::Test {
     settings->Item("TCP/IP.Remote Host")->setValue(Variant("127.0.0.1"));
     settings->Item("TCP/IP.Remote Port")->setValue(Variant(int32_t{tcp}));
   }
-  ~CxOnSimulator() override {
+  ~OnSimulator() override {
     if (driver.OnLine()) driver.setOnLine(false);
     server.Stop();
     run.Reset();
@@ -34,13 +36,18 @@ class CxOnSimulator : public ::testing::Test {
 
   ScopedVirtualClock clock;
   IPaceletState run;
-  sim::Receiver rx;  // a Cx receiver
+  sim::Receiver rx;
   sim::Server server{rx};
   // The serial port is a fake: the port listing at creation must not touch this
   // computer's ports.
   FakePort::Inject comm{"Trasso.clsComm",
                         [] { return std::make_shared<FakePort>(FakePort::Script{}, trasso::PortKind::Comm); }};
-  driver::cx::clsKorCx driver;
+  Driver driver;
+};
+
+class CxOnSimulator : public OnSimulator<driver::cx::clsKorCx> {
+ protected:
+  CxOnSimulator() : OnSimulator("Cx") {}
 };
 
 }  // namespace vel::test
