@@ -63,16 +63,24 @@ const PropertySpec kRF{
     .query = "SENS:FREQ:CENT?",
 };
 
+// A failed identity read is a failed query whatever its cause. The SAW filter options
+// show only by probing: written in this order, read back. The receiver's attenuator is
+// set on any route.
+driver::FamilyWords BxWords() {
+  return {
+      .className = "clsKorBx",
+      .identitySignalledNumber = kordrv::Raised(kordrvQueryFailed),
+      .sawProbes = {{korSaw6MHz, "KOR-P24"}, {korSaw7MHz, "KOR-P26"}, {korSaw8MHz, "KOR-P27"}},
+      .alarmResetCommand = "CONF:DVBT:ALAR:RES",
+      .attenuatorChecksRoute = false,
+  };
+}
+
 }  // namespace
 
-clsKorBx::clsKorBx() : KorDriver("clsKorBx") {}
+clsKorBx::clsKorBx() : KorFamilyDriver(BxWords()) {}
 
 clsKorBx::~clsKorBx() = default;
-
-void clsKorBx::InvalidateCachesGoingOnline() {
-  KorDriver::InvalidateCachesGoingOnline();
-  mblnImpulseResponseValid = false;
-}
 
 void clsKorBx::setMode(KorModes value) {
   if (value < korNYQI || value > korNTSC)
@@ -82,7 +90,7 @@ void clsKorBx::setMode(KorModes value) {
     Raise("Mode", kordrv::Raised(kordrvInvalidPropertyValue),
           "Invalid property value (Mode = " + std::string(kModeWords[value - 1]) + ")");
   // Cleared before anything is sent, so that a failed switch leaves nothing trusted.
-  mblnImpulseResponseValid = false;
+  SignalPathChanged();
   mblnMeasureModeValid = false;
   mblnInstalledHardwareValid = false;
   Let(kModeLet, value);
@@ -111,6 +119,6 @@ int32_t clsKorBx::MeasureModeForGuard() { return MeasureMode(); }
 
 double clsKorBx::RF() { return GetNumber(kRF); }
 // A new channel brings a new impulse response; the measurement mode stays.
-void clsKorBx::setRF(double value) { Let(kRF, value, {.after = [&] { mblnImpulseResponseValid = false; }}); }
+void clsKorBx::setRF(double value) { Let(kRF, value, {.after = [&] { SignalPathChanged(); }}); }
 
 }  // namespace vel::driver::bx

@@ -3,16 +3,19 @@
 // for one receiver.
 //
 // The connection, the command layer, the reply parser, the property engine and the
-// members every family shares are driver/core's; this class adds the family's type
-// library (the enumerations that differ), its state (the impulse response) and its own
-// DVB-T members, most of them one row of data each.
+// members every family shares (KorFamilyDriver) are driver/core's; this class adds the
+// family's type library (the enumerations that differ), its state (the impulse
+// response) and its own DVB-T members, most of them one row of data each.
 #include <cstdint>
 #include <string>
 
 #include "driver/Bx/clsStatistics.h"
-#include "driver/core/KorDriver.h"
+#include "driver/core/KorFamilyDriver.h"
 
 namespace vel::driver::bx {
+
+// The enumerations every family shares (KorModes, KorInputPorts, KorSwitchStates, ...).
+using namespace driver::types;
 
 // Error codes of the type library; each is raised as vbObjectError + code. The family
 // has no equaliser, so no 2023; 2025 is its code-rate-mode gate.
@@ -26,24 +29,6 @@ enum ErrorConstants : int32_t {
   kordrvFuntionNotAvailable = 2019,
   kordrvBadRemoteControlPort = 2024,
   kordrvBadCodeRateMode = 2025,
-};
-
-enum KorModes : int32_t {
-  korNYQI = 1,
-  korNYQM = 2,
-  korNYQN = 3,
-  korQAM = 4,
-  korQAMA = 5,
-  korJ83A = 6,
-  korJ83B = 7,
-  korJ83C = 8,
-  korMPEG = 9,
-  korM83A = 10,
-  korM83B = 11,
-  korM83C = 12,
-  korDVBT = 13,
-  korATSC = 14,
-  korNTSC = 15,
 };
 
 // The DVB-T measurement modes as this family numbers them; korUndefined stands for
@@ -72,67 +57,11 @@ enum KorMeasureModes : int32_t {
   korCENV = 19,
 };
 
-// Input routes: the RF routes carry the bit of value 2, the demodulator route 4.
-enum KorInputPorts : int32_t {
-  korReceiver = 2,
-  korDemod = 4,
-  korIF = 128,
-  korReceiver50ohm = 50,
-  korReceiver75ohm = 75,
-};
-
-enum KorInputAttenuations : int32_t {
-  korAttenAuto = 255,
-  korAtten00 = 0,
-  korAtten05 = 5,
-  korAtten10 = 10,
-  korAtten15 = 15,
-  korAtten20 = 20,
-  korAtten25 = 25,
-  korAtten30 = 30,
-  korAtten35 = 35,
-  korAtten40 = 40,
-  korAtten45 = 45,
-  korAtten50 = 50,
-  korAtten55 = 55,
-};
-
 enum KorStatusOrderOfQams : int32_t { korQamUnknown = -1, korQam4 = 4, korQam16 = 16, korQam64 = 64 };
 
-enum KorDemodAttenuations : int32_t {
-  korDemodAttenAuto = 1,
-  korDemodManualLowAtten = 2,
-  korDemodManualLowPreamp = 3,
-  korDemodManualHigh = 4,
-};
-enum KorDemodAttenVals : int32_t {
-  korDAVManualLowPreamp = 0,
-  korDAVManualLowAtten = 1,
-  korDAVManualHigh = 2,
-  korDAVAutoLowPreamp = 10,
-  korDAVAutoLowAtten = 11,
-  korDAVAutoHigh = 12,
-};
-enum KorRxAttenModes : int32_t {
-  korRxAttenLoNoise = 0,
-  korRxAttenNormal = 1,
-  korRxAttenLoDistn = 2,
-  korRxAttenLowestDistn = 3,
-};
-enum KorSetupLevelUnits : int32_t { korDBMV = 0, korDBPW = 1, korDBUW = 2, korDBM = 3, korDBUV = 4, korMV = 5 };
 // The family has no 2 MHz filter.
 enum KorStatusSawFilterBWs : int32_t { korSawOFF = 0, korSaw6MHz = 6, korSaw7MHz = 7, korSaw8MHz = 8 };
 enum KorStatusChannelBWs : int32_t { korCh6MHz = 6, korCh7MHz = 7, korCh8MHz = 8 };
-enum KorSpecFuncMinBerIntegrations : int32_t {
-  korBerEXT = 0,
-  korBer1 = 1,
-  korBer10 = 10,
-  korBer100 = 100,
-  korBer1000 = 1000,
-};
-// In the type library only: no member uses it.
-enum KorSpecFuncEqualizers : int32_t { korEqualizerOff = 0, korEqualizerOn = 1, korEqualizerFreeze = 2 };
-enum KorReferenceSources : int32_t { korInternal = 0, korExternal = 1 };
 
 // Transmission parameters; -1 where the receiver's answer names none of them.
 enum KorStatusFftModes : int32_t { korFftUnknown = -1, kor2k = 0, kor8k = 1 };
@@ -143,12 +72,8 @@ enum KorStatusCodeRates : int32_t { korCrUnknown = -1, kor1_2 = 0, kor2_3 = 1, k
 enum KorStatusAlphas : int32_t { korAlphaUnknown = -1, kor1NH = 0, kor1H = 1, kor2H = 2, kor4H = 3 };
 
 enum KorSpecFuncSystOptims : int32_t { korMobile = 0, korFastSfn = 1, korSlowHighNoise = 2, korSlowLab = 3 };
-enum KorSpecFuncLoopBandwidths : int32_t { korLbsLo = 0, korLbsMed = 1, korLbsHi = 2 };
-enum KorSwitchStates : int32_t { korOff = 0, korOn = 1 };
-enum KorFdSpectrumDetectors : int32_t { korMIN = 0, korRMS = 1, korMAX = 2 };
-enum KorScreenShotModes : int32_t { korCapture = 1, korTransfer = 2, korIncludeHeader = 4 };
 
-class clsKorBx : public KorDriver {
+class clsKorBx : public KorFamilyDriver {
  public:
   clsKorBx();
   ~clsKorBx() override;
@@ -171,9 +96,8 @@ class clsKorBx : public KorDriver {
   void setStatusSawFilterBW(KorStatusSawFilterBWs value);
   KorStatusChannelBWs StatusChannelBW();
   void setStatusChannelBW(KorStatusChannelBWs value);
+  // The shared let, then the kept impulse response is dropped.
   void setSetup10MhzRef(KorReferenceSources value);
-  KorInputAttenuations InputAttenuation_Receiver();
-  void setInputAttenuation_Receiver(KorInputAttenuations value);
   KorSwitchStates InputAttenHighAdjChanPower();
   void setInputAttenHighAdjChanPower(KorSwitchStates value);
 
@@ -268,21 +192,23 @@ class clsKorBx : public KorDriver {
   // ---- alarm statistics (clsKorBx_Alarm.cpp) ----
   // A new decoded report on every call; the driver keeps none.
   std::shared_ptr<clsStatistics> AlarmStatistics();
-  // Resets the receiver's alarm register and lets it start counting (3 s).
-  void AlarmRegisterClear();
 
   // ---- noise generator (clsKorBx_Measure.cpp); every mode ----
   KorSwitchStates MeasureCdAddNoise();
   void setMeasureCdAddNoise(KorSwitchStates value);
   // Carrier-to-noise of the added noise, in dB (2 to 56).
-  double MeasureCdAddNoiseCn();
-  void setMeasureCdAddNoiseCn(double value);
+  double MeasureCdAddNoiseCn() override;
+  void setMeasureCdAddNoiseCn(double value) override;
   int32_t MeasureCdSymbolCount();
   void setMeasureCdSymbolCount(int32_t value);
 
  protected:
-  void InvalidateCachesGoingOnline() override;
   int32_t MeasureModeForGuard() override;
+  // Route, attenuator, reset, going on-line: the kept impulse response is stale.
+  void SignalPathChanged() override { mblnImpulseResponseValid = false; }
+  // The option probe switches the SAW filter.
+  int32_t ProbedSawFilter() override { return StatusSawFilterBW(); }
+  void setProbedSawFilter(int32_t value) override { setStatusSawFilterBW(static_cast<KorStatusSawFilterBWs>(value)); }
 
   // The kept impulse response is the last one measured.
   bool mblnImpulseResponseValid = false;

@@ -1,5 +1,5 @@
 // The receiver's alarm statistics: the report, decoded into a new clsStatistics on
-// every read, and the reset of the alarm register.
+// every read (the register's reset is the shared one).
 #include "driver/Bx/clsKorBx.h"
 
 namespace vel::driver::bx {
@@ -12,16 +12,6 @@ using driver::PropertySpec;
 const driver::StatisticsLayout kBxReport{.durations = {0, 1, 3, 5, 7, 9, 11}, .counts = {13, 14, 15}};
 
 const PropertySpec kAlarmStatistics{.name = "AlarmStatistics", .query = "READ:DVBT:ALAR:STAT?"};
-
-// The receiver needs a moment before the cleared register counts again. Every failure,
-// 40006 included, is reported as the method's own.
-const PropertySpec kAlarmRegisterClear{
-    .name = "AlarmRegisterClear",
-    .header = "CONF:DVBT:ALAR:RES",
-    .wait = 3,
-    .failText = "AlarmRegisterClear method failed",
-    .pass40006 = false,
-};
 
 }  // namespace
 
@@ -37,7 +27,5 @@ std::shared_ptr<clsStatistics> clsKorBx::AlarmStatistics() {
   });
   return report;
 }
-
-void clsKorBx::AlarmRegisterClear() { Method(kAlarmRegisterClear); }
 
 }  // namespace vel::driver::bx

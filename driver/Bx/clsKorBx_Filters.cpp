@@ -1,9 +1,7 @@
-// The input stage: SAW filter, channel bandwidth, reference source, receiver attenuator
-// and the high adjacent-channel-power setting. No copy is kept: every get asks the
-// receiver.
+// The input stage: SAW filter, channel bandwidth, the reference source's let and the high
+// adjacent-channel-power setting. No copy is kept: every get asks the receiver.
 #include "driver/Bx/clsKorBx.h"
 
-#include "platform/runtime/Runtime.h"
 #include "platform/trasso/Trasso.h"
 
 namespace vel::driver::bx {
@@ -41,32 +39,6 @@ const PropertySpec kStatusChannelBW{
     .unknown = Unrecognised::Zero,
 };
 
-const PropertySpec kSetup10MhzRef{
-    .name = "Setup10MhzRef",
-    .header = "SENS:REF ",
-    .words = {{korInternal, "INT"}, {korExternal, "EXT"}},
-    .invalid = "Invalid Property Value",
-};
-
-// "AUTO ON" alone, or "AUTO OFF" and then the value: see setInputAttenuation_Receiver.
-const PropertySpec kInputAttenuationReceiver{
-    .name = "InputAttenuation_Receiver",
-    .query = "INPUT:ATTENUATION:AUTO?",
-    .expect = "1,ON,0,OFF",
-    .replies = {{1, "1"}, {1, "ON"}, {0, "0"}, {0, "OFF"}},
-    .unknownText = "Device reported an unrecognised attenuator setting (%r)",
-};
-
-// The attenuator's value once automatic is off: a 5 dB step from 0 to 55.
-const PropertySpec kInputAttenuationReceiverValue{
-    .name = "InputAttenuation_Receiver",
-    .query = "INPUT:ATTENUATION?",
-    .expect = "55,50,45,40,35,30,25,20,15,10,5,0",
-    .conversion = driver::Conversion::StrictNumber,
-    // The prefix was preset once, by the automatic state's read.
-    .presetPrefix = false,
-};
-
 const PropertySpec kInputAttenHighAdjChanPower{
     .name = "InputAttenHighAdjChanPower",
     .header = "INPUT:DVBT:HIGH:ADJ:CHANNEL:POWER ",
@@ -84,7 +56,7 @@ KorStatusSawFilterBWs clsKorBx::StatusSawFilterBW() {
   return static_cast<KorStatusSawFilterBWs>(GetWord(kStatusSawFilterBW));
 }
 void clsKorBx::setStatusSawFilterBW(KorStatusSawFilterBWs value) {
-  Let(kStatusSawFilterBW, value, {.after = [&] { mblnImpulseResponseValid = false; }});
+  Let(kStatusSawFilterBW, value, {.after = [&] { SignalPathChanged(); }});
 }
 
 KorStatusChannelBWs clsKorBx::StatusChannelBW() { return static_cast<KorStatusChannelBWs>(GetWord(kStatusChannelBW)); }
@@ -93,40 +65,12 @@ void clsKorBx::setStatusChannelBW(KorStatusChannelBWs value) {
   if (value != korCh6MHz && value != korCh7MHz && value != korCh8MHz)
     Raise("StatusChannelBW", kordrv::Raised(kordrvInvalidPropertyValue),
           "Invalid property value (StatusChannelBW = " + driver::GeneralNumberText(value) + ")");
-  Let(kStatusChannelBW, value, {.after = [&] { mblnImpulseResponseValid = false; }});
+  Let(kStatusChannelBW, value, {.after = [&] { SignalPathChanged(); }});
 }
 
 void clsKorBx::setSetup10MhzRef(KorReferenceSources value) {
-  Let(kSetup10MhzRef, value, {.after = [&] { mblnImpulseResponseValid = false; }});
-}
-
-// Runs on any input route: the attenuator is set whether or not the RF input is in use.
-void clsKorBx::setInputAttenuation_Receiver(KorInputAttenuations value) {
-  Armed(kInputAttenuationReceiver, driver::Direction::Let, [&] {
-    if (value == korAttenAuto) {
-      SendCommand("INPUT:ATTENUATION:AUTO ON");
-    } else {
-      SendCommand("INPUT:ATTENUATION:AUTO OFF");
-      SendCommand("INPUT:ATTENUATION " + std::to_string(static_cast<int32_t>(value)));
-    }
-    mblnImpulseResponseValid = false;
-  });
-}
-
-KorInputAttenuations clsKorBx::InputAttenuation_Receiver() {
-  const int32_t automatic = GetWord(kInputAttenuationReceiver);
-  if (mobjPacelet.StopRequested()) return static_cast<KorInputAttenuations>(0);
-  if (automatic == 1) return korAttenAuto;
-  int32_t value = 0;
-  // A value that is no number at all fails as the get; a number off the 5 dB steps is
-  // reported with the reply.
-  GetNumber(kInputAttenuationReceiverValue, {.onValue = [&](double number) {
-              value = rt::CInt(number);
-              if (value < 0 || value > 55 || value % 5 != 0)
-                RaiseDirect("InputAttenuation_Receiver", kordrv::Raised(kordrvInvalidPropertyValue),
-                            "Device reported an unrecognised attenuator setting (" + mstrResponseString + ")");
-            }});
-  return static_cast<KorInputAttenuations>(value);
+  KorFamilyDriver::setSetup10MhzRef(value);
+  SignalPathChanged();
 }
 
 KorSwitchStates clsKorBx::InputAttenHighAdjChanPower() {

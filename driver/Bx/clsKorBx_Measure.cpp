@@ -119,12 +119,12 @@ double clsKorBx::MeasureBerAfterRS() { return GetNumber(kMeasureBerAfterRS); }
 // A loss of lock makes the kept impulse response stale.
 bool clsKorBx::MeasureCarrierLoopOutOfLock() {
   return GetBool(kMeasureCarrierLoopOutOfLock, {.onValue = [&](double lost) {
-                   if (lost != 0) mblnImpulseResponseValid = false;
+                   if (lost != 0) SignalPathChanged();
                  }});
 }
 bool clsKorBx::MeasureMpegTsUnSync() {
   return GetBool(kMeasureMpegTsUnSync, {.onValue = [&](double lost) {
-                   if (lost != 0) mblnImpulseResponseValid = false;
+                   if (lost != 0) SignalPathChanged();
                  }});
 }
 

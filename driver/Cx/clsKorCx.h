@@ -57,16 +57,6 @@ enum KorMeasureModes : int32_t {
 
 // Demodulator settings.
 enum KorSpecFuncLoopAgcs : int32_t { korLasSlow = 0, korLasFast = 1 };
-enum KorSpecFuncLoopBandwidths : int32_t { korLbsLo = 0, korLbsMed = 1, korLbsHi = 2 };
-// The values are the sample counts themselves.
-enum KorSpecFuncMinBerIntegrations : int32_t {
-  korBerEXT = 0,
-  korBer1 = 1,
-  korBer10 = 10,
-  korBer100 = 100,
-  korBer1000 = 1000,
-};
-enum KorSpecFuncEqualizers : int32_t { korEqualizerOff = 0, korEqualizerOn = 1, korEqualizerFreeze = 2 };
 enum KorSpecFuncEqualizerModes : int32_t { korEquModeComp = 0, korEquModeReal = 1 };
 enum KorSpecFuncEqualizerAdaptations : int32_t { korEquAdapSlow = 0, korEquAdapMed = 1, korEquAdapFast = 2 };
 enum KorSpecFuncFreqRfFixed : int32_t { korRfFixedCenter = 0, korRfFixedPilot = 1 };
@@ -85,7 +75,6 @@ enum KorStatusRejFilterNotchWidths : int32_t { kor100Hz = 0, kor1kHz = 1, kor10k
 
 // Measurement settings: spectrum and response detectors, echo pattern, eye-monitor
 // interval, jitter application.
-enum KorFdSpectrumDetectors : int32_t { korMIN = 0, korRMS = 1, korMAX = 2 };
 enum KorFdDetectors : int32_t { korFdRMS = 0, korFdPEAK = 1 };
 enum KorEchoPatternRanges : int32_t { korFULL = 0, korRG1 = 1, korRG2 = 2, korRG3 = 3, korZOOM1 = 4, korZOOM2 = 5 };
 enum KorEchoPatternScales : int32_t { korMicroSec = 0, korKilometres = 1, korMiles = 2 };

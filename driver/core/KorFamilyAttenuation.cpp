@@ -105,7 +105,7 @@ bool IsAttenuatorStep(double value) { return value >= 0 && value <= 55 && static
 // ---- the receiver's attenuator ----
 
 void KorFamilyDriver::setInputAttenuation_Receiver(KorInputAttenuations value) {
-  GuardInputPort("InputAttenuation_Receiver", kReceiverRoutes, true);
+  if (mWords.attenuatorChecksRoute) GuardInputPort("InputAttenuation_Receiver", kReceiverRoutes, true);
   // Any number goes to the receiver, which judges it.
   Armed(kInputAttenuation_Receiver, Direction::Let, [&] {
     if (value == korAttenAuto) {
@@ -131,7 +131,8 @@ KorInputAttenuations KorFamilyDriver::ReadAttenuator(const PropertySpec& p, cons
 // korAttenAuto while automatic, else the fixed value; 0 on a stop.
 KorInputAttenuations KorFamilyDriver::InputAttenuation_Receiver() {
   const int32_t automatic = GetWord(kInputAttenuation_Receiver, {.guard = [&] {
-                                      GuardInputPort("InputAttenuation_Receiver", kReceiverRoutes, true);
+                                      if (mWords.attenuatorChecksRoute)
+                                        GuardInputPort("InputAttenuation_Receiver", kReceiverRoutes, true);
                                     }});
   if (automatic == korAttenAuto) return korAttenAuto;
   if (mobjPacelet.StopRequested()) return korAtten00;

@@ -41,6 +41,11 @@ struct FamilyWords {
   std::vector<SawProbe> sawProbes = {};
   // The query of StateSignal.
   std::string_view stateSignalQuery = "READ:SIGN:RF?";
+  // The command of AlarmRegisterClear.
+  std::string_view alarmResetCommand = "CONF:ALAR:RES";
+  // The receiver's attenuator (InputAttenuation_Receiver) first reads the route and
+  // refuses to act off the RF routes; false: it is set and read on any route.
+  bool attenuatorChecksRoute = true;
 };
 
 class KorFamilyDriver : public KorDriver, public IDriverIdentify {

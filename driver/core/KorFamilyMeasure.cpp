@@ -8,16 +8,6 @@ namespace {
 // The level is measured in every mode.
 const PropertySpec kMeasureRfLevel{.name = "MeasureRfLevel", .query = "READ:RF:LEVEL?"};
 
-// The receiver needs a moment before the cleared register counts again. Every failure,
-// 40006 included, is reported as the method's own.
-const PropertySpec kAlarmRegisterClear{
-    .name = "AlarmRegisterClear",
-    .header = "CONF:ALAR:RES",
-    .wait = 3,
-    .failText = "AlarmRegisterClear method failed",
-    .pass40006 = false,
-};
-
 }  // namespace
 
 double KorFamilyDriver::MeasureRfLevel() { return GetNumber(kMeasureRfLevel); }
@@ -34,7 +24,18 @@ bool KorFamilyDriver::StateSignal() {
   return GetWord(row) == 1;
 }
 
-void KorFamilyDriver::AlarmRegisterClear() { Method(kAlarmRegisterClear); }
+void KorFamilyDriver::AlarmRegisterClear() {
+  // The receiver needs a moment before the cleared register counts again. Every failure,
+  // 40006 included, is reported as the method's own.
+  const PropertySpec row{
+      .name = "AlarmRegisterClear",
+      .header = mWords.alarmResetCommand,
+      .wait = 3,
+      .failText = "AlarmRegisterClear method failed",
+      .pass40006 = false,
+  };
+  Method(row);
+}
 
 double KorFamilyDriver::MeasureNoiseGenerator() { return MeasureCdAddNoiseCn(); }
 void KorFamilyDriver::setMeasureNoiseGenerator(double value) { setMeasureCdAddNoiseCn(value); }

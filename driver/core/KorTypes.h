@@ -90,6 +90,21 @@ enum KorDemodAttenVals : int32_t {
 enum KorReferenceSources : int32_t { korInternal = 0, korExternal = 1 };
 enum KorSetupLevelUnits : int32_t { korDBMV = 0, korDBPW = 1, korDBUW = 2, korDBM = 3, korDBUV = 4, korMV = 5 };
 
+// Demodulator loops and BER integration; the integration's values are the sample counts
+// themselves.
+enum KorSpecFuncLoopBandwidths : int32_t { korLbsLo = 0, korLbsMed = 1, korLbsHi = 2 };
+enum KorSpecFuncMinBerIntegrations : int32_t {
+  korBerEXT = 0,
+  korBer1 = 1,
+  korBer10 = 10,
+  korBer100 = 100,
+  korBer1000 = 1000,
+};
+enum KorSpecFuncEqualizers : int32_t { korEqualizerOff = 0, korEqualizerOn = 1, korEqualizerFreeze = 2 };
+
+// The spectrum's detector.
+enum KorFdSpectrumDetectors : int32_t { korMIN = 0, korRMS = 1, korMAX = 2 };
+
 }  // namespace types
 
 using namespace types;

@@ -5,7 +5,7 @@
 // transmission).
 #include "sim/Receiver.h"
 #include "sim/Scpi.h"
-#include "sim/families/CxSettings.h"
+#include "sim/Settings.h"
 #include "sim/families/Families.h"
 
 namespace vel::sim {
