@@ -82,7 +82,6 @@ class clsKorBx : public KorFamilyDriver {
   // Only korDVBT is taken: the switch drops the impulse response, the measurement mode
   // and the option list, and lets the receiver reload for 10 s.
   void setMode(KorModes value);
-  KorModes Mode();
   // From the driver's copy while it is valid, else asked of the receiver once.
   KorMeasureModes MeasureMode();
   // Every mode settles for the same 3 s.

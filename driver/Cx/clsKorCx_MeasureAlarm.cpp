@@ -11,15 +11,6 @@ const PropertySpec kAlarmStatistics{.name = "AlarmStatistics", .query = "READ:AT
 
 }  // namespace
 
-std::shared_ptr<clsStatistics> clsKorCx::AlarmStatistics() {
-  std::shared_ptr<clsStatistics> report;
-  ReadAlarmStatistics(kAlarmStatistics, [&](const std::string& text) {
-    auto decoded = std::make_shared<clsStatistics>();
-    decoded->setStatistics(text);
-    // Handed out only when the whole report was decoded.
-    report = std::move(decoded);
-  });
-  return report;
-}
+std::shared_ptr<clsStatistics> clsKorCx::AlarmStatistics() { return ReadAlarmReport<clsStatistics>(kAlarmStatistics); }
 
 }  // namespace vel::driver::cx

@@ -131,6 +131,18 @@ class KorDriver : public ComObject, public IDriverSetup {
   // handler of `p` armed, so that a report the decoder refuses fails the read as
   // "Get " + name + " failed".
   void ReadAlarmStatistics(const driver::PropertySpec& p, const std::function<void(const std::string&)>& decode);
+  // The report decoded into a new object of the family's report class, handed out only
+  // when the whole report was decoded.
+  template <class Report>
+  std::shared_ptr<Report> ReadAlarmReport(const driver::PropertySpec& p) {
+    std::shared_ptr<Report> report;
+    ReadAlarmStatistics(p, [&](const std::string& text) {
+      auto decoded = std::make_shared<Report>();
+      decoded->setStatistics(text);
+      report = std::move(decoded);
+    });
+    return report;
+  }
 
   // ---- the property engine (KorProperty.cpp) ----
   double GetNumber(const driver::PropertySpec& p, const driver::Hooks& hooks = {});

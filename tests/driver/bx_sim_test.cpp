@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "driver/Bx/clsKorBx.h"
+#include "platform/eventlog/ChronelLog.h"
+#include "platform/runtime/Clock.h"
 #include "tests/driver/CxSimFixture.h"
 
 namespace vel::test {
@@ -46,6 +48,7 @@ TEST_F(BxOnSimulator, EverySettingReadsBackWhatItWrote) {
   EXPECT_EQ(driver.InputAttenuation_Receiver(), korAtten25);
   driver.setInputAttenuation_Receiver(korAttenAuto);
   EXPECT_EQ(driver.InputAttenuation_Receiver(), korAttenAuto);
+  rx.ClearErrors();  // the 6 MHz filter the receiver has not got
 
   driver.setSpecFuncLoopBandwidth(korLbsHi);
   EXPECT_EQ(driver.SpecFuncLoopBandwidth(), korLbsHi);
@@ -92,7 +95,74 @@ TEST_F(BxOnSimulator, EverySettingReadsBackWhatItWrote) {
   driver.setSpecFuncMinBerIntegration(korBer1000);
   EXPECT_EQ(driver.SpecFuncMinBerIntegration(), korBer1000);
 
-  // Nothing the driver sent was refused but the missing filter.
+  EXPECT_EQ(rx.Errors().size(), 0u);
+}
+
+TEST_F(BxOnSimulator, IdentityOptionsInputReferenceClockScreenAndReset) {
+  driver.setOnLine(true);
+  ASSERT_TRUE(driver.OnLine());
+
+  EXPECT_EQ(driver.Manufacturer(), "QADMON");
+  EXPECT_EQ(driver.ModelNumber(), "KOR");
+  EXPECT_EQ(driver.SerialNumber(), "100211/007");
+  EXPECT_EQ(driver.FirmwareVersion(), "5.05");
+  EXPECT_EQ(rx.Count("*IDN?"), 1);
+  // The fitted 7 and 8 MHz filters are found by probing; the filter is left as it was.
+  driver.setStatusSawFilterBW(korSaw8MHz);
+  EXPECT_EQ(driver.InstalledHardware(), "KOR-P8,EAMOD,EXTMEM,EXTREF,KOR-P26,KOR-P27");
+  EXPECT_EQ(driver.InstalledHardware(), rx.Profile().OptionTokens());
+  EXPECT_EQ(rx.Count("READ:INFO:DATA?"), 1);
+  EXPECT_EQ(driver.StatusSawFilterBW(), korSaw8MHz);
+  EXPECT_TRUE(IChronelLog().CategoryEnabled(4));
+  rx.ClearErrors();  // the probe's refused 6 MHz filter
+
+  // The route with the switchable impedance, and the attenuators.
+  driver.setInputPort(korReceiver75ohm);
+  EXPECT_EQ(driver.InputPort(), korReceiver75ohm);
+  driver.setInputAttenuationMode_Receiver(korRxAttenLoDistn);
+  EXPECT_EQ(driver.InputAttenuationMode_Receiver(), korRxAttenLoDistn);
+  driver.setInputAttenuation(korAtten30);
+  EXPECT_EQ(driver.InputAttenuation(), korAtten30);
+  EXPECT_EQ(driver.InputAttenuationValue(), korAtten30);
+  driver.setInputPort(korDemod);
+  EXPECT_EQ(driver.InputPort(), korDemod);
+  driver.setInputAttenuation_Demod(korDemodManualHigh);
+  EXPECT_EQ(driver.InputAttenuation_Demod(), korDemodManualHigh);
+  EXPECT_EQ(driver.InputAttenuationValue_Demod(), korDAVManualHigh);
+  // On the demodulator route too, the receiver's attenuator is set.
+  driver.setInputAttenuation_Receiver(korAtten15);
+  EXPECT_EQ(driver.InputAttenuation_Receiver(), korAtten15);
+
+  driver.setSetup10MhzRef(korExternal);
+  EXPECT_EQ(driver.Setup10MhzRef(), korExternal);
+  driver.setSetupLevelUnit(korDBM);
+  EXPECT_EQ(driver.SetupLevelUnit(), korDBM);
+  const double day = DateSerial(2004, 3, 5);
+  const double time = TimeSerial(14, 5, 9);
+  driver.setSetupTime(day + time);
+  EXPECT_DOUBLE_EQ(driver.SetupTime(), time);
+  driver.setSetupDate(day + time);
+  EXPECT_EQ(driver.SetupDate(), day);
+  EXPECT_EQ(rx.Setting("SYST:TIME"), "14,5,9");
+  EXPECT_EQ(rx.Setting("SYST:DATE"), "04,3,5");
+
+  EXPECT_EQ(driver.MeasureRfLevel(), 58.3);
+  EXPECT_TRUE(driver.StateSignal());
+  EXPECT_TRUE(driver.ReferenceLocked());
+  driver.setMeasureNoiseGenerator(12.5);
+  EXPECT_EQ(driver.MeasureNoiseGenerator(), 12.5);
+
+  ByteArray shot;
+  EXPECT_TRUE(driver.ScreenShot(static_cast<KorScreenShotModes>(korCapture | korTransfer), shot));
+  EXPECT_FALSE(shot.empty());
+
+  driver.setMeasureMode(korPAR);
+  clock->ResetWaited();
+  driver.Reset();
+  EXPECT_EQ(clock->Waited(), 15);
+  EXPECT_EQ(driver.MeasureMode(), korNORM);
+  EXPECT_EQ(rx.Count("SYST:RES"), 1);
+  EXPECT_EQ(driver.Mode(), korDVBT);
   EXPECT_EQ(rx.Errors().size(), 0u);
 }
 
