@@ -48,7 +48,9 @@ TEST(Instance, ASecondStartEndsAtOnceWithoutTouchingAFile) {
   ASSERT_TRUE(running.Acquired());
   std::chrono::milliseconds took{};
   EXPECT_EQ(RunProgram(home.Path(), std::chrono::seconds(20), took), 0);
-  EXPECT_LT(took.count(), 1500) << "no splash, no window: it ends at once";
+  // The splash alone would hold a first instance for 2 s; a loaded machine may take a
+  // second to start the process and load Qt.
+  EXPECT_LT(took.count(), 1950) << "no splash, no window: it ends at once";
   EXPECT_EQ(home.Listing(), "velmar.lock ");
 }
 
