@@ -21,6 +21,7 @@
 #include "sim/Receiver.h"
 #include "tests/driver/DriverFixture.h"
 #include "tests/process/SetupTestSupport.h"
+#include "tests/process/ConfigTestSupport.h"
 #include "tests/process/ScriptedReceiver.h"
 #include "tests/process/SimOverTcp.h"
 
@@ -29,39 +30,6 @@ namespace {
 
 using trasso::PortKind;
 using process::cx::clsSetup;
-using Commands = std::vector<std::string>;
-
-// The call-backs, as one line each: "status Configuring Kor", "bar 1 of 14", "bar 2".
-class Recorder : public ICallBack {
- public:
-  void SetStatusText(const std::string& strStatus) override {
-    calls.push_back("status " + strStatus);
-    if (failStatus) throw VelError(rt::InvalidProcedureCall, "frmMain", "the status bar is gone");
-  }
-  void SetProgressBar(double dValue, const std::optional<Variant>& vMax) override {
-    std::string line = "bar " + std::to_string(static_cast<int>(dValue));
-    if (vMax) line += " of " + vMax->ToString();
-    calls.push_back(line);
-  }
-  int32_t ErrInfo(const std::string&, bool) override {
-    calls.push_back("ErrInfo");
-    return 6;
-  }
-  void UpdateGrid(int32_t, int16_t) override { calls.push_back("UpdateGrid"); }
-  void Notify(double, const Variant&) override { calls.push_back("Notify"); }
-
-  // The progress values reported, in order.
-  std::vector<int> Bars() const {
-    std::vector<int> v;
-    for (const auto& c : calls)
-      if (c.rfind("bar ", 0) == 0) v.push_back(std::stoi(c.substr(4)));
-    return v;
-  }
-
-  std::vector<std::string> calls;
-  bool failStatus = false;
-};
-
 class ConfigSetup : public clsSetup {
  public:
   using clsSetup::mdblLastFrequency;
@@ -71,71 +39,13 @@ class ConfigSetup : public clsSetup {
 constexpr uint32_t kP8 = 0x1, kEamod = 0x2, kRb = 0x4, kS7 = 0x4000, kExtRef = 0x2000000;
 constexpr uint32_t kAll = kP8 | kEamod | kRb | kS7 | kExtRef;
 
-std::vector<int> Range(int from, int to) {
-  std::vector<int> v;
-  for (int i = from; i <= to; ++i) v.push_back(i);
-  return v;
-}
-
-bool Has(const Commands& sent, const std::string& command) {
-  return std::find(sent.begin(), sent.end(), command) != sent.end();
-}
-
-class CxConfig : public DriverTest {
+class CxConfig : public ConfigTest<ConfigSetup> {
  protected:
-  CxConfig() { setup.setParent(parent); }
-
   // A Cx receiver with these options and SAW filters, in this standard, on-line with its
-  // options read. `mark` then stands after everything sent so far.
+  // options read.
   void Connect(uint32_t mask = kAll, std::vector<int> saw = {6, 8}, const std::string& mode = "ATSC") {
-    sim::FamilyProfile p = sim::FamilyProfile::ForFamily("Cx");
-    p.optionMask = mask;
-    p.sawFilters = std::move(saw);
-    p.mode = mode;
-    script.Reset(std::move(p));
-    setup.Kor();  // its creation takes throw-away ports of its own
-    port = std::make_shared<FakePort>(script.Rule(), PortKind::Gpib);
-    farm.Next("Trasso.clsGPIB", port);
-    setup.setOnline(true);
-    ASSERT_TRUE(setup.Online());
-    setup.InstalledHardware();
-    rx->ClearHistory();
-    mark = port->calls().size();
-    setup.SetDirty(false);
-    clock->ResetWaited();
+    ConnectFamily("Cx", mask, std::move(saw), mode);
   }
-
-  // The commands and queries since Connect, without the error-queue reads.
-  Commands Sent() const {
-    Commands out;
-    const auto& calls = port->calls();
-    for (size_t i = mark; i < calls.size(); ++i)
-      if (calls[i].command && *calls[i].command != "SYST:ERR?") out.push_back(*calls[i].command);
-    return out;
-  }
-  // The commands sent after `first` (which must have gone out) and before `last`.
-  Commands Between(const std::string& first, const std::string& last) const {
-    const Commands all = Sent();
-    auto from = std::find(all.begin(), all.end(), first);
-    EXPECT_NE(from, all.end()) << first << " was not sent";
-    if (from == all.end()) return {};
-    auto to = std::find(from + 1, all.end(), last);
-    return Commands(from + 1, to);
-  }
-
-  // The receiver answers `command` with these replies first, then from its model.
-  void Answer(const std::string& command, std::deque<std::string> replies) { script.Answer(command, std::move(replies)); }
-  // Runs when `command` goes out, before the receiver handles it; may throw the
-  // transfer's error.
-  void When(const std::string& command, std::function<void()> action) { script.When(command, std::move(action)); }
-
-  ConfigSetup setup;
-  std::shared_ptr<Recorder> parent = std::make_shared<Recorder>();
-  ScriptedReceiver script;
-  std::unique_ptr<sim::Receiver>& rx = script.rx;
-  std::shared_ptr<FakePort> port;
-  size_t mark = 0;
-
 };
 
 // ---------------------------------------------------------------------------------------
@@ -620,7 +530,7 @@ TEST_F(CxConfig, AFailedReadEndsGetConfigurationWithFalseAndKeepsTheChannelList)
 TEST(CxConfigEndToEnd, WhatSetConfigurationWritesGetConfigurationReadsBackIntoAFreshSetup) {
   SimOverTcp sim;
   sim::Receiver& rx = sim.rx;
-  auto parent = std::make_shared<Recorder>();
+  auto parent = std::make_shared<ConfigRecorder>();
   auto connect = [&](clsSetup& s) {
     s.setMode(vmATSC);
     sim.Route(*s.Settings());
