@@ -454,5 +454,31 @@ TEST_F(MainWindow, TheDemoSetupLoadsWithTheFamilyCxPlugin) {
   EXPECT_EQ(w->GridModel()->CellText(1, 0), "Pilot Frequency (MHz)");
 }
 
+// A DVB-T setup opened while family Cx is bound, with the real plug-ins where they are
+// built: the window takes the family Bx plug-in and its driver.
+TEST_F(MainWindow, ADvbTSetupOpenedUnderFamilyCxBindsTheFamilyBxPlugin) {
+  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
+  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
+  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocCx.so") ||
+      !std::filesystem::exists(std::string(plugins) + "/libVelprocBx.so"))
+    GTEST_SKIP() << "the family Cx and Bx plug-ins are not built";
+  std::filesystem::copy_file(std::filesystem::path(demo).parent_path() / "demo_bx.vms", home / "dvbt.vms");
+  auto w = Loaded("Cx", 14);
+  ASSERT_TRUE(w->HasProcessObjects());
+  EXPECT_EQ(w->Setup()->Last(), 57);
+  EXPECT_TRUE(w->OpenSetup(home / "dvbt.vms"));
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+  EXPECT_EQ(w->Options().Model, "Bx");
+  EXPECT_EQ(w->Options().Mode, 13);
+  EXPECT_EQ(w->StatusPanel(3), "OFDM / DVB-T");
+  EXPECT_EQ(Caption(*w), "dvbt - Velmar");
+  ASSERT_TRUE(w->HasProcessObjects());
+  EXPECT_EQ(w->Setup()->Last(), 59);
+  EXPECT_EQ(w->Setup()->LastFixed(), 14);
+  EXPECT_EQ(w->Setup()->ListSize(), 4);
+  EXPECT_EQ(w->Setup()->Mode(), vmDVBT);
+  EXPECT_EQ(w->GridModel()->CellText(1, 0), "Center Frequency (MHz)");
+}
+
 }  // namespace
 }  // namespace vel
