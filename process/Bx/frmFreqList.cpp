@@ -5,7 +5,9 @@
 #include <QLabel>
 
 #include "platform/runtime/Runtime.h"
+#include "process/Bx/clsSetup.h"
 #include "process/core/StaticSettingsDialog.h"
+#include "process/core/qt/SetupDialogRegistration.h"
 
 namespace vel::process::bx {
 
@@ -17,6 +19,9 @@ using process::SharedSetting;
 // (KorStatusHierarchicalModes).
 const QString kHigh = QStringLiteral("High");
 const QString kLow = QStringLiteral("Low");
+
+// ISetup.Edit shows this dialog once the plug-in (or a test) has this part linked in.
+const bool kRegistered = process::RegisterSetupDialog<frmFreqList, clsSetup>();
 
 QComboBox* AddCombo(QGridLayout* grid, int& row, QWidget* page, const char* label, const char* name) {
   auto* combo = new QComboBox(page);
@@ -51,6 +56,7 @@ frmFreqList::frmFreqList(BxSetupModel& setup, QWidget* parent)
                                  "###.0000000"},
                            parent),
       mSetup(setup) {
+  (void)kRegistered;
   BuildPages();
 }
 
