@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "DialogTestSupport.h"
 #include "MsgBoxRecorder.h"
@@ -18,6 +19,7 @@
 #include "interfaces/Velface.h"
 #include "platform/win/Locale.h"
 #include "process/Bx/BxSetupFile.h"
+#include "process/Bx/clsSetup.h"
 #include "process/Bx/frmFreqList.h"
 #include "process/core/qt/SetupListHeadings.h"
 
@@ -456,4 +458,25 @@ TEST(BxFreqList, ParameterRowsAndTheirMarks) {
   EXPECT_EQ(s.Caption(60), "Mine");
   EXPECT_FALSE(s.Parameter(MP_MEASURE, 20));
   EXPECT_TRUE(s.Parameter(MP_DISPLAY, MP_ZIN));
+}
+
+TEST(BxFreqList, EditShowsTheDialogAndReportsTheResult) {
+  clsSetup s;
+  s.ResetMeasurement();
+  auto answer = [](bool ok) {
+    QTimer::singleShot(0, [ok] {
+      auto* dialog = dynamic_cast<frmFreqList*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      if (ok) dialog->cmbSystOpt->setCurrentIndex(0);
+      (ok ? dialog->cmdOK : dialog->cmdCancel)->click();
+    });
+  };
+  answer(false);
+  EXPECT_FALSE(s.Edit());
+  EXPECT_FALSE(s.Dirty());
+  answer(true);
+  EXPECT_TRUE(s.Edit());
+  EXPECT_EQ(s.SystOpt(), 0);
+  EXPECT_TRUE(s.Dirty());
+  EXPECT_EQ(s.Result(rfValue, MP_PRIORITY, 1), "High") << "the results are reset";
 }

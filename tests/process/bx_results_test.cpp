@@ -1,5 +1,5 @@
-// The Bx results table (reset, fixed cells, bounds) and the results file in each save
-// mode, with "," and ";" as list separator, read back by Python's csv module.
+// The Bx results table (reset, fixed cells, bounds) and the results file that IMeasure.Save
+// writes in each save mode, with "," and ";" as list separator, read back by Python's csv module.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,6 +17,7 @@
 #include "platform/win/Locale.h"
 #include "process/Bx/BxResults.h"
 #include "process/Bx/BxSetupModel.h"
+#include "process/Bx/clsSetup.h"
 #include "process/core/ResultsFile.h"
 #include "process/core/ResultsTable.h"
 
@@ -30,31 +31,20 @@ using Rows = std::vector<std::vector<std::string>>;
 
 namespace {
 
-// The setup with its results table and results file, as IMeasure reaches them.
-class ResultsSetup : public BxSetupModel {
+// Reaches the results table, which only Measure writes otherwise.
+class ResultsSetup : public clsSetup {
  public:
-  void ResetMeasurement(int32_t lngItem = 0) {
-    mTable.Reset(ListSize(), lngItem, [this](int32_t row) { FillResultRow(*this, mTable, row); });
-  }
-  std::string Result(ResultFields f, int16_t type, int32_t row) { return mTable.Text(f, type, row); }
-  bool Measured(int32_t row) { return mTable.Measured(row); }
-  void SetMeasured(int32_t row) { mTable.SetMeasured(row, true); }
+  void SetMeasured(int32_t row) { mobjResults.SetMeasured(row, true); }
   void SetCell(int16_t type, int32_t row, const std::string& prefix, const std::string& value,
                const std::string& postfix = {}) {
-    mTable.SetText(rfPrefix, type, row, prefix);
-    mTable.SetText(rfValue, type, row, value);
-    mTable.SetText(rfPostfix, type, row, postfix);
+    mobjResults.SetText(rfPrefix, type, row, prefix);
+    mobjResults.SetText(rfValue, type, row, value);
+    mobjResults.SetText(rfPostfix, type, row, postfix);
   }
+  // IMeasure.Save (the object's own Save is the setup file's).
   bool Save(const std::string& file, ResultSaveModes mode, bool freqAxisIsX, int32_t lastFreq) {
-    return process::SaveResults(
-        mFile, file, mode, freqAxisIsX, lastFreq, process::SetupResultsLayout(*this, mTable),
-        [&](const std::string& sep) { return ResultsStaticLines(*this, sep, freqAxisIsX); }, RunNotes(),
-        "VelprocBx");
+    return IMeasure::Save(file, mode, freqAxisIsX, lastFreq);
   }
-
- private:
-  process::ResultsTable mTable{MP_FIRSTFIXED, MP_LAST};
-  process::ResultsFile mFile;
 };
 
 int32_t ErrorNumber(const std::function<void()>& call) {

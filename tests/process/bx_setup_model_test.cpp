@@ -4,7 +4,13 @@
 
 #include <functional>
 
+#include "interfaces/ICheckHardware.h"
+#include "interfaces/IDriver.h"
+#include "interfaces/IMeasure.h"
+#include "interfaces/ISetup.h"
+#include "interfaces/ISupport.h"
 #include "interfaces/Velface.h"
+#include "platform/com/ComObject.h"
 #include "platform/error/VelError.h"
 #include "process/Bx/BxSetupModel.h"
 
@@ -164,4 +170,32 @@ TEST(BxSetupModel, ANewListSizeEmptiesTheChannelList) {
   } catch (const VelError& e) {
     EXPECT_EQ(e.Number(), 9);
   }
+}
+
+TEST(BxSetupModel, CreatedByIdentifierAsISetup) {
+  auto setup = CreateObjectAs<ISetup>("VelprocBx.clsSetup");
+  EXPECT_EQ(setup->ListSize(), 1);
+  EXPECT_EQ(setup->Count(), 59);
+  EXPECT_EQ(setup->LastStatic(), 11);
+  EXPECT_EQ(setup->LastFixed(), 14);
+  EXPECT_EQ(setup->Last(), 59);
+  EXPECT_EQ(setup->Caption(MP_RFLEV), "RF Level (dBm)");
+  EXPECT_EQ(setup->FileTitle(), "Untitled");
+  EXPECT_EQ(setup->FullPath(), "");
+  setup->setMode(vmDVBT);
+  EXPECT_EQ(setup->Mode(), vmDVBT);
+  EXPECT_FALSE(setup->Dirty());
+  try {
+    setup->setCount(58);
+    ADD_FAILURE() << "no error";
+  } catch (const VelError& e) {
+    EXPECT_EQ(e.Number(), 1001);
+  }
+  EXPECT_EQ(setup->Last(), 59);
+  // The same object measures and binds the receiver.
+  EXPECT_NE(std::dynamic_pointer_cast<IMeasure>(setup), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<IDriver>(setup), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<ICheckHardware>(setup), nullptr);
+  auto support = CreateObjectAs<ISupport>("VelprocBx.clsSupport");
+  EXPECT_EQ(support->Address(), "");
 }
