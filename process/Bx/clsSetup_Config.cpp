@@ -21,10 +21,9 @@ bool clsSetup::GetConfiguration() {
           // The transmission parameters come from the TPS from here on: the one setting
           // that reading the configuration writes.
           {1, [&] { Kor().setStatusOfdmCodeRateMode(korTps); }},
-          {2, [&] { setZin(Read(Kor().InputPort())); }},
-          // The filter exists on the RF inputs only.
-          {3, [&] { if (config::IsReceiverInput(Zin())) setHiACP(Read(Kor().InputAttenHighAdjChanPower())); }},
-          {4, [&] { config::StoreLevelUnit(*this, Read(Kor().SetupLevelUnit())); }},
+          {2, [&] { config::ReadRoute(Kor(), *this); }},
+          {3, [&] { config::ReadHiAcp(Kor(), *this); }},
+          {4, [&] { config::ReadLevelUnit(Kor(), *this); }},
           {5, [&] { setSawBw(Read(Kor().StatusSawFilterBW())); }},
           {6, [&] { setChanBw(Read(Kor().StatusChannelBW())); }},
           {7, [&] { setBerSamples(Read(Kor().SpecFuncMinBerIntegration())); }},
@@ -36,11 +35,7 @@ bool clsSetup::GetConfiguration() {
              setDefaultPriority(Read(Kor().StatusMpegDataOutput()));
              setPriority(1, rt::CLng(DefaultPriority()));
            }},
-          {11,
-           [&] {
-             setReferenceSource(config::ReadReference([&] { return Kor().InstalledHardware(); },
-                                                      [&] { return static_cast<int32_t>(Kor().Setup10MhzRef()); }));
-           }},
+          {11, [&] { config::ReadReferenceOf(Kor(), *this); }},
       }};
   return process::RunConfiguration(mobjParent.get(), plan);
 }
@@ -51,50 +46,22 @@ bool clsSetup::SetConfiguration() {
       .FirstProgress = 1,
       .MaxProgress = 13,
       .Prepare = [&] { Kor(); },
-      .Opening =
-          [&] {
-            // The reset loses the receiver's tuning, also when it fails half-way: the next
-            // channel is tuned afresh.
-            mdblLastFrequency = -1;
-            Kor().Reset();
-            mdblLastFrequency = -1;
-          },
+      .Opening = [&] { config::ResetReceiver(Kor(), mdblLastFrequency); },
       .Steps = {
-          {2, [&] {
-             config::EnsureStandard([&] { return static_cast<int32_t>(Kor().Mode()); },
-                                    [&](int32_t mode) { Kor().setMode(static_cast<KorModes>(mode)); }, korDVBT);
-           }},
+          {2, [&] { config::WriteStandardOf(Kor(), korDVBT); }},
           {3, [&] { Kor().setStatusOfdmCodeRateMode(korTps); }},
-          {4, [&] { Kor().setInputPort(static_cast<KorInputPorts>(Zin())); }},
-          {5, [&] {
-             config::AutoAttenuation(
-                 Zin(), [&] { Kor().setInputAttenuation_Demod(korDemodAttenAuto); },
-                 [&] { Kor().setInputAttenuation_Receiver(korAttenAuto); });
-           }},
-          {6, [&] {
-             if (config::IsReceiverInput(Zin()))
-               Kor().setInputAttenHighAdjChanPower(static_cast<KorSwitchStates>(HiACP()));
-           }},
-          // A unit outside the six is left as the receiver has it.
-          {7, [&] {
-             if (auto code = config::LevelUnitCode(LevelUnit()))
-               Kor().setSetupLevelUnit(static_cast<KorSetupLevelUnits>(*code));
-           }},
+          {4, [&] { config::WriteRoute(Kor(), *this); }},
+          {5, [&] { config::WriteAutoAttenuation(Kor(), *this, korDemodAttenAuto, korAttenAuto); }},
+          {6, [&] { config::WriteHiAcp(Kor(), *this); }},
+          {7, [&] { config::WriteLevelUnit(Kor(), *this); }},
           {8, [&] { Kor().setStatusChannelBW(static_cast<KorStatusChannelBWs>(ChanBw())); }},
           // The setup keeps its filter when the receiver has not got it.
-          {9, [&] {
-             config::SawFilter(
-                 SawBw(), [&](int32_t bw) { Kor().setStatusSawFilterBW(static_cast<KorStatusSawFilterBWs>(bw)); },
-                 [&] { return static_cast<int32_t>(Kor().StatusSawFilterBW()); });
-           }},
+          {9, [&] { config::WriteSawFilter(Kor(), *this); }},
           {10, [&] {
              Kor().setSpecFuncMinBerIntegration(static_cast<KorSpecFuncMinBerIntegrations>(BerSamples()));
            }},
           {11, [&] { Kor().setSpecFuncSystOptims(static_cast<KorSpecFuncSystOptims>(SystOpt())); }},
-          {12, [&] {
-             config::WriteReference([&] { return Kor().InstalledHardware(); }, ReferenceSource(),
-                                    [&](int32_t ref) { Kor().setSetup10MhzRef(static_cast<KorReferenceSources>(ref)); });
-           }},
+          {12, [&] { config::WriteReferenceOf(Kor(), *this); }},
       }};
   return process::RunConfiguration(mobjParent.get(), plan);
 }

@@ -18,10 +18,9 @@ bool clsSetup::GetConfiguration() {
       .Opening =
           [&] { config::RequireStandard(Kor().Mode(), korATSC, "Kor must be in ATSC Demodulator mode"); },
       .Steps = {
-          {1, [&] { setZin(Read(Kor().InputPort())); }},
-          // The filter exists on the RF inputs only.
-          {2, [&] { if (config::IsReceiverInput(Zin())) setHiACP(Read(Kor().InputAttenHighAdjChanPower())); }},
-          {3, [&] { config::StoreLevelUnit(*this, Read(Kor().SetupLevelUnit())); }},
+          {1, [&] { config::ReadRoute(Kor(), *this); }},
+          {2, [&] { config::ReadHiAcp(Kor(), *this); }},
+          {3, [&] { config::ReadLevelUnit(Kor(), *this); }},
           {4, [&] { setSawBw(Read(Kor().StatusSawFilterBW())); }},
           {5, [&] { setRejFilt(Read(Kor().StatusRejFilter())); }},
           {6, [&] { setRejFiltNotchWidth(Read(Kor().StatusRejFilterNotchWidth())); }},
@@ -34,11 +33,7 @@ bool clsSetup::GetConfiguration() {
              setSymbolRate(1, DefaultSymbolRate());
            }},
           {11, [&] { setEqualizerState(Read(Kor().SpecFuncEqualizer())); }},
-          {12,
-           [&] {
-             setReferenceSource(config::ReadReference([&] { return Kor().InstalledHardware(); },
-                                                      [&] { return static_cast<int32_t>(Kor().Setup10MhzRef()); }));
-           }},
+          {12, [&] { config::ReadReferenceOf(Kor(), *this); }},
       }};
   return process::RunConfiguration(mobjParent.get(), plan);
 }
@@ -49,40 +44,15 @@ bool clsSetup::SetConfiguration() {
       .FirstProgress = 1,
       .MaxProgress = 14,
       .Prepare = [&] { Kor(); },
-      .Opening =
-          [&] {
-            // The reset loses the receiver's tuning, also when it fails half-way: the next
-            // channel is tuned afresh.
-            mdblLastFrequency = -1;
-            Kor().Reset();
-            mdblLastFrequency = -1;
-          },
+      .Opening = [&] { config::ResetReceiver(Kor(), mdblLastFrequency); },
       .Steps = {
           // The family drives ATSC whatever the setup's standard says.
-          {2, [&] {
-             config::EnsureStandard([&] { return static_cast<int32_t>(Kor().Mode()); },
-                                    [&](int32_t mode) { Kor().setMode(static_cast<KorModes>(mode)); }, korATSC);
-           }},
-          {3, [&] { Kor().setInputPort(static_cast<KorInputPorts>(Zin())); }},
-          {4, [&] {
-             config::AutoAttenuation(
-                 Zin(), [&] { Kor().setInputAttenuation_Demod(korDemodAttenAuto); },
-                 [&] { Kor().setInputAttenuation_Receiver(korAttenAuto); });
-           }},
-          {5, [&] {
-             if (config::IsReceiverInput(Zin()))
-               Kor().setInputAttenHighAdjChanPower(static_cast<KorSwitchStates>(HiACP()));
-           }},
-          // A unit outside the six is left as the receiver has it.
-          {6, [&] {
-             if (auto code = config::LevelUnitCode(LevelUnit()))
-               Kor().setSetupLevelUnit(static_cast<KorSetupLevelUnits>(*code));
-           }},
-          {7, [&] {
-             config::SawFilter(
-                 SawBw(), [&](int32_t bw) { Kor().setStatusSawFilterBW(static_cast<KorStatusSawFilterBWs>(bw)); },
-                 [&] { return static_cast<int32_t>(Kor().StatusSawFilterBW()); });
-           }},
+          {2, [&] { config::WriteStandardOf(Kor(), korATSC); }},
+          {3, [&] { config::WriteRoute(Kor(), *this); }},
+          {4, [&] { config::WriteAutoAttenuation(Kor(), *this, korDemodAttenAuto, korAttenAuto); }},
+          {5, [&] { config::WriteHiAcp(Kor(), *this); }},
+          {6, [&] { config::WriteLevelUnit(Kor(), *this); }},
+          {7, [&] { config::WriteSawFilter(Kor(), *this); }},
           {8, [&] { Kor().setStatusRejFilter(static_cast<KorSwitchStates>(RejFilt())); }},
           // The notch is set only while the filter is in.
           {9, [&] {
@@ -94,10 +64,7 @@ bool clsSetup::SetConfiguration() {
              Kor().setSpecFuncMinBerIntegration(static_cast<KorSpecFuncMinBerIntegrations>(BerSamples()));
            }},
           {12, [&] { Kor().setSpecFuncEqualizer(static_cast<KorSpecFuncEqualizers>(EqualizerState())); }},
-          {13, [&] {
-             config::WriteReference([&] { return Kor().InstalledHardware(); }, ReferenceSource(),
-                                    [&](int32_t ref) { Kor().setSetup10MhzRef(static_cast<KorReferenceSources>(ref)); });
-           }},
+          {13, [&] { config::WriteReferenceOf(Kor(), *this); }},
       }};
   return process::RunConfiguration(mobjParent.get(), plan);
 }

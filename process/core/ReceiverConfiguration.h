@@ -18,11 +18,13 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <vector>
 
 #include "interfaces/ICallBack.h"
 #include "process/core/SetupModel.h"
+#include "process/core/StaticSettings.h"
 
 namespace vel::process {
 
@@ -108,6 +110,76 @@ int32_t ReadReference(const std::function<std::string()>& installedHardware, con
 // one row keeps that row (its user field too); any other list is rebuilt as one empty
 // row. `frequencyHz` has been read before, so a failed read leaves the list alone.
 void TakeReceiverChannel(SetupModel& setup, double frequencyHz);
+
+// ---- the steps every family takes alike, over a driver with the shared member names ----
+// (the driver's enumerations are taken from its own getters).
+
+// Writing: the reset, which loses the receiver's tuning also when it fails half-way, so
+// that the next channel is tuned afresh (lastFrequency -1).
+template <class Kor>
+void ResetReceiver(Kor& kor, double& lastFrequency) {
+  lastFrequency = -1;
+  kor.Reset();
+  lastFrequency = -1;
+}
+template <class Kor>
+void WriteStandardOf(Kor& kor, int32_t standard) {
+  using M = std::remove_cvref_t<decltype(kor.Mode())>;
+  EnsureStandard([&] { return static_cast<int32_t>(kor.Mode()); },
+                 [&](int32_t mode) { kor.setMode(static_cast<M>(mode)); }, standard);
+}
+template <class Kor>
+void WriteRoute(Kor& kor, const SharedSettingsModel& s) {
+  kor.setInputPort(static_cast<std::remove_cvref_t<decltype(kor.InputPort())>>(s.Zin()));
+}
+template <class Kor>
+void WriteAutoAttenuation(Kor& kor, const SharedSettingsModel& s, int32_t demodAuto, int32_t receiverAuto) {
+  AutoAttenuation(
+      s.Zin(),
+      [&] { kor.setInputAttenuation_Demod(static_cast<decltype(kor.InputAttenuation_Demod())>(demodAuto)); },
+      [&] { kor.setInputAttenuation_Receiver(static_cast<decltype(kor.InputAttenuation_Receiver())>(receiverAuto)); });
+}
+// The filter exists on the RF inputs only.
+template <class Kor>
+void WriteHiAcp(Kor& kor, const SharedSettingsModel& s) {
+  if (IsReceiverInput(s.Zin()))
+    kor.setInputAttenHighAdjChanPower(static_cast<decltype(kor.InputAttenHighAdjChanPower())>(s.HiACP()));
+}
+// A unit outside the six is left as the receiver has it.
+template <class Kor>
+void WriteLevelUnit(Kor& kor, const SharedSettingsModel& s) {
+  if (auto code = LevelUnitCode(s.LevelUnit()))
+    kor.setSetupLevelUnit(static_cast<decltype(kor.SetupLevelUnit())>(*code));
+}
+template <class Kor>
+void WriteSawFilter(Kor& kor, const SharedSettingsModel& s) {
+  SawFilter(
+      s.SawBw(), [&](int32_t bw) { kor.setStatusSawFilterBW(static_cast<decltype(kor.StatusSawFilterBW())>(bw)); },
+      [&] { return static_cast<int32_t>(kor.StatusSawFilterBW()); });
+}
+template <class Kor>
+void WriteReferenceOf(Kor& kor, const SharedSettingsModel& s) {
+  WriteReference([&] { return kor.InstalledHardware(); }, s.ReferenceSource(),
+                 [&](int32_t ref) { kor.setSetup10MhzRef(static_cast<decltype(kor.Setup10MhzRef())>(ref)); });
+}
+// Reading.
+template <class Kor>
+void ReadRoute(Kor& kor, SharedSettingsModel& s) {
+  s.setZin(Read(kor.InputPort()));
+}
+template <class Kor>
+void ReadHiAcp(Kor& kor, SharedSettingsModel& s) {
+  if (IsReceiverInput(s.Zin())) s.setHiACP(Read(kor.InputAttenHighAdjChanPower()));
+}
+template <class Kor>
+void ReadLevelUnit(Kor& kor, SharedSettingsModel& s) {
+  StoreLevelUnit(s, Read(kor.SetupLevelUnit()));
+}
+template <class Kor>
+void ReadReferenceOf(Kor& kor, SharedSettingsModel& s) {
+  s.setReferenceSource(ReadReference([&] { return kor.InstalledHardware(); },
+                                     [&] { return static_cast<int32_t>(kor.Setup10MhzRef()); }));
+}
 
 }  // namespace config
 }  // namespace vel::process
