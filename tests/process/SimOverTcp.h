@@ -18,7 +18,8 @@ namespace vel::test {
 
 class SimOverTcp {
  public:
-  SimOverTcp() : server(rx) {
+  // A receiver of family Cx, or of the family named.
+  explicit SimOverTcp(const std::string& family = "Cx") : rx(family), server(rx) {
     run.Reset();
     tcp = server.ListenTcp();
     server.Start();

@@ -11,6 +11,7 @@
 #include "process/Bx/clsSetup.h"
 #include "tests/process/ConfigTestSupport.h"
 #include "tests/process/SetupTestSupport.h"
+#include "tests/process/SimOverTcp.h"
 
 namespace vel::test {
 namespace {
@@ -279,6 +280,59 @@ TEST_F(BxConfig, GetConfigurationOnAReceiverNotInDvbTReadsNothing) {
   EXPECT_EQ(Describe(setup), before);
   EXPECT_FALSE(setup.Dirty());
   EXPECT_EQ(parent->calls, (std::vector<std::string>{"status Reading Kor Configuration", "bar 0 of 12"}));
+}
+
+// ---------------------------------------------------------------------------------------
+// End to end: the receiver simulator of family Bx over TCP/IP.
+
+TEST(BxConfigEndToEnd, WhatSetConfigurationWritesGetConfigurationReadsBackIntoAFreshSetup) {
+  SimOverTcp sim("Bx");
+  sim::Receiver& rx = sim.rx;
+  auto parent = std::make_shared<ConfigRecorder>();
+  auto connect = [&](clsSetup& s) {
+    s.setMode(vmDVBT);
+    sim.Route(*s.Settings());
+    s.setParent(parent);
+    s.setOnline(true);
+    ASSERT_TRUE(s.Online());
+  };
+
+  clsSetup written;
+  written.setZin(50);
+  written.setHiACP(1);
+  written.setLevelUnit("dBµV");
+  written.setSawBw(7);
+  written.setChanBw(7);
+  written.setBerSamples(1000);
+  written.setSystOpt(0);
+  written.setReferenceSource(1);
+  connect(written);
+  IMeasure& out = written;
+  EXPECT_TRUE(out.SetConfiguration());
+  written.setOnline(false);
+  EXPECT_EQ(rx.Count("SYST:RES"), 1);
+  EXPECT_EQ(rx.Setting("SENS:REF").value_or(""), "EXT");
+  EXPECT_EQ(parent->Bars(), Range(1, 13));
+  parent->calls.clear();
+
+  clsSetup fresh;
+  connect(fresh);
+  IMeasure& in = fresh;
+  EXPECT_TRUE(in.GetConfiguration());
+  EXPECT_EQ(parent->Bars(), Range(0, 12));
+  fresh.setOnline(false);
+
+  EXPECT_EQ(fresh.Zin(), 50);
+  EXPECT_EQ(fresh.HiACP(), 1);
+  EXPECT_EQ(fresh.LevelUnit(), "dBµV");
+  EXPECT_EQ(fresh.SawBw(), 7);
+  EXPECT_EQ(fresh.ChanBw(), 7);
+  EXPECT_EQ(fresh.BerSamples(), 1000);
+  EXPECT_EQ(fresh.SystOpt(), 0);
+  EXPECT_EQ(fresh.ReferenceSource(), 1);
+  ASSERT_EQ(fresh.ListSize(), 1);
+  EXPECT_EQ(fresh.UserField(1), "My Channel");
+  EXPECT_GT(fresh.Frequency(1), 0);
 }
 
 }  // namespace
