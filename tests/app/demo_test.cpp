@@ -8,6 +8,8 @@
 
 #include "app/frmMain.h"
 #include "platform/runtime/Clock.h"
+#include "interfaces/Velface.h"
+#include "sim/FamilyProfile.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "tests/app/AppFixture.h"
@@ -43,6 +45,44 @@ TEST_F(Demo, PassesTheHardwareCheckAndMeasuresEveryChannelOfTheSimulatedReceiver
   EXPECT_EQ(rx.Query("SENSE:ATSC:FILTER:SAW?"), "MHZ8") << "the demo's SAW filter";
   for (int32_t channel = 1; channel <= w.Setup()->ListSize(); ++channel)
     EXPECT_TRUE(w.Measure()->Measured(channel)) << "channel " << channel;
+  setMainWindow(nullptr);
+  server.Stop();
+}
+
+// The DVB-T demo (VELMAR_DEMO_FAMILY=Bx scripts/run) with the family Bx plug-in against the
+// simulated Bx receiver, given the DVB-T option: the hardware check passes and the
+// receiver is configured from the setup. The channel measurement of family Bx is not in
+// its plug-in yet, so the first channel ends the snapshot as a failed step.
+TEST_F(Demo, TheDvbTDemoPassesTheHardwareCheckAndConfiguresTheSimulatedReceiver) {
+  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
+  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
+  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocBx.so"))
+    GTEST_SKIP() << "the family Bx plug-in is not built";
+  ScopedVirtualClock clock;
+  sim::FamilyProfile profile = sim::FamilyProfile::ForFamily("Bx");
+  profile.optionMask |= 0x400;  // KOR-P21, the DVB-T standard
+  sim::Receiver rx(profile);
+  sim::Server server(rx);
+  const uint16_t port = server.ListenTcp();
+  server.Start();
+  home.Write("Velmar.ini", "[Hardware]\nModel=Bx\nMode=13\n[Options]\nAutoName=1\n[Comms]\n"
+                           "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
+                               std::to_string(port) + "\n");
+  std::filesystem::copy_file(std::filesystem::path(demo).parent_path() / "demo_bx.vms", home / "demo_bx.vms");
+
+  frmMain w;
+  setMainWindow(&w);
+  w.Form_Load(home / "demo_bx.vms");
+  ASSERT_TRUE(w.HasProcessObjects());
+  ASSERT_EQ(w.Setup()->FullPath(), home / "demo_bx.vms");
+  EXPECT_EQ(w.Setup()->Last(), 59);
+  w.Snapshot();
+  EXPECT_EQ(rx.Count("SYST:RES"), 1) << "SetConfiguration ran";
+  EXPECT_EQ(rx.Query("SENSE:DVBT:FILTER:SAW?"), "MHZ8");
+  EXPECT_EQ(rx.Query("UNIT:LEVEL:POWER?"), "DBUV") << "the demo's level unit";
+  EXPECT_EQ(w.StatusPanel(1), "Measurement aborted due to communication fault");
+  EXPECT_EQ(w.Measure()->Result(rfValue, 15, 1), "Control Error");
+  EXPECT_FALSE(w.Measure()->Measured(1));
   setMainWindow(nullptr);
   server.Stop();
 }
