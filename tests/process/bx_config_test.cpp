@@ -282,6 +282,30 @@ TEST_F(BxConfig, GetConfigurationOnAReceiverNotInDvbTReadsNothing) {
   EXPECT_EQ(parent->calls, (std::vector<std::string>{"status Reading Kor Configuration", "bar 0 of 12"}));
 }
 
+TEST_F(BxConfig, AStopOrAFailureEndsTheConfigurationWhereItIs) {
+  // A stop seen before step 6 of GetConfiguration: True, with route, filter, level unit
+  // and SAW filter read and nothing else.
+  Connect();
+  setup.setChanBw(6);
+  setup.SetDirty(false);
+  When("SENSE:DVBT:FILTER:SAW?", [&] { run.Stop(); });
+  EXPECT_TRUE(setup.GetConfiguration());
+  EXPECT_EQ(Sent().back(), "SENSE:DVBT:FILTER:SAW?");
+  EXPECT_EQ(setup.ChanBw(), 6);
+  EXPECT_EQ(parent->Bars().back(), 5);
+  run.Reset();
+  setup.setOnline(false);
+
+  // A SAW filter command that fails ends SetConfiguration with False; nothing after it
+  // is sent.
+  Connect();
+  parent->calls.clear();
+  port->FailOn("SENSE:DVBT:FILTER:SAW MHZ8", FakePort::Dropped());
+  EXPECT_FALSE(setup.SetConfiguration());
+  EXPECT_FALSE(Has(Sent(), "SENS:DVBT:BERATE:INTEGRATION 10"));
+  EXPECT_EQ(parent->Bars().back(), 9);
+}
+
 // ---------------------------------------------------------------------------------------
 // End to end: the receiver simulator of family Bx over TCP/IP.
 
