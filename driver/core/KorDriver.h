@@ -165,8 +165,9 @@ class KorDriver : public ComObject, public IDriverSetup {
   // member's caller unchanged (unrecognised replies, refusals made after the handler
   // is armed). Outside an armed region it is Raise.
   [[noreturn]] void RaiseDirect(const std::string& member, int32_t number, const std::string& description);
-  // The measurement-mode guard of `p` (nothing when it lists no modes).
-  void GuardMode(const driver::PropertySpec& p);
+  // The measurement-mode guard of `p` (nothing when it lists no modes). blnArmed: the
+  // guard runs inside the member's own handler and its refusal passes that handler.
+  void GuardMode(const driver::PropertySpec& p, bool blnArmed = false);
   std::string SourceOf(const std::string& member) const { return mstrClassName + "." + member; }
 
   // The transport's time-out, remembered and set for one command; put back when the

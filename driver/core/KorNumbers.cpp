@@ -35,6 +35,7 @@ std::string NumberText(NumberForm form, double value, std::string_view pattern) 
     case NumberForm::Plain: return PlainNumberText(value);
     case NumberForm::Rounded: return RoundedNumberText(value, pattern);
     case NumberForm::General: return GeneralNumberText(value);
+    case NumberForm::Decimal: return rt::CStr(value);
   }
   return PlainNumberText(value);
 }

@@ -19,6 +19,9 @@ enum class NumberForm {
   Rounded,
   // The user's locale: no leading blank, the user's decimal character: 15, 2.5 or 2,5.
   General,
+  // As General, but with "." whatever the locale: 474000000.5 stays 474000000.5 where
+  // the user writes 474000000,5 (the receiver reads no comma).
+  Decimal,
 };
 
 std::string PlainNumberText(double value);

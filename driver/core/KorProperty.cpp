@@ -116,7 +116,7 @@ void KorDriver::Fail(const driver::PropertySpec& p, driver::Direction direction,
   mobjErrorService.Raise(number, SourceOf(std::string(p.name)), text);
 }
 
-void KorDriver::GuardMode(const driver::PropertySpec& p) {
+void KorDriver::GuardMode(const driver::PropertySpec& p, bool blnArmed) {
   if (p.modes.empty()) return;
   // Every comparison reads the mode again: a stop that arrives while one read asks the
   // receiver leaves the copy invalid, and the next read then asks once more.
@@ -127,7 +127,9 @@ void KorDriver::GuardMode(const driver::PropertySpec& p) {
     if (i == 0 && !p.stopFirst) stop = mobjPacelet.StopRequested();
   }
   if (allowed || (stop && !p.modeGuardOnStop)) return;
-  Raise(std::string(p.name), kordrv::Raised(kordrv::kBadMeasureMode), "Wrong measurement mode selected");
+  const std::string name(p.name);
+  if (blnArmed) RaiseDirect(name, kordrv::Raised(kordrv::kBadMeasureMode), "Wrong measurement mode selected");
+  Raise(name, kordrv::Raised(kordrv::kBadMeasureMode), "Wrong measurement mode selected");
 }
 
 void KorDriver::Let(const driver::PropertySpec& p, double value, const driver::Hooks& hooks) {
@@ -183,9 +185,10 @@ void KorDriver::Method(const driver::PropertySpec& p, const driver::Hooks& hooks
 void KorDriver::GetSteps(const driver::PropertySpec& p, const driver::Hooks& hooks,
                          const std::function<double(const std::string& value, const std::string& reply)>& convert) {
   if (p.presetPrefix) mstrPrefix = "---";
-  GuardMode(p);
+  if (!p.guardArmed) GuardMode(p);
   if (hooks.guard) hooks.guard();
   Armed(p, driver::Direction::Get, [&] {
+    if (p.guardArmed) GuardMode(p, true);
     std::string reply;
     {
       std::optional<ScopedTimeout> timeout;
@@ -195,7 +198,7 @@ void KorDriver::GetSteps(const driver::PropertySpec& p, const driver::Hooks& hoo
                   std::string(p.delimiter));
     }
     // A stop leaves the result at 0, False or "" and the reply unread.
-    if (mobjPacelet.StopRequested()) return;
+    if (p.stopEndsGet && mobjPacelet.StopRequested()) return;
     const std::string value = p.parse ? ParseResponse(reply) : reply;
     const double result = convert(value, reply);
     if (hooks.onValue) hooks.onValue(result);

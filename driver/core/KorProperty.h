@@ -115,6 +115,8 @@ struct PropertySpec {
   bool presetPrefix = true;
   // False: the raw reply is mapped or read, without ParseResponse.
   bool parse = true;
+  // False: the get reads the reply whatever the stop request (an empty reply then).
+  bool stopEndsGet = true;
   // A Boolean get returns the opposite of the value text's truth: the receiver answers
   // "locked" where the member reports "out of lock".
   bool negate = false;
@@ -132,6 +134,10 @@ struct PropertySpec {
   bool stopFirst = false;
   // True: a let runs its guards before its value check (the measurement settings).
   bool guardFirst = false;
+  // True: the measurement-mode guard of a get runs with the handler armed, so that a
+  // failed mode read becomes the member's own failure; its refusal still reaches the
+  // caller unchanged.
+  bool guardArmed = false;
 
   // ---- failure ----
   // Empty: "Get " / "Let " + name + " failed"; a method's name + " failed".

@@ -83,7 +83,7 @@ FamilyProfile CxProfile() {
 // A J.83/A and J.83/C receiver with an 8 MHz SAW filter.
 FamilyProfile DxProfile() {
   return Make({"Dx", "100345/002", "5.05", kP8 | kP33 | kS6 | kExtMem | kExtRef, {8}, "SENSE:QAM:FILTER:SAW",
-               "J83A", {{"SENS:QAM:MEAS", "NORM"}}, nullptr});
+               "J83A", {}, InstallDxCommands});
 }
 
 // A J.83/B receiver with a 6 MHz SAW filter.

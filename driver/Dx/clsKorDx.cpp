@@ -1,0 +1,132 @@
+// The object, its reset, the standard, the measurement mode and the tuning frequency.
+#include "driver/Dx/clsKorDx.h"
+
+namespace vel::driver::dx {
+namespace {
+
+using driver::NumberForm;
+using driver::PropertySpec;
+using driver::Word;
+
+// The SAW filter options show only by probing: written in this order, read back.
+driver::FamilyWords DxWords() {
+  return {
+      .className = "clsKorDx",
+      .sawProbes = {{korSaw6MHz, "KOR-P24"}, {korSaw7MHz, "KOR-P26"}, {korSaw8MHz, "KOR-P27"}, {korSaw2MHz, "KOR-P29"}},
+      .stateSignalQuery = "READ:SIGNAL:RF?",
+  };
+}
+
+// The words of all fifteen standards, for the refusal of the ones this family cannot drive.
+constexpr std::string_view kModeWords[] = {"NYQI", "NYQM", "NYQN", "QAM",  "QAMA", "J83A", "J83B", "J83C",
+                                           "MPEG", "M83A", "M83B", "M83C", "DVBT", "ATSC", "NTSC"};
+
+const PropertySpec kModeLet{
+    .name = "Mode",
+    .header = "SYST:MODE ",
+    .words = {{korJ83A, "J83A"}, {korJ83C, "J83C"}},
+    .timeout = 10,
+    // The receiver reloads its demodulator for a new standard.
+    .wait = 10,
+};
+
+// The settling wait of each mode after its command: the modes that average over many
+// symbols need a few seconds before their first reading, the others none.
+const std::vector<Word> kMeasureModeWords = {
+    {korNORM, "NORM", 3}, {korCDI, "CDI", 3},   {korSP_1, "SP_1", 0}, {korSP_2, "SP_2", 0}, {korSP_3, "SP_3", 0},
+    {korAPH, "APH", 0},   {korAGD, "AGD", 0},   {korPOL, "POL", 0},   {korADIS, "ADIS", 3}, {korCCDF, "CCDF", 0},
+    {korEPAT, "EPAT", 0}, {korEYEM, "EYEM", 0}, {korHIST, "HIST", 0}, {korHII, "HII", 0},   {korHIQ, "HIQ", 0},
+    {korPAR, "PAR", 6},   {korPV, "PV", 0},     {korAJIT, "AJIT", 0}, {korPJIT, "PJIT", 0}, {korCENV, "CENV", 0},
+};
+
+const PropertySpec kMeasureMode{
+    .name = "MeasureMode",
+    .header = "SENS:QAM:MEASURE:MODE ",
+    .words = kMeasureModeWords,
+    .timeout = 100,
+    .query = "SENSE:QAM:MEASURE:MODE?",
+    .expect = "NORM,CDI,SP_1,SP_2,SP_3,APH,AGD,PJIT,AJIT,POL,ADIS,CCDF,CENV,EPAT,EYEM,HIST,HII,HIQ,PAR,PV",
+    .unknownText = "Device reported an unrecognised measurement mode (%r)",
+};
+
+// Written with "." whatever the user's locale: the receiver reads no comma.
+const PropertySpec kRF{
+    .name = "RF",
+    .header = "SENSE:FREQUENCY:CENTER ",
+    .form = NumberForm::Decimal,
+    .min = 42000000.0,
+    .max = 1000000000.9,
+    .invalid = "Invalid property value (RF = %v Hz)",
+    .query = "SENSE:FREQUENCY:CENTER?",
+};
+
+// The receiver acknowledges its reset slowly, then needs 10 s before it takes the
+// remote commands that bring it back under the driver's control.
+constexpr float kResetTimeout = 100;
+
+}  // namespace
+
+clsKorDx::clsKorDx() : clsKorDx(DxWords()) {}
+
+clsKorDx::clsKorDx(driver::FamilyWords words) : KorFamilyDriver(std::move(words)) {}
+
+clsKorDx::~clsKorDx() = default;
+
+void clsKorDx::ResetSteps() {
+  {
+    ScopedTimeout timeout(*this, kResetTimeout);
+    SendCommand("SYSTEM:RESET");
+  }
+  mobjPacelet.Wait(10);
+  WriteCommand("SYST:LOC");
+  mobjPacelet.Wait(1);
+  WriteCommand("SYST:REM");
+  mobjPacelet.Wait(1);
+}
+
+void clsKorDx::LetStandard(const PropertySpec& row, KorModes value) {
+  const std::string name(row.name);
+  if (value < korNYQI || value > korNTSC)
+    Raise(name, kordrv::Raised(kordrvInvalidPropertyValue),
+          "Invalid property value (" + name + " = " + driver::GeneralNumberText(value) + ")");
+  bool driven = false;
+  for (const auto& w : row.words) driven = driven || w.value == value;
+  if (!driven)
+    Raise(name, kordrv::Raised(kordrvInvalidPropertyValue),
+          "Invalid property value (" + name + " = " + std::string(kModeWords[value - 1]) + ")");
+  // Cleared before anything is sent, so that a failed switch leaves nothing trusted.
+  SignalPathChanged();
+  mblnMeasureModeValid = false;
+  mblnInstalledHardwareValid = false;
+  Let(row, value);
+}
+
+void clsKorDx::setMode(KorModes value) { LetStandard(kModeLet, value); }
+
+// The command goes out even when the copy already holds the mode: the receiver may have
+// been switched at its front panel.
+void clsKorDx::setMeasureMode(KorMeasureModes value) {
+  Let(kMeasureMode, value,
+      {.after =
+           [&] {
+             mlngMeasureMode = value;
+             mblnMeasureModeValid = true;
+           },
+       .cleanup = [&] { mblnMeasureModeValid = false; }});
+}
+
+KorMeasureModes clsKorDx::MeasureMode() {
+  mstrPrefix = "---";
+  // The guards read this, often several times per reading.
+  if (mblnMeasureModeValid) return static_cast<KorMeasureModes>(mlngMeasureMode);
+  return static_cast<KorMeasureModes>(GetWord(kMeasureMode, {.onValue = [&](double v) {
+                                                mlngMeasureMode = static_cast<int32_t>(v);
+                                                mblnMeasureModeValid = true;
+                                              }}));
+}
+
+double clsKorDx::RF() { return GetNumber(kRF); }
+// A new channel brings a new echo pattern; the measurement mode stays.
+void clsKorDx::setRF(double value) { Let(kRF, value, {.after = [&] { SignalPathChanged(); }}); }
+
+}  // namespace vel::driver::dx

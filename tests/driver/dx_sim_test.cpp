@@ -1,0 +1,117 @@
+// clsKorDx against the simulated Dx receiver over the real TCP/IP port: every member
+// written and read back end to end.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "driver/Dx/clsKorDx.h"
+#include "platform/runstate/PaceletState.h"
+#include "platform/runtime/Clock.h"
+#include "sim/Receiver.h"
+#include "sim/Server.h"
+#include "support/FakePort.h"
+
+namespace vel::test {
+namespace {
+
+using namespace vel::driver::dx;
+
+class DxOnSimulator : public ::testing::Test {
+ protected:
+  DxOnSimulator() {
+    run.Reset();
+    const uint16_t tcp = server.ListenTcp();
+    server.Start();
+    auto settings = driver.Settings();
+    settings->Item("Remote Control")->setValue(Variant("TCP/IP"));
+    settings->Item("TCP/IP.Remote Host")->setValue(Variant("127.0.0.1"));
+    settings->Item("TCP/IP.Remote Port")->setValue(Variant(int32_t{tcp}));
+  }
+  ~DxOnSimulator() override {
+    if (driver.OnLine()) driver.setOnLine(false);
+    server.Stop();
+    run.Reset();
+  }
+
+  ScopedVirtualClock clock;
+  IPaceletState run;
+  sim::Receiver rx{"Dx"};
+  sim::Server server{rx};
+  // The serial port is a fake: the port listing at creation must not touch this
+  // computer's ports.
+  FakePort::Inject comm{"Trasso.clsComm",
+                        [] { return std::make_shared<FakePort>(FakePort::Script{}, trasso::PortKind::Comm); }};
+  clsKorDx driver;
+};
+
+TEST_F(DxOnSimulator, ConfiguresTheReceiverAndReadsEverySettingBack) {
+  driver.setOnLine(true);
+  ASSERT_TRUE(driver.OnLine());
+  EXPECT_EQ(driver.Manufacturer(), "QADMON");
+  EXPECT_EQ(driver.SerialNumber(), "100345/002");
+  EXPECT_EQ(driver.InstalledHardware(), "KOR-P8,KOR-P33,KOR-S6,EXTMEM,EXTREF,KOR-P27");
+  EXPECT_EQ(driver.Mode(), korJ83A);
+
+  driver.Reset();
+  driver.setMode(korJ83C);
+  EXPECT_EQ(driver.Mode(), korJ83C);
+  driver.setInputPort(korReceiver75ohm);
+  EXPECT_EQ(driver.InputPort(), korReceiver75ohm);
+  driver.setInputAttenuation_Receiver(korAttenAuto);
+  EXPECT_EQ(driver.InputAttenuation_Receiver(), korAttenAuto);
+  driver.setSetupLevelUnit(korDBMV);
+  EXPECT_EQ(driver.SetupLevelUnit(), korDBMV);
+  driver.setStatusSawFilterBW(korSaw8MHz);
+  EXPECT_EQ(driver.StatusSawFilterBW(), korSaw8MHz);
+  driver.setStatusSawFilterBW(korSaw6MHz);  // not fitted: kept as it was
+  EXPECT_EQ(driver.StatusSawFilterBW(), korSaw8MHz);
+  driver.setStatusOrderOfQam(korQam256);
+  EXPECT_EQ(driver.StatusOrderOfQam(), korQam256);
+  driver.setStatusRolloffFactor(korRof0_13);
+  EXPECT_EQ(driver.StatusRolloffFactor(), korRof0_13);
+  driver.setStatusSymbolRate(6875000);
+  EXPECT_EQ(driver.StatusSymbolRate(), 6875000);
+  driver.setSpecFuncMpegDataOutputIqPosition(korInverted);
+  EXPECT_EQ(driver.SpecFuncMpegDataOutputIqPosition(), korInverted);
+  driver.setSpecFuncMinBerIntegration(korBer1000);
+  EXPECT_EQ(driver.SpecFuncMinBerIntegration(), korBer1000);
+  driver.setSpecFuncLoopAgc(korLasFast);
+  EXPECT_EQ(driver.SpecFuncLoopAgc(), korLasFast);
+  driver.setSpecFuncLoopBandwidth(korLbsHi);
+  EXPECT_EQ(driver.SpecFuncLoopBandwidth(), korLbsHi);
+  driver.setSpecFuncLoopBaudBandwidth(korLbsLo);
+  EXPECT_EQ(driver.SpecFuncLoopBaudBandwidth(), korLbsLo);
+  driver.setSpecFuncEqualizer(korEqualizerFreeze);
+  EXPECT_EQ(driver.SpecFuncEqualizer(), korEqualizerFreeze);
+  driver.setSetup10MhzRef(korExternal);
+  EXPECT_EQ(driver.Setup10MhzRef(), korExternal);
+  driver.setRF(474000000.5);
+  EXPECT_EQ(driver.RF(), 474000000.5);
+  driver.setMeasureMode(korPAR);
+  EXPECT_EQ(driver.MeasureMode(), korPAR);
+
+  driver.setMeasureCdAddNoise(korOn);
+  EXPECT_EQ(driver.MeasureCdAddNoise(), korOn);
+  driver.setMeasureCdAddNoiseCn(25.5);
+  EXPECT_EQ(driver.MeasureCdAddNoiseCn(), 25.5);
+  driver.setMeasureNoiseGenerator(31);
+  EXPECT_EQ(driver.MeasureNoiseGenerator(), 31);
+  driver.setMeasureCdSymbolCount(99999);
+  EXPECT_EQ(driver.MeasureCdSymbolCount(), 99999);
+
+  // The channel's states.
+  EXPECT_TRUE(driver.StateSignal());
+  EXPECT_FALSE(driver.MeasureCarrierLoopOutOfLock());
+  EXPECT_FALSE(driver.MeasureMpegTsUnSync());
+  EXPECT_TRUE(driver.ReferenceLocked());
+  EXPECT_EQ(driver.MeasureRfLevel(), 62.4);
+  driver.setMeasureMode(korNORM);
+  EXPECT_EQ(driver.MeasureFrequencyOffset(), -1250.5);
+  EXPECT_TRUE(rx.Errors().empty()) << rx.Errors().front();
+
+  driver.setOnLine(false);
+  EXPECT_FALSE(driver.OnLine());
+}
+
+}  // namespace
+}  // namespace vel::test
