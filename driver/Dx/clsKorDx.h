@@ -172,6 +172,36 @@ class clsKorDx : public KorFamilyDriver {
   int32_t MeasureCdSymbolCount();
   void setMeasureCdSymbolCount(int32_t value);
 
+  // ---- QAM quality, BER, transport stream, alarm report, crest factor (clsKorDx_Quality.cpp) ----
+  // Each in its measurement modes only ("Wrong measurement mode selected" otherwise).
+  double MeasureQamCarrierSuppression();
+  double MeasureQamMerRmsDb();
+  double MeasureQamMerRmsPct();
+  double MeasureQamEvmRms();
+  double MeasureSymbolRateOffset();
+  double MeasureQamPhaseJitter();
+  double MeasureQamIqQuadError();
+  double MeasureQamIqAmplImbalance();
+  double MeasureQamSignalToNoiseRatio();
+  double MeasureQamMerPeakPct();
+  double MeasureQamEvmPeak();
+  void MeasureResetBer();
+  // The ratio; Postfix holds the integration progress, ResponseString the whole reply.
+  double MeasureBERBeforeRS();
+  double MeasureBERAfterRS();
+  double MeasureTsBitrate();
+  double MeasurePacketErrRatio();
+  int32_t MeasurePacketErrPerSec();
+  // A new decoded report on every call; the driver keeps none.
+  std::shared_ptr<clsStatistics> AlarmStatistics();
+  double MeasureTdCcdfCrestFactorMargin();
+  double MeasureTdCcdfCrestFactorMax();
+  double MeasureTdCcdfCrestFactorCurrent();
+  // The acquisition's progress in percent; 100 when the crest factors are ready.
+  int16_t MeasureTdCrestFactorAqu();
+  double MeasureTdCcdfPapr();
+  double MeasureTdCcdfPaprDelta();
+
  protected:
   // For a family that is this driver under another name (family Ex).
   explicit clsKorDx(driver::FamilyWords words);
@@ -188,6 +218,10 @@ class clsKorDx : public KorFamilyDriver {
 
   // Changes of the standard go through here: `row` lists the standards the family drives.
   void LetStandard(const driver::PropertySpec& row, KorModes value);
+
+  // The packet-error reads with a family's row (family Ex names them segment errors).
+  double PacketErrorRatio(const driver::PropertySpec& row);
+  int32_t PacketErrorsPerSecond(const driver::PropertySpec& row);
 
   // The stored echo pattern is the last one measured on this signal path.
   bool mblnEchoPatternValid = false;

@@ -55,6 +55,7 @@ void InstallDxStates(Receiver& r) {
 void InstallDxCommands(Receiver& r) {
   InstallDxSettings(r);
   InstallDxStates(r);
+  InstallDxMeasureCommands(r);
 }
 
 }  // namespace vel::sim

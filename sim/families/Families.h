@@ -27,6 +27,7 @@ void InstallCxCommands(Receiver& r);
 // Dx.cpp: the QAM settings, lock states and noise generator; DxMeasure.cpp: the
 // measurements. Family Ex's receiver speaks the same set.
 void InstallDxCommands(Receiver& r);
+void InstallDxMeasureCommands(Receiver& r);
 // The settings the Cx driver writes and reads back (CxSettings.cpp).
 void InstallCxSettingsCommands(Receiver& r);
 // The ATSC adjacent-channel filter (CxInput.cpp).

@@ -113,5 +113,47 @@ TEST_F(DxOnSimulator, ConfiguresTheReceiverAndReadsEverySettingBack) {
   EXPECT_FALSE(driver.OnLine());
 }
 
+TEST_F(DxOnSimulator, ReadsTheMeasurementsInTheirModes) {
+  driver.setOnLine(true);
+  ASSERT_TRUE(driver.OnLine());
+  driver.setMeasureMode(korPAR);
+  EXPECT_EQ(driver.MeasureQamCarrierSuppression(), 45.2);
+  EXPECT_EQ(driver.MeasureQamMerRmsDb(), 36.4);
+  EXPECT_EQ(driver.MeasureQamMerRmsPct(), 1.52);
+  EXPECT_EQ(driver.MeasureQamEvmRms(), 1.48);
+  EXPECT_EQ(driver.MeasureQamPhaseJitter(), 0.35);
+  EXPECT_EQ(driver.MeasureQamIqQuadError(), 0.12);
+  EXPECT_EQ(driver.MeasureQamIqAmplImbalance(), 0.8);
+  EXPECT_EQ(driver.MeasureQamSignalToNoiseRatio(), 35.9);
+  EXPECT_EQ(driver.MeasureQamMerPeakPct(), 5.1);
+  EXPECT_EQ(driver.MeasureQamEvmPeak(), 5.3);
+
+  driver.setMeasureMode(korNORM);
+  driver.setSpecFuncMinBerIntegration(korBer10);
+  driver.MeasureResetBer();
+  EXPECT_EQ(driver.MeasureSymbolRateOffset(), 3.2);
+  EXPECT_DOUBLE_EQ(driver.MeasureBERBeforeRS(), 1.2e-5);
+  EXPECT_EQ(driver.Postfix().ToString(), "(5/10)");
+  EXPECT_DOUBLE_EQ(driver.MeasureBERAfterRS(), 1e-9);
+  EXPECT_EQ(driver.Prefix().ToString(), "<");
+  EXPECT_EQ(driver.Postfix().ToString(), "(10/10)");
+  EXPECT_EQ(driver.MeasureTsBitrate(), 38.1);
+  EXPECT_EQ(driver.MeasurePacketErrRatio(), 0);
+  EXPECT_EQ(driver.MeasurePacketErrPerSec(), 0);
+  auto report = driver.AlarmStatistics();
+  ASSERT_TRUE(report);
+  EXPECT_DOUBLE_EQ(report->MonitoringTime(), 0.0625);
+  driver.AlarmRegisterClear();
+
+  driver.setMeasureMode(korCCDF);
+  EXPECT_EQ(driver.MeasureTdCrestFactorAqu(), 100);
+  EXPECT_EQ(driver.MeasureTdCcdfCrestFactorMargin(), 2.15);
+  EXPECT_EQ(driver.MeasureTdCcdfCrestFactorMax(), 9.84);
+  EXPECT_EQ(driver.MeasureTdCcdfCrestFactorCurrent(), 7.62);
+  EXPECT_EQ(driver.MeasureTdCcdfPapr(), 6.25);
+  EXPECT_EQ(driver.MeasureTdCcdfPaprDelta(), 0.31);
+  EXPECT_TRUE(rx.Errors().empty()) << rx.Errors().front();
+}
+
 }  // namespace
 }  // namespace vel::test

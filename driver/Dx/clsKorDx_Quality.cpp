@@ -1,0 +1,128 @@
+// The QAM quality readings, the bit error ratios, the transport stream's bit rate and
+// packet errors, the alarm report, and the crest factor and CCDF readings. Each is a
+// number read; they differ in query and in the measurement modes they run in, and in
+// how their guard reads the mode (columns of the rows below).
+#include "driver/Dx/clsKorDx.h"
+#include "driver/core/KorWholeNumber.h"
+
+namespace vel::driver::dx {
+namespace {
+
+using driver::PropertySpec;
+
+// The modes in which the receiver keeps its MER and EVM figures up to date.
+const std::vector<int32_t> kMerModes = {korNORM, korHIST, korPAR};
+// The constellation readings, in korPAR.
+const std::vector<int32_t> kParMode = {korPAR};
+
+// The stop request first, then the mode; a failed mode read is the member's own failure.
+const PropertySpec kMeasureQamCarrierSuppression{.name = "MeasureQamCarrierSuppression",
+                                                 .query = "READ:QAM:CARRIER:SUPPRESSION?",
+                                                 .modes = kParMode,
+                                                 .stopFirst = true,
+                                                 .guardArmed = true};
+const PropertySpec kMeasureQamMerRmsDb{.name = "MeasureQamMerRmsDb", .query = "READ:QAM:MER:RMS?", .modes = kMerModes};
+const PropertySpec kMeasureQamMerRmsPct{
+    .name = "MeasureQamMerRmsPct", .query = "READ:QAM:MERPERCENT:RMS?", .modes = kMerModes};
+const PropertySpec kMeasureQamEvmRms{.name = "MeasureQamEvmRms", .query = "READ:QAM:EVM:RMS?", .modes = kMerModes};
+const PropertySpec kMeasureSymbolRateOffset{
+    .name = "MeasureSymbolRateOffset", .query = "READ:QAM:SYMBOL:OFFSET?", .modes = {korNORM}};
+const PropertySpec kMeasureQamPhaseJitter{.name = "MeasureQamPhaseJitter",
+                                          .query = "READ:QAM:JITTER?",
+                                          .modes = kParMode,
+                                          .stopFirst = true,
+                                          .guardArmed = true};
+const PropertySpec kMeasureQamIqQuadError{.name = "MeasureQamIqQuadError",
+                                          .query = "READ:QAM:IQ:PHERROR?",
+                                          .modes = kParMode,
+                                          .stopFirst = true,
+                                          .guardArmed = true};
+const PropertySpec kMeasureQamIqAmplImbalance{.name = "MeasureQamIqAmplImbalance",
+                                              .query = "READ:QAM:IQ:IMBALANCE?",
+                                              .modes = kParMode,
+                                              .stopFirst = true,
+                                              .guardArmed = true};
+const PropertySpec kMeasureQamSignalToNoiseRatio{
+    .name = "MeasureQamSignalToNoiseRatio", .query = "READ:QAM:SIGNAL:NOISE?", .modes = kParMode, .stopFirst = true};
+// Refused outside korPAR also during a stop request.
+const PropertySpec kMeasureQamMerPeakPct{
+    .name = "MeasureQamMerPeakPct", .query = "READ:QAM:MERP:PEAK?", .modes = kParMode, .modeGuardOnStop = true};
+const PropertySpec kMeasureQamEvmPeak{
+    .name = "MeasureQamEvmPeak", .query = "READ:QAM:EVM:PEAK?", .modes = kParMode, .stopFirst = true};
+
+// The ratio comes first, the integration progress in brackets behind it ("(3/10)"):
+// the caller reads it from Postfix.
+const PropertySpec kMeasureResetBer{.name = "MeasureResetBer", .header = "SENS:QAM:BER:RES"};
+const PropertySpec kMeasureBERBeforeRS{
+    .name = "MeasureBERBeforeRS", .query = "READ:QAM:BERATE:BRS?", .modes = {korNORM}, .guardArmed = true};
+const PropertySpec kMeasureBERAfterRS{
+    .name = "MeasureBERAfterRS", .query = "READ:QAM:BERATE:ARS?", .modes = {korNORM}, .guardArmed = true};
+
+const PropertySpec kMeasureTsBitrate{.name = "MeasureTsBitrate", .query = "READ:QAM:TS:BITRATE?"};
+const PropertySpec kMeasurePacketErrRatio{
+    .name = "MeasurePacketErrRatio", .query = "READ:QAM:PACK:ERROR:RATIO?", .modes = {korNORM}};
+const PropertySpec kMeasurePacketErrPerSec{
+    .name = "MeasurePacketErrPerSec", .query = "READ:QAM:PACK:ERROR?", .modes = {korNORM}};
+const PropertySpec kAlarmStatistics{.name = "AlarmStatistics", .query = "READ:QAM:ALAR:STAT?"};
+
+// Crest factors in the amplitude-distribution modes (the stop request read first and
+// skipping the guard); PAPR in korCCDF and korCENV whatever the stop request.
+const std::vector<int32_t> kCrestModes = {korADIS, korCENV, korCCDF};
+const PropertySpec kMeasureTdCcdfCrestFactorMargin{
+    .name = "MeasureTdCcdfCrestFactorMargin", .query = "READ:QAM:CREST:MARGIN?", .modes = kCrestModes, .stopFirst = true};
+const PropertySpec kMeasureTdCcdfCrestFactorMax{
+    .name = "MeasureTdCcdfCrestFactorMax", .query = "READ:QAM:CREST:MAX?", .modes = kCrestModes, .stopFirst = true};
+const PropertySpec kMeasureTdCcdfCrestFactorCurrent{.name = "MeasureTdCcdfCrestFactorCurrent",
+                                                    .query = "READ:QAM:CREST:CURRENT?",
+                                                    .modes = kCrestModes,
+                                                    .stopFirst = true};
+const PropertySpec kMeasureTdCrestFactorAqu{
+    .name = "MeasureTdCrestFactorAqu", .query = "READ:QAM:CRES:ACQ?", .modes = kCrestModes, .stopFirst = true};
+const PropertySpec kMeasureTdCcdfPapr{
+    .name = "MeasureTdCcdfPapr", .query = "READ:QAM:CCDF:PAPR?", .modes = {korCCDF, korCENV}, .modeGuardOnStop = true};
+const PropertySpec kMeasureTdCcdfPaprDelta{.name = "MeasureTdCcdfPaprDelta",
+                                           .query = "READ:QAM:CCDF:PAPR:DELT?",
+                                           .modes = {korCCDF, korCENV},
+                                           .modeGuardOnStop = true};
+
+}  // namespace
+
+double clsKorDx::MeasureQamCarrierSuppression() { return GetNumber(kMeasureQamCarrierSuppression); }
+double clsKorDx::MeasureQamMerRmsDb() { return GetNumber(kMeasureQamMerRmsDb); }
+double clsKorDx::MeasureQamMerRmsPct() { return GetNumber(kMeasureQamMerRmsPct); }
+double clsKorDx::MeasureQamEvmRms() { return GetNumber(kMeasureQamEvmRms); }
+double clsKorDx::MeasureSymbolRateOffset() { return GetNumber(kMeasureSymbolRateOffset); }
+double clsKorDx::MeasureQamPhaseJitter() { return GetNumber(kMeasureQamPhaseJitter); }
+double clsKorDx::MeasureQamIqQuadError() { return GetNumber(kMeasureQamIqQuadError); }
+double clsKorDx::MeasureQamIqAmplImbalance() { return GetNumber(kMeasureQamIqAmplImbalance); }
+double clsKorDx::MeasureQamSignalToNoiseRatio() { return GetNumber(kMeasureQamSignalToNoiseRatio); }
+double clsKorDx::MeasureQamMerPeakPct() { return GetNumber(kMeasureQamMerPeakPct); }
+double clsKorDx::MeasureQamEvmPeak() { return GetNumber(kMeasureQamEvmPeak); }
+
+void clsKorDx::MeasureResetBer() { Method(kMeasureResetBer); }
+double clsKorDx::MeasureBERBeforeRS() { return GetNumber(kMeasureBERBeforeRS); }
+double clsKorDx::MeasureBERAfterRS() { return GetNumber(kMeasureBERAfterRS); }
+
+double clsKorDx::MeasureTsBitrate() { return GetNumber(kMeasureTsBitrate); }
+double clsKorDx::MeasurePacketErrRatio() { return PacketErrorRatio(kMeasurePacketErrRatio); }
+int32_t clsKorDx::MeasurePacketErrPerSec() { return PacketErrorsPerSecond(kMeasurePacketErrPerSec); }
+double clsKorDx::PacketErrorRatio(const driver::PropertySpec& row) { return GetNumber(row); }
+int32_t clsKorDx::PacketErrorsPerSecond(const driver::PropertySpec& row) {
+  int32_t lngCount = 0;
+  GetNumber(row, driver::WholeNumber32(lngCount));
+  return lngCount;
+}
+std::shared_ptr<clsStatistics> clsKorDx::AlarmStatistics() { return ReadAlarmReport<clsStatistics>(kAlarmStatistics); }
+
+double clsKorDx::MeasureTdCcdfCrestFactorMargin() { return GetNumber(kMeasureTdCcdfCrestFactorMargin); }
+double clsKorDx::MeasureTdCcdfCrestFactorMax() { return GetNumber(kMeasureTdCcdfCrestFactorMax); }
+double clsKorDx::MeasureTdCcdfCrestFactorCurrent() { return GetNumber(kMeasureTdCcdfCrestFactorCurrent); }
+int16_t clsKorDx::MeasureTdCrestFactorAqu() {
+  int16_t intCount = 0;
+  GetNumber(kMeasureTdCrestFactorAqu, driver::WholeNumber16(intCount));
+  return intCount;
+}
+double clsKorDx::MeasureTdCcdfPapr() { return GetNumber(kMeasureTdCcdfPapr); }
+double clsKorDx::MeasureTdCcdfPaprDelta() { return GetNumber(kMeasureTdCcdfPaprDelta); }
+
+}  // namespace vel::driver::dx

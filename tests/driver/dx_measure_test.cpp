@@ -1,0 +1,176 @@
+// clsKorDx measurements against the scripted port: the measurement-mode guards, the BER
+// reply's parts, packet errors, the alarm report and the crest-factor acquisition.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/driver/dx_fixture.h"
+
+namespace vel::test {
+namespace {
+
+using namespace vel::driver::dx;
+
+struct Reading {
+  const char* name;
+  const char* query;
+  std::function<double(DxState&)> read;
+  std::vector<KorMeasureModes> allowed;
+  bool guardOnStop = false;  // refused outside its modes also during a stop
+};
+
+const std::vector<Reading>& Readings() {
+  static const std::vector<Reading> r = {
+      {"MeasureQamCarrierSuppression", "READ:QAM:CARRIER:SUPPRESSION?", [](DxState& d) { return d.MeasureQamCarrierSuppression(); }, {korPAR}},
+      {"MeasureQamMerRmsDb", "READ:QAM:MER:RMS?", [](DxState& d) { return d.MeasureQamMerRmsDb(); }, {korNORM, korHIST, korPAR}},
+      {"MeasureQamMerRmsPct", "READ:QAM:MERPERCENT:RMS?", [](DxState& d) { return d.MeasureQamMerRmsPct(); }, {korNORM, korHIST, korPAR}},
+      {"MeasureQamEvmRms", "READ:QAM:EVM:RMS?", [](DxState& d) { return d.MeasureQamEvmRms(); }, {korNORM, korHIST, korPAR}},
+      {"MeasureSymbolRateOffset", "READ:QAM:SYMBOL:OFFSET?", [](DxState& d) { return d.MeasureSymbolRateOffset(); }, {korNORM}},
+      {"MeasureQamPhaseJitter", "READ:QAM:JITTER?", [](DxState& d) { return d.MeasureQamPhaseJitter(); }, {korPAR}},
+      {"MeasureQamIqQuadError", "READ:QAM:IQ:PHERROR?", [](DxState& d) { return d.MeasureQamIqQuadError(); }, {korPAR}},
+      {"MeasureQamIqAmplImbalance", "READ:QAM:IQ:IMBALANCE?", [](DxState& d) { return d.MeasureQamIqAmplImbalance(); }, {korPAR}},
+      {"MeasureQamSignalToNoiseRatio", "READ:QAM:SIGNAL:NOISE?", [](DxState& d) { return d.MeasureQamSignalToNoiseRatio(); }, {korPAR}},
+      {"MeasureQamMerPeakPct", "READ:QAM:MERP:PEAK?", [](DxState& d) { return d.MeasureQamMerPeakPct(); }, {korPAR}, true},
+      {"MeasureQamEvmPeak", "READ:QAM:EVM:PEAK?", [](DxState& d) { return d.MeasureQamEvmPeak(); }, {korPAR}},
+      {"MeasureBERBeforeRS", "READ:QAM:BERATE:BRS?", [](DxState& d) { return d.MeasureBERBeforeRS(); }, {korNORM}},
+      {"MeasureBERAfterRS", "READ:QAM:BERATE:ARS?", [](DxState& d) { return d.MeasureBERAfterRS(); }, {korNORM}},
+      {"MeasurePacketErrRatio", "READ:QAM:PACK:ERROR:RATIO?", [](DxState& d) { return d.MeasurePacketErrRatio(); }, {korNORM}},
+      {"MeasurePacketErrPerSec", "READ:QAM:PACK:ERROR?", [](DxState& d) { return d.MeasurePacketErrPerSec(); }, {korNORM}},
+      {"MeasureFrequencyOffset", "READ:QAM:FREQUENCY:OFFSET?", [](DxState& d) { return d.MeasureFrequencyOffset(); }, {korNORM}},
+      {"MeasureTdCcdfCrestFactorMargin", "READ:QAM:CREST:MARGIN?", [](DxState& d) { return d.MeasureTdCcdfCrestFactorMargin(); }, {korADIS, korCCDF, korCENV}},
+      {"MeasureTdCcdfCrestFactorMax", "READ:QAM:CREST:MAX?", [](DxState& d) { return d.MeasureTdCcdfCrestFactorMax(); }, {korADIS, korCCDF, korCENV}},
+      {"MeasureTdCcdfCrestFactorCurrent", "READ:QAM:CREST:CURRENT?", [](DxState& d) { return d.MeasureTdCcdfCrestFactorCurrent(); }, {korADIS, korCCDF, korCENV}},
+      {"MeasureTdCrestFactorAqu", "READ:QAM:CRES:ACQ?", [](DxState& d) { return d.MeasureTdCrestFactorAqu(); }, {korADIS, korCCDF, korCENV}},
+      {"MeasureTdCcdfPapr", "READ:QAM:CCDF:PAPR?", [](DxState& d) { return d.MeasureTdCcdfPapr(); }, {korCCDF, korCENV}, true},
+      {"MeasureTdCcdfPaprDelta", "READ:QAM:CCDF:PAPR:DELT?", [](DxState& d) { return d.MeasureTdCcdfPaprDelta(); }, {korCCDF, korCENV}, true},
+  };
+  return r;
+}
+
+// Every cached measurement mode against every guarded reading: the query, or 2016 with
+// the member's source and nothing sent; with a stop requested, the members that let a
+// stop pass send their query and return 0.
+TEST_F(DxTest, CachedModeByMemberGivesTheQueryOrWrongMode) {
+  for (int m = korNORM; m <= korCENV; ++m) {
+    const auto mode = static_cast<KorMeasureModes>(m);
+    for (const Reading& r : Readings()) {
+      SCOPED_TRACE(std::string(r.name) + " in mode " + std::to_string(m));
+      const bool allowed = std::find(r.allowed.begin(), r.allowed.end(), mode) != r.allowed.end();
+      InMode(mode);
+      if (allowed) {
+        Use(Wire().ask(r.query, "12.5"));
+        EXPECT_EQ(r.read(driver), r.name == std::string("MeasureTdCrestFactorAqu") ||
+                                          r.name == std::string("MeasurePacketErrPerSec")
+                                      ? 12
+                                      : 12.5);
+      } else {
+        Use(FakePort::Script{});
+        ExpectRaises([&] { r.read(driver); }, kWrongMode, std::string("clsKorDx.") + r.name,
+                     "Wrong measurement mode selected");
+        Use(r.guardOnStop ? FakePort::Script{} : Wire().ask(r.query, "12.5").s);
+        run.Stop();
+        if (r.guardOnStop) {
+          ExpectRaises([&] { r.read(driver); }, kWrongMode, std::string("clsKorDx.") + r.name,
+                       "Wrong measurement mode selected");
+        } else {
+          EXPECT_EQ(r.read(driver), 0);
+          EXPECT_EQ(driver.Prefix().ToString(), "---");
+        }
+        run.Reset();
+      }
+      EXPECT_TRUE(port->done());
+    }
+  }
+}
+
+TEST_F(DxTest, AFailedModeReadIsTheMembersOwnFailureOnlyWhereTheGuardIsArmed) {
+  const std::pair<const char*, bool> members[] = {
+      {"MeasureQamPhaseJitter", true}, {"MeasureBERBeforeRS", true}, {"MeasureQamEvmPeak", false},
+      {"MeasurePacketErrRatio", false}, {"MeasureTdCcdfPapr", false}};
+  for (const auto& [name, own] : members) {
+    SCOPED_TRACE(name);
+    const Reading* r = nullptr;
+    for (const Reading& x : Readings())
+      if (x.name == std::string(name)) r = &x;
+    driver.mblnMeasureModeValid = false;
+    Use({kErrOk, FakePort::Raise("SENSE:QAM:MEASURE:MODE?", FakePort::Error(vbObjectError + 2009, "lost"))});
+    if (own)
+      ExpectRaises([&] { r->read(driver); }, kQueryFailed, std::string("clsKorDx.") + name,
+                   std::string("Get ") + name + " failed");
+    else
+      ExpectRaises([&] { r->read(driver); }, kQueryFailed, "clsKorDx.MeasureMode", "Get MeasureMode failed");
+  }
+}
+
+TEST_F(DxTest, BerReplyLeavesItsPartsForTheCaller) {
+  InMode(korNORM);
+  Use(Wire().cmd("SENS:QAM:BER:RES").ask("READ:QAM:BERATE:BRS?", "1.2E-5 (3/10)").ask("READ:QAM:BERATE:ARS?",
+                                                                                       "<1.0E-9 (10/10)"));
+  driver.MeasureResetBer();
+  EXPECT_DOUBLE_EQ(driver.MeasureBERBeforeRS(), 0.000012);
+  EXPECT_EQ(driver.Prefix().ToString(), "");
+  EXPECT_EQ(driver.Postfix().ToString(), "(3/10)");
+  EXPECT_EQ(driver.ResponseString().ToString(), "1.2E-5 (3/10)");
+  EXPECT_DOUBLE_EQ(driver.MeasureBERAfterRS(), 1e-9);
+  EXPECT_EQ(driver.Prefix().ToString(), "<");
+  EXPECT_EQ(driver.ResponseString().ToString(), "<1.0E-9 (10/10)");
+  EXPECT_TRUE(port->done());
+
+  Use(Wire().refused("SENS:QAM:BER:RES"));
+  ExpectRaises([&] { driver.MeasureResetBer(); }, kCommandFailed, "clsKorDx.MeasureResetBer",
+               "MeasureResetBer failed.  Error : " + kReceiverError);
+}
+
+TEST_F(DxTest, PacketErrorsPerSecondRoundHalfToEven) {
+  InMode(korNORM);
+  const std::pair<const char*, int32_t> cases[] = {{"12", 12}, {"2.5", 2}, {"3.5", 4}, {"7E2", 700}};
+  for (const auto& [reply, value] : cases) {
+    Use(Wire().ask("READ:QAM:PACK:ERROR?", reply));
+    EXPECT_EQ(driver.MeasurePacketErrPerSec(), value) << reply;
+    EXPECT_TRUE(port->done());
+  }
+  Use(Wire().ask("READ:QAM:PACK:ERROR?", "3E10"));
+  ExpectRaises([&] { driver.MeasurePacketErrPerSec(); }, kQueryFailed, "clsKorDx.MeasurePacketErrPerSec",
+               "Get MeasurePacketErrPerSec failed");
+  // Every measurement mode reads the bit rate.
+  InMode(korCCDF);
+  Use(Wire().ask("READ:QAM:TS:BITRATE?", "38.1"));
+  EXPECT_EQ(driver.MeasureTsBitrate(), 38.1);
+}
+
+TEST_F(DxTest, AlarmStatisticsNeedFifteenFields) {
+  const std::string fifteen = "1:30:00,0:0:0,0.0,0:0:5,0.1,0:0:0,0.0,0:0:0,0.0,0:0:0,0.0,0:0:2,0.0,1520,0";
+  Use({kErrOk, {"READ:QAM:ALAR:STAT?", "\"" + fifteen + "\""}});
+  auto first = driver.AlarmStatistics();
+  ASSERT_TRUE(first);
+  EXPECT_DOUBLE_EQ(first->MonitoringTime(), 0.0625);
+  EXPECT_DOUBLE_EQ(first->CorrCntBeforeRs(), 1520);
+  EXPECT_TRUE(port->done());
+
+  const std::string fourteen = fifteen.substr(0, fifteen.rfind(','));
+  Use({kErrOk, {"READ:QAM:ALAR:STAT?", fourteen}});
+  ExpectRaises([&] { driver.AlarmStatistics(); }, kQueryFailed, "clsKorDx.AlarmStatistics",
+               "Get AlarmStatistics failed");
+  Use({kErrOk, {"READ:QAM:ALAR:STAT?", fifteen}});
+  auto second = driver.AlarmStatistics();
+  EXPECT_NE(first, second);
+  EXPECT_DOUBLE_EQ(first->MonitoringTime(), 0.0625);
+}
+
+TEST_F(DxTest, CrestAcquisitionRoundsAndOverflows) {
+  InMode(korCCDF);
+  const std::pair<const char*, int16_t> cases[] = {{"100", 100}, {"2.5", 2}, {"3.5", 4}};
+  for (const auto& [reply, value] : cases) {
+    Use(Wire().ask("READ:QAM:CRES:ACQ?", reply));
+    EXPECT_EQ(driver.MeasureTdCrestFactorAqu(), value);
+  }
+  Use(Wire().ask("READ:QAM:CRES:ACQ?", "40000"));
+  ExpectRaises([&] { driver.MeasureTdCrestFactorAqu(); }, kQueryFailed, "clsKorDx.MeasureTdCrestFactorAqu",
+               "Get MeasureTdCrestFactorAqu failed");
+  Use(Wire().refused("READ:QAM:CCDF:PAPR:DELT?"));
+  ExpectRaises([&] { driver.MeasureTdCcdfPaprDelta(); }, kQueryFailed, "clsKorDx.MeasureTdCcdfPaprDelta",
+               "Get MeasureTdCcdfPaprDelta failed.  Error : " + kReceiverError);
+}
+
+}  // namespace
+}  // namespace vel::test
