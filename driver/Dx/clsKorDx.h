@@ -202,6 +202,29 @@ class clsKorDx : public KorFamilyDriver {
   double MeasureTdCcdfPapr();
   double MeasureTdCcdfPaprDelta();
 
+  // ---- measurement settings (clsKorDx_Setup.cpp) ----
+  double MeasureFdSpectrumShoulderLower();
+  double MeasureFdSpectrumShoulderUpper();
+  // The span ends in Hz, offsets from the tuned frequency.
+  double MeasureFdSpectrumStartFreq();
+  double MeasureFdSpectrumStopFreq();
+  KorFdSpectrumDetectors MeasureFdSpectrumDetector();
+  void setMeasureFdSpectrumDetector(KorFdSpectrumDetectors value);
+  // Sweeps averaged so far.
+  int16_t MeasureFdSpectrumAverage();
+  KorFdDetectors MeasureFdDetector();
+  void setMeasureFdDetector(KorFdDetectors value);
+  KorEchoPatternRanges MeasureTdEchoPatRange();
+  void setMeasureTdEchoPatRange(KorEchoPatternRanges value);
+  KorSwitchStates MeasureTdEchoPatNumValues();
+  void setMeasureTdEchoPatNumValues(KorSwitchStates value);
+  KorEchoPatternScales MeasureTdEchoPatScale();
+  void setMeasureTdEchoPatScale(KorEchoPatternScales value);
+  KorEmIntervals MeasureTdEmInterval();
+  void setMeasureTdEmInterval(KorEmIntervals value);
+  KorFdJitterApplications MeasureFdJitterApplication();
+  void setMeasureFdJitterApplication(KorFdJitterApplications value);
+
  protected:
   // For a family that is this driver under another name (family Ex).
   explicit clsKorDx(driver::FamilyWords words);

@@ -172,5 +172,103 @@ TEST_F(DxTest, CrestAcquisitionRoundsAndOverflows) {
                "Get MeasureTdCcdfPaprDelta failed.  Error : " + kReceiverError);
 }
 
+TEST_F(DxTest, MeasurementSettingsCheckTheModeBeforeTheValue) {
+  struct Case {
+    const char* what;
+    KorMeasureModes mode;
+    std::function<void(DxState&)> let;
+    const char* command;  // nullptr: refused
+    int32_t error = 0;
+    const char* source = "";
+    const char* text = "";
+  };
+  const Case cases[] = {
+      {"range in EPAT", korEPAT, [](DxState& d) { d.setMeasureTdEchoPatRange(korRG2); }, "SENS:QAM:EPAT:RANG RG2"},
+      {"range 4 in EPAT", korEPAT, [](DxState& d) { d.setMeasureTdEchoPatRange(static_cast<KorEchoPatternRanges>(4)); },
+       nullptr, kInvalid, "MeasureTdEchoPatRange", "MeasureTdEchoPatRange value out of range"},
+      {"range 4 in NORM", korNORM, [](DxState& d) { d.setMeasureTdEchoPatRange(static_cast<KorEchoPatternRanges>(4)); },
+       nullptr, kWrongMode, "MeasureTdEchoPatRange", "Wrong measurement mode selected"},
+      {"numeric values", korEPAT, [](DxState& d) { d.setMeasureTdEchoPatNumValues(korOn); }, "SENS:QAM:EPAT:NUMV ON"},
+      {"scale", korEPAT, [](DxState& d) { d.setMeasureTdEchoPatScale(korMiles); }, "SENS:QAM:EPAT:SCAL EP3"},
+      {"interval 10 min", korNORM, [](DxState& d) { d.setMeasureTdEmInterval(kor10min); }, "SENS:QAM:EYEM:INT  5"},
+      {"interval 21", korNORM, [](DxState& d) { d.setMeasureTdEmInterval(kor1000days); }, "SENS:QAM:EYEM:INT  21"},
+      {"interval 0", korNORM, [](DxState& d) { d.setMeasureTdEmInterval(kor20sec); }, nullptr, kInvalid,
+       "MeasureTdEmInterval", "Invalid property value (MeasureTdEmInterval = 0)"},
+      {"interval 22", korNORM, [](DxState& d) { d.setMeasureTdEmInterval(static_cast<KorEmIntervals>(22)); }, nullptr,
+       kInvalid, "MeasureTdEmInterval", "Invalid property value (MeasureTdEmInterval = 22)"},
+      {"jitter application", korNORM, [](DxState& d) { d.setMeasureFdJitterApplication(korFdJitterNoise); },
+       "SENS:QAM:JITT:APPL 1"},
+      {"jitter application 2", korNORM,
+       [](DxState& d) { d.setMeasureFdJitterApplication(static_cast<KorFdJitterApplications>(2)); }, nullptr, kInvalid,
+       "MeasureFdJitterApplication", "MeasureFdJitterApplication value out of range"},
+      {"response detector", korAPH, [](DxState& d) { d.setMeasureFdDetector(korFdPEAK); }, "SENS:QAM:RESP:DET PEAK"},
+      {"response detector 2 in APH", korAPH, [](DxState& d) { d.setMeasureFdDetector(static_cast<KorFdDetectors>(2)); },
+       nullptr, kInvalid, "MeasureFdDetector", "MeasureFdDetector value out of range"},
+      {"response detector 2 in NORM", korNORM, [](DxState& d) { d.setMeasureFdDetector(static_cast<KorFdDetectors>(2)); },
+       nullptr, kWrongMode, "MeasureFdDetector", "Wrong measurement mode selected"},
+      {"spectrum detector", korSP_2, [](DxState& d) { d.setMeasureFdSpectrumDetector(korMAX); }, "SENS:QAM:SPEC:DET MAX"},
+      {"spectrum detector 3", korSP_2,
+       [](DxState& d) { d.setMeasureFdSpectrumDetector(static_cast<KorFdSpectrumDetectors>(3)); }, nullptr, kInvalid,
+       "MeasureFdSpectrumDetector", "MeasureFdSpectrumDetector value out of range"},
+      {"spectrum detector in AJIT", korAJIT, [](DxState& d) { d.setMeasureFdSpectrumDetector(korMIN); }, nullptr,
+       kWrongMode, "MeasureFdSpectrumDetector", "Wrong measurement mode selected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InMode(c.mode);
+    if (c.command) {
+      Use(Wire().cmd(c.command));
+      c.let(driver);
+    } else {
+      Use(FakePort::Script{});
+      ExpectRaises([&] { c.let(driver); }, c.error, std::string("clsKorDx.") + c.source, c.text);
+    }
+    EXPECT_TRUE(port->done());
+  }
+}
+
+TEST_F(DxTest, MeasurementSettingReadsTakeUnknownWordsAsTheFirst) {
+  struct Case {
+    KorMeasureModes mode;
+    const char* query;
+    const char* reply;
+    std::function<double(DxState&)> get;
+    double value;
+  };
+  const Case cases[] = {
+      {korEPAT, "SENS:QAM:EPAT:NUMV?", "1", [](DxState& d) { return d.MeasureTdEchoPatNumValues(); }, korOn},
+      {korEPAT, "SENS:QAM:EPAT:NUMV?", "OFF", [](DxState& d) { return d.MeasureTdEchoPatNumValues(); }, korOff},
+      {korEPAT, "SENS:QAM:EPAT:NUMV?", "0N", [](DxState& d) { return d.MeasureTdEchoPatNumValues(); }, korOff},
+      {korEPAT, "SENS:QAM:EPAT:RANG?", "RG3", [](DxState& d) { return d.MeasureTdEchoPatRange(); }, korRG3},
+      {korEPAT, "SENS:QAM:EPAT:SCAL?", "EP2", [](DxState& d) { return d.MeasureTdEchoPatScale(); }, korKilometres},
+      {korNORM, "SENS:QAM:EYEM:INT?", "12", [](DxState& d) { return d.MeasureTdEmInterval(); }, kor1days},
+      {korNORM, "SENS:QAM:EYEM:INT?", "30", [](DxState& d) { return d.MeasureTdEmInterval(); }, 30},
+      {korNORM, "SENS:QAM:JITT:APPL?", "1", [](DxState& d) { return d.MeasureFdJitterApplication(); }, 1},
+      {korAPH, "SENS:QAM:RESP:DET?", "PEAK", [](DxState& d) { return d.MeasureFdDetector(); }, korFdPEAK},
+      {korAGD, "SENS:QAM:RESP:DET?", "RMS", [](DxState& d) { return d.MeasureFdDetector(); }, korFdRMS},
+      {korSP_1, "SENS:QAM:SPEC:DET?", "RMS", [](DxState& d) { return d.MeasureFdSpectrumDetector(); }, korRMS},
+      {korSP_3, "SENS:QAM:SPEC:FREQ:STAR?", "-4.00", [](DxState& d) { return d.MeasureFdSpectrumStartFreq(); }, -4000000},
+      {korSP_3, "READ:QAM:SPECTRUM:SHO:LOW?", "-52.3", [](DxState& d) { return d.MeasureFdSpectrumShoulderLower(); },
+       -52.3},
+      {korPJIT, "READ:QAM:SPEC:AVG:COUN?", "50", [](DxState& d) { return d.MeasureFdSpectrumAverage(); }, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.query) + " " + c.reply);
+    InMode(c.mode);
+    Use(Wire().ask(c.query, c.reply));
+    EXPECT_DOUBLE_EQ(c.get(driver), c.value);
+    EXPECT_TRUE(port->done());
+  }
+  // The application needs a number, also when a stop left no reply.
+  Use(Wire().ask("SENS:QAM:JITT:APPL?", "CW"));
+  ExpectRaises([&] { driver.MeasureFdJitterApplication(); }, kQueryFailed, "clsKorDx.MeasureFdJitterApplication",
+               "Get MeasureFdJitterApplication failed");
+  InMode(korSP_1);
+  Use(Wire().ask("SENS:QAM:SPEC:FREQ:STOP?", "4.00"));
+  run.Stop();
+  EXPECT_EQ(driver.MeasureFdSpectrumStopFreq(), 0);
+  run.Reset();
+}
+
 }  // namespace
 }  // namespace vel::test

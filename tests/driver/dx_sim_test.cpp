@@ -152,6 +152,29 @@ TEST_F(DxOnSimulator, ReadsTheMeasurementsInTheirModes) {
   EXPECT_EQ(driver.MeasureTdCcdfCrestFactorCurrent(), 7.62);
   EXPECT_EQ(driver.MeasureTdCcdfPapr(), 6.25);
   EXPECT_EQ(driver.MeasureTdCcdfPaprDelta(), 0.31);
+
+  driver.setMeasureMode(korSP_2);
+  driver.setMeasureFdSpectrumDetector(korMAX);
+  EXPECT_EQ(driver.MeasureFdSpectrumDetector(), korMAX);
+  EXPECT_EQ(driver.MeasureFdSpectrumStartFreq(), -4000000);
+  EXPECT_EQ(driver.MeasureFdSpectrumStopFreq(), 4000000);
+  EXPECT_EQ(driver.MeasureFdSpectrumShoulderLower(), -52.3);
+  EXPECT_EQ(driver.MeasureFdSpectrumShoulderUpper(), -51.8);
+  EXPECT_EQ(driver.MeasureFdSpectrumAverage(), 0);
+  driver.setMeasureMode(korAPH);
+  driver.setMeasureFdDetector(korFdPEAK);
+  EXPECT_EQ(driver.MeasureFdDetector(), korFdPEAK);
+  driver.setMeasureMode(korEPAT);
+  driver.setMeasureTdEchoPatRange(korRG1);
+  EXPECT_EQ(driver.MeasureTdEchoPatRange(), korRG1);
+  driver.setMeasureTdEchoPatNumValues(korOff);
+  EXPECT_EQ(driver.MeasureTdEchoPatNumValues(), korOff);
+  driver.setMeasureTdEchoPatScale(korKilometres);
+  EXPECT_EQ(driver.MeasureTdEchoPatScale(), korKilometres);
+  driver.setMeasureTdEmInterval(kor4hrs);
+  EXPECT_EQ(driver.MeasureTdEmInterval(), kor4hrs);
+  driver.setMeasureFdJitterApplication(korFdJitterNoise);
+  EXPECT_EQ(driver.MeasureFdJitterApplication(), korFdJitterNoise);
   EXPECT_TRUE(rx.Errors().empty()) << rx.Errors().front();
 }
 

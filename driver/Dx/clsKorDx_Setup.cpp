@@ -1,0 +1,180 @@
+// The settings of the measurements: spectrum detector, averaging progress, span ends
+// and shoulders; the response detector; the echo pattern's range, numeric values and
+// scale; the eye-monitor interval; the jitter application. Nothing is kept in the
+// driver; each member runs in the measurement modes of its measurement.
+#include "driver/Dx/clsKorDx.h"
+#include "driver/core/KorWholeNumber.h"
+
+namespace vel::driver::dx {
+namespace {
+
+using driver::Conversion;
+using driver::NumberForm;
+using driver::PropertySpec;
+using driver::Unrecognised;
+
+// The spectrum modes; averaging also runs in the two jitter modes, which show an
+// averaged spectrum of their own.
+const std::vector<int32_t> kSpectrumModes = {korSP_1, korSP_2, korSP_3};
+const std::vector<int32_t> kAveragingModes = {korSP_1, korSP_2, korSP_3, korAJIT, korPJIT};
+
+const PropertySpec kMeasureFdSpectrumShoulderLower{.name = "MeasureFdSpectrumShoulderLower",
+                                                   .query = "READ:QAM:SPECTRUM:SHO:LOW?",
+                                                   .modes = kSpectrumModes,
+                                                   .stopFirst = true};
+const PropertySpec kMeasureFdSpectrumShoulderUpper{.name = "MeasureFdSpectrumShoulderUpper",
+                                                   .query = "READ:QAM:SPECTRUM:SHO:UPP?",
+                                                   .modes = kSpectrumModes,
+                                                   .stopFirst = true};
+// The span ends come in MHz; their reads leave the prefix as the previous member left it.
+const PropertySpec kMeasureFdSpectrumStartFreq{.name = "MeasureFdSpectrumStartFreq",
+                                               .query = "SENS:QAM:SPEC:FREQ:STAR?",
+                                               .presetPrefix = false,
+                                               .modes = kSpectrumModes,
+                                               .stopFirst = true};
+const PropertySpec kMeasureFdSpectrumStopFreq{.name = "MeasureFdSpectrumStopFreq",
+                                              .query = "SENS:QAM:SPEC:FREQ:STOP?",
+                                              .presetPrefix = false,
+                                              .modes = kSpectrumModes,
+                                              .stopFirst = true};
+const PropertySpec kMeasureFdSpectrumDetector{
+    .name = "MeasureFdSpectrumDetector",
+    .header = "SENS:QAM:SPEC:DET ",
+    .words = {{korMIN, "MIN"}, {korRMS, "RMS"}, {korMAX, "MAX"}},
+    .invalid = "MeasureFdSpectrumDetector value out of range",
+    .query = "SENS:QAM:SPEC:DET?",
+    .expect = "MIN,RMS,MAX",
+    .unknown = Unrecognised::Zero,
+    .modes = kSpectrumModes,
+    .stopFirst = true,
+    .guardFirst = true,
+};
+const PropertySpec kMeasureFdSpectrumAverage{.name = "MeasureFdSpectrumAverage",
+                                             .query = "READ:QAM:SPEC:AVG:COUN?",
+                                             .modes = kAveragingModes,
+                                             .stopFirst = true};
+
+const PropertySpec kMeasureFdDetector{
+    .name = "MeasureFdDetector",
+    .header = "SENS:QAM:RESP:DET ",
+    .words = {{korFdRMS, "RMS"}, {korFdPEAK, "PEAK"}},
+    .invalid = "MeasureFdDetector value out of range",
+    .query = "SENS:QAM:RESP:DET?",
+    .expect = "PEAK,RMS",
+    .unknown = Unrecognised::Zero,
+    .modes = {korAPH, korAGD},
+    .stopFirst = true,
+    .guardFirst = true,
+};
+
+// The echo pattern's settings: the mode is checked before the value, and a reply that
+// names none of the words reads as the first.
+const PropertySpec kMeasureTdEchoPatRange{
+    .name = "MeasureTdEchoPatRange",
+    .header = "SENS:QAM:EPAT:RANG ",
+    .words = {{korFULL, "FULL"}, {korRG1, "RG1"}, {korRG2, "RG2"}, {korRG3, "RG3"}},
+    .invalid = "MeasureTdEchoPatRange value out of range",
+    .query = "SENS:QAM:EPAT:RANG?",
+    .expect = "FULL,RG1,RG2,RG3",
+    .unknown = Unrecognised::Zero,
+    .modes = {korEPAT},
+    .stopFirst = true,
+    .guardFirst = true,
+};
+const PropertySpec kMeasureTdEchoPatNumValues{
+    .name = "MeasureTdEchoPatNumValues",
+    .header = "SENS:QAM:EPAT:NUMV ",
+    .words = {{korOff, "OFF"}, {korOn, "ON"}},
+    .invalid = "MeasureTdEchoPatNumValues value out of range",
+    .query = "SENS:QAM:EPAT:NUMV?",
+    .expect = "0,OFF,1,ON",
+    .replies = {{korOff, "OFF"}, {korOff, "0"}, {korOn, "ON"}, {korOn, "1"}},
+    .unknown = Unrecognised::Zero,
+    .modes = {korEPAT},
+    .stopFirst = true,
+    .guardFirst = true,
+};
+const PropertySpec kMeasureTdEchoPatScale{
+    .name = "MeasureTdEchoPatScale",
+    .header = "SENS:QAM:EPAT:SCAL ",
+    .words = {{korMicroSec, "EP1"}, {korKilometres, "EP2"}, {korMiles, "EP3"}},
+    .invalid = "MeasureTdEchoPatScale value out of range",
+    .query = "SENS:QAM:EPAT:SCAL?",
+    .expect = "EP1,EP2,EP3",
+    .unknown = Unrecognised::Zero,
+    .modes = {korEPAT},
+    .stopFirst = true,
+    .guardFirst = true,
+};
+
+// kor20sec (0) is refused: the receiver's interval starts at 40 s. The number follows
+// the header's blank with its own.
+const PropertySpec kMeasureTdEmInterval{
+    .name = "MeasureTdEmInterval",
+    .header = "SENS:QAM:EYEM:INT ",
+    .form = NumberForm::Plain,
+    .min = kor40sec,
+    .max = kor1000days,
+    .query = "SENS:QAM:EYEM:INT?",
+};
+
+// The application goes out as a digit. Its read needs a number and reads the reply
+// also during a stop (an empty reply then fails it).
+const PropertySpec kMeasureFdJitterApplication{
+    .name = "MeasureFdJitterApplication",
+    .header = "SENS:QAM:JITT:APPL ",
+    .words = {{korFdJitterCW, "0"}, {korFdJitterNoise, "1"}},
+    .invalid = "MeasureFdJitterApplication value out of range",
+    .query = "SENS:QAM:JITT:APPL?",
+    .conversion = Conversion::Int32,
+    .stopEndsGet = false,
+};
+
+}  // namespace
+
+double clsKorDx::MeasureFdSpectrumShoulderLower() { return GetNumber(kMeasureFdSpectrumShoulderLower); }
+double clsKorDx::MeasureFdSpectrumShoulderUpper() { return GetNumber(kMeasureFdSpectrumShoulderUpper); }
+double clsKorDx::MeasureFdSpectrumStartFreq() { return GetNumber(kMeasureFdSpectrumStartFreq) * 1000000.0; }
+double clsKorDx::MeasureFdSpectrumStopFreq() { return GetNumber(kMeasureFdSpectrumStopFreq) * 1000000.0; }
+KorFdSpectrumDetectors clsKorDx::MeasureFdSpectrumDetector() {
+  return static_cast<KorFdSpectrumDetectors>(GetWord(kMeasureFdSpectrumDetector));
+}
+void clsKorDx::setMeasureFdSpectrumDetector(KorFdSpectrumDetectors value) { Let(kMeasureFdSpectrumDetector, value); }
+int16_t clsKorDx::MeasureFdSpectrumAverage() {
+  int16_t intCount = 0;
+  GetNumber(kMeasureFdSpectrumAverage, driver::WholeNumber16(intCount));
+  return intCount;
+}
+
+KorFdDetectors clsKorDx::MeasureFdDetector() { return static_cast<KorFdDetectors>(GetWord(kMeasureFdDetector)); }
+void clsKorDx::setMeasureFdDetector(KorFdDetectors value) { Let(kMeasureFdDetector, value); }
+
+KorEchoPatternRanges clsKorDx::MeasureTdEchoPatRange() {
+  return static_cast<KorEchoPatternRanges>(GetWord(kMeasureTdEchoPatRange));
+}
+void clsKorDx::setMeasureTdEchoPatRange(KorEchoPatternRanges value) { Let(kMeasureTdEchoPatRange, value); }
+KorSwitchStates clsKorDx::MeasureTdEchoPatNumValues() {
+  return static_cast<KorSwitchStates>(GetWord(kMeasureTdEchoPatNumValues));
+}
+void clsKorDx::setMeasureTdEchoPatNumValues(KorSwitchStates value) { Let(kMeasureTdEchoPatNumValues, value); }
+KorEchoPatternScales clsKorDx::MeasureTdEchoPatScale() {
+  return static_cast<KorEchoPatternScales>(GetWord(kMeasureTdEchoPatScale));
+}
+void clsKorDx::setMeasureTdEchoPatScale(KorEchoPatternScales value) { Let(kMeasureTdEchoPatScale, value); }
+
+// Whatever number the receiver reports, rounded, without a check against the list.
+KorEmIntervals clsKorDx::MeasureTdEmInterval() {
+  int32_t lngInterval = 0;
+  GetNumber(kMeasureTdEmInterval, driver::WholeNumber32(lngInterval));
+  return static_cast<KorEmIntervals>(lngInterval);
+}
+void clsKorDx::setMeasureTdEmInterval(KorEmIntervals value) { Let(kMeasureTdEmInterval, value); }
+
+KorFdJitterApplications clsKorDx::MeasureFdJitterApplication() {
+  return static_cast<KorFdJitterApplications>(static_cast<int32_t>(GetNumber(kMeasureFdJitterApplication)));
+}
+void clsKorDx::setMeasureFdJitterApplication(KorFdJitterApplications value) {
+  Let(kMeasureFdJitterApplication, value);
+}
+
+}  // namespace vel::driver::dx
