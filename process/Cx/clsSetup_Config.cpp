@@ -44,7 +44,13 @@ bool clsSetup::SetConfiguration() {
       .FirstProgress = 1,
       .MaxProgress = 14,
       .Prepare = [&] { Kor(); },
-      .Opening = [&] { config::ResetReceiver(Kor(), mdblLastFrequency); },
+      .Opening =
+          [&] {
+            // The configuration sets the SAW filter itself: a bandwidth a stopped
+            // measurement kept back is not put back over it.
+            mintPendingSaw = -1;
+            config::ResetReceiver(Kor(), mdblLastFrequency);
+          },
       .Steps = {
           // The family drives ATSC whatever the setup's standard says.
           {2, [&] { config::WriteStandardOf(Kor(), korATSC); }},

@@ -12,6 +12,7 @@
 #include "process/core/MeasureGroups.h"
 #include "tests/process/MeasureFixture.h"
 #include "tests/process/MsgBoxRecorder.h"
+#include "tests/process/SimOverTcp.h"
 
 namespace vel::test {
 namespace {
@@ -498,6 +499,58 @@ TEST_F(CxMeasure, TheTenSecondsOfTheAlarmWindowHoldAcrossMidnight) {
   EXPECT_LE(second - measuring, 11.0);
   EXPECT_LT(GetClock().Timer(), 3600);  // the call ended after midnight
   EXPECT_EQ(Cell(MP_SY), "|0.0");  // the simulator's clean channel on the test's clock
+}
+
+}  // namespace
+}  // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+TEST(CxMeasureOnSimulator, AFullPassWithEveryTypeFillsEveryCellAndLeavesTheReceiverAsTheGroupsSay) {
+  SimOverTcp sim;
+  sim.rx.setClock([] { return GetClock().Monotonic(); });
+  MeasureSetup setup;
+  auto parent = std::make_shared<Recorder>(setup);
+  setup.setParent(parent);
+  setup.setFrequency(1, 473.25);
+  setup.setSymbolRate(1, 10.7622378);
+  setup.setMaxSettlingTime(10);
+  setup.setSawBw(6);
+  setup.setAutoShoulderSAW(1);
+  setup.setEqualizerState(1);
+  setup.setBerSamples(10);
+  for (int16_t t = MP_RFLEV; t <= MP_LAST; ++t) setup.setParameter(MP_MEASURE, t, true);
+  sim.Route(*setup.Settings());
+  setup.setOnline(true);
+  ASSERT_TRUE(setup.Online());
+  ASSERT_TRUE(setup.SetConfiguration());
+  setup.ResetMeasurement();
+
+  ASSERT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(setup.Result(rfValue, MP_STATUS, 1), "Done");
+  for (int16_t t = MP_RFLEV; t <= MP_LAST; ++t) {
+    const std::string prefix = setup.Result(rfPrefix, t, 1), value = setup.Result(rfValue, t, 1);
+    EXPECT_FALSE(prefix.empty() && value.empty()) << t;
+    EXPECT_NE(prefix, "---") << t;  // a clean, locked channel: every reading has its value
+  }
+  EXPECT_EQ(setup.Result(rfPrefix, MP_SYNC, 1), "OK");
+  EXPECT_EQ(setup.Result(rfPostfix, MP_BRS, 1), "(10/10)");
+  EXPECT_EQ(setup.Result(rfValue, MP_IRD5, 1), "12.1");
+  EXPECT_EQ(setup.Result(rfValue, MP_SY, 1), "0.0");
+  EXPECT_EQ(setup.Result(rfValue, MP_DE, 1), "0.0");
+  // The shoulders' mode and span stay; the SAW filter is back at 6 MHz and the channel
+  // counts as not tuned.
+  EXPECT_EQ(sim.rx.Setting("SENS:ATSC:MEAS").value_or(""), "SP_2");
+  EXPECT_EQ(setup.Kor().StatusSawFilterBW(), driver::cx::korSaw6MHz);
+  EXPECT_DOUBLE_EQ(setup.mdblLastFrequency, -1);
+  ASSERT_FALSE(parent->bars.empty());
+  EXPECT_EQ(parent->bars.back(), 54);
+
+  // The next pass tunes again and starts in korNORM.
+  ASSERT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(setup.Result(rfValue, MP_STATUS, 1), "Done");
+  setup.setOnline(false);
 }
 
 }  // namespace
