@@ -21,9 +21,14 @@
 
 namespace vel::bench {
 
-inline uint16_t SimulatorPort() {
+// The simulated receiver behind SimulatorPort (its history, its clock).
+inline vel::sim::Receiver& SimulatorReceiver() {
   static vel::sim::Receiver rx;
-  static vel::sim::Server server(rx);
+  return rx;
+}
+
+inline uint16_t SimulatorPort() {
+  static vel::sim::Server server(SimulatorReceiver());
   static uint16_t port = [] {
     uint16_t p = server.ListenTcp();
     server.Start();
@@ -51,6 +56,9 @@ class BareSocket {
   ~BareSocket() { ::close(mFd); }
   BareSocket(const BareSocket&) = delete;
   BareSocket& operator=(const BareSocket&) = delete;
+
+  // A command without a reply; `line` ends with "\n".
+  void Send(std::string_view line) { ::send(mFd, line.data(), line.size(), 0); }
 
   // `line` ends with "\n".
   std::string Exchange(std::string_view line) {
