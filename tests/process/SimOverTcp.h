@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/omnival/OmnivalNode.h"
 #include "platform/runstate/PaceletState.h"
@@ -19,11 +20,9 @@ namespace vel::test {
 class SimOverTcp {
  public:
   // A receiver of family Cx, or of the family named.
-  explicit SimOverTcp(const std::string& family = "Cx") : rx(family), server(rx) {
-    run.Reset();
-    tcp = server.ListenTcp();
-    server.Start();
-  }
+  explicit SimOverTcp(const std::string& family = "Cx") : rx(family), server(rx) { Listen(); }
+  // A receiver of another family's profile.
+  explicit SimOverTcp(sim::FamilyProfile profile) : rx(std::move(profile)), server(rx) { Listen(); }
   ~SimOverTcp() {
     server.Stop();
     run.Reset();
@@ -36,6 +35,12 @@ class SimOverTcp {
     settings.Item("Remote Control")->setValue(Variant("TCP/IP"));
     settings.Item("TCP/IP.Remote Host")->setValue(Variant("127.0.0.1"));
     settings.Item("TCP/IP.Remote Port")->setValue(Variant(static_cast<int32_t>(tcp)));
+  }
+
+  void Listen() {
+    run.Reset();
+    tcp = server.ListenTcp();
+    server.Start();
   }
 
   ScopedVirtualClock clock;
