@@ -1,0 +1,31 @@
+#pragma once
+// What tells the two J.83 QAM families apart on one code base: family Ex (J.83/B, 64- and
+// 256-QAM) and family Dx (J.83/A and /C, 4- to 256-QAM). Everything else of the setup,
+// its file, its results and its dialog is the same code over one of these rows.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "process/core/SetupModel.h"
+
+namespace vel::process::ex {
+
+struct QamFamily {
+  std::string Tag;                 // "Ex": [Hardware] "Model", "Velproc" + Tag + ".clsSetup"
+  std::string LibraryTitle;        // "VelprocEx": the title of the library's message boxes
+  const SetupTraits* Traits;       // the type table (captions of types 22 and 23 differ)
+  double DefaultSymbolRate;        // MSymb/s of a new setup and its channel row
+  int32_t RollOffFactor;           // hundredths, of a new setup
+  int16_t ModeReadDefault;         // [Hardware] "Mode" when missing
+  std::vector<int32_t> QamOrders;  // the dialog's order-of-QAM list, in its order
+  // Choosing 64 or 256 in the dialog sets the roll-off and the default symbol rate.
+  bool OrderSetsDefaults;
+  // The receiver modes the configuration accepts, and the error text of any other.
+  std::vector<int32_t> ReceiverModes;
+  std::string ModeError;
+};
+
+// Family Ex (process/Ex) and family Dx (process/Dx).
+const QamFamily& ExFamily();
+
+}  // namespace vel::process::ex

@@ -1,0 +1,128 @@
+#include "process/Ex/frmFreqList.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "common/modFormat.h"
+#include "common/modLocaleInfo.h"
+#include "process/core/SetupDialogRows.h"
+
+namespace vel::process::ex {
+
+namespace {
+
+using process::SharedSetting;
+
+QComboBox* AddCombo(QGridLayout* grid, int& row, QWidget* page, const char* label, const char* name) {
+  auto* combo = new QComboBox(page);
+  combo->setObjectName(QString::fromUtf8(name));
+  combo->setMinimumWidth(133);
+  auto* l = new QLabel(QString::fromUtf8(label), page);
+  l->setBuddy(combo);
+  grid->addWidget(l, row, 0);
+  grid->addWidget(combo, row, 1);
+  ++row;
+  return combo;
+}
+
+}  // namespace
+
+const process::FreqSymbolRateLimits& QamFreqLimits() {
+  static const process::FreqSymbolRateLimits limits{42, 1000.0000009, 0.1, 6.999};
+  return limits;
+}
+
+frmFreqList::frmFreqList(QamSetupModel& setup, QWidget* parent)
+    : process::SetupDialog(setup,
+                           Shape{{QStringLiteral("Use&r Field"), QStringLiteral("Center &Frequency"),
+                                  QStringLiteral("Sy&mbol Rate")},
+                                 process::SetupListTable::EDIT_TEXT,
+                                 process::KF_DECIMAL,
+                                 {},
+                                 true,
+                                 true,
+                                 QamFreqLimits()},
+                           parent),
+      mSetup(setup) {
+  BuildPages();
+}
+
+void frmFreqList::BuildSettingsPage(QWidget* page) {
+  auto* grid = new QGridLayout(page);
+  int row = 0;
+  AddSettingControl(SharedSetting::Zin, grid, row, page);
+  AddSettingControl(SharedSetting::SawBw, grid, row, page);
+  cmbOrderofQam = AddCombo(grid, row, page, "&Order of QAM:", "cmbOrderofQam");
+  for (int32_t order : mSetup.Family().QamOrders) cmbOrderofQam->addItem(QString::number(order));
+  cmbRolloffFactor = AddCombo(grid, row, page, "&Rolloff Factor:", "cmbRolloffFactor");
+  for (int32_t r : {12, 13, 15, 18}) cmbRolloffFactor->addItem(QStringLiteral("0.%1").arg(r), r);
+  AddSettingControl(SharedSetting::LevelUnit, grid, row, page);
+  AddSettingControl(SharedSetting::ReferenceSource, grid, row, page);
+  AddSettingControl(SharedSetting::EqualizerState, grid, row, page);
+  AddSettingControl(SharedSetting::BerSamples, grid, row, page);
+  grid->setRowStretch(row, 1);
+  if (mSetup.Family().OrderSetsDefaults)
+    connect(cmbOrderofQam, &QComboBox::currentIndexChanged, this, [this] { cmbOrderofQam_Click(); });
+}
+
+void frmFreqList::BuildApplicationPage(QFormLayout* form) {
+  AddApplicationControl(SharedSetting::AutoShoulderSAW, form);
+  AddApplicationControl(SharedSetting::DefaultSymbolRate, form);
+}
+
+void frmFreqList::cmbOrderofQam_Click() {
+  double rate = 0;
+  int32_t rollOff = 0;
+  if (cmbOrderofQam->currentText() == QStringLiteral("64")) {
+    rollOff = 18;
+    rate = 5.056941;
+  } else if (cmbOrderofQam->currentText() == QStringLiteral("256")) {
+    rollOff = 12;
+    rate = 5.360537;
+  } else {
+    return;
+  }
+  SelectByData(cmbRolloffFactor, rollOff);
+  txtDefaultSymbolRate->setText(QString::fromStdString(FormatInvariant(rate, "#0.0000000", true)));
+}
+
+void frmFreqList::FillSettings() {
+  FillSawBwEntries({0, 2, 6, 7, 8});
+  const process::SharedDialogValues v = process::ReadSharedDialogValues(mSetup);
+  FillSettingControls(v);
+  // The order's defaults first, then the setup's own roll-off and default symbol rate.
+  SelectByText(cmbOrderofQam, std::to_string(mSetup.OrderOfQam()));
+  SelectByData(cmbRolloffFactor, mSetup.RollOffFactor());
+  txtDefaultSymbolRate->setText(QString::fromStdString(v.DefaultSymbolRate));
+}
+
+bool frmFreqList::CheckSettings() { return CheckDefaultSymbolRate(); }
+
+void frmFreqList::WriteSettings() {
+  process::SharedDialogValues v;
+  ReadSettingControls(v);
+  process::WriteSharedDialogValues(
+      mSetup, v,
+      {SharedSetting::BerSamples, SharedSetting::EqualizerState, SharedSetting::LevelUnit,
+       SharedSetting::ReferenceSource});
+  mSetup.setOrderOfQam(cmbOrderofQam->currentText().toInt());
+  mSetup.setRollOffFactor(cmbRolloffFactor->currentData().toInt());
+  process::WriteSharedDialogValues(
+      mSetup, v,
+      {SharedSetting::SawBw, SharedSetting::Zin, SharedSetting::DefaultSymbolRate, SharedSetting::MaxSettlingTime,
+       SharedSetting::AutoShoulderSAW, SharedSetting::CoupleDisplayAndSave});
+}
+
+std::string frmFreqList::ChannelThirdText(int32_t channel) {
+  return process::SymbolRateText(mSetup.SymbolRate(channel));
+}
+
+void frmFreqList::WriteChannelThird(int32_t channel, const std::string& text) {
+  mSetup.setSymbolRate(channel, ValInvariant(text));
+}
+
+QString frmFreqList::NewChannelThirdText() { return txtDefaultSymbolRate->text(); }
+
+}  // namespace vel::process::ex

@@ -1,0 +1,46 @@
+#pragma once
+// frmFreqList: the setup dialog of the J.83 QAM processes (families Ex and Dx). The shared
+// frame, list pages, notes and X-axis pages are SetupDialog's; here are the receiver
+// settings page with the order of QAM and the roll-off factor, the application page's
+// automatic SAW filter and default symbol rate, and the symbol-rate column of the channel
+// list. Family Ex's order of QAM brings its roll-off and default symbol rate with it.
+#include <QComboBox>
+
+#include "process/Ex/QamSetupModel.h"
+#include "process/core/qt/SetupDialog.h"
+
+namespace vel::process::ex {
+
+// Centre frequencies 42 to 1000.0000009 MHz, symbol rates 0.1 to 6.999 MSymb/s.
+const process::FreqSymbolRateLimits& QamFreqLimits();
+
+class frmFreqList : public process::SetupDialog {
+ public:
+  // The setup to edit (the dialog's Setup); its family decides the QAM list.
+  explicit frmFreqList(QamSetupModel& setup, QWidget* parent = nullptr);
+
+  QamSetupModel& Setup() { return mSetup; }
+
+  // ---- settings page (the shared controls are SetupDialog's) ----
+  QComboBox* cmbOrderofQam = nullptr;
+  QComboBox* cmbRolloffFactor = nullptr;
+
+  // An order chosen (also from code): family Ex's 64 and 256 set the roll-off factor and
+  // the default symbol rate box; the channel rows keep theirs.
+  void cmbOrderofQam_Click();
+
+ protected:
+  void BuildSettingsPage(QWidget* page) override;
+  void BuildApplicationPage(QFormLayout* form) override;
+  void FillSettings() override;
+  bool CheckSettings() override;
+  void WriteSettings() override;
+  std::string ChannelThirdText(int32_t channel) override;
+  void WriteChannelThird(int32_t channel, const std::string& text) override;
+  QString NewChannelThirdText() override;
+
+ private:
+  QamSetupModel& mSetup;
+};
+
+}  // namespace vel::process::ex
