@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CsvRead.h"
 #include "SetupTestSupport.h"
 #include "platform/error/VelError.h"
 #include "platform/runtime/Runtime.h"
@@ -21,13 +22,12 @@
 #include "process/core/ResultsFile.h"
 #include "process/core/ResultsTable.h"
 
-extern char** environ;
-
 using namespace vel;
 using namespace vel::process::bx;
 using setuptest::ReadBytes;
 using setuptest::TempDir;
-using Rows = std::vector<std::vector<std::string>>;
+using setuptest::ReadCsv;
+using setuptest::Rows;
 
 namespace {
 
@@ -72,62 +72,6 @@ void SmallSetup(ResultsSetup& s) {
   s.SetCell(MP_RFLEV, 1, "<", "-61.5", "(est.)");
   s.SetCell(MP_STATUS, 2, "", "Control Error");
   s.SetCell(MP_RFLEV, 2, "---", "");
-}
-
-// Files read by Python's csv module, each with its separator; one row per record. One
-// interpreter reads them all: it takes seconds to start on a slow disk.
-std::vector<Rows> ReadCsv(const std::vector<std::pair<std::string, std::string>>& files) {
-  const std::string script =
-      "import csv,sys\n"
-      "a = sys.argv[1:]\n"
-      "for path, sep in zip(a[0::2], a[1::2]):\n"
-      "  with open(path, newline='', encoding='utf-8') as f:\n"
-      "    for row in csv.reader(f, delimiter=sep, strict=True):\n"
-      "      sys.stdout.write('\\x1f'.join(row) + '\\x1e')\n"
-      "  sys.stdout.write('\\x1d')\n";
-  TempDir dir;
-  const std::string out = dir / "parsed";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> args{"python3", "-c", script};
-  for (const auto& [path, sep] : files) {
-    args.push_back(path);
-    args.push_back(sep);
-  }
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    ADD_FAILURE() << "python3 does not start";
-    return {};
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "csv could not read the files";
-  std::vector<Rows> all(1);
-  const std::string text = ReadBytes(out);
-  std::vector<std::string> fields;
-  std::string field;
-  for (const char c : text) {
-    if (c == '\x1f' || c == '\x1e') {
-      fields.push_back(field);
-      field.clear();
-      if (c == '\x1e') {
-        all.back().push_back(fields);
-        fields.clear();
-      }
-    } else if (c == '\x1d') {
-      all.emplace_back();
-    } else {
-      field += c;
-    }
-  }
-  all.pop_back();
-  return all;
 }
 
 // The static-settings lines of SmallSetup (default settings), as csv reads them.
