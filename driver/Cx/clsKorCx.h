@@ -286,14 +286,6 @@ class clsKorCx : public KorFamilyDriver {
   driver::Hooks LossOfLockDrops();
   // A pilot-value read of `row`, behind the equaliser check.
   double PilotValueRead(const driver::PropertySpec& row);
-  // A response read of `row`: the second value of the pair, or the first.
-  double ResponseRead(const driver::PropertySpec& row, bool blnSecond);
-  // Fetches `table` with `row`'s query, sent once; valid only after a complete fill.
-  void FetchTable(const driver::PropertySpec& row, driver::PairTable& table, bool& blnValid);
-  // One cell of a table for the indexed read `member`, fetched by `measure` first when
-  // the table is not valid; "---" reads 0 with the prefix "---".
-  double TableCell(const std::string& member, driver::PairTable& table, bool& blnValid,
-                   const std::function<void()>& measure, int16_t intNumber, int column, bool blnRefuseEmpty);
 };
 
 }  // namespace vel::driver::cx

@@ -73,9 +73,8 @@ const PropertySpec kMeasureTdEmInterval{
 
 }  // namespace
 
-// The pattern query goes out once, without the command layer's repeats: a pattern
-// with fewer than ten echoes holds "---" fields, which would otherwise be asked for
-// again eleven times.
+// The pattern query goes out once (FetchTable): a pattern with fewer than ten echoes
+// holds "---" fields.
 void clsKorCx::MeasureTdGhostPattern() {
   const auto& row = kMeasureTdGhostPattern;
   mstrPrefix = "---";
@@ -129,41 +128,6 @@ KorEmIntervals clsKorCx::MeasureTdEmInterval() {
   int32_t lngInterval = 0;
   GetNumber(kMeasureTdEmInterval, driver::WholeNumber32(lngInterval));
   return static_cast<KorEmIntervals>(lngInterval);
-}
-
-// ---- the tables of value pairs (ghost pattern, jitter) ----
-
-void clsKorCx::FetchTable(const driver::PropertySpec& row, driver::PairTable& table, bool& blnValid) {
-  blnValid = false;
-  Armed(row, driver::Direction::Get, [&] {
-    std::string reply;
-    {
-      driver::ScopedRetryLimit once(mintRetryLimit, 0);
-      SendCommand(std::string(row.query), &reply);
-    }
-    // A stop keeps the old cells and leaves the table to be fetched again.
-    if (mobjPacelet.StopRequested()) return;
-    table.Fill(reply);
-    blnValid = true;
-  });
-}
-
-double clsKorCx::TableCell(const std::string& member, driver::PairTable& table, bool& blnValid,
-                           const std::function<void()>& measure, int16_t intNumber, int column,
-                           bool blnRefuseEmpty) {
-  if (!blnValid) measure();
-  if (mobjPacelet.StopRequested()) return 0;
-  if (intNumber < 1 || intNumber > table.Rows())
-    Raise(member, kordrv::Raised(kordrvQueryFailed), "Get " + member + ": index value out of range");
-  const std::string& text = table.Cell(intNumber, column);
-  if (text.empty() && blnRefuseEmpty)
-    Raise(member, kordrv::Raised(kordrvQueryFailed), "Get " + member + ": no value available");
-  if (text == "---") {
-    mstrPrefix = "---";
-    return 0;
-  }
-  mstrPrefix = "";
-  return driver::ReadNumber(text);
 }
 
 }  // namespace vel::driver::cx

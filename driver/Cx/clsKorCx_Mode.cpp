@@ -7,7 +7,7 @@ namespace {
 using driver::PropertySpec;
 using driver::Word;
 
-// The let alone: the family drives ATSC only, and the value checks come first (setMode).
+// The let alone: the family drives ATSC only.
 const PropertySpec kModeLet{
     .name = "Mode",
     .header = "SYST:MODE ",
@@ -16,10 +16,6 @@ const PropertySpec kModeLet{
     // The receiver reloads its demodulator for a new standard.
     .wait = 10,
 };
-
-// The words of all fifteen standards, for the refusal of the ones this family cannot drive.
-constexpr std::string_view kModeWords[] = {"NYQI", "NYQM", "NYQN", "QAM",  "QAMA", "J83A", "J83B", "J83C",
-                                           "MPEG", "M83A", "M83B", "M83C", "DVBT", "ATSC", "NTSC"};
 
 // Each measurement's settling time after the switch (0: the wait is called with 0).
 const std::vector<Word> kMeasureModeWords = {
@@ -51,39 +47,11 @@ const PropertySpec kMeasureMode{
 
 }  // namespace
 
-void clsKorCx::setMode(KorModes value) {
-  if (value < korNYQI || value > korNTSC)
-    Raise("Mode", kordrv::Raised(kordrvInvalidPropertyValue),
-          "Invalid property value (Mode = " + driver::GeneralNumberText(value) + ")");
-  if (value != korATSC)
-    Raise("Mode", kordrv::Raised(kordrvInvalidPropertyValue),
-          "Invalid property value (Mode = " + std::string(kModeWords[value - 1]) + ")");
-  // Cleared before anything is sent, so that a failed switch leaves nothing trusted.
-  SignalPathChanged();
-  mblnMeasureModeValid = false;
-  mblnInstalledHardwareValid = false;
-  Let(kModeLet, value);
-}
+void clsKorCx::setMode(KorModes value) { LetMode(kModeLet, value); }
 
-void clsKorCx::setMeasureMode(KorMeasureModes value) {
-  Let(kMeasureMode, value,
-      {.after =
-           [&] {
-             mlngMeasureMode = value;
-             mblnMeasureModeValid = true;
-           },
-       .cleanup = [&] { mblnMeasureModeValid = false; }});
-}
+void clsKorCx::setMeasureMode(KorMeasureModes value) { LetMeasureMode(kMeasureMode, value); }
 
-KorMeasureModes clsKorCx::MeasureMode() {
-  mstrPrefix = "---";
-  // The measurement gets read this in their guards, often several times per value.
-  if (mblnMeasureModeValid) return static_cast<KorMeasureModes>(mlngMeasureMode);
-  return static_cast<KorMeasureModes>(GetWord(kMeasureMode, {.onValue = [&](double v) {
-                                                mlngMeasureMode = static_cast<int32_t>(v);
-                                                mblnMeasureModeValid = true;
-                                              }}));
-}
+KorMeasureModes clsKorCx::MeasureMode() { return static_cast<KorMeasureModes>(GetMeasureMode(kMeasureMode)); }
 
 int32_t clsKorCx::MeasureModeForGuard() { return MeasureMode(); }
 

@@ -9,24 +9,25 @@ namespace {
 using driver::PropertySpec;
 using driver::Unrecognised;
 
-constexpr const char* kResponseQuery = "READ:ATSC:AMPL_PHAS_GD:VALUE?";
-// Tries of the query until its reply holds a pair of numbers.
-constexpr int kResponseTries = 10;
+constexpr std::string_view kResponseQuery = "READ:ATSC:AMPL_PHAS_GD:VALUE?";
 
 const PropertySpec kMeasureFdPhaseResponse{
     .name = "MeasureFdPhaseResponse",
+    .query = kResponseQuery,
     .modes = {korAPH},
     .stopFirst = true,
 };
 
 const PropertySpec kMeasureFdGroupDelayResponse{
     .name = "MeasureFdGroupDelayResponse",
+    .query = kResponseQuery,
     .modes = {korAGD},
     .stopFirst = true,
 };
 
 const PropertySpec kMeasureFdAmplitudeResponse{
     .name = "MeasureFdAmplitudeResponse",
+    .query = kResponseQuery,
     .modes = {korAPH, korAGD},
     .stopFirst = true,
 };
@@ -46,31 +47,7 @@ const PropertySpec kMeasureFdDetector{
 
 }  // namespace
 
-// The receiver answers with a single number (or none) while the response is still
-// being measured, so the read asks again, 1 s apart, until a pair comes. A reply of
-// "---" is already asked for again by the command layer, and "---,---" parses as the
-// pair 0, 0 with the prefix "---": no value, but no error either.
-double clsKorCx::ResponseRead(const driver::PropertySpec& row, bool blnSecond) {
-  GuardMode(row);
-  double dblResult = 0;
-  Armed(row, driver::Direction::Get, [&] {
-    std::string reply;
-    for (int intTry = 1; intTry <= kResponseTries; ++intTry) {
-      mstrPrefix = "---";
-      SendCommand(kResponseQuery, &reply);
-      if (mobjPacelet.StopRequested()) return;
-      if (ParseValuePair(reply)) {
-        dblResult = blnSecond ? mdblPairValue2 : mdblPairValue1;
-        return;
-      }
-      mobjPacelet.Wait(1);
-    }
-    RaiseDirect(std::string(row.name), kordrv::Raised(kordrvQueryFailed),
-                "Invalid Kor response string (" + reply + ")");
-  });
-  return dblResult;
-}
-
+// Each read waits for a pair (ResponseRead).
 double clsKorCx::MeasureFdPhaseResponse() { return ResponseRead(kMeasureFdPhaseResponse, true); }
 double clsKorCx::MeasureFdGroupDelayResponse() { return ResponseRead(kMeasureFdGroupDelayResponse, true); }
 double clsKorCx::MeasureFdAmplitudeResponse() { return ResponseRead(kMeasureFdAmplitudeResponse, false); }

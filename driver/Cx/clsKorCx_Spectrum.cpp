@@ -17,8 +17,7 @@ const std::vector<int32_t> kSpectrumModes = {korSP_1, korSP_2, korSP_3};
 const std::vector<int32_t> kAveragingModes = {korSP_1, korSP_2, korSP_3, korAJIT, korPJIT};
 
 // The span limits of the receiver, in Hz.
-constexpr double kSpanEdge = 4480000;
-constexpr double kMinSpan = 1340000;
+constexpr driver::SpanLimits kSpan{.edge = 4480000, .minSpan = 1340000};
 
 const PropertySpec kMeasureFdSpectrumAverage{
     .name = "MeasureFdSpectrumAverage",
@@ -33,8 +32,7 @@ const PropertySpec kMeasureFdSpectrumAverageCount{
     .modes = kAveragingModes,
     .stopFirst = true,
 };
-constexpr const char* kAverageHeader = "SENS:ATSC:SPEC:AVG";
-constexpr const char* kAverageCountHeader = "SENS:ATSC:SPEC:AVG:COUN";
+constexpr std::string_view kAverageHeader = "SENS:ATSC:SPEC:AVG";
 
 const PropertySpec kMeasureFdSpectrumDetector{
     .name = "MeasureFdSpectrumDetector",
@@ -97,42 +95,11 @@ int16_t clsKorCx::MeasureFdSpectrumAverage() {
   return intCount;
 }
 
-// The count is checked whatever the stop request; 0 switches averaging off and leaves
-// the receiver's count as it was.
 void clsKorCx::setMeasureFdSpectrumAverageCount(int16_t value) {
-  const auto& row = kMeasureFdSpectrumAverageCount;
-  GuardMode(row);
-  if (value < 0 || value > 999)
-    Raise(std::string(row.name), kordrv::Raised(kordrvInvalidPropertyValue),
-          "MeasureFdSpectrumAverageCount value out of range");
-  Armed(row, driver::Direction::Let, [&] {
-    if (value == 0) {
-      SendCommand(std::string(kAverageHeader) + " OFF");
-      return;
-    }
-    SendCommand(std::string(kAverageHeader) + " ON");
-    SendCommand(std::string(kAverageCountHeader) + " " + std::to_string(value));
-  });
+  LetAverageCount(kMeasureFdSpectrumAverageCount, kAverageHeader, value);
 }
-
-// The count only while averaging is on; off (or a state word the receiver should not
-// send) reads 0 without asking for the count.
 int16_t clsKorCx::MeasureFdSpectrumAverageCount() {
-  const auto& row = kMeasureFdSpectrumAverageCount;
-  mstrPrefix = "---";
-  GuardMode(row);
-  int16_t intCount = 0;
-  Armed(row, driver::Direction::Get, [&] {
-    std::string reply;
-    SendCommand(std::string(kAverageHeader) + "?", &reply, std::string("0,OFF,1,ON"));
-    if (mobjPacelet.StopRequested()) return;
-    const std::string state = ParseResponse(reply);
-    if (state != "1" && state != "ON") return;
-    SendCommand(std::string(kAverageCountHeader) + "?", &reply);
-    if (mobjPacelet.StopRequested()) return;
-    intCount = rt::CInt(driver::ReadNumber(ParseResponse(reply)));
-  });
-  return intCount;
+  return GetAverageCount(kMeasureFdSpectrumAverageCount, kAverageHeader);
 }
 
 KorFdSpectrumDetectors clsKorCx::MeasureFdSpectrumDetector() {
@@ -143,32 +110,14 @@ void clsKorCx::setMeasureFdSpectrumDetector(KorFdSpectrumDetectors value) { Let(
 double clsKorCx::MeasureFdSpectrumShoulderLower() { return GetNumber(kMeasureFdSpectrumShoulderLower); }
 double clsKorCx::MeasureFdSpectrumShoulderUpper() { return GetNumber(kMeasureFdSpectrumShoulderUpper); }
 
-double clsKorCx::MeasureFdSpectrumStartFreq() { return GetNumber(kMeasureFdSpectrumStartFreq) * 1000000.0; }
-double clsKorCx::MeasureFdSpectrumStopFreq() { return GetNumber(kMeasureFdSpectrumStopFreq) * 1000000.0; }
+double clsKorCx::MeasureFdSpectrumStartFreq() { return GetSpanEnd(kMeasureFdSpectrumStartFreq); }
+double clsKorCx::MeasureFdSpectrumStopFreq() { return GetSpanEnd(kMeasureFdSpectrumStopFreq); }
 
-// Each end is checked against the receiver's other end, read afresh (a failure of that
-// read is reported as that read's own; a value that is no number is outside). While a
-// stop is requested that read returns 0 and the value goes out unchecked.
 void clsKorCx::setMeasureFdSpectrumStartFreq(double value) {
-  const auto& row = kMeasureFdSpectrumStartFreq;
-  Let(row, value / 1000000.0, {.guard = [&] {
-        const double dblStop = MeasureFdSpectrumStopFreq();
-        const bool blnOutside = !(value >= -kSpanEdge && value <= dblStop - kMinSpan);
-        if (blnOutside && !mobjPacelet.StopRequested())
-          Raise(std::string(row.name), kordrv::Raised(kordrvInvalidPropertyValue),
-                "MeasureFdSpectrumStartFreq value out of range");
-      }});
+  LetSpanEnd(kMeasureFdSpectrumStartFreq, value, true, kSpan, [&] { return MeasureFdSpectrumStopFreq(); });
 }
-
 void clsKorCx::setMeasureFdSpectrumStopFreq(double value) {
-  const auto& row = kMeasureFdSpectrumStopFreq;
-  Let(row, value / 1000000.0, {.guard = [&] {
-        const double dblStart = MeasureFdSpectrumStartFreq();
-        const bool blnOutside = !(value >= dblStart + kMinSpan && value <= kSpanEdge);
-        if (blnOutside && !mobjPacelet.StopRequested())
-          Raise(std::string(row.name), kordrv::Raised(kordrvInvalidPropertyValue),
-                "MeasureFdSpectrumStopFreq value out of range");
-      }});
+  LetSpanEnd(kMeasureFdSpectrumStopFreq, value, false, kSpan, [&] { return MeasureFdSpectrumStartFreq(); });
 }
 
 }  // namespace vel::driver::cx

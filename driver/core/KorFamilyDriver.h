@@ -48,6 +48,12 @@ struct FamilyWords {
   bool attenuatorChecksRoute = true;
 };
 
+// The limits of a family's spectrum span, in Hz.
+struct SpanLimits {
+  double edge;     // the farthest either end may lie from the centre
+  double minSpan;  // the least distance between the ends
+};
+
 class KorFamilyDriver : public KorDriver, public IDriverIdentify {
  public:
   ~KorFamilyDriver() override;
@@ -144,6 +150,36 @@ class KorFamilyDriver : public KorDriver, public IDriverIdentify {
   bool HasSwitchableImpedance();
 
   const FamilyWords& Words() const { return mWords; }
+
+  // ---- engine operations over a family's rows (KorFamilyRows.cpp) ----
+  // The standard by `row` (its words are the standards the family drives): a value
+  // outside the fifteen is refused by its number, one the family does not drive by its
+  // word; the option, measurement-mode and signal-path caches are dropped before the
+  // command goes out.
+  void LetMode(const PropertySpec& row, int32_t value);
+  // The measurement mode by `row`, kept once the receiver took it; a failed let leaves
+  // no copy.
+  void LetMeasureMode(const PropertySpec& row, int32_t value);
+  // From the driver's copy while it is valid, else asked by `row` (under the
+  // connection's own time-out; only the let names one) and kept.
+  int32_t GetMeasureMode(const PropertySpec& row);
+  // Fetches `table` with `row`'s query, sent once; valid only after a complete fill.
+  void FetchTable(const PropertySpec& row, PairTable& table, bool& blnValid);
+  // One cell of a table for the indexed read `member`, fetched by `measure` first when
+  // the table is not valid; "---" reads 0 with the prefix "---".
+  double TableCell(const std::string& member, PairTable& table, bool& blnValid, const std::function<void()>& measure,
+                   int16_t intNumber, int column, bool blnRefuseEmpty);
+  // A response read by `row`'s query, tried up to 10 times until the reply is a pair:
+  // the second value of the pair, or the first.
+  double ResponseRead(const PropertySpec& row, bool blnSecond);
+  // Spectrum averaging behind one member: `header` switches it ("... ON"/"... OFF") and
+  // `header` + ":COUN" holds the count.
+  void LetAverageCount(const PropertySpec& row, std::string_view header, int16_t value);
+  int16_t GetAverageCount(const PropertySpec& row, std::string_view header);
+  // The spectrum's span ends, in Hz here and in MHz at the receiver.
+  void LetSpanEnd(const PropertySpec& row, double value, bool blnStart, const SpanLimits& limits,
+                  const std::function<double()>& otherEnd);
+  double GetSpanEnd(const PropertySpec& row);
 
  private:
   // Field `index` of the identity for the IDriverIdentify member `member`.

@@ -2,6 +2,7 @@
 // the alarm statistics report.
 #include "driver/core/KorDriver.h"
 #include "driver/core/KorNumbers.h"
+#include "platform/runtime/Runtime.h"
 
 namespace vel::driver {
 namespace {
@@ -15,6 +16,12 @@ const driver::PropertySpec kReferenceLocked{
     .parse = false,
 };
 
+// The reply as a number, one pair of enclosing quotes removed; -1 when it is no number.
+double ReferenceState(std::string_view reply) {
+  if (reply.size() >= 2 && reply.front() == '"' && reply.back() == '"') reply = reply.substr(1, reply.size() - 2);
+  return rt::TryParseNumber(reply).value_or(-1);
+}
+
 }  // namespace
 
 bool KorDriver::ReferenceLocked() {
@@ -23,8 +30,10 @@ bool KorDriver::ReferenceLocked() {
     std::string reply;
     SendCommand(std::string(kReferenceLocked.query), &reply, std::string(*kReferenceLocked.expect));
     if (mobjPacelet.StopRequested()) return;
-    // Read as a number: a reply without one (after the repeats) counts as 0, locked.
-    const double unlocked = driver::ReadNumber(reply);
+    // Only a reply that is the number 0 or 1 (in one pair of quotes or none) says
+    // anything: an empty or garbled reply left after the repeats must not pass for a
+    // locked reference.
+    const double unlocked = ReferenceState(reply);
     if (unlocked == 0) {
       locked = true;
     } else if (unlocked != 1) {

@@ -189,14 +189,11 @@ void KorDriver::GetSteps(const driver::PropertySpec& p, const driver::Hooks& hoo
   if (hooks.guard) hooks.guard();
   Armed(p, driver::Direction::Get, [&] {
     if (p.guardArmed) GuardMode(p, true);
+    // The row's time-out is its let's: a get runs under the connection's own.
     std::string reply;
-    {
-      std::optional<ScopedTimeout> timeout;
-      if (p.timeout > 0) timeout.emplace(*this, p.timeout);
-      SendCommand(std::string(p.query), &reply,
-                  p.expect ? std::optional<std::string>(std::string(*p.expect)) : std::nullopt,
-                  std::string(p.delimiter));
-    }
+    SendCommand(std::string(p.query), &reply,
+                p.expect ? std::optional<std::string>(std::string(*p.expect)) : std::nullopt,
+                std::string(p.delimiter));
     // A stop leaves the result at 0, False or "" and the reply unread.
     if (p.stopEndsGet && mobjPacelet.StopRequested()) return;
     const std::string value = p.parse ? ParseResponse(reply) : reply;

@@ -86,7 +86,8 @@ struct PropertySpec {
   // "Invalid property value (" + name + " = %v)".
   std::string_view invalid = {};
   int32_t invalidNumber = vbObjectError + 380;
-  // The let's own time-out for its command (seconds; 0: the connection's stays).
+  // The let's (or method's) own time-out for its command (seconds; 0: the connection's
+  // stays). A get of the same row runs under the connection's time-out.
   float timeout = 0;
   // Wait after a successful command (seconds; -1: none; 0 calls the wait with 0).
   float wait = -1;

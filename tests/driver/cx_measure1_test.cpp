@@ -421,7 +421,8 @@ TEST_F(CxMeasure, LockReadsReportALossOfLockAndDropTheGhostPattern) {
 }
 
 TEST_F(CxMeasure, ReferenceLockedReadsTheReplyAsItCame) {
-  const std::pair<const char*, bool> cases[] = {{"0", true}, {"1", false}, {"1.0", false}, {" 0", true}};
+  const std::pair<const char*, bool> cases[] = {
+      {"0", true}, {"1", false}, {"1.0", false}, {" 0", true}, {"\"1\"", false}, {"\"0\"", true}};
   for (const auto& [reply, locked] : cases) {
     SCOPED_TRACE(reply);
     driver.mstrPrefix = "*";
@@ -435,16 +436,22 @@ TEST_F(CxMeasure, ReferenceLockedReadsTheReplyAsItCame) {
   ExpectRaises([&] { driver.ReferenceLocked(); }, kInvalid, "clsKorCx.ReferenceLocked",
                "Device reported an unrecognised equalizer setting (2)");
   EXPECT_EQ(Sent(*port, "SENS:REF:UNL?"), 11);
+  // "10" holds both expected words; out of its quotes it is neither state.
   Use(Wire().ask("SENS:REF:UNL?", "\"10\""));
-  // "10" holds both expected words; with its quotes it reads as no number: locked.
-  EXPECT_TRUE(driver.ReferenceLocked());
+  ExpectRaises([&] { driver.ReferenceLocked(); }, kInvalid, "clsKorCx.ReferenceLocked",
+               "Device reported an unrecognised equalizer setting (\"10\")");
   EXPECT_EQ(Prefix(), "*");
   EXPECT_TRUE(port->done());
 
-  // A reply with neither word is asked for again, then read: no number counts as 0.
-  UseRule(Always("NO REF"));
-  EXPECT_TRUE(driver.ReferenceLocked());
-  EXPECT_EQ(Sent(*port, "SENS:REF:UNL?"), 11);
+  // A reply with neither word, or none at all, is asked for again and then refused: it
+  // never passes for a locked reference.
+  for (const char* reply : {"NO REF", ""}) {
+    SCOPED_TRACE(reply);
+    UseRule(Always(reply));
+    ExpectRaises([&] { driver.ReferenceLocked(); }, kInvalid, "clsKorCx.ReferenceLocked",
+                 std::string("Device reported an unrecognised equalizer setting (") + reply + ")");
+    EXPECT_EQ(Sent(*port, "SENS:REF:UNL?"), 11);
+  }
 
   Use(Wire().refused("SENS:REF:UNL?"));
   ExpectRaises([&] { driver.ReferenceLocked(); }, kQueryFailed, "clsKorCx.ReferenceLocked",

@@ -101,6 +101,8 @@ TEST_F(CxSettings, MeasureModeRefusesUndefinedAndOutOfRange) {
 TEST_F(CxSettings, MeasureModeGetFillsTheCopy) {
   Use(Wire().ask("SENS:ATSC:MEAS?", "PJIT"));
   EXPECT_EQ(driver.MeasureMode(), korPJIT);
+  // Only the let names a time-out: the query runs under the connection's.
+  EXPECT_EQ(TimeoutAt("SENS:ATSC:MEAS?"), 5);
   EXPECT_TRUE(driver.mblnMeasureModeValid);
   EXPECT_EQ(driver.MeasureMode(), korPJIT);  // the second read sends nothing
   EXPECT_TRUE(port->done());
