@@ -19,13 +19,4 @@ std::vector<std::string> clsSetup::ResultsStaticLines(const std::string& sep, bo
   return bx::ResultsStaticLines(*this, sep, blnFreqAxisIsX);
 }
 
-// The channel measurement of this family (tuning, settling and the parameter groups) is
-// not part of this library yet. A channel is never reported as measured: its status says
-// so and the call fails, which the main program treats as a failed step.
-bool clsSetup::Measure(int32_t lIndex, bool) {
-  mobjResults.SetText(rfValue, MP_STATUS, lIndex, "Control Error");
-  UpdateGridCell(lIndex, -1);
-  return false;
-}
-
 }  // namespace vel::process::bx

@@ -27,6 +27,7 @@ class clsSetup : public process::ProcessPlugin<clsSetup, BxSetupModel, driver::b
   bool SetConfiguration() override;
 
   // ---- IMeasure: the measuring side ----
+  // Measures every selected type of row lIndex (clsSetup_Measure.cpp).
   bool Measure(int32_t lIndex, bool blnRunMode) override;
   void ResetMeasurement(int32_t lngItem = 0) override;
 
@@ -36,6 +37,18 @@ class clsSetup : public process::ProcessPlugin<clsSetup, BxSetupModel, driver::b
   // The frequency in MHz that the receiver was last tuned to; -1 after its reset, so
   // that the next channel is tuned afresh.
   double mdblLastFrequency = 0;
+
+ private:
+  // ---- the channel measurement (clsSetup_Measure.cpp) ----
+  // The synchronising phase: tuning, measurement mode, BER reset, the lock waits with the
+  // stream of the row's priority. Returns the BER time (s) at a new frequency, else 0.
+  double Synchronise(int32_t lIndex, double dblFrequency, clsTimeout& objSettling, process::MeasureSequence& seq);
+  // Level, lock flags, offsets, the transmission parameters and the stream's bit rate.
+  void MeasureLevelAndTps(int32_t lIndex, process::MeasureSequence& seq);
+  // The hierarchy alpha that the synchronising phase read (non-hierarchical when not).
+  driver::bx::KorStatusAlphas mudtAlpha = driver::bx::kor1NH;
+  // The FFT mode of the channel, read when the carrier is locked, also when not shown.
+  driver::bx::KorStatusFftModes mudtFftMode = driver::bx::kor2k;
 };
 
 }  // namespace vel::process::bx

@@ -37,10 +37,6 @@ class clsSetup : public process::ProcessPlugin<clsSetup, CxSetupModel, driver::c
   // The results-file lines of the rejection filter.
   std::string OwnStaticValue(int16_t type) override;
 
-  // ---- the channel measurement (clsSetup_Measure.cpp) ----
-  // The level, offset and bitrate groups (types 19, 20, 21, 26).
-  void MeasureRfLevelCell(int32_t lngRow, process::MeasureSequence& seq);
-  void MeasurePilotOffsetCell(int32_t lngRow, process::MeasureSequence& seq);
   // ---- the parameter groups (clsSetup_Groups.cpp) ----
   friend class CxGroupHost;
   // This object as the shared groups see it.

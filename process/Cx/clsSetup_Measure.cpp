@@ -44,66 +44,6 @@ clsSetup::clsSetup() : ProcessPlugin(CxMeasureTypes(), CxFileLayout) {}
 
 // ---- the channel measurement ----
 
-void clsSetup::MeasureRfLevelCell(int32_t lngRow, process::MeasureSequence& seq) {
-  if (!Parameter(MP_MEASURE, MP_RFLEV)) return;
-  seq.Step([&] { ClearResultCell(MP_RFLEV, lngRow); });
-  seq.Step([&] { seq.Status = CheckLockStatus(seq.Status, 15); });
-  if ((seq.Status & process::MeasureSequence::kBusted) != 0) {
-    seq.Step([&] { mobjResults.SetText(rfPrefix, MP_RFLEV, lngRow, "---"); });
-  } else {
-    bool blnSignal = (seq.Status & 0x1) != 0;
-    // A signal that the lock waits missed may have come since.
-    if (!blnSignal) seq.Step([&] { blnSignal = Kor().StateSignal(); });
-    double dblLevel = 0;
-    bool blnRead = false;
-    if (blnSignal) seq.Step([&] {
-        dblLevel = Kor().MeasureRfLevel();
-        blnRead = true;
-      });
-    seq.Step([&] {
-      const std::string p = Kor().Prefix().ToString();
-      if (!p.empty() && std::string(" --- UNDER OVER ").find(p) != std::string::npos) {
-        mobjResults.SetText(rfPrefix, MP_RFLEV, lngRow, p);
-      } else if (blnRead) {
-        // A qualifier such as "<" is not shown with the level.
-        mobjResults.SetText(rfValue, MP_RFLEV, lngRow, FormatInvariant(dblLevel, {}, true));
-      } else {
-        // No signal and no level: the receiver's word for the signal ("NORF") alone.
-        mobjResults.SetText(rfPrefix, MP_RFLEV, lngRow, p.empty() ? "---" : p);
-      }
-    });
-  }
-  seq.Step([&] { UpdateGridCell(lngRow, MP_RFLEV); });
-}
-
-void clsSetup::MeasurePilotOffsetCell(int32_t lngRow, process::MeasureSequence& seq) {
-  if (!Parameter(MP_MEASURE, MP_FREQOFF)) return;
-  seq.Step([&] { ClearResultCell(MP_FREQOFF, lngRow); });
-  seq.Step([&] { seq.Status = CheckLockStatus(seq.Status, 15); });
-  if ((seq.Status & 0x4) == 0) {
-    seq.Step([&] { mobjResults.SetText(rfPrefix, MP_FREQOFF, lngRow, "---"); });
-  } else {
-    // The mean of ten readings a second apart; one reading without a value spoils it.
-    double dblSum = 0;
-    int16_t intCount = 0;
-    std::string strPrefix = "---";
-    for (int pass = 0; pass < 10; ++pass) {
-      seq.Step([&] { seq.Run().Wait(1); });
-      double dblValue = 0;
-      seq.Step([&] { dblValue = Kor().MeasurePilotFreqOffset(); });
-      seq.Step([&] { strPrefix = Kor().Prefix().ToString(); });
-      if (strPrefix == "---") break;
-      dblSum += dblValue;
-      ++intCount;
-    }
-    seq.Step([&] {
-      mobjResults.SetText(rfPrefix, MP_FREQOFF, lngRow, strPrefix);
-      if (intCount == 10) mobjResults.SetText(rfValue, MP_FREQOFF, lngRow, FormatInvariant(dblSum / 10, {}, true));
-    });
-  }
-  seq.Step([&] { UpdateGridCell(lngRow, MP_FREQOFF); });
-}
-
 bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots and runs*/) {
   process::MeasureSequence seq(mobjParent.get(), 54);
   const auto parent = [&]() -> ICallBack& {
@@ -180,13 +120,14 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
   MeasureAlarmFirst(groups);
 
   seq.StopPoint();
-  MeasureRfLevelCell(lIndex, seq);
+  MeasureRfLevelCell(lIndex, MP_RFLEV, seq, [&] { return Kor().StateSignal(); },
+                     [&] { return Kor().MeasureRfLevel(); });
   for (size_t k = 0; k < 3; ++k) {
     seq.StopPoint();
     seq.Step([&] { LockStateCellFirstPass(lIndex, seq.Status, k); });
   }
   seq.StopPoint();
-  MeasurePilotOffsetCell(lIndex, seq);
+  MeasureMeanOffsetCell(lIndex, MP_FREQOFF, seq, [&] { return Kor().MeasurePilotFreqOffset(); });
   seq.StopPoint();
   MeasureValueCell(lIndex, MP_SRO, 0x4, seq, [&] { return Kor().MeasureSymbolRateOffset(); });
   seq.StopPoint();

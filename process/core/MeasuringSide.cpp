@@ -94,6 +94,89 @@ void MeasuringSide::MeasureValueCell(int32_t lngRow, int16_t intType, int32_t ln
   seq.Step([&] { SetValueCell(lngRow, intType, DriverPrefix(), dblValue); });
 }
 
+void MeasuringSide::SetTextCell(int32_t lngRow, int16_t intType, const std::string& strPrefix,
+                                const std::string& strText) {
+  mobjResults.SetText(rfPrefix, intType, lngRow, strPrefix);
+  if (strPrefix != "---") mobjResults.SetText(rfValue, intType, lngRow, strText);
+}
+
+void MeasuringSide::MeasureTextCell(int32_t lngRow, int16_t intType, int32_t lngLockBit, MeasureSequence& seq,
+                                    const std::function<std::string()>& getter, bool blnClear) {
+  if (!MeasuredSetup().Parameter(MP_MEASURE, intType)) return;
+  if (blnClear) seq.Step([&] { ClearResultCell(intType, lngRow); });
+  seq.Step([&] { seq.Status = CheckLockStatus(seq.Status, 15); });
+  if ((seq.Status & lngLockBit) == 0) {
+    seq.Step([&] { mobjResults.SetText(rfPrefix, intType, lngRow, "---"); });
+  } else {
+    std::string strText;
+    seq.Step([&] { strText = getter(); });
+    seq.Step([&] { SetTextCell(lngRow, intType, DriverPrefix(), strText); });
+  }
+  seq.Step([&] { UpdateGridCell(lngRow, intType); });
+}
+
+void MeasuringSide::MeasureRfLevelCell(int32_t lngRow, int16_t intType, MeasureSequence& seq,
+                                       const std::function<bool()>& stateSignal,
+                                       const std::function<double()>& rfLevel) {
+  if (!MeasuredSetup().Parameter(MP_MEASURE, intType)) return;
+  seq.Step([&] { ClearResultCell(intType, lngRow); });
+  seq.Step([&] { seq.Status = CheckLockStatus(seq.Status, 15); });
+  if ((seq.Status & MeasureSequence::kBusted) != 0) {
+    seq.Step([&] { mobjResults.SetText(rfPrefix, intType, lngRow, "---"); });
+  } else {
+    bool blnSignal = (seq.Status & 0x1) != 0;
+    // A signal that the lock waits missed may have come since.
+    if (!blnSignal) seq.Step([&] { blnSignal = stateSignal(); });
+    double dblLevel = 0;
+    bool blnRead = false;
+    if (blnSignal) seq.Step([&] {
+        dblLevel = rfLevel();
+        blnRead = true;
+      });
+    seq.Step([&] {
+      const std::string p = DriverPrefix();
+      if (!p.empty() && std::string(" --- UNDER OVER ").find(p) != std::string::npos) {
+        mobjResults.SetText(rfPrefix, intType, lngRow, p);
+      } else if (blnRead) {
+        // A qualifier such as "<" is not shown with the level.
+        mobjResults.SetText(rfValue, intType, lngRow, FormatInvariant(dblLevel, {}, true));
+      } else {
+        // No signal and no level: the receiver's word for the signal ("NORF") alone.
+        mobjResults.SetText(rfPrefix, intType, lngRow, p.empty() ? "---" : p);
+      }
+    });
+  }
+  seq.Step([&] { UpdateGridCell(lngRow, intType); });
+}
+
+void MeasuringSide::MeasureMeanOffsetCell(int32_t lngRow, int16_t intType, MeasureSequence& seq,
+                                          const std::function<double()>& read) {
+  if (!MeasuredSetup().Parameter(MP_MEASURE, intType)) return;
+  seq.Step([&] { ClearResultCell(intType, lngRow); });
+  seq.Step([&] { seq.Status = CheckLockStatus(seq.Status, 15); });
+  if ((seq.Status & 0x4) == 0) {
+    seq.Step([&] { mobjResults.SetText(rfPrefix, intType, lngRow, "---"); });
+  } else {
+    double dblSum = 0;
+    int16_t intCount = 0;
+    std::string strPrefix = "---";
+    for (int pass = 0; pass < 10; ++pass) {
+      seq.Step([&] { seq.Run().Wait(1); });
+      double dblValue = 0;
+      seq.Step([&] { dblValue = read(); });
+      seq.Step([&] { strPrefix = DriverPrefix(); });
+      if (strPrefix == "---") break;
+      dblSum += dblValue;
+      ++intCount;
+    }
+    seq.Step([&] {
+      mobjResults.SetText(rfPrefix, intType, lngRow, strPrefix);
+      if (intCount == 10) mobjResults.SetText(rfValue, intType, lngRow, FormatInvariant(dblSum / 10, {}, true));
+    });
+  }
+  seq.Step([&] { UpdateGridCell(lngRow, intType); });
+}
+
 int32_t MeasuringSide::CheckLockStatus(int32_t lngStatus, int32_t lngMask) {
   const LockProbes probes = Probes();
   if ((lngStatus & lngMask & 0x1) != 0 && !probes.RfSignal()) lngStatus = (lngStatus & ~0x1) | 0x10;
@@ -165,7 +248,8 @@ bool MeasuringSide::WaitTsLock(int32_t lngRow, clsTimeout& objTimeout, MeasureSe
   return WaitLock(lngRow, objTimeout, seq, probes.TsLocked, "MPEG TS?");
 }
 
-void MeasuringSide::WaitLocks(int32_t lngRow, clsTimeout& objTimeout, MeasureSequence& seq) {
+void MeasuringSide::WaitLocks(int32_t lngRow, clsTimeout& objTimeout, MeasureSequence& seq,
+                              const StreamHooks& hooks) {
   constexpr int32_t busted = MeasureSequence::kBusted;
   if (WaitRfSignal(lngRow, objTimeout, seq) && (seq.Status & busted) == 0) seq.Status += 1;
   seq.StopPoint();
@@ -173,8 +257,15 @@ void MeasuringSide::WaitLocks(int32_t lngRow, clsTimeout& objTimeout, MeasureSeq
   seq.StopPoint();
   if (seq.Status == 3 && WaitCarrierLock(lngRow, objTimeout, seq) && (seq.Status & busted) == 0) seq.Status += 4;
   seq.StopPoint();
-  if (seq.Status == 7 && WaitTsLock(lngRow, objTimeout, seq) && (seq.Status & busted) == 0) seq.Status += 8;
+  if (seq.Status == 7) {
+    if (hooks.BeforeTsWait) hooks.BeforeTsWait();
+    if (WaitTsLock(lngRow, objTimeout, seq) && (seq.Status & busted) == 0) seq.Status += 8;
+  }
   seq.StopPoint();
+  if (hooks.AfterTsWait) {
+    hooks.AfterTsWait();
+    seq.StopPoint();
+  }
 }
 
 }  // namespace vel::process

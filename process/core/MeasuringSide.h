@@ -128,6 +128,23 @@ class MeasuringSide : public IMeasure {
   // of the call: cleared, the locks rechecked, then read or marked "---".
   void MeasureValueCell(int32_t lngRow, int16_t intType, int32_t lngLockBit, MeasureSequence& seq,
                         const std::function<double()>& getter);
+  // A text cell behind the lock gate `lngLockBit`: cleared, the locks rechecked, then the
+  // driver's prefix and the text, or "---" alone (no lock, or the driver's prefix says so).
+  // A step that cleared the cell itself passes blnClear False.
+  void MeasureTextCell(int32_t lngRow, int16_t intType, int32_t lngLockBit, MeasureSequence& seq,
+                       const std::function<std::string()>& getter, bool blnClear = true);
+  // The text cell's filling after the gate passed and the text was read.
+  void SetTextCell(int32_t lngRow, int16_t intType, const std::string& strPrefix, const std::string& strText);
+  // The RF level cell: after a lock recheck a signal that the waits missed is asked for
+  // again; the level then read shows without its qualifier, and only the receiver's
+  // words "---", "UNDER" and "OVER" stand in the prefix. Without a signal no level is read
+  // and the prefix shows the driver's word for the signal ("---" when it has none).
+  void MeasureRfLevelCell(int32_t lngRow, int16_t intType, MeasureSequence& seq,
+                          const std::function<bool()>& stateSignal, const std::function<double()>& rfLevel);
+  // The mean of ten readings a second apart behind the carrier lock; a reading without a
+  // value ends the series and leaves "---" alone.
+  void MeasureMeanOffsetCell(int32_t lngRow, int16_t intType, MeasureSequence& seq,
+                             const std::function<double()>& read);
 
   // ---- the lock status word ----
   // Rechecks the states of the lock status word that are set in both it and lngMask;
@@ -153,7 +170,14 @@ class MeasuringSide : public IMeasure {
   // The four waits in order, each reached state adding its bit to seq.Status (1, 2, 4,
   // 8); the carrier waits only for signal and reference, the stream only for all three.
   // A stop point follows each wait. Runs inside the synchronising phase.
-  void WaitLocks(int32_t lngRow, clsTimeout& objTimeout, MeasureSequence& seq);
+  // A receiver that puts out one of two hierarchical streams gives the hooks: the first
+  // runs before the stream wait (with carrier, signal and reference), the second after
+  // its stop point, followed by one more stop point.
+  struct StreamHooks {
+    std::function<void()> BeforeTsWait;
+    std::function<void()> AfterTsWait;
+  };
+  void WaitLocks(int32_t lngRow, clsTimeout& objTimeout, MeasureSequence& seq, const StreamHooks& hooks = {});
 
   MeasureTypes mTypes;
   // The main window's call-back (IMeasure.Parent).

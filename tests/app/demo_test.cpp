@@ -50,10 +50,9 @@ TEST_F(Demo, PassesTheHardwareCheckAndMeasuresEveryChannelOfTheSimulatedReceiver
 }
 
 // The DVB-T demo (VELMAR_DEMO_FAMILY=Bx scripts/run) with the family Bx plug-in against the
-// simulated Bx receiver, given the DVB-T option: the hardware check passes and the
-// receiver is configured from the setup. The channel measurement of family Bx is not in
-// its plug-in yet, so the first channel ends the snapshot as a failed step.
-TEST_F(Demo, TheDvbTDemoPassesTheHardwareCheckAndConfiguresTheSimulatedReceiver) {
+// simulated Bx receiver, given the DVB-T option: the hardware check passes, the
+// receiver is configured from the setup and every channel of the list is measured.
+TEST_F(Demo, TheDvbTDemoConfiguresTheSimulatedReceiverAndMeasuresEveryChannel) {
   const char* demo = std::getenv("VELMAR_DEMO_SETUP");
   const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
   if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocBx.so"))
@@ -80,9 +79,12 @@ TEST_F(Demo, TheDvbTDemoPassesTheHardwareCheckAndConfiguresTheSimulatedReceiver)
   EXPECT_EQ(rx.Count("SYST:RES"), 1) << "SetConfiguration ran";
   EXPECT_EQ(rx.Query("SENSE:DVBT:FILTER:SAW?"), "MHZ8");
   EXPECT_EQ(rx.Query("UNIT:LEVEL:POWER?"), "DBUV") << "the demo's level unit";
-  EXPECT_EQ(w.StatusPanel(1), "Measurement aborted due to communication fault");
-  EXPECT_EQ(w.Measure()->Result(rfValue, 15, 1), "Control Error");
-  EXPECT_FALSE(w.Measure()->Measured(1));
+  EXPECT_EQ(w.StatusPanel(1), "Measurement complete");
+  ASSERT_GT(w.Setup()->ListSize(), 0);
+  for (int32_t channel = 1; channel <= w.Setup()->ListSize(); ++channel) {
+    EXPECT_TRUE(w.Measure()->Measured(channel)) << "channel " << channel;
+    EXPECT_EQ(w.Measure()->Result(rfValue, 15, channel), "Done") << "channel " << channel;
+  }
   setMainWindow(nullptr);
   server.Stop();
 }

@@ -16,6 +16,7 @@
 #include "process/Cx/clsSetup.h"
 #include "sim/Receiver.h"
 #include "tests/driver/DriverFixture.h"
+#include "tests/process/CallLog.h"
 #include "tests/process/ScriptedReceiver.h"
 
 namespace vel::test {
@@ -30,37 +31,7 @@ class MeasureSetup : public clsSetup {
   using clsSetup::mdblLastFrequency;
 };
 
-// The call-backs as lines; a whole-row grid update notes the status cell it shows.
-class Recorder : public ICallBack {
- public:
-  explicit Recorder(MeasureSetup& setup) : mSetup(setup) {}
-  void SetStatusText(const std::string& strStatus) override { calls.push_back("status " + strStatus); }
-  void SetProgressBar(double dValue, const std::optional<Variant>& vMax) override {
-    bars.push_back(dValue);
-    if (vMax) calls.push_back("bar max " + vMax->ToString());
-  }
-  int32_t ErrInfo(const std::string&, bool) override { return 6; }
-  void UpdateGrid(int32_t lIndex, int16_t intParameter) override {
-    if (intParameter == -1) {
-      shown.push_back(mSetup.Result(rfValue, MP_STATUS, lIndex));
-    } else {
-      grid.push_back(std::to_string(intParameter) + ":" + mSetup.Result(rfPrefix, intParameter, lIndex) + "|" +
-                     mSetup.Result(rfValue, intParameter, lIndex) + "|" +
-                     mSetup.Result(rfPostfix, intParameter, lIndex));
-    }
-  }
-  void Notify(double dblFrequency, const Variant& varData) override {
-    calls.push_back("notify " + Variant(dblFrequency).ToString() + " " + varData.ToString());
-  }
-
-  std::vector<std::string> calls;
-  std::vector<double> bars;
-  std::vector<std::string> shown;  // the status cell at each whole-row update
-  std::vector<std::string> grid;   // "type:prefix|value|postfix" at each update of one cell
-
- private:
-  MeasureSetup& mSetup;
-};
+using Recorder = CallLog<MeasureSetup, MP_STATUS>;
 
 // Option bits of "READ:INFO:DATA?".
 constexpr uint32_t kP8 = 0x1, kEamod = 0x2, kRb = 0x4, kS7 = 0x4000, kExtRef = 0x2000000;
