@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +153,24 @@ TEST_F(BxMeasure, ADriverErrorEndsTheCallFalseWithControlError) {
   // The cells before the failure keep their readings.
   EXPECT_EQ(Cell(MP_SYNC), "OK|");
   EXPECT_FALSE(setup.Result(rfValue, MP_FREQOFF, 1).empty());
+}
+
+TEST_F(BxMeasure, TheCellsShowTheReceiversWordsAndTexts) {
+  Connect();
+  Select({MP_RFLEV, MP_TPS_GI});
+  setup.ResetMeasurement();
+  script.Answer("READ:DVBT:TPS:GUARD:INTERVAL?", {"1/8"});
+  ASSERT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(Cell(MP_TPS_GI), "|'1/8'");
+
+  // No signal: the level is not read, the receiver's word for the signal stands alone.
+  script.Answer("READ:SIGN:RF?", std::deque<std::string>(60, "NORF"));
+  mark = port->calls().size();
+  ASSERT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(Count(Sent(), "READ:RF:LEVEL?"), 0u);
+  EXPECT_EQ(Cell(MP_RFLEV), "NORF|");
+  EXPECT_EQ(Cell(MP_TPS_GI), "---|");
+  EXPECT_EQ(setup.Result(rfValue, MP_STATUS, 1), "Done");
 }
 
 TEST_F(BxMeasure, AFailedTuningLeavesTheFrequencyUntuned) {
