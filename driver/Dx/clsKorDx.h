@@ -224,6 +224,30 @@ class clsKorDx : public KorFamilyDriver {
   void setMeasureTdEmInterval(KorEmIntervals value);
   KorFdJitterApplications MeasureFdJitterApplication();
   void setMeasureFdJitterApplication(KorFdJitterApplications value);
+  // The span ends are each checked against the other end as the receiver holds it.
+  void setMeasureFdSpectrumStartFreq(double value);
+  void setMeasureFdSpectrumStopFreq(double value);
+  // 0: averaging off; 1 to 999 sweeps.
+  int16_t MeasureFdSpectrumAverageCount();
+  void setMeasureFdSpectrumAverageCount(int16_t value);
+
+  // ---- echo pattern, jitter tables, responses (clsKorDx_Tables.cpp) ----
+  // Ten echoes, kept until the signal path changes; needs korEPAT and the equaliser on.
+  void MeasureTdEchoPattern();
+  // Echo 1 to 10 of the kept pattern (measured first when none is kept).
+  double EchoPatternAtten(int16_t intNumber);
+  double EchoPatternDelay(int16_t intNumber);
+  // Seven pairs each, in korAJIT; a table stays readable until it is measured again.
+  void MeasureFdJitterAmplitude();
+  void MeasureFdJitterPhase();
+  double AmplitudeJitterValue(int16_t intNumber);
+  double AmplitudeJitterFreq(int16_t intNumber);
+  double PhaseJitterValue(int16_t intNumber);
+  double PhaseJitterFreq(int16_t intNumber);
+  // Amplitude in korAPH and korAGD, phase in korAPH, group delay in korAGD.
+  double MeasureFdAmplitudeResponse();
+  double MeasureFdPhaseResponse();
+  double MeasureFdGroupDelayResponse();
 
  protected:
   // For a family that is this driver under another name (family Ex).
@@ -248,6 +272,12 @@ class clsKorDx : public KorFamilyDriver {
 
   // The stored echo pattern is the last one measured on this signal path.
   bool mblnEchoPatternValid = false;
+  driver::PairTable mobjEchoPattern{10};
+  // The jitter tables (value, frequency).
+  driver::PairTable mobjAmplitudeJitter{7};
+  bool mblnAmplitudeJitterValid = false;
+  driver::PairTable mobjPhaseJitter{7};
+  bool mblnPhaseJitterValid = false;
 
  private:
   // Drops the echo pattern when a lock read reports a loss of lock.

@@ -1,5 +1,5 @@
-// The settings of the measurements: spectrum detector, averaging progress, span ends
-// and shoulders; the response detector; the echo pattern's range, numeric values and
+// The settings of the measurements: spectrum detector, averaging and its progress, span
+// ends and shoulders; the response detector; the echo pattern's range, numeric values and
 // scale; the eye-monitor interval; the jitter application. Nothing is kept in the
 // driver; each member runs in the measurement modes of its measurement.
 #include "driver/Dx/clsKorDx.h"
@@ -26,17 +26,28 @@ const PropertySpec kMeasureFdSpectrumShoulderUpper{.name = "MeasureFdSpectrumSho
                                                    .query = "READ:QAM:SPECTRUM:SHO:UPP?",
                                                    .modes = kSpectrumModes,
                                                    .stopFirst = true};
-// The span ends come in MHz; their reads leave the prefix as the previous member left it.
+// The span ends go out and come back in MHz, written to 10 kHz; their reads leave the
+// prefix as the previous member left it.
 const PropertySpec kMeasureFdSpectrumStartFreq{.name = "MeasureFdSpectrumStartFreq",
+                                               .header = "SENS:QAM:SPEC:FREQ:STAR ",
+                                               .form = NumberForm::Rounded,
+                                               .pattern = "0.00",
                                                .query = "SENS:QAM:SPEC:FREQ:STAR?",
                                                .presetPrefix = false,
                                                .modes = kSpectrumModes,
-                                               .stopFirst = true};
+                                               .stopFirst = true,
+                                               .guardFirst = true};
 const PropertySpec kMeasureFdSpectrumStopFreq{.name = "MeasureFdSpectrumStopFreq",
+                                              .header = "SENS:QAM:SPEC:FREQ:STOP ",
+                                              .form = NumberForm::Rounded,
+                                              .pattern = "0.00",
                                               .query = "SENS:QAM:SPEC:FREQ:STOP?",
                                               .presetPrefix = false,
                                               .modes = kSpectrumModes,
-                                              .stopFirst = true};
+                                              .stopFirst = true,
+                                              .guardFirst = true};
+// The receiver's span: either end at most 4.48 MHz from the centre, 1.34 MHz apart.
+constexpr driver::SpanLimits kSpan{.edge = 4480000, .minSpan = 1340000};
 const PropertySpec kMeasureFdSpectrumDetector{
     .name = "MeasureFdSpectrumDetector",
     .header = "SENS:QAM:SPEC:DET ",
@@ -53,6 +64,11 @@ const PropertySpec kMeasureFdSpectrumAverage{.name = "MeasureFdSpectrumAverage",
                                              .query = "READ:QAM:SPEC:AVG:COUN?",
                                              .modes = kAveragingModes,
                                              .stopFirst = true};
+// Averaging on or off under this header, its count under header + ":COUN".
+const PropertySpec kMeasureFdSpectrumAverageCount{.name = "MeasureFdSpectrumAverageCount",
+                                                  .modes = kAveragingModes,
+                                                  .stopFirst = true};
+constexpr std::string_view kAverageHeader = "SENS:QAM:SPEC:AVG";
 
 const PropertySpec kMeasureFdDetector{
     .name = "MeasureFdDetector",
@@ -134,8 +150,14 @@ const PropertySpec kMeasureFdJitterApplication{
 
 double clsKorDx::MeasureFdSpectrumShoulderLower() { return GetNumber(kMeasureFdSpectrumShoulderLower); }
 double clsKorDx::MeasureFdSpectrumShoulderUpper() { return GetNumber(kMeasureFdSpectrumShoulderUpper); }
-double clsKorDx::MeasureFdSpectrumStartFreq() { return GetNumber(kMeasureFdSpectrumStartFreq) * 1000000.0; }
-double clsKorDx::MeasureFdSpectrumStopFreq() { return GetNumber(kMeasureFdSpectrumStopFreq) * 1000000.0; }
+double clsKorDx::MeasureFdSpectrumStartFreq() { return GetSpanEnd(kMeasureFdSpectrumStartFreq); }
+double clsKorDx::MeasureFdSpectrumStopFreq() { return GetSpanEnd(kMeasureFdSpectrumStopFreq); }
+void clsKorDx::setMeasureFdSpectrumStartFreq(double value) {
+  LetSpanEnd(kMeasureFdSpectrumStartFreq, value, true, kSpan, [&] { return MeasureFdSpectrumStopFreq(); });
+}
+void clsKorDx::setMeasureFdSpectrumStopFreq(double value) {
+  LetSpanEnd(kMeasureFdSpectrumStopFreq, value, false, kSpan, [&] { return MeasureFdSpectrumStartFreq(); });
+}
 KorFdSpectrumDetectors clsKorDx::MeasureFdSpectrumDetector() {
   return static_cast<KorFdSpectrumDetectors>(GetWord(kMeasureFdSpectrumDetector));
 }
@@ -144,6 +166,12 @@ int16_t clsKorDx::MeasureFdSpectrumAverage() {
   int16_t intCount = 0;
   GetNumber(kMeasureFdSpectrumAverage, driver::WholeNumber16(intCount));
   return intCount;
+}
+int16_t clsKorDx::MeasureFdSpectrumAverageCount() {
+  return GetAverageCount(kMeasureFdSpectrumAverageCount, kAverageHeader);
+}
+void clsKorDx::setMeasureFdSpectrumAverageCount(int16_t value) {
+  LetAverageCount(kMeasureFdSpectrumAverageCount, kAverageHeader, value);
 }
 
 KorFdDetectors clsKorDx::MeasureFdDetector() { return static_cast<KorFdDetectors>(GetWord(kMeasureFdDetector)); }

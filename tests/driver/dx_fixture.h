@@ -19,7 +19,9 @@ class DxState : public DriverProbe<driver::dx::clsKorDx> {
   using KorDriver::mstrInstalledHardware;
   using KorDriver::mstrPostfix;
   using KorDriver::mstrResponseString;
+  using driver::dx::clsKorDx::mblnAmplitudeJitterValid;
   using driver::dx::clsKorDx::mblnEchoPatternValid;
+  using driver::dx::clsKorDx::mblnPhaseJitterValid;
 };
 
 class DxTest : public ScriptedDriverTest<DxState> {
