@@ -8,7 +8,7 @@ using driver::NumberForm;
 using driver::PropertySpec;
 using driver::Word;
 
-// The let alone: the family drives DVB-T only, and the value checks come first (setMode).
+// The family drives DVB-T only.
 const PropertySpec kModeLet{
     .name = "Mode",
     .header = "SYST:MODE ",
@@ -17,10 +17,6 @@ const PropertySpec kModeLet{
     // The receiver reloads its demodulator for a new standard.
     .wait = 10,
 };
-
-// The words of all fifteen standards, for the refusal of the ones this family cannot drive.
-constexpr std::string_view kModeWords[] = {"NYQI", "NYQM", "NYQN", "QAM",  "QAMA", "J83A", "J83B", "J83C",
-                                           "MPEG", "M83A", "M83B", "M83C", "DVBT", "ATSC", "NTSC"};
 
 const std::vector<Word> kMeasureModeWords = {
     {korNORM, "NORM"}, {korCDI, "CDI"},   {korMDB, "MDB"},   {korMPCT, "MPCT"}, {korINT, "INT"},
@@ -82,38 +78,11 @@ clsKorBx::clsKorBx() : KorFamilyDriver(BxWords()) {}
 
 clsKorBx::~clsKorBx() = default;
 
-void clsKorBx::setMode(KorModes value) {
-  if (value < korNYQI || value > korNTSC)
-    Raise("Mode", kordrv::Raised(kordrvInvalidPropertyValue),
-          "Invalid property value (Mode = " + driver::GeneralNumberText(value) + ")");
-  if (value != korDVBT)
-    Raise("Mode", kordrv::Raised(kordrvInvalidPropertyValue),
-          "Invalid property value (Mode = " + std::string(kModeWords[value - 1]) + ")");
-  // Cleared before anything is sent, so that a failed switch leaves nothing trusted.
-  SignalPathChanged();
-  mblnMeasureModeValid = false;
-  mblnInstalledHardwareValid = false;
-  Let(kModeLet, value);
-}
+// Only korDVBT is driven; the refusals and the caches dropped are the core's.
+void clsKorBx::setMode(KorModes value) { LetMode(kModeLet, value); }
 
-void clsKorBx::setMeasureMode(KorMeasureModes value) {
-  Let(kMeasureMode, value,
-      {.after =
-           [&] {
-             mlngMeasureMode = value;
-             mblnMeasureModeValid = true;
-           },
-       .cleanup = [&] { mblnMeasureModeValid = false; }});
-}
-
-KorMeasureModes clsKorBx::MeasureMode() {
-  mstrPrefix = "---";
-  if (mblnMeasureModeValid) return static_cast<KorMeasureModes>(mlngMeasureMode);
-  return static_cast<KorMeasureModes>(GetWord(kMeasureMode, {.onValue = [&](double v) {
-                                                mlngMeasureMode = static_cast<int32_t>(v);
-                                                mblnMeasureModeValid = true;
-                                              }}));
-}
+void clsKorBx::setMeasureMode(KorMeasureModes value) { LetMeasureMode(kMeasureMode, value); }
+KorMeasureModes clsKorBx::MeasureMode() { return static_cast<KorMeasureModes>(GetMeasureMode(kMeasureMode)); }
 
 int32_t clsKorBx::MeasureModeForGuard() { return MeasureMode(); }
 

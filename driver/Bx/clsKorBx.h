@@ -11,6 +11,7 @@
 
 #include "driver/Bx/clsStatistics.h"
 #include "driver/core/KorFamilyDriver.h"
+#include "driver/core/KorPairTable.h"
 
 namespace vel::driver::bx {
 
@@ -181,6 +182,31 @@ class clsKorBx : public KorFamilyDriver {
   void setMeasureOfdmStopCarrier(int16_t value);
   void MeasureOfdmCarrierRange(int16_t intStart, int16_t intStop);
 
+  // ---- spectrum (clsKorBx_Spectrum.cpp); the span in Hz, in the spectrum modes only ----
+  double MeasureFdSpectrumStartFreq();
+  void setMeasureFdSpectrumStartFreq(double value);
+  double MeasureFdSpectrumStopFreq();
+  void setMeasureFdSpectrumStopFreq(double value);
+  KorFdSpectrumDetectors MeasureFdSpectrumDetector();
+  void setMeasureFdSpectrumDetector(KorFdSpectrumDetectors value);
+  // 0 switches averaging off; 1 to 999 switch it on with that count.
+  int16_t MeasureFdSpectrumAverageCount();
+  void setMeasureFdSpectrumAverageCount(int16_t value);
+  // The averages taken so far.
+  int16_t MeasureFdSpectrumAverage();
+  double MeasureFdSpectrumShoulderLower();
+  double MeasureFdSpectrumShoulderUpper();
+
+  // ---- frequency and impulse responses (clsKorBx_Response.cpp) ----
+  double MeasureFdAmplitudeResponse();
+  double MeasureFdPhaseResponse();
+  double MeasureFdGroupDelayResponse();
+  // Fetches the 25 echoes into the driver; the indexed reads (1 to 25) serve from there
+  // and measure only when no response is kept.
+  void MeasureTdImpulseResponse();
+  double ImpulseResponseAtten(int16_t intNumber);
+  double ImpulseResponseDelay(int16_t intNumber);
+
   // ---- crest factor (clsKorBx_Measure.cpp) ----
   double MeasureTdCcdfCrestFactorMargin();
   double MeasureTdCcdfCrestFactorMax();
@@ -209,7 +235,9 @@ class clsKorBx : public KorFamilyDriver {
   int32_t ProbedSawFilter() override { return StatusSawFilterBW(); }
   void setProbedSawFilter(int32_t value) override { setStatusSawFilterBW(static_cast<KorStatusSawFilterBWs>(value)); }
 
-  // The kept impulse response is the last one measured.
+  // The kept impulse response (attenuation, delay of each echo, as the receiver wrote
+  // them) is the last one measured.
+  driver::PairTable mobjImpulseResponse{25};
   bool mblnImpulseResponseValid = false;
 
  private:

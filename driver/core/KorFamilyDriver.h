@@ -52,6 +52,8 @@ struct FamilyWords {
 struct SpanLimits {
   double edge;     // the farthest either end may lie from the centre
   double minSpan;  // the least distance between the ends
+  // Hz in the receiver's unit of the span commands (MHz; 10 kHz for family Bx).
+  double unit = 1000000.0;
 };
 
 class KorFamilyDriver : public KorDriver, public IDriverIdentify {
@@ -179,7 +181,7 @@ class KorFamilyDriver : public KorDriver, public IDriverIdentify {
   // The spectrum's span ends, in Hz here and in MHz at the receiver.
   void LetSpanEnd(const PropertySpec& row, double value, bool blnStart, const SpanLimits& limits,
                   const std::function<double()>& otherEnd);
-  double GetSpanEnd(const PropertySpec& row);
+  double GetSpanEnd(const PropertySpec& row, const SpanLimits& limits);
 
  private:
   // Field `index` of the identity for the IDriverIdentify member `member`.

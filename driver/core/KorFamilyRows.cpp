@@ -164,7 +164,7 @@ int16_t KorFamilyDriver::GetAverageCount(const PropertySpec& row, std::string_vi
 // read returns 0 and the value goes out unchecked.
 void KorFamilyDriver::LetSpanEnd(const PropertySpec& row, double value, bool blnStart, const SpanLimits& limits,
                                  const std::function<double()>& otherEnd) {
-  Let(row, value / 1000000.0, {.guard = [&] {
+  Let(row, value / limits.unit, {.guard = [&] {
         const double dblOther = otherEnd();
         const bool blnOutside = blnStart ? !(value >= -limits.edge && value <= dblOther - limits.minSpan)
                                          : !(value >= dblOther + limits.minSpan && value <= limits.edge);
@@ -174,6 +174,8 @@ void KorFamilyDriver::LetSpanEnd(const PropertySpec& row, double value, bool bln
       }});
 }
 
-double KorFamilyDriver::GetSpanEnd(const PropertySpec& row) { return GetNumber(row) * 1000000.0; }
+double KorFamilyDriver::GetSpanEnd(const PropertySpec& row, const SpanLimits& limits) {
+  return GetNumber(row) * limits.unit;
+}
 
 }  // namespace vel::driver

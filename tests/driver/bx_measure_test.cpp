@@ -28,6 +28,7 @@ struct Guarded {
 const std::set<int> kPar{korPAR};
 const std::set<int> kCrest{korADIS, korCCDF, korCENV};
 const std::set<int> kWindow{korCDI, korMDB, korMPCT, korINT, korIQ, korAPH, korAGD, korPOL, korPAR};
+const std::set<int> kSpectrum{korSP_1, korSP_2, korSP_3};
 
 const Guarded kGuarded[] = {
     {"MeasureFrequencyOffset", [](clsKorBx& d) { d.MeasureFrequencyOffset(); }, {korNORM}},
@@ -50,6 +51,18 @@ const Guarded kGuarded[] = {
     {"MeasureOfdmStartCarrier", [](clsKorBx& d) { d.setMeasureOfdmStartCarrier(0); }, kWindow},
     {"MeasureOfdmStopCarrier", [](clsKorBx& d) { d.setMeasureOfdmStopCarrier(100); }, kWindow},
     {"MeasureOfdmCarrierRange", [](clsKorBx& d) { d.MeasureOfdmCarrierRange(0, 100); }, kWindow},
+    {"MeasureFdSpectrumStartFreq", [](clsKorBx& d) { d.MeasureFdSpectrumStartFreq(); }, kSpectrum},
+    {"MeasureFdSpectrumStopFreq", [](clsKorBx& d) { d.setMeasureFdSpectrumStopFreq(4000000); }, kSpectrum},
+    {"MeasureFdSpectrumDetector", [](clsKorBx& d) { d.setMeasureFdSpectrumDetector(korMAX); }, kSpectrum},
+    {"MeasureFdSpectrumAverageCount", [](clsKorBx& d) { d.setMeasureFdSpectrumAverageCount(50); }, kSpectrum},
+    {"MeasureFdSpectrumAverageCount", [](clsKorBx& d) { d.MeasureFdSpectrumAverageCount(); }, kSpectrum},
+    {"MeasureFdSpectrumAverage", [](clsKorBx& d) { d.MeasureFdSpectrumAverage(); }, kSpectrum},
+    {"MeasureFdSpectrumShoulderLower", [](clsKorBx& d) { d.MeasureFdSpectrumShoulderLower(); }, kSpectrum},
+    {"MeasureFdSpectrumShoulderUpper", [](clsKorBx& d) { d.MeasureFdSpectrumShoulderUpper(); }, kSpectrum},
+    {"MeasureFdAmplitudeResponse", [](clsKorBx& d) { d.MeasureFdAmplitudeResponse(); }, {korAPH, korAGD}},
+    {"MeasureFdPhaseResponse", [](clsKorBx& d) { d.MeasureFdPhaseResponse(); }, {korAPH}},
+    {"MeasureFdGroupDelayResponse", [](clsKorBx& d) { d.MeasureFdGroupDelayResponse(); }, {korAGD}},
+    {"MeasureTdImpulseResponse", [](clsKorBx& d) { d.MeasureTdImpulseResponse(); }, {korIR_1}},
 };
 
 // Members that run in every mode.
@@ -71,6 +84,8 @@ std::optional<std::string> AnyAnswer(const std::string& cmd) {
   if (cmd == "READ:DVBT:OFDM:UNLOCKED?") return "0";
   if (cmd == "READ:DVBT:FFT:MODE?" || cmd == "READ:DVBT:TPS:FFT:MODE?") return "8K";
   if (cmd == "SENSE:DVBT:CARRIER:START_STOP?") return "0,200";
+  if (cmd == "READ:DVBT:AMPL_PHAS_GD:VALUE?") return "0.5,1.5";
+  if (cmd == "SENS:DVBT:SPEC:FREQ:STAR?") return "-448";
   if (cmd.back() == '?' || cmd.find("? ") != std::string::npos) return "1";
   return std::nullopt;
 }

@@ -210,6 +210,36 @@ TEST_F(BxOnSimulator, EveryMeasurementInItsMode) {
   EXPECT_EQ(driver.MeasureOfdmStartCarrier(), 100);
   EXPECT_EQ(driver.MeasureOfdmStopCarrier(), 5000);
 
+  // The shoulders, as the measurement process reads them.
+  driver.setMeasureMode(korSP_3);
+  driver.setMeasureFdSpectrumStartFreq(-4000000);
+  driver.setMeasureFdSpectrumStopFreq(4000000);
+  EXPECT_EQ(driver.MeasureFdSpectrumStartFreq(), -4000000);
+  EXPECT_EQ(driver.MeasureFdSpectrumStopFreq(), 4000000);
+  driver.setMeasureFdSpectrumDetector(korMAX);
+  EXPECT_EQ(driver.MeasureFdSpectrumDetector(), korMAX);
+  driver.setMeasureFdSpectrumAverageCount(0);
+  EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 0);
+  driver.setMeasureFdSpectrumAverageCount(50);
+  EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 50);
+  int16_t taken = 0;
+  for (int look = 0; look < 10 && taken < 50; ++look) taken = driver.MeasureFdSpectrumAverage();
+  EXPECT_EQ(taken, 50);
+  EXPECT_EQ(driver.MeasureFdSpectrumShoulderLower(), -52.3);
+  EXPECT_EQ(driver.MeasureFdSpectrumShoulderUpper(), -51.8);
+
+  // Responses and the impulse response.
+  driver.setMeasureMode(korAPH);
+  EXPECT_EQ(driver.MeasureFdAmplitudeResponse(), 0.42);
+  EXPECT_EQ(driver.MeasureFdPhaseResponse(), 1.75);
+  driver.setMeasureMode(korAGD);
+  EXPECT_EQ(driver.MeasureFdGroupDelayResponse(), 0.031);
+  driver.setMeasureMode(korIR_1);
+  EXPECT_EQ(driver.ImpulseResponseAtten(1), 0);
+  EXPECT_EQ(driver.ImpulseResponseAtten(5), 25);
+  EXPECT_EQ(driver.ImpulseResponseDelay(5), 5.5);
+  EXPECT_EQ(rx.Count("READ:DVBT:IRESPONSE:PEAK?"), 1);
+
   // Crest factor after its acquisition.
   driver.setMeasureMode(korCCDF);
   EXPECT_EQ(driver.MeasureTdCcdfCrestFactorMax(), 0);
