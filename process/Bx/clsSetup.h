@@ -34,10 +34,6 @@ class clsSetup : public process::ProcessPlugin<clsSetup, BxSetupModel, driver::b
  protected:
   std::vector<std::string> ResultsStaticLines(const std::string& sep, bool blnFreqAxisIsX) override;
 
-  // The frequency in MHz that the receiver was last tuned to; -1 after its reset, so
-  // that the next channel is tuned afresh.
-  double mdblLastFrequency = 0;
-
  private:
   // ---- the channel measurement (clsSetup_Measure.cpp) ----
   // The synchronising phase: tuning, measurement mode, BER reset, the lock waits with the

@@ -38,9 +38,6 @@ class clsSetup : public process::ProcessPlugin<clsSetup, CxSetupModel, driver::c
   std::string OwnStaticValue(int16_t type) override;
 
   // ---- the parameter groups (clsSetup_Groups.cpp) ----
-  friend class CxGroupHost;
-  // This object as the shared groups see it.
-  std::unique_ptr<process::GroupHost> MakeGroupHost();
   // The monitoring, sync-loss and data-error times of a new alarm report.
   process::AlarmTimes ReadAlarmTimes();
   // The first alarm snapshot, right after the measuring phase begins.
@@ -49,14 +46,6 @@ class clsSetup : public process::ProcessPlugin<clsSetup, CxSetupModel, driver::c
   // stop points: responses, crest factors, ghost pattern, VSB quality, pilot value, bit
   // errors, the second alarm snapshot and the shoulders.
   void MeasureLaterGroups(process::MeasureGroups& g, process::MeasureSequence& seq);
-  // A SAW bandwidth that a stopped call could not put back (-1: none), restored by the
-  // next call before it tunes.
-  int32_t mintPendingSaw = -1;
-  void RestorePendingSaw(process::MeasureGroups& g);
-
-  // The pilot frequency in MHz that Measure last tuned the receiver to; a channel at
-  // another frequency is tuned afresh. -1 after the receiver's reset.
-  double mdblLastFrequency = 0;
 };
 
 }  // namespace vel::process::cx

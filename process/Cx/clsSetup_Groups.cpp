@@ -11,37 +11,11 @@ namespace vel::process::cx {
 
 using namespace driver::cx;
 
-// The process object as the shared groups see it.
-class CxGroupHost : public process::GroupHost {
- public:
-  explicit CxGroupHost(clsSetup& setup) : mSetup(setup) {}
-  bool Selected(int16_t type) override { return mSetup.Parameter(MP_MEASURE, type); }
-  void ClearCell(int16_t type, int32_t row) override { mSetup.ClearResultCell(type, row); }
-  void SetText(ResultFields field, int16_t type, int32_t row, const std::string& text) override {
-    mSetup.mobjResults.SetText(field, type, row, text);
-  }
-  void UpdateGrid(int32_t row, int16_t type) override { mSetup.UpdateGridCell(row, type); }
-  int32_t CheckLock(int32_t status, int32_t mask) override { return mSetup.CheckLockStatus(status, mask); }
-  std::string Prefix() override { return mSetup.DriverPrefix(); }
-  std::string Postfix() override { return mSetup.Kor().Postfix().ToString(); }
-  std::string ResponseString() override { return mSetup.Kor().ResponseString().ToString(); }
-  int32_t MeasureMode() override { return mSetup.Kor().MeasureMode(); }
-  void SetMeasureMode(int32_t mode) override { mSetup.Kor().setMeasureMode(static_cast<KorMeasureModes>(mode)); }
-  void SetValueCell(int32_t row, int16_t type, const std::string& prefix, double value) override {
-    mSetup.SetValueCell(row, type, prefix, value);
-  }
-
- private:
-  clsSetup& mSetup;
-};
-
 namespace {
 
 constexpr int32_t kCarrier = 0x4, kSignalAndReference = 0x1 | 0x2;
 
 }  // namespace
-
-std::unique_ptr<process::GroupHost> clsSetup::MakeGroupHost() { return std::make_unique<CxGroupHost>(*this); }
 
 process::AlarmTimes clsSetup::ReadAlarmTimes() {
   const auto report = Kor().AlarmStatistics();
@@ -52,13 +26,6 @@ void clsSetup::MeasureAlarmFirst(process::MeasureGroups& g) {
   g.AlarmFirst(MP_SY, MP_DE, [&] { return ReadAlarmTimes(); });
 }
 
-void clsSetup::RestorePendingSaw(process::MeasureGroups& g) {
-  g.RestorePendingSaw(mintPendingSaw, [&](int32_t bw) {
-    Kor().setStatusSawFilterBW(static_cast<KorStatusSawFilterBWs>(bw));
-    mdblLastFrequency = -1;
-  });
-}
-
 void clsSetup::MeasureLaterGroups(process::MeasureGroups& g, process::MeasureSequence& seq) {
   auto& kor = Kor();
 
@@ -67,47 +34,39 @@ void clsSetup::MeasureLaterGroups(process::MeasureGroups& g, process::MeasureSeq
   const auto response = [&](KorMeasureModes mode) {
     return process::ModeSwitch{mode, {[&] { kor.setMeasureFdDetector(korFdPEAK); }}, 3};
   };
-  seq.StopPoint();
-  g.Prepare(g.FirstSelected({MP_AR, MP_PR}), 15, kCarrier, response(korAPH), g.EqualiserOn);
-  seq.StopPoint();
-  g.GatedValue(MP_AR, kCarrier, [&] { return kor.MeasureFdAmplitudeResponse(); });
-  seq.StopPoint();
-  g.GatedValue(MP_PR, kCarrier, [&] { return kor.MeasureFdPhaseResponse(); });
-  // The amplitude alone is read again in korAGD, where it replaces the first reading.
-  const auto amplitudeAlone = [&] { return g.Selected(MP_AR) && !g.Selected(MP_PR); };
-  seq.StopPoint();
-  g.Prepare(amplitudeAlone() ? MP_AR : g.Selected(MP_GD) ? MP_GD : 0, 15, kCarrier, response(korAGD), g.EqualiserOn);
-  seq.StopPoint();
-  if (amplitudeAlone()) g.GatedValue(MP_AR, kCarrier, [&] { return kor.MeasureFdAmplitudeResponse(); });
-  seq.StopPoint();
-  g.GatedValue(MP_GD, kCarrier, [&] { return kor.MeasureFdGroupDelayResponse(); });
+  g.FrequencyResponse({.Amplitude = {MP_AR, [&] { return kor.MeasureFdAmplitudeResponse(); }},
+                       .Phase = {MP_PR, [&] { return kor.MeasureFdPhaseResponse(); }},
+                       .GroupDelay = {MP_GD, [&] { return kor.MeasureFdGroupDelayResponse(); }},
+                       .AmplitudePhase = response(korAPH),
+                       .AmplitudeGroupDelay = response(korAGD),
+                       .LockBits = kCarrier,
+                       .Extra = g.EqualiserOn});
 
   // Crest factors: the CCDF acquisition polled to 100 within 120 s, then the readings.
-  seq.StopPoint();
-  g.CrestAcquire({MP_CFMAR, MP_CFMAX, MP_CFCUR}, kSignalAndReference, {korCCDF},
-                 [&] { return kor.MeasureTdCrestFactorAqu(); });
-  const auto crestGate = [&] { return !g.CrestTimedOut(); };
-  seq.StopPoint();
-  g.GatedValue(MP_CFMAR, kSignalAndReference, [&] { return kor.MeasureTdCcdfCrestFactorMargin(); }, crestGate);
-  seq.StopPoint();
-  g.GatedValue(MP_CFMAX, kSignalAndReference, [&] { return kor.MeasureTdCcdfCrestFactorMax(); }, crestGate);
-  seq.StopPoint();
-  g.GatedValue(MP_CFCUR, kSignalAndReference, [&] { return kor.MeasureTdCcdfCrestFactorCurrent(); }, crestGate);
+  g.CrestFactors({.Margin = {MP_CFMAR, [&] { return kor.MeasureTdCcdfCrestFactorMargin(); }},
+                  .Max = {MP_CFMAX, [&] { return kor.MeasureTdCcdfCrestFactorMax(); }},
+                  .Current = {MP_CFCUR, [&] { return kor.MeasureTdCcdfCrestFactorCurrent(); }},
+                  .LockBits = kSignalAndReference,
+                  .Mode = {korCCDF},
+                  .ReadAcquisition = [&] { return kor.MeasureTdCrestFactorAqu(); }});
 
   // Ghost pattern: the first five of the receiver's ten peaks, attenuation then delay.
-  std::vector<process::MeasureGroups::GhostCell> ghosts;
+  process::MeasureGroups::EchoGroup ghosts;
   for (int16_t n = 1; n <= 5; ++n) {
-    ghosts.push_back({static_cast<int16_t>(36 + 2 * n), [&kor, n] { return kor.GhostPatternAtten(n); }});
-    ghosts.push_back({static_cast<int16_t>(37 + 2 * n), [&kor, n] { return kor.GhostPatternDelay(n); }});
+    ghosts.Cells.push_back({static_cast<int16_t>(36 + 2 * n), [&kor, n] { return kor.GhostPatternAtten(n); }});
+    ghosts.Cells.push_back({static_cast<int16_t>(37 + 2 * n), [&kor, n] { return kor.GhostPatternDelay(n); }});
   }
-  const process::ModeSwitch echo{korEPAT,
-                                 {[&] { kor.setMeasureTdEchoPatRange(korFULL); },
-                                  [&] { kor.setMeasureTdEchoPatNumValues(korOn); },
-                                  [&] { kor.setMeasureTdEchoPatScale(korMicroSec); }},
-                                 3};
-  g.GhostPrepare(ghosts, kCarrier, echo, [&] { kor.MeasureTdGhostPattern(); });
+  ghosts.LockBits = kCarrier;
+  ghosts.NeedsEqualiser = true;
+  ghosts.Mode = {korEPAT,
+                 {[&] { kor.setMeasureTdEchoPatRange(korFULL); },
+                  [&] { kor.setMeasureTdEchoPatNumValues(korOn); },
+                  [&] { kor.setMeasureTdEchoPatScale(korMicroSec); }},
+                 3};
+  ghosts.Measure = [&] { kor.MeasureTdGhostPattern(); };
+  g.EchoPrepare(ghosts);
   seq.StopPoint();
-  g.GhostCells(ghosts, kCarrier);
+  g.EchoCells(ghosts);
   seq.StopPoint();
 
   // VSB quality in korPAR, the pilot value in korPV: the driver's settling only.

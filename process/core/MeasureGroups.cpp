@@ -125,6 +125,51 @@ void MeasureGroups::GatedValue(int16_t type, int32_t lockBits, const std::functi
   }
 }
 
+void MeasureGroups::StartSettling(float seconds) {
+  mSeq.Step([&] { mSettling.Start(seconds); });
+}
+
+bool MeasureGroups::AwaitReading(const std::function<int32_t()>& read, int32_t target, bool waitFirst,
+                                 bool errorEnds) {
+  bool timedOut = false;
+  for (;;) {
+    if (waitFirst) mSeq.Step([&] { mSeq.Run().Wait(1); });
+    int32_t state = -1;
+    bool failed = true;
+    mSeq.Step([&] {
+      state = read();
+      failed = false;
+    });
+    if (state == target || (failed && errorEnds)) break;
+    if (!waitFirst) mSeq.Step([&] { mSeq.Run().Wait(1); });
+    timedOut = mSettling.State() == tmoExpired;
+    if (mSeq.Run().StopRequested() || timedOut) break;
+  }
+  mSettling.Clear();
+  return timedOut;
+}
+
+// ---- frequency response ----
+
+void MeasureGroups::FrequencyResponse(const ResponseGroup& r) {
+  const auto value = [&](const Cell& c) { GatedValue(c.Type, r.LockBits, c.Read); };
+  mSeq.StopPoint();
+  Prepare(FirstSelected({r.Amplitude.Type, r.Phase.Type}), 15, r.LockBits, r.AmplitudePhase, r.Extra);
+  mSeq.StopPoint();
+  value(r.Amplitude);
+  mSeq.StopPoint();
+  value(r.Phase);
+  // The amplitude alone is read again in the group-delay mode, where it replaces the first reading.
+  const auto amplitudeAlone = [&] { return Selected(r.Amplitude.Type) && !Selected(r.Phase.Type); };
+  mSeq.StopPoint();
+  Prepare(amplitudeAlone() ? r.Amplitude.Type : Selected(r.GroupDelay.Type) ? r.GroupDelay.Type : 0, 15, r.LockBits,
+          r.AmplitudeGroupDelay, r.Extra);
+  mSeq.StopPoint();
+  if (amplitudeAlone()) value(r.Amplitude);
+  mSeq.StopPoint();
+  value(r.GroupDelay);
+}
+
 // ---- bit error ratios and segment errors ----
 
 void MeasureGroups::BerPrepare(std::initializer_list<int16_t> types, int32_t normal, int32_t berSamples) {
@@ -140,7 +185,8 @@ void MeasureGroups::BerPrepare(std::initializer_list<int16_t> types, int32_t nor
   mSeq.Step([&] { mSettling.Start(static_cast<float>(berSamples * BerBitTime)); });
 }
 
-void MeasureGroups::BerIntegrate(int16_t type, const std::function<double()>& read, int32_t berSamples) {
+void MeasureGroups::BerIntegrate(int16_t type, const std::function<double()>& read, int32_t berSamples,
+                                 bool waitBeforeShowing) {
   if (!Selected(type)) return;
   mSeq.Step([&] { mHost.ClearCell(type, mRow); });
   Recheck(15);
@@ -161,13 +207,14 @@ void MeasureGroups::BerIntegrate(int16_t type, const std::function<double()>& re
       bool complete = false;
       mSeq.Step([&] { complete = ParseBerIntegration(post) >= berSamples; });
       if (complete) break;
+      if (waitBeforeShowing) mSeq.Step([&] { mSeq.Run().Wait(1); });
       mSeq.Step([&] {
         mHost.SetText(rfPrefix, type, mRow, pre);
         mHost.SetText(rfValue, type, mRow, ToLocaleDecimal(reading));
         mHost.SetText(rfPostfix, type, mRow, post);
         mHost.UpdateGrid(mRow, type);
       });
-      mSeq.Step([&] { mSeq.Run().Wait(1); });
+      if (!waitBeforeShowing) mSeq.Step([&] { mSeq.Run().Wait(1); });
       if (mSeq.Run().StopRequested() || mSettling.State() == tmoExpired) break;
     }
   }
@@ -259,51 +306,57 @@ void MeasureGroups::AlarmSecond(int16_t syncType, int16_t dataType, const std::f
 // ---- crest factor ----
 
 void MeasureGroups::CrestAcquire(std::initializer_list<int16_t> types, int32_t lockBits, const ModeSwitch& sw,
-                                 const std::function<int32_t()>& readAcquisition, float limitSeconds) {
+                                 const std::function<int32_t()>& readAcquisition, float limitSeconds,
+                                 bool errorEnds) {
   mCrestTimedOut = false;
   if (!Prepare(FirstSelected(types), 15, lockBits, sw)) return;
-  mSeq.Step([&] { mSettling.Start(limitSeconds); });
-  for (;;) {
-    int32_t state = -1;
-    mSeq.Step([&] { state = readAcquisition(); });
-    if (state == 100) break;
-    // A failed read goes on with the wait: the limit or a stop ends the polls.
-    mSeq.Step([&] { mSeq.Run().Wait(1); });
-    mCrestTimedOut = mSettling.State() == tmoExpired;
-    if (mSeq.Run().StopRequested() || mCrestTimedOut) break;
+  StartSettling(limitSeconds);
+  // A failed read goes on with the wait (unless `errorEnds`): the limit or a stop ends the polls.
+  mCrestTimedOut = AwaitReading(readAcquisition, 100, false, errorEnds);
+}
+
+void MeasureGroups::CrestFactors(const CrestGroup& c) {
+  mSeq.StopPoint();
+  CrestAcquire({c.Margin.Type, c.Max.Type, c.Current.Type}, c.LockBits, c.Mode, c.ReadAcquisition, c.LimitSeconds,
+               c.ErrorEndsPolls);
+  const auto inTime = [&] { return !mCrestTimedOut; };
+  for (const Cell* cell : {&c.Margin, &c.Max, &c.Current}) {
+    mSeq.StopPoint();
+    GatedValue(cell->Type, c.LockBits, cell->Read, inTime);
   }
-  mSettling.Clear();
 }
 
 // ---- echo (ghost) pattern ----
 
-void MeasureGroups::GhostPrepare(const std::vector<GhostCell>& cells, int32_t lockBits, const ModeSwitch& sw,
-                                 const std::function<void()>& measure) {
+void MeasureGroups::EchoPrepare(const EchoGroup& e) {
   int16_t first = 0;
-  for (const auto& c : cells)
+  for (const auto& c : e.Cells)
     if (Selected(c.Type)) {
       first = c.Type;
       break;
     }
-  if (Prepare(first, 15, lockBits, sw, EqualiserOn)) mSeq.Step(measure);
+  if (Prepare(first, 15, e.LockBits, e.Mode, !e.NeedsEqualiser || EqualiserOn)) mSeq.Step(e.Measure);
 }
 
-void MeasureGroups::GhostCells(const std::vector<GhostCell>& cells, int32_t lockBits) {
+void MeasureGroups::EchoCells(const EchoGroup& e) {
   bool any = false;
-  for (const auto& c : cells) any = any || Selected(c.Type);
+  for (const auto& c : e.Cells) any = any || Selected(c.Type);
   if (!any) return;
   Recheck(15);
-  const bool gate = Has(lockBits) && EqualiserOn;
-  for (const auto& c : cells) {
+  const bool gate = Has(e.LockBits) && (!e.NeedsEqualiser || EqualiserOn);
+  for (const auto& c : e.Cells) {
     // Every cell of the pattern is cleared; only the selected ones are filled again.
     mSeq.Step([&] { mHost.ClearCell(c.Type, mRow); });
-    if (!Selected(c.Type)) continue;
+    if (!Selected(c.Type)) {
+      if (gate && e.RefreshEveryCell) mSeq.Step([&] { mHost.UpdateGrid(mRow, c.Type); });
+      continue;
+    }
     if (gate) {
       ValueStep(c.Type, c.Read);
     } else {
       mSeq.Step([&] {
         mHost.SetText(rfPrefix, c.Type, mRow, "---");
-        mHost.UpdateGrid(mRow, -1);
+        mHost.UpdateGrid(mRow, e.NoLockRefreshesRow ? -1 : c.Type);
       });
     }
   }
@@ -315,6 +368,7 @@ void MeasureGroups::ShoulderPrepare(int16_t lower, int16_t upper, const Shoulder
   mShoulderPermitted = false;
   mSawSwitched = false;
   mSavedSaw = 0;
+  mChosenSaw = 0;
   const bool lowerSelected = Selected(lower);
   mShoulderSelected = lowerSelected || Selected(upper);
   if (!mShoulderSelected) return;
@@ -323,15 +377,20 @@ void MeasureGroups::ShoulderPrepare(int16_t lower, int16_t upper, const Shoulder
     // Only markers follow.
     mShoulderPermitted = true;
   } else {
+    if (saw.Choose) {
+      mSeq.Step([&] { mChosenSaw = saw.Choose(); });
+    } else {
+      mChosenSaw = saw.Chosen;
+    }
     mSeq.Step([&] { mSavedSaw = saw.ReadSaw(); });
-    mShoulderPermitted = saw.AutoSaw || mSavedSaw == saw.Chosen;
+    mShoulderPermitted = saw.AutoSaw || mSavedSaw == mChosenSaw;
   }
   if (!mShoulderPermitted) return;
   Recheck(kSignal | kReference);
   if (!Has(kSignal | kReference)) return;
-  if (mSavedSaw != saw.Chosen) mSeq.Step([&] {
+  if (mSavedSaw != mChosenSaw) mSeq.Step([&] {
       mSawSwitched = true;
-      saw.SetSaw(saw.Chosen);
+      saw.SetSaw(mChosenSaw);
     });
   mSeq.Step([&] { mHost.SetMeasureMode(saw.Spectrum.Mode); });
   for (const auto& setting : saw.Spectrum.Settings) mSeq.Step(setting);
@@ -339,6 +398,10 @@ void MeasureGroups::ShoulderPrepare(int16_t lower, int16_t upper, const Shoulder
 }
 
 void MeasureGroups::Shoulder(int16_t type, const std::function<double()>& read, float waitSeconds) {
+  Shoulder(type, read, [&] { mSeq.Step([&] { mSeq.Run().Wait(waitSeconds); }); });
+}
+
+void MeasureGroups::Shoulder(int16_t type, const std::function<double()>& read, const std::function<void()>& settle) {
   if (!Selected(type)) return;
   mSeq.Step([&] { mHost.ClearCell(type, mRow); });
   if (!mShoulderPermitted) {
@@ -349,7 +412,7 @@ void MeasureGroups::Shoulder(int16_t type, const std::function<double()>& read, 
     return;
   }
   Recheck(kSignal | kReference);
-  if (Has(kSignal | kReference)) mSeq.Step([&] { mSeq.Run().Wait(waitSeconds); });
+  if (Has(kSignal | kReference)) settle();
   Recheck(kSignal | kReference);
   if (Has(kSignal | kReference)) {
     ValueStep(type, read);
@@ -359,7 +422,7 @@ void MeasureGroups::Shoulder(int16_t type, const std::function<double()>& read, 
 }
 
 bool MeasureGroups::ShoulderRestore(const ShoulderSaw& saw, int32_t& pendingSaw) {
-  if (!mShoulderSelected || !mShoulderPermitted || mSavedSaw == saw.Chosen) return mSawSwitched;
+  if (!mShoulderSelected || !mShoulderPermitted || mSavedSaw == mChosenSaw) return mSawSwitched;
   // Without an earlier stop or error the saved bandwidth goes back (a no-op when the
   // filter was never switched); after one, only a filter the group did switch.
   if ((mSeq.Status & MeasureSequence::kBusted) != 0 && !mSawSwitched) return false;

@@ -5,9 +5,9 @@
 // two alarm-statistics snapshots, the crest-factor acquisition polls, the echo (ghost)
 // peaks, and the SAW filter switch of the spectrum shoulders with its restore.
 //
-// A family gives the groups its process object (a MeasuringSide) as a GroupHost: measure
-// flags, results table, lock recheck, its driver's measurement members and composes the steps with its
-// own type numbers, getters, modes and stop points:
+// A family gives the groups its process object as a GroupHost (ProcessPlugin::MakeGroupHost:
+// measure flags, results table, lock recheck, its driver's measurement members) and composes
+// the steps with its own type numbers, getters, modes and stop points:
 //
 //   process::MeasureGroups g(host, seq, row, settling);
 //   seq.StopPoint();
@@ -86,6 +86,12 @@ struct ModeSwitch {
 
 class MeasureGroups {
  public:
+  // A result cell of a group with its getter.
+  struct Cell {
+    int16_t Type;
+    std::function<double()> Read;
+  };
+
   MeasureGroups(GroupHost& host, MeasureSequence& seq, int32_t row, clsTimeout& settling)
       : mHost(host), mSeq(seq), mRow(row), mSettling(settling) {}
 
@@ -120,6 +126,29 @@ class MeasureGroups {
   // all of `lockBits` are set (and `extra` holds), else the no-lock marker.
   void GatedValue(int16_t type, int32_t lockBits, const std::function<double()>& read,
                   const std::function<bool()>& extra = {});
+  // The settling timer started anew with `seconds`, as a statement of its own.
+  void StartSettling(float seconds);
+  // A receiver's progress polled once a second on the settling timer (started by the
+  // caller): `read` until it gives `target`, the timer runs out or a stop comes; the timer
+  // is cleared afterwards. With `waitFirst` each poll waits its second before reading
+  // (else after it); with `errorEnds` a failed read ends the polls (else the limit or a
+  // stop does). True when the timer ran out.
+  bool AwaitReading(const std::function<int32_t()>& read, int32_t target, bool waitFirst = false,
+                    bool errorEnds = false);
+
+  // ---- frequency response ----
+
+  // Amplitude and phase in one mode, group delay (and the amplitude again when the phase
+  // is not measured, replacing the first reading) in the other, each switch behind the
+  // lock bits and the family's extra gate (the equaliser, for some).
+  struct ResponseGroup {
+    Cell Amplitude, Phase, GroupDelay;
+    ModeSwitch AmplitudePhase, AmplitudeGroupDelay;
+    int32_t LockBits = 0x4;
+    bool Extra = true;
+  };
+  // The group's six items, each opened by a stop point.
+  void FrequencyResponse(const ResponseGroup& r);
 
   // ---- bit error ratios and segment errors ----
 
@@ -131,7 +160,10 @@ class MeasureGroups {
   // An integrating type: read once a second, each reading shown with its "(a/b)" count,
   // until the count reaches berSamples, the settling timer runs out or a stop comes; the
   // final cell holds the last reading.
-  void BerIntegrate(int16_t type, const std::function<double()>& read, int32_t berSamples);
+  // With `waitBeforeShowing` the second's wait comes before each intermediate cell, else
+  // after it.
+  void BerIntegrate(int16_t type, const std::function<double()>& read, int32_t berSamples,
+                    bool waitBeforeShowing = false);
   // A single whole-number reading with its appendix (segment errors per second).
   void BerSingle(int16_t type, const std::function<int32_t()>& read);
   // The settling timer back to ready (its interval kept).
@@ -154,32 +186,55 @@ class MeasureGroups {
   // and with all of `lockBits`: the mode switch, then the acquisition read once a second
   // (on the settling timer restarted with `limitSeconds`) until it reads 100, the limit
   // has passed or a stop comes. The timer is cleared afterwards.
+  // An error in an acquisition poll ends the polls with `errorEnds`, else the loop goes on.
   void CrestAcquire(std::initializer_list<int16_t> types, int32_t lockBits, const ModeSwitch& sw,
-                    const std::function<int32_t()>& readAcquisition, float limitSeconds = 120);
+                    const std::function<int32_t()>& readAcquisition, float limitSeconds = 120,
+                    bool errorEnds = false);
   // The acquisition ran out of time: the crest readings are not made.
   bool CrestTimedOut() const { return mCrestTimedOut; }
+  // The whole group, each item opened by a stop point: the acquisition, then the three
+  // readings (margin, maximum, current) behind the lock bits and the acquisition's time.
+  struct CrestGroup {
+    Cell Margin, Max, Current;
+    int32_t LockBits = 0x1 | 0x2;
+    ModeSwitch Mode;
+    std::function<int32_t()> ReadAcquisition;
+    float LimitSeconds = 120;
+    bool ErrorEndsPolls = false;
+  };
+  void CrestFactors(const CrestGroup& c);
 
   // ---- echo (ghost) pattern ----
 
-  // The pattern's cells, attenuation and delay of each shown peak in the order given.
-  struct GhostCell {
-    int16_t Type;
-    std::function<double()> Read;
+  // The pattern's cells (attenuation and delay of each shown peak in the order given),
+  // its gate, its mode and measurement, and how the cells reach the grid.
+  struct EchoGroup {
+    std::vector<Cell> Cells;
+    int32_t LockBits = 0x4;
+    bool NeedsEqualiser = false;    // the gate needs the equaliser on (EqualiserOn)
+    ModeSwitch Mode;
+    std::function<void()> Measure;  // the pattern into the driver
+    // With the gate held, the grid is told of every cell, measured or not (else only of
+    // the measured ones).
+    bool RefreshEveryCell = false;
+    // Without the gate, a measured cell's marker refreshes the whole row (else the cell).
+    bool NoLockRefreshesRow = true;
   };
   // When any cell is selected: the grid shows the first selected, the locks are
-  // rechecked, and with all of `lockBits` and the equaliser on the mode is switched and
-  // the pattern measured.
-  void GhostPrepare(const std::vector<GhostCell>& cells, int32_t lockBits, const ModeSwitch& sw,
-                    const std::function<void()>& measure);
-  // When any cell is selected: every cell of the pattern is cleared and the selected ones
-  // filled (or marked "---", the whole row refreshed, without the locks or the equaliser).
-  void GhostCells(const std::vector<GhostCell>& cells, int32_t lockBits);
+  // rechecked, and with the gate the mode is switched and the pattern measured.
+  void EchoPrepare(const EchoGroup& e);
+  // When any cell is selected: after a lock recheck every cell of the pattern is cleared
+  // and the selected ones filled, or marked "---" without the gate; one recheck for all.
+  void EchoCells(const EchoGroup& e);
 
   // ---- spectrum shoulders and the SAW filter ----
 
   struct ShoulderSaw {
     bool AutoSaw = false;                      // the setup selects the filter itself
     int32_t Chosen = 0;                        // the bandwidth the shoulders need
+    // When given, the bandwidth is chosen by it (in place of Chosen) when the head reads
+    // the receiver's filter; after a stop or an error it stays 0.
+    std::function<int32_t()> Choose;
     std::function<int32_t()> ReadSaw;          // the receiver's SAW filter bandwidth
     std::function<void(int32_t)> SetSaw;
     ModeSwitch Spectrum;                       // the spectrum mode with its span
@@ -190,9 +245,16 @@ class MeasureGroups {
   // is permitted and nothing read); then, with the RF signal and the reference
   // (rechecked), the filter is switched when it differs and the spectrum mode set.
   void ShoulderPrepare(int16_t lower, int16_t upper, const ShoulderSaw& saw);
+  // The bandwidth the head chose, and whether the shoulders may be measured with the
+  // receiver's filter.
+  int32_t ChosenSaw() const { return mChosenSaw; }
+  bool ShoulderPermitted() const { return mShoulderPermitted; }
   // A selected shoulder: cell clear, then "WRONG SAW FILTER" without the permission; else
   // lock recheck (mask 3), the wait, lock recheck, the value or the no-lock marker.
   void Shoulder(int16_t type, const std::function<double()>& read, float waitSeconds);
+  // The same with the family's own settling between the two rechecks (its statements
+  // under the error rule), run only with the RF signal and the reference.
+  void Shoulder(int16_t type, const std::function<double()>& read, const std::function<void()>& settle);
   // Step 5: the filter the group switched goes back, also after an error; while a stop is
   // pending no command goes out and `pendingSaw` keeps the bandwidth for the next call
   // (RestorePendingSaw). True when the group changed the filter: the channel then counts
@@ -214,6 +276,7 @@ class MeasureGroups {
   bool mShoulderPermitted = false;
   bool mSawSwitched = false;
   int32_t mSavedSaw = 0;
+  int32_t mChosenSaw = 0;
 };
 
 }  // namespace vel::process

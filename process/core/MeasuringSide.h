@@ -180,6 +180,13 @@ class MeasuringSide : public IMeasure {
   void WaitLocks(int32_t lngRow, clsTimeout& objTimeout, MeasureSequence& seq, const StreamHooks& hooks = {});
 
   MeasureTypes mTypes;
+  // The frequency in MHz that Measure last tuned the receiver to; a channel at another
+  // frequency is tuned afresh. -1 after the receiver's reset or a measurement that left
+  // the receiver tuned or filtered otherwise.
+  double mdblLastFrequency = 0;
+  // A SAW bandwidth that a stopped measurement's shoulders could not put back (-1:
+  // none); the next channel puts it back before it tunes, a configuration drops it.
+  int32_t mintPendingSaw = -1;
   // The main window's call-back (IMeasure.Parent).
   std::shared_ptr<ICallBack> mobjParent;
   // The results of the channel list (built by ResetMeasurement).

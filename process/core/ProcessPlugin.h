@@ -19,10 +19,17 @@
 // The model is a SharedSettingsModel (the checks read its route, SAW filter and reference).
 // A driver whose lock probes have other names than StateSignal, ReferenceLocked,
 // MeasureCarrierLoopOutOfLock and MeasureMpegTsUnSync gives its own Probes.
+//
+// The measurement groups of process/core (MeasureGroups) reach the object through
+// MakeGroupHost: the measure flags, the result cells, the lock recheck and the driver's
+// Prefix, Postfix, ResponseString and MeasureMode.
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "process/core/DriverBinding.h"
+#include "process/core/MeasureGroups.h"
 #include "process/core/MeasuringSide.h"
 #include "process/core/SetupDialogHook.h"
 #include "process/core/SetupObject.h"
@@ -60,6 +67,43 @@ class ProcessPlugin : public SetupObject<Model>, public DriverBindingOf<Driver>,
   // ---- the measuring side's view of the setup and the receiver ----
   SetupModel& MeasuredSetup() override { return *this; }
   std::string DriverPrefix() override { return this->Kor().Prefix().ToString(); }
+  // ---- the measurement groups' view of the object ----
+  class GroupHostOf : public GroupHost {
+   public:
+    explicit GroupHostOf(ProcessPlugin& setup) : mSetup(setup) {}
+    bool Selected(int16_t type) override { return mSetup.Parameter(MP_MEASURE, type); }
+    void ClearCell(int16_t type, int32_t row) override { mSetup.ClearResultCell(type, row); }
+    void SetText(ResultFields field, int16_t type, int32_t row, const std::string& text) override {
+      mSetup.mobjResults.SetText(field, type, row, text);
+    }
+    void UpdateGrid(int32_t row, int16_t type) override { mSetup.UpdateGridCell(row, type); }
+    int32_t CheckLock(int32_t status, int32_t mask) override { return mSetup.CheckLockStatus(status, mask); }
+    std::string Prefix() override { return mSetup.DriverPrefix(); }
+    std::string Postfix() override { return mSetup.Kor().Postfix().ToString(); }
+    std::string ResponseString() override { return mSetup.Kor().ResponseString().ToString(); }
+    int32_t MeasureMode() override { return mSetup.Kor().MeasureMode(); }
+    void SetMeasureMode(int32_t mode) override {
+      using Mode = decltype(std::declval<Driver&>().MeasureMode());
+      mSetup.Kor().setMeasureMode(static_cast<Mode>(mode));
+    }
+    void SetValueCell(int32_t row, int16_t type, const std::string& prefix, double value) override {
+      mSetup.SetValueCell(row, type, prefix, value);
+    }
+
+   private:
+    ProcessPlugin& mSetup;
+  };
+  std::unique_ptr<GroupHost> MakeGroupHost() { return std::make_unique<GroupHostOf>(*this); }
+  // The SAW bandwidth a stopped measurement kept back goes to the receiver once no stop
+  // is pending; the channel then counts as not tuned.
+  void RestorePendingSaw(MeasureGroups& g) {
+    g.RestorePendingSaw(this->mintPendingSaw, [this](int32_t bw) {
+      using Saw = decltype(std::declval<Driver&>().StatusSawFilterBW());
+      this->Kor().setStatusSawFilterBW(static_cast<Saw>(bw));
+      this->mdblLastFrequency = -1;
+    });
+  }
+
   LockProbes Probes() override {
     if constexpr (requires(Driver& k) {
                     k.StateSignal();
