@@ -8,15 +8,6 @@ using driver::NumberForm;
 using driver::PropertySpec;
 using driver::Word;
 
-// The SAW filter options show only by probing: written in this order, read back.
-driver::FamilyWords DxWords() {
-  return {
-      .className = "clsKorDx",
-      .sawProbes = {{korSaw6MHz, "KOR-P24"}, {korSaw7MHz, "KOR-P26"}, {korSaw8MHz, "KOR-P27"}, {korSaw2MHz, "KOR-P29"}},
-      .stateSignalQuery = "READ:SIGNAL:RF?",
-  };
-}
-
 // The words of all fifteen standards, for the refusal of the ones this family cannot drive.
 constexpr std::string_view kModeWords[] = {"NYQI", "NYQM", "NYQN", "QAM",  "QAMA", "J83A", "J83B", "J83C",
                                            "MPEG", "M83A", "M83B", "M83C", "DVBT", "ATSC", "NTSC"};
@@ -66,7 +57,16 @@ constexpr float kResetTimeout = 100;
 
 }  // namespace
 
-clsKorDx::clsKorDx() : clsKorDx(DxWords()) {}
+// The SAW filter options show only by probing: written in this order, read back.
+driver::FamilyWords clsKorDx::QamWords(std::string className) {
+  return {
+      .className = std::move(className),
+      .sawProbes = {{korSaw6MHz, "KOR-P24"}, {korSaw7MHz, "KOR-P26"}, {korSaw8MHz, "KOR-P27"}, {korSaw2MHz, "KOR-P29"}},
+      .stateSignalQuery = "READ:SIGNAL:RF?",
+  };
+}
+
+clsKorDx::clsKorDx() : clsKorDx(QamWords("clsKorDx")) {}
 
 clsKorDx::clsKorDx(driver::FamilyWords words) : KorFamilyDriver(std::move(words)) {}
 

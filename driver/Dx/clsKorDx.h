@@ -10,8 +10,9 @@
 // Family Ex (J.83/B) is this driver once more under its own name: clsKorEx derives from
 // clsKorDx, hands the protected constructor its FamilyWords (class name "clsKorEx", so
 // that every source reads "clsKorEx.") and overrides the few virtual members it answers
-// differently (setMode, StatusOrderOfQam); the packet-error reads it carries under other
-// names go through PacketErrorRatio/PacketErrorsPerSecond with its own rows.
+// differently (setMode, OrderOfQamRead); the packet-error reads it carries under other
+// names go through PacketErrorRatio/PacketErrorsPerSecond with its own rows. Both
+// families' libraries take these classes in whole from driver/qam's KordrvQam.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -130,7 +131,7 @@ class clsKorDx : public KorFamilyDriver {
   // ---- QAM demodulator (clsKorDx_Demod.cpp) ----
   KorStatusRolloffFactors StatusRolloffFactor();
   void setStatusRolloffFactor(KorStatusRolloffFactors value);
-  virtual KorStatusOrderOfQam StatusOrderOfQam();
+  KorStatusOrderOfQam StatusOrderOfQam() { return static_cast<KorStatusOrderOfQam>(OrderOfQamRead()); }
   void setStatusOrderOfQam(KorStatusOrderOfQam value);
   // In symbols per second (100000 to 6999000).
   double StatusSymbolRate();
@@ -252,6 +253,8 @@ class clsKorDx : public KorFamilyDriver {
  protected:
   // For a family that is this driver under another name (family Ex).
   explicit clsKorDx(driver::FamilyWords words);
+  // The header words of this family's receivers, under the class name `className`.
+  static driver::FamilyWords QamWords(std::string className);
 
   // A new signal path (and going on-line) drops the echo pattern.
   void SignalPathChanged() override { mblnEchoPatternValid = false; }
@@ -262,6 +265,9 @@ class clsKorDx : public KorFamilyDriver {
   void setProbedSawFilter(int32_t value) override { setStatusSawFilterBW(static_cast<KorStatusSawFilterBWs>(value)); }
   // The guards of the measurement members read the MeasureMode get (from its copy).
   int32_t MeasureModeForGuard() override { return MeasureMode(); }
+
+  // The order of QAM as the receiver reports it (any reply without "---" is taken).
+  virtual int32_t OrderOfQamRead();
 
   // Changes of the standard go through here: `row` lists the standards the family drives.
   void LetStandard(const driver::PropertySpec& row, KorModes value);

@@ -99,9 +99,7 @@ void clsKorDx::setStatusRolloffFactor(KorStatusRolloffFactors value) {
   Let(kStatusRolloffFactor, value, {.after = [&] { SignalPathChanged(); }});
 }
 
-KorStatusOrderOfQam clsKorDx::StatusOrderOfQam() {
-  return static_cast<KorStatusOrderOfQam>(static_cast<int32_t>(GetNumber(kStatusOrderOfQam)));
-}
+int32_t clsKorDx::OrderOfQamRead() { return static_cast<int32_t>(GetNumber(kStatusOrderOfQam)); }
 void clsKorDx::setStatusOrderOfQam(KorStatusOrderOfQam value) {
   Let(kStatusOrderOfQam, value, {.after = [&] { SignalPathChanged(); }});
 }

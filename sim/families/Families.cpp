@@ -89,7 +89,7 @@ FamilyProfile DxProfile() {
 // A J.83/B receiver with a 6 MHz SAW filter.
 FamilyProfile ExProfile() {
   return Make({"Ex", "100377/001", "5.05", kP8 | kP33 | kS9 | kExtMem | kExtRef, {6}, "SENSE:QAM:FILTER:SAW",
-               "J83B", {{"SENS:QAM:MEAS", "NORM"}}, nullptr});
+               "J83B", {}, InstallExCommands});
 }
 
 }  // namespace vel::sim

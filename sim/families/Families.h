@@ -28,6 +28,8 @@ void InstallCxCommands(Receiver& r);
 // measurements. Family Ex's receiver speaks the same set.
 void InstallDxCommands(Receiver& r);
 void InstallDxMeasureCommands(Receiver& r);
+// Ex.cpp: the Dx set with J.83/B's orders of QAM and the segment errors' readings.
+void InstallExCommands(Receiver& r);
 // The settings the Cx driver writes and reads back (CxSettings.cpp).
 void InstallCxSettingsCommands(Receiver& r);
 // The ATSC adjacent-channel filter (CxInput.cpp).

@@ -1,213 +1,33 @@
 // clsKorDx against the simulated Dx receiver over the real TCP/IP port: every member
-// written and read back end to end.
+// written and read back end to end (the suite the two QAM families share).
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "driver/Dx/clsKorDx.h"
-#include "platform/runstate/PaceletState.h"
-#include "platform/runtime/Clock.h"
-#include "sim/Receiver.h"
-#include "sim/Server.h"
-#include "support/FakePort.h"
+#include "tests/driver/qam_sim_suite.h"
 
 namespace vel::test {
 namespace {
 
 using namespace vel::driver::dx;
 
-class DxOnSimulator : public ::testing::Test {
- protected:
-  DxOnSimulator() {
-    run.Reset();
-    const uint16_t tcp = server.ListenTcp();
-    server.Start();
-    auto settings = driver.Settings();
-    settings->Item("Remote Control")->setValue(Variant("TCP/IP"));
-    settings->Item("TCP/IP.Remote Host")->setValue(Variant("127.0.0.1"));
-    settings->Item("TCP/IP.Remote Port")->setValue(Variant(int32_t{tcp}));
-  }
-  ~DxOnSimulator() override {
-    if (driver.OnLine()) driver.setOnLine(false);
-    server.Stop();
-    run.Reset();
-  }
-
-  ScopedVirtualClock clock;
-  IPaceletState run;
-  sim::Receiver rx{"Dx"};
-  sim::Server server{rx};
-  // The serial port is a fake: the port listing at creation must not touch this
-  // computer's ports.
-  FakePort::Inject comm{"Trasso.clsComm",
-                        [] { return std::make_shared<FakePort>(FakePort::Script{}, trasso::PortKind::Comm); }};
-  clsKorDx driver;
+struct DxOnSim {
+  using Driver = clsKorDx;
+  static constexpr const char* kFamily = "Dx";
+  static constexpr const char* kSerial = "100345/002";
+  static constexpr const char* kOptions = "KOR-P8,KOR-P33,KOR-S6,EXTMEM,EXTREF,KOR-P27";
+  static constexpr KorModes kStartStandard = korJ83A;
+  static constexpr KorModes kStandard = korJ83C;
+  static constexpr KorStatusSawFilterBWs kFittedSaw = korSaw8MHz;
+  static constexpr KorStatusSawFilterBWs kOtherSaw = korSaw6MHz;
+  static constexpr KorStatusOrderOfQam kQam256 = korQam256;
+  // The packet errors of a clean channel.
+  static double ErrorRatio(clsKorDx& d) { return d.MeasurePacketErrRatio(); }
+  static int32_t ErrorsPerSecond(clsKorDx& d) { return d.MeasurePacketErrPerSec(); }
+  static constexpr double kErrorRatio = 0;
+  static constexpr int32_t kErrorsPerSecond = 0;
 };
 
-TEST_F(DxOnSimulator, ConfiguresTheReceiverAndReadsEverySettingBack) {
-  driver.setOnLine(true);
-  ASSERT_TRUE(driver.OnLine());
-  EXPECT_EQ(driver.Manufacturer(), "QADMON");
-  EXPECT_EQ(driver.SerialNumber(), "100345/002");
-  EXPECT_EQ(driver.InstalledHardware(), "KOR-P8,KOR-P33,KOR-S6,EXTMEM,EXTREF,KOR-P27");
-  EXPECT_EQ(driver.Mode(), korJ83A);
-
-  driver.Reset();
-  driver.setMode(korJ83C);
-  EXPECT_EQ(driver.Mode(), korJ83C);
-  driver.setInputPort(korReceiver75ohm);
-  EXPECT_EQ(driver.InputPort(), korReceiver75ohm);
-  driver.setInputAttenuation_Receiver(korAttenAuto);
-  EXPECT_EQ(driver.InputAttenuation_Receiver(), korAttenAuto);
-  driver.setSetupLevelUnit(korDBMV);
-  EXPECT_EQ(driver.SetupLevelUnit(), korDBMV);
-  driver.setStatusSawFilterBW(korSaw8MHz);
-  EXPECT_EQ(driver.StatusSawFilterBW(), korSaw8MHz);
-  driver.setStatusSawFilterBW(korSaw6MHz);  // not fitted: kept as it was
-  EXPECT_EQ(driver.StatusSawFilterBW(), korSaw8MHz);
-  driver.setStatusOrderOfQam(korQam256);
-  EXPECT_EQ(driver.StatusOrderOfQam(), korQam256);
-  driver.setStatusRolloffFactor(korRof0_13);
-  EXPECT_EQ(driver.StatusRolloffFactor(), korRof0_13);
-  driver.setStatusSymbolRate(6875000);
-  EXPECT_EQ(driver.StatusSymbolRate(), 6875000);
-  driver.setSpecFuncMpegDataOutputIqPosition(korInverted);
-  EXPECT_EQ(driver.SpecFuncMpegDataOutputIqPosition(), korInverted);
-  driver.setSpecFuncMinBerIntegration(korBer1000);
-  EXPECT_EQ(driver.SpecFuncMinBerIntegration(), korBer1000);
-  driver.setSpecFuncLoopAgc(korLasFast);
-  EXPECT_EQ(driver.SpecFuncLoopAgc(), korLasFast);
-  driver.setSpecFuncLoopBandwidth(korLbsHi);
-  EXPECT_EQ(driver.SpecFuncLoopBandwidth(), korLbsHi);
-  driver.setSpecFuncLoopBaudBandwidth(korLbsLo);
-  EXPECT_EQ(driver.SpecFuncLoopBaudBandwidth(), korLbsLo);
-  driver.setSpecFuncEqualizer(korEqualizerFreeze);
-  EXPECT_EQ(driver.SpecFuncEqualizer(), korEqualizerFreeze);
-  driver.setSetup10MhzRef(korExternal);
-  EXPECT_EQ(driver.Setup10MhzRef(), korExternal);
-  driver.setRF(474000000.5);
-  EXPECT_EQ(driver.RF(), 474000000.5);
-  driver.setMeasureMode(korPAR);
-  EXPECT_EQ(driver.MeasureMode(), korPAR);
-
-  driver.setMeasureCdAddNoise(korOn);
-  EXPECT_EQ(driver.MeasureCdAddNoise(), korOn);
-  driver.setMeasureCdAddNoiseCn(25.5);
-  EXPECT_EQ(driver.MeasureCdAddNoiseCn(), 25.5);
-  driver.setMeasureNoiseGenerator(31);
-  EXPECT_EQ(driver.MeasureNoiseGenerator(), 31);
-  driver.setMeasureCdSymbolCount(99999);
-  EXPECT_EQ(driver.MeasureCdSymbolCount(), 99999);
-
-  // The channel's states.
-  EXPECT_TRUE(driver.StateSignal());
-  EXPECT_FALSE(driver.MeasureCarrierLoopOutOfLock());
-  EXPECT_FALSE(driver.MeasureMpegTsUnSync());
-  EXPECT_TRUE(driver.ReferenceLocked());
-  EXPECT_EQ(driver.MeasureRfLevel(), 62.4);
-  driver.setMeasureMode(korNORM);
-  EXPECT_EQ(driver.MeasureFrequencyOffset(), -1250.5);
-  EXPECT_TRUE(rx.Errors().empty()) << rx.Errors().front();
-
-  driver.setOnLine(false);
-  EXPECT_FALSE(driver.OnLine());
-}
-
-TEST_F(DxOnSimulator, ReadsTheMeasurementsInTheirModes) {
-  driver.setOnLine(true);
-  ASSERT_TRUE(driver.OnLine());
-  driver.setMeasureMode(korPAR);
-  EXPECT_EQ(driver.MeasureQamCarrierSuppression(), 45.2);
-  EXPECT_EQ(driver.MeasureQamMerRmsDb(), 36.4);
-  EXPECT_EQ(driver.MeasureQamMerRmsPct(), 1.52);
-  EXPECT_EQ(driver.MeasureQamEvmRms(), 1.48);
-  EXPECT_EQ(driver.MeasureQamPhaseJitter(), 0.35);
-  EXPECT_EQ(driver.MeasureQamIqQuadError(), 0.12);
-  EXPECT_EQ(driver.MeasureQamIqAmplImbalance(), 0.8);
-  EXPECT_EQ(driver.MeasureQamSignalToNoiseRatio(), 35.9);
-  EXPECT_EQ(driver.MeasureQamMerPeakPct(), 5.1);
-  EXPECT_EQ(driver.MeasureQamEvmPeak(), 5.3);
-
-  driver.setMeasureMode(korNORM);
-  driver.setSpecFuncMinBerIntegration(korBer10);
-  driver.MeasureResetBer();
-  EXPECT_EQ(driver.MeasureSymbolRateOffset(), 3.2);
-  EXPECT_DOUBLE_EQ(driver.MeasureBERBeforeRS(), 1.2e-5);
-  EXPECT_EQ(driver.Postfix().ToString(), "(5/10)");
-  EXPECT_DOUBLE_EQ(driver.MeasureBERAfterRS(), 1e-9);
-  EXPECT_EQ(driver.Prefix().ToString(), "<");
-  EXPECT_EQ(driver.Postfix().ToString(), "(10/10)");
-  EXPECT_EQ(driver.MeasureTsBitrate(), 38.1);
-  EXPECT_EQ(driver.MeasurePacketErrRatio(), 0);
-  EXPECT_EQ(driver.MeasurePacketErrPerSec(), 0);
-  auto report = driver.AlarmStatistics();
-  ASSERT_TRUE(report);
-  EXPECT_DOUBLE_EQ(report->MonitoringTime(), 0.0625);
-  driver.AlarmRegisterClear();
-
-  driver.setMeasureMode(korCCDF);
-  EXPECT_EQ(driver.MeasureTdCrestFactorAqu(), 100);
-  EXPECT_EQ(driver.MeasureTdCcdfCrestFactorMargin(), 2.15);
-  EXPECT_EQ(driver.MeasureTdCcdfCrestFactorMax(), 9.84);
-  EXPECT_EQ(driver.MeasureTdCcdfCrestFactorCurrent(), 7.62);
-  EXPECT_EQ(driver.MeasureTdCcdfPapr(), 6.25);
-  EXPECT_EQ(driver.MeasureTdCcdfPaprDelta(), 0.31);
-
-  driver.setMeasureMode(korSP_2);
-  driver.setMeasureFdSpectrumDetector(korMAX);
-  EXPECT_EQ(driver.MeasureFdSpectrumDetector(), korMAX);
-  EXPECT_EQ(driver.MeasureFdSpectrumStartFreq(), -4000000);
-  EXPECT_EQ(driver.MeasureFdSpectrumStopFreq(), 4000000);
-  EXPECT_EQ(driver.MeasureFdSpectrumShoulderLower(), -52.3);
-  EXPECT_EQ(driver.MeasureFdSpectrumShoulderUpper(), -51.8);
-  EXPECT_EQ(driver.MeasureFdSpectrumAverage(), 0);
-  driver.setMeasureFdSpectrumStopFreq(2000000);
-  driver.setMeasureFdSpectrumStartFreq(-2500000);
-  EXPECT_EQ(driver.MeasureFdSpectrumStartFreq(), -2500000);
-  EXPECT_EQ(driver.MeasureFdSpectrumStopFreq(), 2000000);
-  EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 0);
-  driver.setMeasureFdSpectrumAverageCount(50);
-  EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 50);
-  EXPECT_EQ(driver.MeasureFdSpectrumAverage(), 50);
-  driver.setMeasureFdSpectrumAverageCount(0);
-  EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 0);
-  driver.setMeasureMode(korAPH);
-  driver.setMeasureFdDetector(korFdPEAK);
-  EXPECT_EQ(driver.MeasureFdDetector(), korFdPEAK);
-  EXPECT_EQ(driver.MeasureFdAmplitudeResponse(), -0.4);
-  EXPECT_EQ(driver.MeasureFdPhaseResponse(), 2.1);
-  driver.setMeasureMode(korAGD);
-  EXPECT_EQ(driver.MeasureFdAmplitudeResponse(), -0.4);
-  EXPECT_EQ(driver.MeasureFdGroupDelayResponse(), 0.05);
-  driver.setMeasureMode(korAJIT);
-  driver.MeasureFdJitterAmplitude();
-  EXPECT_EQ(driver.AmplitudeJitterValue(1), 0.12);
-  EXPECT_EQ(driver.AmplitudeJitterFreq(6), 1000000);
-  EXPECT_EQ(driver.AmplitudeJitterFreq(7), 0);
-  EXPECT_EQ(driver.Prefix().ToString(), "---");
-  driver.MeasureFdJitterPhase();
-  EXPECT_EQ(driver.PhaseJitterValue(3), 0.25);
-  EXPECT_EQ(driver.PhaseJitterFreq(3), 1000);
-  driver.setMeasureMode(korEPAT);
-  driver.setSpecFuncEqualizer(korEqualizerOn);
-  driver.MeasureTdEchoPattern();
-  EXPECT_EQ(driver.EchoPatternAtten(1), -12.5);
-  EXPECT_EQ(driver.EchoPatternDelay(7), 9.1);
-  EXPECT_EQ(driver.Prefix().ToString(), "");
-  EXPECT_EQ(driver.EchoPatternDelay(8), 0);
-  EXPECT_EQ(driver.Prefix().ToString(), "---");
-  driver.setMeasureTdEchoPatRange(korRG1);
-  EXPECT_EQ(driver.MeasureTdEchoPatRange(), korRG1);
-  driver.setMeasureTdEchoPatNumValues(korOff);
-  EXPECT_EQ(driver.MeasureTdEchoPatNumValues(), korOff);
-  driver.setMeasureTdEchoPatScale(korKilometres);
-  EXPECT_EQ(driver.MeasureTdEchoPatScale(), korKilometres);
-  driver.setMeasureTdEmInterval(kor4hrs);
-  EXPECT_EQ(driver.MeasureTdEmInterval(), kor4hrs);
-  driver.setMeasureFdJitterApplication(korFdJitterNoise);
-  EXPECT_EQ(driver.MeasureFdJitterApplication(), korFdJitterNoise);
-  EXPECT_TRUE(rx.Errors().empty()) << rx.Errors().front();
-}
-
 }  // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Dx, QamOnSimulator, DxOnSim);
+
 }  // namespace vel::test

@@ -1,0 +1,200 @@
+#pragma once
+// The QAM drivers (clsKorDx and clsKorEx, one body) against the simulated receiver of
+// their family over the real TCP/IP port: every member written and read back end to
+// end. A family's test file names what sets it apart (a struct like DxOnSim) and
+// instantiates the suite with it.
+#include <gtest/gtest.h>
+
+#include "driver/Dx/clsKorDx.h"
+#include "tests/driver/CxSimFixture.h"
+
+namespace vel::test {
+
+// A family: `Driver`, `kFamily` (the simulator's profile), its identity and options,
+// the standard it starts in and the one it is switched to, a fitted SAW filter and one
+// that is not, its 256-QAM member, and its two error reads with the simulator's values.
+template <class F>
+class QamOnSimulator : public OnSimulator<typename F::Driver> {
+ protected:
+  QamOnSimulator() : OnSimulator<typename F::Driver>(F::kFamily) {}
+};
+
+TYPED_TEST_SUITE_P(QamOnSimulator);
+
+TYPED_TEST_P(QamOnSimulator, ConfiguresTheReceiverAndReadsEverySettingBack) {
+  using namespace vel::driver::dx;
+  using F = TypeParam;
+  auto& driver = this->driver;
+  auto& rx = this->rx;
+  driver.setOnLine(true);
+  ASSERT_TRUE(driver.OnLine());
+  EXPECT_EQ(driver.Manufacturer(), "QADMON");
+  EXPECT_EQ(driver.SerialNumber(), F::kSerial);
+  EXPECT_EQ(driver.InstalledHardware(), F::kOptions);
+  EXPECT_EQ(driver.Mode(), F::kStartStandard);
+
+  driver.Reset();
+  driver.setMode(F::kStandard);
+  EXPECT_EQ(driver.Mode(), F::kStandard);
+  driver.setInputPort(korReceiver75ohm);
+  EXPECT_EQ(driver.InputPort(), korReceiver75ohm);
+  driver.setInputAttenuation_Receiver(korAttenAuto);
+  EXPECT_EQ(driver.InputAttenuation_Receiver(), korAttenAuto);
+  driver.setSetupLevelUnit(korDBMV);
+  EXPECT_EQ(driver.SetupLevelUnit(), korDBMV);
+  driver.setStatusSawFilterBW(F::kFittedSaw);
+  EXPECT_EQ(driver.StatusSawFilterBW(), F::kFittedSaw);
+  driver.setStatusSawFilterBW(F::kOtherSaw);  // not fitted: kept as it was
+  EXPECT_EQ(driver.StatusSawFilterBW(), F::kFittedSaw);
+  driver.setStatusOrderOfQam(F::kQam256);
+  EXPECT_EQ(driver.StatusOrderOfQam(), F::kQam256);
+  driver.setStatusRolloffFactor(korRof0_13);
+  EXPECT_EQ(driver.StatusRolloffFactor(), korRof0_13);
+  driver.setStatusSymbolRate(6875000);
+  EXPECT_EQ(driver.StatusSymbolRate(), 6875000);
+  driver.setSpecFuncMpegDataOutputIqPosition(korInverted);
+  EXPECT_EQ(driver.SpecFuncMpegDataOutputIqPosition(), korInverted);
+  driver.setSpecFuncMinBerIntegration(korBer1000);
+  EXPECT_EQ(driver.SpecFuncMinBerIntegration(), korBer1000);
+  driver.setSpecFuncLoopAgc(korLasFast);
+  EXPECT_EQ(driver.SpecFuncLoopAgc(), korLasFast);
+  driver.setSpecFuncLoopBandwidth(korLbsHi);
+  EXPECT_EQ(driver.SpecFuncLoopBandwidth(), korLbsHi);
+  driver.setSpecFuncLoopBaudBandwidth(korLbsLo);
+  EXPECT_EQ(driver.SpecFuncLoopBaudBandwidth(), korLbsLo);
+  driver.setSpecFuncEqualizer(korEqualizerFreeze);
+  EXPECT_EQ(driver.SpecFuncEqualizer(), korEqualizerFreeze);
+  driver.setSetup10MhzRef(korExternal);
+  EXPECT_EQ(driver.Setup10MhzRef(), korExternal);
+  driver.setRF(474000000.5);
+  EXPECT_EQ(driver.RF(), 474000000.5);
+  driver.setMeasureMode(korPAR);
+  EXPECT_EQ(driver.MeasureMode(), korPAR);
+
+  driver.setMeasureCdAddNoise(korOn);
+  EXPECT_EQ(driver.MeasureCdAddNoise(), korOn);
+  driver.setMeasureCdAddNoiseCn(25.5);
+  EXPECT_EQ(driver.MeasureCdAddNoiseCn(), 25.5);
+  driver.setMeasureNoiseGenerator(31);
+  EXPECT_EQ(driver.MeasureNoiseGenerator(), 31);
+  driver.setMeasureCdSymbolCount(99999);
+  EXPECT_EQ(driver.MeasureCdSymbolCount(), 99999);
+
+  // The channel's states.
+  EXPECT_TRUE(driver.StateSignal());
+  EXPECT_FALSE(driver.MeasureCarrierLoopOutOfLock());
+  EXPECT_FALSE(driver.MeasureMpegTsUnSync());
+  EXPECT_TRUE(driver.ReferenceLocked());
+  EXPECT_EQ(driver.MeasureRfLevel(), 62.4);
+  driver.setMeasureMode(korNORM);
+  EXPECT_EQ(driver.MeasureFrequencyOffset(), -1250.5);
+  EXPECT_TRUE(rx.Errors().empty()) << rx.Errors().front();
+
+  driver.setOnLine(false);
+  EXPECT_FALSE(driver.OnLine());
+}
+
+TYPED_TEST_P(QamOnSimulator, ReadsTheMeasurementsInTheirModes) {
+  using namespace vel::driver::dx;
+  using F = TypeParam;
+  auto& driver = this->driver;
+  auto& rx = this->rx;
+  driver.setOnLine(true);
+  ASSERT_TRUE(driver.OnLine());
+  driver.setMeasureMode(korPAR);
+  EXPECT_EQ(driver.MeasureQamCarrierSuppression(), 45.2);
+  EXPECT_EQ(driver.MeasureQamMerRmsDb(), 36.4);
+  EXPECT_EQ(driver.MeasureQamMerRmsPct(), 1.52);
+  EXPECT_EQ(driver.MeasureQamEvmRms(), 1.48);
+  EXPECT_EQ(driver.MeasureQamPhaseJitter(), 0.35);
+  EXPECT_EQ(driver.MeasureQamIqQuadError(), 0.12);
+  EXPECT_EQ(driver.MeasureQamIqAmplImbalance(), 0.8);
+  EXPECT_EQ(driver.MeasureQamSignalToNoiseRatio(), 35.9);
+  EXPECT_EQ(driver.MeasureQamMerPeakPct(), 5.1);
+  EXPECT_EQ(driver.MeasureQamEvmPeak(), 5.3);
+
+  driver.setMeasureMode(korNORM);
+  driver.setSpecFuncMinBerIntegration(korBer10);
+  driver.MeasureResetBer();
+  EXPECT_EQ(driver.MeasureSymbolRateOffset(), 3.2);
+  EXPECT_DOUBLE_EQ(driver.MeasureBERBeforeRS(), 1.2e-5);
+  EXPECT_EQ(driver.Postfix().ToString(), "(5/10)");
+  EXPECT_DOUBLE_EQ(driver.MeasureBERAfterRS(), 1e-9);
+  EXPECT_EQ(driver.Prefix().ToString(), "<");
+  EXPECT_EQ(driver.Postfix().ToString(), "(10/10)");
+  EXPECT_EQ(driver.MeasureTsBitrate(), 38.1);
+  EXPECT_EQ(F::ErrorRatio(driver), F::kErrorRatio);
+  EXPECT_EQ(F::ErrorsPerSecond(driver), F::kErrorsPerSecond);
+  auto report = driver.AlarmStatistics();
+  ASSERT_TRUE(report);
+  EXPECT_DOUBLE_EQ(report->MonitoringTime(), 0.0625);
+  driver.AlarmRegisterClear();
+
+  driver.setMeasureMode(korCCDF);
+  EXPECT_EQ(driver.MeasureTdCrestFactorAqu(), 100);
+  EXPECT_EQ(driver.MeasureTdCcdfCrestFactorMargin(), 2.15);
+  EXPECT_EQ(driver.MeasureTdCcdfCrestFactorMax(), 9.84);
+  EXPECT_EQ(driver.MeasureTdCcdfCrestFactorCurrent(), 7.62);
+  EXPECT_EQ(driver.MeasureTdCcdfPapr(), 6.25);
+  EXPECT_EQ(driver.MeasureTdCcdfPaprDelta(), 0.31);
+
+  driver.setMeasureMode(korSP_2);
+  driver.setMeasureFdSpectrumDetector(korMAX);
+  EXPECT_EQ(driver.MeasureFdSpectrumDetector(), korMAX);
+  EXPECT_EQ(driver.MeasureFdSpectrumStartFreq(), -4000000);
+  EXPECT_EQ(driver.MeasureFdSpectrumStopFreq(), 4000000);
+  EXPECT_EQ(driver.MeasureFdSpectrumShoulderLower(), -52.3);
+  EXPECT_EQ(driver.MeasureFdSpectrumShoulderUpper(), -51.8);
+  EXPECT_EQ(driver.MeasureFdSpectrumAverage(), 0);
+  driver.setMeasureFdSpectrumStopFreq(2000000);
+  driver.setMeasureFdSpectrumStartFreq(-2500000);
+  EXPECT_EQ(driver.MeasureFdSpectrumStartFreq(), -2500000);
+  EXPECT_EQ(driver.MeasureFdSpectrumStopFreq(), 2000000);
+  EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 0);
+  driver.setMeasureFdSpectrumAverageCount(50);
+  EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 50);
+  EXPECT_EQ(driver.MeasureFdSpectrumAverage(), 50);
+  driver.setMeasureFdSpectrumAverageCount(0);
+  EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 0);
+  driver.setMeasureMode(korAPH);
+  driver.setMeasureFdDetector(korFdPEAK);
+  EXPECT_EQ(driver.MeasureFdDetector(), korFdPEAK);
+  EXPECT_EQ(driver.MeasureFdAmplitudeResponse(), -0.4);
+  EXPECT_EQ(driver.MeasureFdPhaseResponse(), 2.1);
+  driver.setMeasureMode(korAGD);
+  EXPECT_EQ(driver.MeasureFdAmplitudeResponse(), -0.4);
+  EXPECT_EQ(driver.MeasureFdGroupDelayResponse(), 0.05);
+  driver.setMeasureMode(korAJIT);
+  driver.MeasureFdJitterAmplitude();
+  EXPECT_EQ(driver.AmplitudeJitterValue(1), 0.12);
+  EXPECT_EQ(driver.AmplitudeJitterFreq(6), 1000000);
+  EXPECT_EQ(driver.AmplitudeJitterFreq(7), 0);
+  EXPECT_EQ(driver.Prefix().ToString(), "---");
+  driver.MeasureFdJitterPhase();
+  EXPECT_EQ(driver.PhaseJitterValue(3), 0.25);
+  EXPECT_EQ(driver.PhaseJitterFreq(3), 1000);
+  driver.setMeasureMode(korEPAT);
+  driver.setSpecFuncEqualizer(korEqualizerOn);
+  driver.MeasureTdEchoPattern();
+  EXPECT_EQ(driver.EchoPatternAtten(1), -12.5);
+  EXPECT_EQ(driver.EchoPatternDelay(7), 9.1);
+  EXPECT_EQ(driver.Prefix().ToString(), "");
+  EXPECT_EQ(driver.EchoPatternDelay(8), 0);
+  EXPECT_EQ(driver.Prefix().ToString(), "---");
+  driver.setMeasureTdEchoPatRange(korRG1);
+  EXPECT_EQ(driver.MeasureTdEchoPatRange(), korRG1);
+  driver.setMeasureTdEchoPatNumValues(korOff);
+  EXPECT_EQ(driver.MeasureTdEchoPatNumValues(), korOff);
+  driver.setMeasureTdEchoPatScale(korKilometres);
+  EXPECT_EQ(driver.MeasureTdEchoPatScale(), korKilometres);
+  driver.setMeasureTdEmInterval(kor4hrs);
+  EXPECT_EQ(driver.MeasureTdEmInterval(), kor4hrs);
+  driver.setMeasureFdJitterApplication(korFdJitterNoise);
+  EXPECT_EQ(driver.MeasureFdJitterApplication(), korFdJitterNoise);
+  EXPECT_TRUE(rx.Errors().empty()) << rx.Errors().front();
+}
+
+REGISTER_TYPED_TEST_SUITE_P(QamOnSimulator, ConfiguresTheReceiverAndReadsEverySettingBack,
+                            ReadsTheMeasurementsInTheirModes);
+
+}  // namespace vel::test
