@@ -23,19 +23,6 @@ const QString kLow = QStringLiteral("Low");
 // ISetup.Edit shows this dialog once the plug-in (or a test) has this part linked in.
 const bool kRegistered = process::RegisterSetupDialog<frmFreqList, clsSetup>();
 
-QComboBox* AddCombo(QGridLayout* grid, int& row, QWidget* page, const char* label, const char* name) {
-  auto* combo = new QComboBox(page);
-  combo->setObjectName(QString::fromUtf8(name));
-  combo->setMinimumWidth(133);
-  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  auto* l = new QLabel(QString::fromUtf8(label), page);
-  l->setBuddy(combo);
-  grid->addWidget(l, row, 0);
-  grid->addWidget(combo, row, 1);
-  ++row;
-  return combo;
-}
-
 }  // namespace
 
 const process::FreqSymbolRateLimits& BxFreqLimits() {

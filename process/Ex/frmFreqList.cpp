@@ -15,18 +15,6 @@ namespace {
 
 using process::SharedSetting;
 
-QComboBox* AddCombo(QGridLayout* grid, int& row, QWidget* page, const char* label, const char* name) {
-  auto* combo = new QComboBox(page);
-  combo->setObjectName(QString::fromUtf8(name));
-  combo->setMinimumWidth(133);
-  auto* l = new QLabel(QString::fromUtf8(label), page);
-  l->setBuddy(combo);
-  grid->addWidget(l, row, 0);
-  grid->addWidget(combo, row, 1);
-  ++row;
-  return combo;
-}
-
 }  // namespace
 
 const process::FreqSymbolRateLimits& QamFreqLimits() {

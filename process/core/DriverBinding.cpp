@@ -169,10 +169,10 @@ std::optional<std::string> DriverBinding::SawFilterToken(int32_t sawBw) const {
 }
 
 bool DriverBinding::SawFilterBw() {
-  BoundDriver& drv = Bound();
+  // A filter that needs no option passes without the driver being created or asked.
   const auto token = SawFilterToken(BindingSawBw());
   if (!token) return true;
-  return binding::HasOption(drv.Identify().InstalledHardware(), *token);
+  return binding::HasOption(Bound().Identify().InstalledHardware(), *token);
 }
 
 bool DriverBinding::ExtRef() {

@@ -1,9 +1,9 @@
 #pragma once
 // The range and resolution check that the setup dialogs run on OK over the default symbol
 // rate and every channel row. The receivers tune in 0.1 Hz steps and take symbol rates in
-// 0.1 symbol/s steps; a value between two steps is put on the grid (the frequency cut
-// down, the symbol rate to the nearest step) and the user is told so. A family without a
-// symbol-rate column (DVB-T) passes no symbol rate.
+// 0.1 symbol/s steps (family Ax: 1000 symbol/s); a value between two steps is put on the
+// grid (the frequency cut down, the symbol rate to the nearest step) and the user is told
+// so. A family without a symbol-rate column (DVB-T) passes no symbol rate.
 #include <cstdint>
 
 namespace vel::process {
@@ -13,6 +13,9 @@ struct FreqSymbolRateLimits {
   double FrequencyHigh = 0;  // MHz
   double SymbolRateLow = 0;  // MSymb/s
   double SymbolRateHigh = 0;
+  // The symbol-rate grid's step (MSymb/s) and the pattern of a rounded symbol rate.
+  double SymbolRateStep = 0.0000001;
+  const char* SymbolRatePattern = "#0.0000000";
 };
 
 // Results of ValidateFreqAndSymbolRate.

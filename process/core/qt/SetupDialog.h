@@ -166,6 +166,9 @@ class SetupDialog : public QDialog {
   static void SelectByText(QComboBox* combo, const std::string& text);
   // A check box whose box stands right of its text.
   static QCheckBox* BoxRight(const QString& caption, QWidget* parent);
+  // A labelled drop-down list in the settings page's grid at `row` (and moves `row` on),
+  // at least 2000 twips wide, wider where an entry needs it.
+  static QComboBox* AddCombo(QGridLayout* grid, int& row, QWidget* page, const char* label, const char* name);
   // Brings a page to the front and the focus to one of its controls.
   void ShowPage(int page, QWidget* focus);
   // Runs a handler; an error it raises ends the dialog (see Failure).

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "common/modFormat.h"
 #include "common/modLocaleInfo.h"
 #include "process/core/SetupDialogRows.h"
 #include "process/core/qt/KeyFilter.h"
@@ -18,18 +19,22 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 }  // namespace
 
+QComboBox* SetupDialog::AddCombo(QGridLayout* grid, int& row, QWidget* page, const char* label, const char* name) {
+  auto* combo = new QComboBox(page);
+  combo->setObjectName(QString::fromUtf8(name));
+  combo->setMinimumWidth(133);
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  auto* l = new QLabel(QString::fromUtf8(label), page);
+  l->setBuddy(combo);
+  grid->addWidget(l, row, 0);
+  grid->addWidget(combo, row, 1);
+  ++row;
+  return combo;
+}
+
 void SetupDialog::AddSettingControl(SharedSetting setting, QGridLayout* grid, int& row, QWidget* page) {
   auto addCombo = [&](QComboBox*& combo, const char* label, const char* name) {
-    combo = new QComboBox(page);
-    combo->setObjectName(QString::fromUtf8(name));
-    // At least 2000 twips, wider where an entry needs it.
-    combo->setMinimumWidth(133);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    auto* l = new QLabel(QString::fromUtf8(label), page);
-    l->setBuddy(combo);
-    grid->addWidget(l, row, 0);
-    grid->addWidget(combo, row, 1);
-    ++row;
+    combo = AddCombo(grid, row, page, label, name);
   };
   switch (setting) {
     case SharedSetting::Zin:
@@ -132,7 +137,7 @@ bool SetupDialog::CheckDefaultSymbolRate() {
     ShowPage(1, txtDefaultSymbolRate);
     return false;
   }
-  txtDefaultSymbolRate->setText(Q(SymbolRateText(s)));
+  txtDefaultSymbolRate->setText(Q(FormatInvariant(s, mShape.SymbolRatePattern, true)));
   return true;
 }
 
