@@ -8,10 +8,6 @@ using driver::NumberForm;
 using driver::PropertySpec;
 using driver::Word;
 
-// The words of all fifteen standards, for the refusal of the ones this family cannot drive.
-constexpr std::string_view kModeWords[] = {"NYQI", "NYQM", "NYQN", "QAM",  "QAMA", "J83A", "J83B", "J83C",
-                                           "MPEG", "M83A", "M83B", "M83C", "DVBT", "ATSC", "NTSC"};
-
 const PropertySpec kModeLet{
     .name = "Mode",
     .header = "SYST:MODE ",
@@ -84,46 +80,13 @@ void clsKorDx::ResetSteps() {
   mobjPacelet.Wait(1);
 }
 
-void clsKorDx::LetStandard(const PropertySpec& row, KorModes value) {
-  const std::string name(row.name);
-  if (value < korNYQI || value > korNTSC)
-    Raise(name, kordrv::Raised(kordrvInvalidPropertyValue),
-          "Invalid property value (" + name + " = " + driver::GeneralNumberText(value) + ")");
-  bool driven = false;
-  for (const auto& w : row.words) driven = driven || w.value == value;
-  if (!driven)
-    Raise(name, kordrv::Raised(kordrvInvalidPropertyValue),
-          "Invalid property value (" + name + " = " + std::string(kModeWords[value - 1]) + ")");
-  // Cleared before anything is sent, so that a failed switch leaves nothing trusted.
-  SignalPathChanged();
-  mblnMeasureModeValid = false;
-  mblnInstalledHardwareValid = false;
-  Let(row, value);
-}
-
-void clsKorDx::setMode(KorModes value) { LetStandard(kModeLet, value); }
+void clsKorDx::setMode(KorModes value) { LetMode(kModeLet, value); }
 
 // The command goes out even when the copy already holds the mode: the receiver may have
 // been switched at its front panel.
-void clsKorDx::setMeasureMode(KorMeasureModes value) {
-  Let(kMeasureMode, value,
-      {.after =
-           [&] {
-             mlngMeasureMode = value;
-             mblnMeasureModeValid = true;
-           },
-       .cleanup = [&] { mblnMeasureModeValid = false; }});
-}
-
-KorMeasureModes clsKorDx::MeasureMode() {
-  mstrPrefix = "---";
-  // The guards read this, often several times per reading.
-  if (mblnMeasureModeValid) return static_cast<KorMeasureModes>(mlngMeasureMode);
-  return static_cast<KorMeasureModes>(GetWord(kMeasureMode, {.onValue = [&](double v) {
-                                                mlngMeasureMode = static_cast<int32_t>(v);
-                                                mblnMeasureModeValid = true;
-                                              }}));
-}
+void clsKorDx::setMeasureMode(KorMeasureModes value) { LetMeasureMode(kMeasureMode, value); }
+// The guards read this, often several times per reading.
+KorMeasureModes clsKorDx::MeasureMode() { return static_cast<KorMeasureModes>(GetMeasureMode(kMeasureMode)); }
 
 double clsKorDx::RF() { return GetNumber(kRF); }
 // A new channel brings a new echo pattern; the measurement mode stays.

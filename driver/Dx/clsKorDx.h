@@ -269,9 +269,6 @@ class clsKorDx : public KorFamilyDriver {
   // The order of QAM as the receiver reports it (any reply without "---" is taken).
   virtual int32_t OrderOfQamRead();
 
-  // Changes of the standard go through here: `row` lists the standards the family drives.
-  void LetStandard(const driver::PropertySpec& row, KorModes value);
-
   // The packet-error reads with a family's row (family Ex names them segment errors).
   double PacketErrorRatio(const driver::PropertySpec& row);
   int32_t PacketErrorsPerSecond(const driver::PropertySpec& row);
