@@ -23,6 +23,9 @@ struct QamFamily {
   // The receiver modes the configuration accepts, and the error text of any other.
   std::vector<int32_t> ReceiverModes;
   std::string ModeError;
+  // The standard that writing the configuration switches the receiver to; 0 for the
+  // setup's own (ISetup.Mode, which the main program sets from the user's choice).
+  int16_t ConfiguredMode = 0;
 };
 
 // Family Ex (process/Ex) and family Dx (process/Dx).

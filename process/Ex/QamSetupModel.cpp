@@ -97,7 +97,8 @@ const QamFamily& ExFamily() {
                                 .QamOrders = {64, 256},
                                 .OrderSetsDefaults = true,
                                 .ReceiverModes = {vmJ83B},
-                                .ModeError = "Kor must be in J.83/B Demod. mode"};
+                                .ModeError = "Kor must be in J.83/B Demod. mode",
+                                .ConfiguredMode = vmJ83B};
   return family;
 }
 

@@ -7,13 +7,18 @@
 
 #include "common/modFormat.h"
 #include "common/modLocaleInfo.h"
+#include "process/Ex/QamSetup.h"
 #include "process/core/SetupDialogRows.h"
+#include "process/core/qt/SetupDialogRegistration.h"
 
 namespace vel::process::ex {
 
 namespace {
 
 using process::SharedSetting;
+
+// ISetup.Edit of both families' setups shows this dialog.
+const bool kRegistered = process::RegisterSetupDialog<frmFreqList, QamSetup>();
 
 }  // namespace
 
@@ -34,6 +39,7 @@ frmFreqList::frmFreqList(QamSetupModel& setup, QWidget* parent)
                                  QamFreqLimits()},
                            parent),
       mSetup(setup) {
+  (void)kRegistered;
   BuildPages();
 }
 

@@ -102,11 +102,15 @@ class DriverBindingOf : public DriverBinding {
  public:
   // The family's driver object, typed, for the configuration and the measuring side.
   Driver& Kor() {
-    if (!mobjKor) mobjKor = std::make_shared<Driver>();
+    if (!mobjKor) mobjKor = MakeDriver();
     return *mobjKor;
   }
 
  protected:
+  // The driver object: one of class Driver, or of a class derived from it that a family
+  // binds instead (a second family on the same driver code).
+  virtual std::shared_ptr<Driver> MakeDriver() { return std::make_shared<Driver>(); }
+
   BoundDriver& Bound() override {
     Kor();
     return mAdapter;

@@ -54,7 +54,10 @@ class ProcessPlugin : public SetupObject<Model>, public DriverBindingOf<Driver>,
 
  protected:
   using LayoutFunction = const SetupFileLayout& (*)();
-  ProcessPlugin(const MeasureTypes& types, LayoutFunction layout) : MeasuringSide(types), mLayout(layout) {}
+  // `modelArgs` go to the model's constructor (the family row of a model that serves two).
+  template <class... ModelArgs>
+  ProcessPlugin(const MeasureTypes& types, LayoutFunction layout, ModelArgs&&... modelArgs)
+      : SetupObject<Model>(std::forward<ModelArgs>(modelArgs)...), MeasuringSide(types), mLayout(layout) {}
 
   const SetupFileLayout& FileLayout() const override { return mLayout(); }
 

@@ -1,5 +1,6 @@
 #include "process/core/ReceiverConfiguration.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <utility>
@@ -103,7 +104,12 @@ void StoreLevelUnit(SetupModel& setup, int32_t code) {
 }
 
 void RequireStandard(int32_t mode, int32_t standard, const std::string& description) {
-  if (mode != standard) ErrorService().Raise(1002, "frmMain.IMeasure_GetConfiguration", description);
+  RequireStandard(mode, std::vector<int32_t>{standard}, description);
+}
+
+void RequireStandard(int32_t mode, const std::vector<int32_t>& standards, const std::string& description) {
+  if (std::find(standards.begin(), standards.end(), mode) == standards.end())
+    ErrorService().Raise(1002, "frmMain.IMeasure_GetConfiguration", description);
 }
 
 void EnsureStandard(const std::function<int32_t()>& read, const std::function<void(int32_t)>& write,

@@ -20,6 +20,7 @@
 #include <optional>
 #include <type_traits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interfaces/ICallBack.h"
@@ -41,6 +42,20 @@ struct ConfigurationPlan {
   std::function<void()> Opening;  // before the first stop check
   std::vector<ConfigurationStep> Steps;
 };
+
+// The frames of the two directions, alike in every family: the status text, the first
+// progress value (0 reading, 1 writing), the driver object created before anything else.
+template <class Setup>
+ConfigurationPlan ReadingPlan(Setup& setup, int32_t maxProgress, std::function<void()> opening,
+                              std::vector<ConfigurationStep> steps) {
+  return {"Reading Kor Configuration", 0, maxProgress, [&setup] { setup.Kor(); }, std::move(opening),
+          std::move(steps)};
+}
+template <class Setup>
+ConfigurationPlan WritingPlan(Setup& setup, int32_t maxProgress, std::function<void()> opening,
+                              std::vector<ConfigurationStep> steps) {
+  return {"Configuring Kor", 1, maxProgress, [&setup] { setup.Kor(); }, std::move(opening), std::move(steps)};
+}
 
 // Runs the plan and never raises. True when every step ran, and True when a stop request
 // ended it early (at a stop check, or while a failure arrived): the main program looks at
@@ -80,6 +95,8 @@ void StoreLevelUnit(SetupModel& setup, int32_t code);
 // Reading: the receiver must be in the family's standard (`mode` read from it), else the
 // plain error 1002 with `description` ("Kor must be in ATSC Demodulator mode").
 void RequireStandard(int32_t mode, int32_t standard, const std::string& description);
+// The same for a family that measures in any of several standards.
+void RequireStandard(int32_t mode, const std::vector<int32_t>& standards, const std::string& description);
 
 // Writing: switches the receiver to `standard` unless it is there already. A refused
 // switch ("Let Mode failed ...") is forgiven once when the receiver reports the standard

@@ -9,6 +9,8 @@
 // IMeasure's).
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "interfaces/ISetup.h"
 #include "platform/com/ComObject.h"
@@ -20,6 +22,13 @@ namespace vel::process {
 template <class Model>
 class SetupObject : public ComObject, public ISetup, public Model {
  public:
+  // The model's own constructor arguments (a family row), passed on.
+  SetupObject() = default;
+  template <class First, class... More>
+    requires(!std::is_base_of_v<SetupObject, std::remove_cvref_t<First>>)
+  explicit SetupObject(First&& first, More&&... more)
+      : Model(std::forward<First>(first), std::forward<More>(more)...) {}
+
   // ---- ISetup ----
   Variant AppVersion() override { return Variant(this->AppVersionText()); }
   std::string Caption(int16_t eType) override { return Model::Caption(eType); }

@@ -91,12 +91,14 @@ class ConfigTest : public DriverTest {
     clock->ResetWaited();
   }
 
-  // The commands and queries since Connect, without the error-queue reads.
+  // The commands and queries since Connect, without the error-queue reads and those a
+  // test leaves to the driver (`ignored`).
   Commands Sent() const {
     Commands out;
     const auto& calls = port->calls();
     for (size_t i = mark; i < calls.size(); ++i)
-      if (calls[i].command && *calls[i].command != "SYST:ERR?") out.push_back(*calls[i].command);
+      if (calls[i].command && *calls[i].command != "SYST:ERR?" && !Has(ignored, *calls[i].command))
+        out.push_back(*calls[i].command);
     return out;
   }
   // The commands sent after `first` (which must have gone out) and before `last`.
@@ -121,6 +123,7 @@ class ConfigTest : public DriverTest {
   std::unique_ptr<sim::Receiver>& rx = script.rx;
   std::shared_ptr<FakePort> port;
   size_t mark = 0;
+  Commands ignored;
 };
 
 }  // namespace vel::test

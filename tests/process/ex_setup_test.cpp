@@ -7,7 +7,13 @@
 #include <filesystem>
 
 #include "SetupTestSupport.h"
+#include "interfaces/ICheckHardware.h"
+#include "interfaces/IDriver.h"
+#include "interfaces/IMeasure.h"
+#include "interfaces/ISetup.h"
+#include "interfaces/ISupport.h"
 #include "interfaces/Velface.h"
+#include "platform/com/ComObject.h"
 #include "platform/error/VelError.h"
 #include "platform/win/Locale.h"
 #include "platform/win/Profile.h"
@@ -389,4 +395,36 @@ TEST(QamSetupFile, RunBackupRestoresItsPathDirtyMarkAndNotes) {
   QamSetupModel odd;
   ASSERT_TRUE(Load(odd, Edited(dir, "BACKUP_b.vms", backup, {{"a.vms\r\n", "a.txt\r\n"}})));
   EXPECT_NE(odd.FilePathName(), std::string(dir / "a.txt"));
+}
+
+// Each family's plug-in, created by identifier as the main program creates it: its own
+// setup with the family's defaults, measuring and binding its receiver, and its support.
+TEST(QamPlugins, EachFamilysSetupAndSupportAreCreatedByIdentifier) {
+  struct Row {
+    const char* library;
+    double symbolRate;
+    int32_t rollOff;
+    const char* caption22;
+  } rows[] = {
+      {"VelprocDx", 6.9, 15, "Packet Err Ratio"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.library);
+    auto setup = CreateObjectAs<ISetup>(std::string(r.library) + ".clsSetup");
+    EXPECT_EQ(setup->Count(), 55);
+    EXPECT_EQ(setup->LastStatic(), 11);
+    EXPECT_EQ(setup->LastFixed(), 14);
+    EXPECT_EQ(setup->Last(), 55);
+    EXPECT_EQ(setup->Caption(MP_SER), r.caption22);
+    EXPECT_FALSE(setup->Dirty());
+    auto& model = dynamic_cast<QamSetupModel&>(*setup);
+    EXPECT_EQ(model.DefaultSymbolRate(), r.symbolRate);
+    EXPECT_EQ(model.SymbolRate(1), r.symbolRate);
+    EXPECT_EQ(model.RollOffFactor(), r.rollOff);
+    EXPECT_NE(std::dynamic_pointer_cast<IMeasure>(setup), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<IDriver>(setup), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ICheckHardware>(setup), nullptr);
+    auto support = CreateObjectAs<ISupport>(std::string(r.library) + ".clsSupport");
+    EXPECT_NE(support, nullptr);
+  }
 }

@@ -1,0 +1,18 @@
+#pragma once
+// clsSetup of VelprocDx: the J.83/A and /C setup that the main program creates as
+// "VelprocDx.clsSetup". It is the QAM setup (process/Ex/QamSetup.h) with family Dx's row
+// and file layout, on a clsKorDx, reading packet errors for types 22 and 23.
+#include "process/Ex/QamSetup.h"
+
+namespace vel::process::dx {
+
+class clsSetup : public ex::QamSetup {
+ public:
+  clsSetup();
+
+ protected:
+  double MeasureErrorRatio() override;
+  int32_t MeasureErrorsPerSecond() override;
+};
+
+}  // namespace vel::process::dx

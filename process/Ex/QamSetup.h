@@ -1,0 +1,52 @@
+#pragma once
+// The setup object of the two J.83 QAM processes: "VelprocEx.clsSetup" (family Ex, J.83/B,
+// driver clsKorEx) and "VelprocDx.clsSetup" (family Dx, J.83/A and /C, driver clsKorDx).
+// One class over the family row (QamFamily): the model, file layout, results and dialog
+// are QamSetupModel's, QamSetupFile's, QamResults' and frmFreqList's; here are the
+// receiver configuration both ways (QamSetup_Config.cpp) and the measuring side.
+//
+// Each family's clsSetup (process/Ex/clsSetup.h, process/Dx/clsSetup.h) derives from it
+// and gives its row, its file layout, its driver object (clsKorEx derives from clsKorDx)
+// and the driver getters that the two families name differently.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/Dx/clsKorDx.h"
+#include "process/Ex/QamSetupModel.h"
+#include "process/core/ProcessPlugin.h"
+
+namespace vel::process::ex {
+
+class QamSetup : public process::ProcessPlugin<QamSetup, QamSetupModel, driver::dx::clsKorDx> {
+ public:
+  // ---- IMeasure: the receiver configuration (QamSetup_Config.cpp) ----
+  // Reads the receiver's static settings into the setup (the receiver must be in one of
+  // the family's standards); the channel list becomes the one channel it is tuned to.
+  bool GetConfiguration() override;
+  // Resets the receiver and writes the setup's static settings to it.
+  bool SetConfiguration() override;
+
+  // ---- IMeasure: the measuring side ----
+  bool Measure(int32_t lIndex, bool blnRunMode) override;
+  void ResetMeasurement(int32_t lngItem = 0) override;
+
+  // The standard that SetConfiguration puts the receiver in: the family's one, or the
+  // setup's own.
+  int32_t ConfiguredStandard() const;
+
+ protected:
+  QamSetup(const QamFamily& family, LayoutFunction layout);
+
+  std::vector<std::string> ResultsStaticLines(const std::string& sep, bool blnFreqAxisIsX) override;
+
+  // ---- the driver getters of types 22 and 23 (segment or packet errors) ----
+  virtual double MeasureErrorRatio() = 0;
+  virtual int32_t MeasureErrorsPerSecond() = 0;
+
+  // The frequency in MHz that the receiver was last tuned to; -1 after its reset, so that
+  // the next channel is tuned afresh.
+  double mdblLastFrequency = 0;
+};
+
+}  // namespace vel::process::ex
