@@ -43,10 +43,6 @@ class QamSetup : public process::ProcessPlugin<QamSetup, QamSetupModel, driver::
   // ---- the driver getters of types 22 and 23 (segment or packet errors) ----
   virtual double MeasureErrorRatio() = 0;
   virtual int32_t MeasureErrorsPerSecond() = 0;
-
-  // The frequency in MHz that the receiver was last tuned to; -1 after its reset, so that
-  // the next channel is tuned afresh.
-  double mdblLastFrequency = 0;
 };
 
 }  // namespace vel::process::ex

@@ -33,7 +33,12 @@ bool QamSetup::GetConfiguration() {
 }
 
 bool QamSetup::SetConfiguration() {
-  auto opening = [&] { config::ResetReceiver(Kor(), mdblLastFrequency); };
+  auto opening = [&] {
+    // The configuration sets the SAW filter itself: a bandwidth a stopped measurement
+    // kept back is not put back over it.
+    mintPendingSaw = -1;
+    config::ResetReceiver(Kor(), mdblLastFrequency);
+  };
   using Order = KorStatusOrderOfQam;
   using RollOff = KorStatusRolloffFactors;
   using BerIntegration = KorSpecFuncMinBerIntegrations;
