@@ -10,6 +10,8 @@
 
 #include "process/Dx/DxFamily.h"
 #include "process/Dx/clsSetup.h"
+#include "process/Ex/QamSetupFile.h"
+#include "process/Ex/clsSetup.h"
 #include "tests/process/ConfigTestSupport.h"
 #include "tests/process/SetupTestSupport.h"
 #include "tests/process/SimOverTcp.h"
@@ -33,10 +35,20 @@ struct DxRow {
   static constexpr uint32_t kOptions = kP8 | kP33 | kS6;
   static constexpr VmModes kSetupMode = vmJ83A;
   static constexpr const char* kModeWord = "J83A";      // the receiver's, for the setup's mode
-  static constexpr const char* kOtherWord = "J83C";     // another standard the family measures in
   static constexpr const char* kForeignWord = "J83B";   // a standard it does not
   static constexpr const char* kRollOff = "SENSE:QAM:ROLLOFF R015";
   static const process::SetupFileLayout& Layout() { return process::dx::DxFileLayout(); }
+};
+
+struct ExRow {
+  using Setup = Exposed<process::ex::clsSetup>;
+  static constexpr const char* kFamily = "Ex";
+  static constexpr uint32_t kOptions = kP8 | kP33 | kS9;
+  static constexpr VmModes kSetupMode = vmJ83B;
+  static constexpr const char* kModeWord = "J83B";
+  static constexpr const char* kForeignWord = "J83A";
+  static constexpr const char* kRollOff = "SENSE:QAM:ROLLOFF R018";
+  static const process::SetupFileLayout& Layout() { return process::ex::ExFileLayout(); }
 };
 
 template <class Row>
@@ -55,7 +67,7 @@ class QamConfig : public ConfigTest<typename Row::Setup> {
   std::string Describe() { return setuptest::Describe(this->setup, Row::Layout()); }
 };
 
-using Families = ::testing::Types<DxRow>;
+using Families = ::testing::Types<ExRow, DxRow>;
 TYPED_TEST_SUITE(QamConfig, Families);
 
 // ---------------------------------------------------------------------------------------
@@ -339,7 +351,14 @@ void WrittenIsReadBack() {
   EXPECT_GT(fresh.SymbolRate(1), 0);
 }
 
-TEST(QamConfigEndToEnd, WhatSetConfigurationWritesGetConfigurationReadsBackDx) { WrittenIsReadBack<DxRow>(); }
+TEST(QamConfigEndToEnd, WhatSetConfigurationWritesGetConfigurationReadsBack) {
+  {
+    SCOPED_TRACE("Ex");
+    WrittenIsReadBack<ExRow>();
+  }
+  SCOPED_TRACE("Dx");
+  WrittenIsReadBack<DxRow>();
+}
 
 }  // namespace
 }  // namespace vel::test

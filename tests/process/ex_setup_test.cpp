@@ -406,6 +406,7 @@ TEST(QamPlugins, EachFamilysSetupAndSupportAreCreatedByIdentifier) {
     int32_t rollOff;
     const char* caption22;
   } rows[] = {
+      {"VelprocEx", 5.056941, 18, "Seg Err Ratio"},
       {"VelprocDx", 6.9, 15, "Packet Err Ratio"},
   };
   for (const Row& r : rows) {
