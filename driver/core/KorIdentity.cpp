@@ -65,15 +65,21 @@ void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, con
     return;
   }
 
-  for (const auto& probe : probes) {
+  // A filter that is not fitted is refused or reads back otherwise.
+  auto fitted = [&](int32_t bandwidth) {
     try {
-      saw.write(probe.bandwidth);
-      if (saw.read() == probe.bandwidth) {
-        list += probe.token;
-        list += ",";
-      }
+      saw.write(bandwidth);
+      return saw.read() == bandwidth;
     } catch (const VelError&) {
-      // A filter that is not fitted is refused or reads back otherwise.
+      return false;
+    }
+  };
+  for (const auto& probe : probes) {
+    bool found = fitted(probe.bandwidth);
+    if (probe.orBandwidth != 0) found = fitted(probe.orBandwidth) || found;
+    if (found) {
+      list += probe.token;
+      list += ",";
     }
   }
 

@@ -19,10 +19,12 @@ std::string IdentityField(const std::string& identity, int index);
 // bits from 0x4000000 up give nothing.
 std::string OptionMaskTokens(int32_t lngMask);
 
-// One SAW filter probe: the bandwidth written (and expected back) and its token.
+// One SAW filter probe: the bandwidth written (and expected back) and its token. With
+// `orBandwidth` the probe writes that one too, and its token stands for either filter.
 struct SawProbe {
   int32_t bandwidth;
   std::string_view token;
+  int32_t orBandwidth = 0;
 };
 
 // The driver's SAW filter setting (its StatusSawFilterBW let and get).
