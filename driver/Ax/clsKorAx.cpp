@@ -7,19 +7,14 @@ namespace vel::driver::ax {
 namespace {
 
 using driver::PropertySpec;
-using driver::Word;
 
-// The let alone: the family drives QAM only, and the value checks come first (setMode).
+// The family drives QAM only; the receiver switches without a settling wait.
 const PropertySpec kModeLet{
     .name = "Mode",
     .header = "SYST:MODE ",
     .words = {{korqam, "QAM"}},
     .timeout = 10,
 };
-
-// The words of all fifteen standards, for the refusal of the ones this family cannot drive.
-constexpr std::string_view kModeWords[] = {"NYQI", "NYQM", "NYQN", "QAM",  "QAMA", "J83A", "J83B", "J83C",
-                                           "MPEG", "M83A", "M83B", "M83C", "DVBT", "ATSC", "NTSC"};
 
 // The echo pattern is selected with "EP" and reported as "EPAT".
 const PropertySpec kMeasureMode{
@@ -38,15 +33,13 @@ constexpr float kResetTimeout = 100;
 constexpr float kResetSettle = 10;
 
 // A failed identity read the receiver signalled is a failed command. The 6 and 7 MHz
-// filters are one option; the filter is probed under event-log category 4 switched off
-// and put back as it was.
+// filters are one option of this family, probed as a pair.
 driver::FamilyWords AxWords() {
   return {
       .className = "clsKorAx",
-      .sawProbes = {{korSaw6MHz, "KOR-P24 (or KOR-P26)", korSaw7MHz},
-                    {korSaw8MHz, "KOR-P27"},
-                    {korSaw2MHz, "KOR-P29"}},
+      .sawProbes = {{korSaw6MHz, "KOR-P24 (or KOR-P26)", korSaw7MHz}, {korSaw8MHz, "KOR-P27"}, {korSaw2MHz, "KOR-P29"}},
       .stateSignalQuery = "READ:SIGNAL:RF?",
+      .rfLevelQuery = "READ:QAM:RF:LEVEL?",
   };
 }
 
@@ -68,36 +61,11 @@ void clsKorAx::ResetSteps() {
   mobjPacelet.Wait(kResetSettle);
 }
 
-void clsKorAx::setMode(KorModes value) {
-  if (value < korNYQI || value > korNTSC)
-    Raise("Mode", kordrv::Raised(kordrvInvalidPropertyValue),
-          "Invalid property value (Mode = " + driver::GeneralNumberText(value) + ")");
-  if (value != korqam)
-    Raise("Mode", kordrv::Raised(kordrvInvalidPropertyValue),
-          "Invalid property value (Mode = " + std::string(kModeWords[value - 1]) + ")");
-  mblnMeasureModeValid = false;
-  mblnInstalledHardwareValid = false;
-  Let(kModeLet, value);
-}
+// Only korqam is driven; the refusals and the caches dropped are the core's.
+void clsKorAx::setMode(KorModes value) { LetMode(kModeLet, value); }
 
-void clsKorAx::setMeasureMode(KorMeasureModes value) {
-  Let(kMeasureMode, value,
-      {.after =
-           [&] {
-             mlngMeasureMode = value;
-             mblnMeasureModeValid = true;
-           },
-       .cleanup = [&] { mblnMeasureModeValid = false; }});
-}
-
-KorMeasureModes clsKorAx::MeasureMode() {
-  mstrPrefix = "---";
-  if (mblnMeasureModeValid) return static_cast<KorMeasureModes>(mlngMeasureMode);
-  return static_cast<KorMeasureModes>(GetWord(kMeasureMode, {.onValue = [&](double v) {
-                                                mlngMeasureMode = static_cast<int32_t>(v);
-                                                mblnMeasureModeValid = true;
-                                              }}));
-}
+void clsKorAx::setMeasureMode(KorMeasureModes value) { LetMeasureMode(kMeasureMode, value); }
+KorMeasureModes clsKorAx::MeasureMode() { return static_cast<KorMeasureModes>(GetMeasureMode(kMeasureMode)); }
 
 bool clsKorAx::HasExtMem() { return rt::InStr(InstalledHardware(), "EXTMEM") > 0; }
 

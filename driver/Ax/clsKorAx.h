@@ -17,6 +17,9 @@ namespace vel::driver::ax {
 
 using namespace driver::types;
 
+// The family's name of its one standard, QAM (4).
+constexpr KorModes korqam = korQAM;
+
 // Error codes of the type library; each is raised as vbObjectError + code.
 enum ErrorConstants : int32_t {
   kordrvInvalidPropertyValue = 380,

@@ -15,6 +15,9 @@ const driver::StatisticsLayout kAxReport{.durations = {0, 1, 3, 5, 7}, .counts =
 
 const PropertySpec kAlarmStatistics{.name = "AlarmStatistics", .query = "READ:ALAR:STAT?"};
 
+// The cleared register needs a moment before it counts again.
+constexpr float kRegisterSettle = 3;
+
 const PropertySpec kAlarmRegisterClear{
     .name = "AlarmRegisterClear", .failText = "AlarmRegisterClear method failed", .pass40006 = false};
 
@@ -42,17 +45,21 @@ std::shared_ptr<clsStatistics> clsKorAx::AlarmStatistics() {
   return report;
 }
 
+// The options are read inside the method's handler: a failure to read them is the
+// method's own failure, 40006 included.
 void clsKorAx::AlarmRegisterClear() {
-  if (HasExtMem()) {
-    KorFamilyDriver::AlarmRegisterClear();
-    return;
-  }
   Armed(kAlarmRegisterClear, Direction::Method, [&] {
-    QueryString("READ:ALAR:LINE? 0");
-    WriteCommand("CONF:ALAR:QAM:RF:LEV:STAT ON");
-    WriteCommand("CONF:ALAR:RES");
-    WriteCommand("CONF:ALAR:RES");
-    mobjPacelet.Wait(3);
+    if (HasExtMem()) {
+      SendCommand(std::string(Words().alarmResetCommand));
+    } else {
+      // The labelled register: its line is read (and dropped) around the reset, and the
+      // RF level alarm is switched into the statistics first.
+      QueryString("READ:ALAR:LINE? 0");
+      WriteCommand("CONF:ALAR:QAM:RF:LEV:STAT ON");
+      WriteCommand(std::string(Words().alarmResetCommand));
+      WriteCommand(std::string(Words().alarmResetCommand));
+    }
+    mobjPacelet.Wait(kRegisterSettle);
     if (!HasExtMem()) QueryString("READ:ALAR:LINE? 0");
   });
 }

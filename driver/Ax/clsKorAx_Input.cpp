@@ -1,7 +1,7 @@
 // Tuning, the noise generator and the CD measurement's integration count.
 #include "driver/Ax/clsKorAx.h"
 
-#include "platform/runtime/Runtime.h"
+#include "driver/core/KorWholeNumber.h"
 
 namespace vel::driver::ax {
 namespace {
@@ -42,10 +42,13 @@ const PropertySpec kMeasureCdAddNoiseCn{
 const PropertySpec kMeasureCdGateCount{
     .name = "MeasureCdGateCount",
     .header = "SENS:QAM:CD:INT:COUN ",
+    .min = 1,
+    .max = 99999,
     .query = "SENS:QAM:CD:INT:COUN?",
 };
 
-bool SignalledLate(int32_t number) {
+// The receiver's errors that firmware 4.43 also reports for a frequency it took.
+bool SignalledAfterTuning(int32_t number) {
   return number == kordrv::Raised(2012) || number == kordrv::Raised(2013);
 }
 
@@ -57,13 +60,13 @@ void clsKorAx::setRF(double value) {
   if (!(value >= *kRF.min && value <= *kRF.max))
     Raise("RF", kordrv::Raised(kordrvInvalidPropertyValue),
           "Invalid property value (RF = " + driver::GeneralNumberText(value) + " Hz)");
-  // The value as the user's number text shows it, read back, written with "." for the receiver.
-  const std::string command = std::string(kRF.header) + driver::PlainNumberText(rt::CDbl(rt::CStr(value)));
+  // Written with "." whatever the user's locale, after the header's blank and its own.
+  const std::string command = std::string(kRF.header) + driver::PlainNumberText(value);
   Armed(kRF, Direction::Let, [&] {
     try {
       SendCommand(command);
     } catch (const VelError& e) {
-      if (!SignalledLate(e.Number())) throw;
+      if (!SignalledAfterTuning(e.Number())) throw;
       const std::string text = ReadErrorQueue();
       if (driver::ReadNumber(FirmwareVersion()) == kFirmwareWithTuningFault) return;
       RaiseDirect("RF", kordrv::Raised(kordrvCommandFailed), "Let RF failed.  Error : " + text);
@@ -79,20 +82,15 @@ void clsKorAx::setMeasureCdAddNoiseCn(double value) {
   if (!(value >= 12 && value <= 62))
     Raise("MeasureCdAddNoiseCn", kordrv::Raised(kordrvInvalidPropertyValue),
           "Invalid property value (MeasureCdAddNoiseCn = " + driver::GeneralNumberText(value) + ")");
-  Let(kMeasureCdAddNoiseCn, rt::CDbl(rt::CStr(value)));
+  Let(kMeasureCdAddNoiseCn, value);
 }
 
+// The leading number of the reply rounded half to even (12.5 reads 12, 13.5 reads 14).
 int32_t clsKorAx::MeasureCdGateCount() {
-  int32_t result = 0;
-  const double read = GetNumber(kMeasureCdGateCount);
-  Armed(kMeasureCdGateCount, Direction::Get, [&] { result = rt::CLng(read); });
-  return result;
+  int32_t lngCount = 0;
+  GetNumber(kMeasureCdGateCount, driver::WholeNumber32(lngCount));
+  return lngCount;
 }
-void clsKorAx::setMeasureCdGateCount(int32_t value) {
-  if (value < 1 || value > 99999)
-    Raise("MeasureCdGateCount", kordrv::Raised(kordrvInvalidPropertyValue),
-          "Invalid property value (MeasureCdGateCount = " + driver::GeneralNumberText(value) + ")");
-  Let(kMeasureCdGateCount, rt::CDbl(rt::CStr(value)));
-}
+void clsKorAx::setMeasureCdGateCount(int32_t value) { Let(kMeasureCdGateCount, value); }
 
 }  // namespace vel::driver::ax

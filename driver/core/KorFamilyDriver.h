@@ -41,6 +41,8 @@ struct FamilyWords {
   std::vector<SawProbe> sawProbes = {};
   // The query of StateSignal.
   std::string_view stateSignalQuery = "READ:SIGN:RF?";
+  // The query of MeasureRfLevel.
+  std::string_view rfLevelQuery = "READ:RF:LEVEL?";
   // The command of AlarmRegisterClear.
   std::string_view alarmResetCommand = "CONF:ALAR:RES";
   // The receiver's attenuator (InputAttenuation_Receiver) first reads the route and

@@ -3,14 +3,12 @@
 #include "driver/core/KorFamilyDriver.h"
 
 namespace vel::driver {
-namespace {
 
 // The level is measured in every mode.
-const PropertySpec kMeasureRfLevel{.name = "MeasureRfLevel", .query = "READ:RF:LEVEL?"};
-
-}  // namespace
-
-double KorFamilyDriver::MeasureRfLevel() { return GetNumber(kMeasureRfLevel); }
+double KorFamilyDriver::MeasureRfLevel() {
+  const PropertySpec row{.name = "MeasureRfLevel", .query = mWords.rfLevelQuery};
+  return GetNumber(row);
+}
 
 bool KorFamilyDriver::StateSignal() {
   // "UND" accepts the receiver's "UNDER"; anything but "OK" is no signal.

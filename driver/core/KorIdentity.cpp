@@ -74,10 +74,30 @@ void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, con
       return false;
     }
   };
+  // Each read-back of a pair counts on its own; a selection refused reads nothing back.
+  auto readsBack = [&](int32_t bandwidth) {
+    try {
+      return saw.read() == bandwidth;
+    } catch (const VelError&) {
+      return false;
+    }
+  };
+  auto pairFitted = [&](const SawProbe& probe) {
+    bool found = false;
+    for (const int32_t selected : {probe.bandwidth, probe.orBandwidth}) {
+      try {
+        saw.write(selected);
+      } catch (const VelError&) {
+        continue;
+      }
+      const bool first = readsBack(probe.bandwidth);
+      const bool second = readsBack(probe.orBandwidth);
+      found = found || first || second;
+    }
+    return found;
+  };
   for (const auto& probe : probes) {
-    bool found = fitted(probe.bandwidth);
-    if (probe.orBandwidth != 0) found = fitted(probe.orBandwidth) || found;
-    if (found) {
+    if (probe.orBandwidth != 0 ? pairFitted(probe) : fitted(probe.bandwidth)) {
       list += probe.token;
       list += ",";
     }

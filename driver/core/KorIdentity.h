@@ -19,8 +19,10 @@ std::string IdentityField(const std::string& identity, int index);
 // bits from 0x4000000 up give nothing.
 std::string OptionMaskTokens(int32_t lngMask);
 
-// One SAW filter probe: the bandwidth written (and expected back) and its token. With
-// `orBandwidth` the probe writes that one too, and its token stands for either filter.
+// One SAW filter probe: the bandwidth written (and expected back) and its token.
+// With `orBandwidth` the token stands for either of two filters: the probe writes
+// `bandwidth`, then `orBandwidth`, reading the filter back twice after each, and finds
+// the pair when a first read-back names `bandwidth` or a second names `orBandwidth`.
 struct SawProbe {
   int32_t bandwidth;
   std::string_view token;
