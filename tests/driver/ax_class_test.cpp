@@ -68,9 +68,10 @@ TEST_F(AxTest, OnLineAndOffLineSequencesByPortClass) {
     SCOPED_TRACE(r.display);
     FakePort::Script script = r.online;
     script.insert(script.end(), r.offline.begin(), r.offline.end());
+    // Created first: the creation makes one port of each class for its settings.
+    AxState d;
     auto link = std::make_shared<FakePort>(script, r.kind);
     farm.Next(r.progId, link);
-    AxState d;
     d.setRoute(r.display);
     d.setName("Rack 2");
     d.mblnIdentityValid = d.mblnInstalledHardwareValid = d.mblnMeasureModeValid = true;
@@ -99,8 +100,8 @@ TEST_F(AxTest, OnLineAndOffLineSequencesByPortClass) {
 TEST_F(AxTest, APortThatDoesNotOpenLeavesTheDriverOffLineQuietly) {
   auto link = std::make_shared<FakePort>(FakePort::Script{}, trasso::PortKind::Ethernet);
   link->OnOpen([](IOmnivalNode&) { return false; });
-  farm.Next("Trasso.clsEthernet", link);
   AxState d;
+  farm.Next("Trasso.clsEthernet", link);
   d.setRoute("TCP/IP");
   clock->ResetWaited();
   d.setOnLine(true);
