@@ -1,6 +1,7 @@
 // Tuning, the noise generator and the CD measurement's integration count.
 #include "driver/Ax/clsKorAx.h"
 
+#include "driver/core/KorAddedNoise.h"
 #include "driver/core/KorWholeNumber.h"
 
 namespace vel::driver::ax {
@@ -19,25 +20,6 @@ const PropertySpec kRF{
 
 // Firmware 4.43 reports an error for a frequency it has tuned all the same.
 constexpr double kFirmwareWithTuningFault = 4.43;
-
-const PropertySpec kMeasureCdAddNoise{
-    .name = "MeasureCdAddNoise",
-    .header = "SENS:QAM:NOISE:MODE ",
-    .words = {{korOff, "OFF"}, {korOn, "ON"}},
-    .query = "SENS:QAM:NOISE:MODE?",
-    .replies = {{korOff, "OFF"}, {korOff, "0"}, {korOn, "ON"}, {korOn, "1"}},
-    .unknownText = "Device reported an unrecognised measurement mode (%r)",
-    .failNumber = kordrv::Raised(kordrvQueryFailed),
-};
-
-// The failures name the member with a blank after it ("Let MeasureCdAddNoiseCn  failed",
-// source "clsKorAx.MeasureCdAddNoiseCn "); the range check names it without.
-const PropertySpec kMeasureCdAddNoiseCn{
-    .name = "MeasureCdAddNoiseCn ",
-    .header = "SENS:QAM:NOISE ",
-    .query = "SENS:QAM:NOISE?",
-    .failNumber = kordrv::Raised(kordrvQueryFailed),
-};
 
 const PropertySpec kMeasureCdGateCount{
     .name = "MeasureCdGateCount",
@@ -74,15 +56,15 @@ void clsKorAx::setRF(double value) {
   });
 }
 
-KorSwitchStates clsKorAx::MeasureCdAddNoise() { return static_cast<KorSwitchStates>(GetWord(kMeasureCdAddNoise)); }
-void clsKorAx::setMeasureCdAddNoise(KorSwitchStates value) { Let(kMeasureCdAddNoise, value); }
+KorSwitchStates clsKorAx::MeasureCdAddNoise() { return static_cast<KorSwitchStates>(GetWord(driver::kQamAddedNoise)); }
+void clsKorAx::setMeasureCdAddNoise(KorSwitchStates value) { Let(driver::kQamAddedNoise, value); }
 
-double clsKorAx::MeasureCdAddNoiseCn() { return GetNumber(kMeasureCdAddNoiseCn); }
+double clsKorAx::MeasureCdAddNoiseCn() { return GetNumber(driver::kQamAddedNoiseCn); }
 void clsKorAx::setMeasureCdAddNoiseCn(double value) {
   if (!(value >= 12 && value <= 62))
     Raise("MeasureCdAddNoiseCn", kordrv::Raised(kordrvInvalidPropertyValue),
           "Invalid property value (MeasureCdAddNoiseCn = " + driver::GeneralNumberText(value) + ")");
-  Let(kMeasureCdAddNoiseCn, value);
+  Let(driver::kQamAddedNoiseCn, value);
 }
 
 // The leading number of the reply rounded half to even (12.5 reads 12, 13.5 reads 14).

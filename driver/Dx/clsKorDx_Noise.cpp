@@ -2,6 +2,7 @@
 // carrier-to-noise ratio and the symbol count of the measurement that integrates over
 // it. None of them depends on the measurement mode; nothing is kept in the driver.
 #include "driver/Dx/clsKorDx.h"
+#include "driver/core/KorAddedNoise.h"
 #include "driver/core/KorWholeNumber.h"
 
 namespace vel::driver::dx {
@@ -10,28 +11,6 @@ namespace {
 using driver::NumberForm;
 using driver::PropertySpec;
 
-// Its failures, let included, carry the query-failed number.
-const PropertySpec kMeasureCdAddNoise{
-    .name = "MeasureCdAddNoise",
-    .header = "SENS:QAM:NOISE:MODE ",
-    .words = {{korOff, "OFF"}, {korOn, "ON"}},
-    .query = "SENS:QAM:NOISE:MODE?",
-    .replies = {{korOff, "OFF"}, {korOff, "0"}, {korOn, "ON"}, {korOn, "1"}},
-    .unknownText = "Device reported an unrecognised measurement mode (%r)",
-    .failNumber = kordrv::Raised(kordrvQueryFailed),
-};
-
-// The handler's source and wordings carry a blank after the name ("clsKorDx.
-// MeasureCdAddNoiseCn ", "Let MeasureCdAddNoiseCn  failed"): callers match them as they
-// are. The value check, before the handler, names the member without it. The value
-// goes out with "." whatever the user's locale, after the header's blank and its own.
-const PropertySpec kMeasureCdAddNoiseCn{
-    .name = "MeasureCdAddNoiseCn ",
-    .header = "SENS:QAM:NOISE ",
-    .form = NumberForm::Plain,
-    .query = "SENS:QAM:NOISE?",
-    .failNumber = kordrv::Raised(kordrvQueryFailed),
-};
 constexpr double kMaxCarrierToNoise = 56;
 
 const PropertySpec kMeasureCdSymbolCount{
@@ -54,10 +33,10 @@ double LowestCarrierToNoise(double dblMsymb) {
 
 }  // namespace
 
-KorSwitchStates clsKorDx::MeasureCdAddNoise() { return static_cast<KorSwitchStates>(GetWord(kMeasureCdAddNoise)); }
-void clsKorDx::setMeasureCdAddNoise(KorSwitchStates value) { Let(kMeasureCdAddNoise, value); }
+KorSwitchStates clsKorDx::MeasureCdAddNoise() { return static_cast<KorSwitchStates>(GetWord(driver::kQamAddedNoise)); }
+void clsKorDx::setMeasureCdAddNoise(KorSwitchStates value) { Let(driver::kQamAddedNoise, value); }
 
-double clsKorDx::MeasureCdAddNoiseCn() { return GetNumber(kMeasureCdAddNoiseCn); }
+double clsKorDx::MeasureCdAddNoiseCn() { return GetNumber(driver::kQamAddedNoiseCn); }
 
 void clsKorDx::setMeasureCdAddNoiseCn(double value) {
   // The symbol rate is read even for a value refused afterwards; its errors are its own
@@ -66,7 +45,7 @@ void clsKorDx::setMeasureCdAddNoiseCn(double value) {
   if (!(value >= dblLowest && value <= kMaxCarrierToNoise))
     Raise("MeasureCdAddNoiseCn", kordrv::Raised(kordrvInvalidPropertyValue),
           "Invalid property value (MeasureCdAddNoiseCn = " + driver::GeneralNumberText(value) + ")");
-  Let(kMeasureCdAddNoiseCn, value);
+  Let(driver::kQamAddedNoiseCn, value);
 }
 
 int32_t clsKorDx::MeasureCdSymbolCount() {
