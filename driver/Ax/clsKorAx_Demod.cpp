@@ -117,7 +117,7 @@ void clsKorAx::setSpecFuncMinBerIntegration(KorSpecFuncMinBerIntegrations value)
       return;
     }
     SendCommand("SENSE:QAM:BERATE INT");
-    SendCommand(std::string(kBerIntegration.header) + driver::GeneralNumberText(value));
+    SendCommand(std::string(kBerIntegration.header) + std::to_string(value));
   });
 }
 

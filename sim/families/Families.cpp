@@ -56,10 +56,10 @@ constexpr uint32_t kP8 = 0x1, kEamod = 0x2, kP33 = 0x1000, kS6 = 0x2000, kS7 = 0
 
 }  // namespace
 
-// A QAM / DVB-C receiver of the older firmware line, with an 8 MHz SAW filter.
+// A QAM / DVB-C receiver of the older firmware line, with an 8 MHz SAW filter and the
+// labelled alarm register (no extended memory).
 FamilyProfile AxProfile() {
-  return Make({"Ax", "100052/011", "4.48", kP8 | kExtRef, {8}, "SENSE:QAM:FILTER:SAW", "QAM",
-               {{"SENS:QAM:MEAS", "NORM"}}, nullptr});
+  return Make({"Ax", "100052/011", "4.48", kP8 | kExtRef, {8}, "SENSE:QAM:FILTER:SAW", "QAM", {}, InstallAxCommands});
 }
 
 // An OFDM / DVB-T receiver with 7 and 8 MHz SAW filters.

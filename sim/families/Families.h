@@ -18,6 +18,9 @@ FamilyProfile ExProfile();
 // error queue and screen buffer are the receiver's own (sim/Receiver.cpp).
 void InstallStandardCommands(Receiver& r);
 
+// The QAM settings, readings, lock states and alarm statistics of an Ax receiver (Ax.cpp).
+void InstallAxCommands(Receiver& r);
+
 // The DVB-T settings and readings of a Bx receiver (Bx*.cpp).
 void InstallBxCommands(Receiver& r);
 // Measurements, carrier window, spectrum, responses, alarm statistics, noise (BxMeasure.cpp).
