@@ -48,10 +48,10 @@ FamilyProfile Make(const Row& row) {
   return p;
 }
 
-// Option bits: 0x1 KOR-P8 (50/75 ohm input), 0x2 EAMOD, 0x1000 KOR-P33 (base of the
+// Option bits: 0x1 KOR-P8 (50/75 ohm input), 0x2 EAMOD, 0x20 KOR-P3 (QAM of family Ax), 0x1000 KOR-P33 (base of the
 // Cx/Dx/Ex standards), 0x2000 KOR-S6 (J.83/A/C), 0x4000 KOR-S7 (ATSC), 0x8000 KOR-S9
 // (J.83/B), 0x10000 EXTMEM, 0x2000000 EXTREF.
-constexpr uint32_t kP8 = 0x1, kEamod = 0x2, kP33 = 0x1000, kS6 = 0x2000, kS7 = 0x4000, kS9 = 0x8000,
+constexpr uint32_t kP8 = 0x1, kEamod = 0x2, kP3 = 0x20, kP33 = 0x1000, kS6 = 0x2000, kS7 = 0x4000, kS9 = 0x8000,
                    kExtMem = 0x10000, kExtRef = 0x2000000;
 
 }  // namespace
@@ -59,7 +59,7 @@ constexpr uint32_t kP8 = 0x1, kEamod = 0x2, kP33 = 0x1000, kS6 = 0x2000, kS7 = 0
 // A QAM / DVB-C receiver of the older firmware line, with an 8 MHz SAW filter and the
 // labelled alarm register (no extended memory).
 FamilyProfile AxProfile() {
-  return Make({"Ax", "100052/011", "4.48", kP8 | kExtRef, {8}, "SENSE:QAM:FILTER:SAW", "QAM", {}, InstallAxCommands});
+  return Make({"Ax", "100052/011", "4.48", kP8 | kP3 | kExtRef, {8}, "SENSE:QAM:FILTER:SAW", "QAM", {}, InstallAxCommands});
 }
 
 // An OFDM / DVB-T receiver with 7 and 8 MHz SAW filters.

@@ -39,7 +39,7 @@ TEST_F(AxOnSimulator, ConnectionIdentityOptionsAndTheStandard) {
   // The fitted 8 MHz filter is found by probing; the filter is left as it was.
   driver.setStatusSawFilterBW(korSaw8MHz);
   IChronelLog().setCategoryEnabled(4, false);
-  EXPECT_EQ(driver.InstalledHardware(), "KOR-P8,EXTREF,KOR-P27");
+  EXPECT_EQ(driver.InstalledHardware(), "KOR-P8,KOR-P3,EXTREF,KOR-P27");
   EXPECT_EQ(driver.InstalledHardware(), rx.Profile().OptionTokens());
   EXPECT_EQ(rx.Count("READ:INFO:DATA?"), 1);
   EXPECT_FALSE(IChronelLog().CategoryEnabled(4));
@@ -50,7 +50,7 @@ TEST_F(AxOnSimulator, ConnectionIdentityOptionsAndTheStandard) {
   // The pair's token, once, for a receiver with the 7 MHz filter.
   rx.Process("SIM:SAW 7,8");
   driver.setMode(korqam);
-  EXPECT_EQ(driver.InstalledHardware(), "KOR-P8,EXTREF,KOR-P24 (or KOR-P26),KOR-P27");
+  EXPECT_EQ(driver.InstalledHardware(), "KOR-P8,KOR-P3,EXTREF,KOR-P24 (or KOR-P26),KOR-P27");
   EXPECT_EQ(driver.Mode(), korqam);
   EXPECT_THROW(driver.setMode(korJ83A), VelError);
   rx.ClearErrors();
@@ -213,7 +213,7 @@ TEST_F(AxOnSimulator, EveryReadingLockFlagAndTheStatistics) {
   EXPECT_EQ(labelled->Statistics(),
             monitored + ",0:0:0,0.0,0:0:0,0.0,0:0:0,0.0,0:0:0,0.0,0," + std::to_string(3 * seconds));
 
-  rx.Process("SIM:OPTIONS 65537");
+  rx.Process("SIM:OPTIONS 65569");
   driver.setMode(korqam);
   EXPECT_TRUE(driver.StateSync());
   rx.ClearHistory();
