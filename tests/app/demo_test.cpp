@@ -89,5 +89,60 @@ TEST_F(Demo, TheDvbTDemoConfiguresTheSimulatedReceiverAndMeasuresEveryChannel) {
   server.Stop();
 }
 
+// The QAM demos (VELMAR_DEMO_FAMILY=Ex or Dx scripts/run) with their family's plug-in
+// against the simulated receiver of that family: the hardware check passes and the
+// receiver is configured from the setup. The families' channel measurement is not in the
+// plug-ins yet, so the first channel ends the snapshot as a failed step.
+TEST_F(Demo, TheQamDemosPassTheHardwareCheckAndConfigureTheSimulatedReceiver) {
+  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
+  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
+  struct Row {
+    const char* family;
+    int32_t mode;
+    const char* file;
+    const char* saw;
+    const char* order;
+  } rows[] = {
+      {"Ex", 7, "demo_ex.vms", "MHZ6", "64"},
+      {"Dx", 6, "demo_dx.vms", "MHZ8", "64"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.family);
+    const std::string family = r.family;
+    if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelproc" + family + ".so"))
+      GTEST_SKIP() << "the family " << family << " plug-in is not built";
+    ScopedVirtualClock clock;
+    sim::Receiver rx(sim::FamilyProfile::ForFamily(family));
+    sim::Server server(rx);
+    const uint16_t port = server.ListenTcp();
+    server.Start();
+    home.Write("Velmar.ini", "[Hardware]\nModel=" + family + "\nMode=" + std::to_string(r.mode) +
+                                 "\n[Options]\nAutoName=1\n[Comms]\n"
+                                 "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
+                                 std::to_string(port) + "\n");
+    std::filesystem::copy_file(std::filesystem::path(demo).parent_path() / r.file, home / r.file,
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+      frmMain w;
+      setMainWindow(&w);
+      w.Form_Load(home / r.file);
+      ASSERT_TRUE(w.HasProcessObjects());
+      ASSERT_EQ(w.Setup()->FullPath(), home / r.file);
+      EXPECT_EQ(w.Setup()->Last(), 55);
+      w.Snapshot();
+      EXPECT_EQ(rx.Count("SYSTEM:RESET"), 1) << "SetConfiguration ran";
+      EXPECT_EQ(rx.Query("SENSE:QAM:FILTER:SAW?"), r.saw);
+      EXPECT_EQ(rx.Query("SENSE:QAM:ORDER?"), r.order);
+      EXPECT_EQ(rx.Query("UNIT:LEVEL:POWER?"), "DBMV") << "the demo's level unit";
+      EXPECT_EQ(w.StatusPanel(1), "Measurement aborted due to communication fault");
+      EXPECT_EQ(w.Measure()->Result(rfValue, 15, 1), "Control Error");
+      EXPECT_FALSE(w.Measure()->Measured(1));
+      setMainWindow(nullptr);
+    }
+    boxes.clear();
+    server.Stop();
+  }
+}
+
 }  // namespace
 }  // namespace vel

@@ -480,5 +480,45 @@ TEST_F(MainWindow, ADvbTSetupOpenedUnderFamilyCxBindsTheFamilyBxPlugin) {
   EXPECT_EQ(w->GridModel()->CellText(1, 0), "Center Frequency (MHz)");
 }
 
+// A setup of either QAM family opened while family Cx is bound, with the real plug-ins
+// where they are built: the window takes that family's plug-in and the setup's standard;
+// a setup of the other QAM family then switches again.
+TEST_F(MainWindow, QamSetupsOpenedSwitchToTheirFamilysPlugin) {
+  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
+  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
+  for (const char* lib : {"libVelprocCx.so", "libVelprocEx.so", "libVelprocDx.so"})
+    if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/" + lib))
+      GTEST_SKIP() << "the family Cx, Ex and Dx plug-ins are not built";
+  const std::filesystem::path folder = std::filesystem::path(demo).parent_path();
+  std::filesystem::copy_file(folder / "demo_ex.vms", home / "cable.vms");
+  std::filesystem::copy_file(folder / "demo_dx.vms", home / "dvbc.vms");
+  struct Row {
+    const char* file;
+    const char* model;
+    int32_t mode;
+    const char* standard;
+    const char* caption22;
+  } rows[] = {
+      {"cable.vms", "Ex", 7, "QAM / DVB-C / J.83/B", "Seg Err Ratio"},
+      {"dvbc.vms", "Dx", 6, "QAM / DVB-C / J.83/A", "Packet Err Ratio"},
+  };
+  auto w = Loaded("Cx", 14);
+  ASSERT_TRUE(w->HasProcessObjects());
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file);
+    EXPECT_TRUE(w->OpenSetup(home / r.file));
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+    EXPECT_EQ(w->Options().Model, r.model);
+    EXPECT_EQ(w->Options().Mode, r.mode);
+    EXPECT_EQ(w->StatusPanel(3), r.standard);
+    ASSERT_TRUE(w->HasProcessObjects());
+    EXPECT_EQ(w->Setup()->Last(), 55);
+    EXPECT_EQ(w->Setup()->Caption(22), r.caption22);
+    EXPECT_EQ(w->Setup()->ListSize(), 4);
+    EXPECT_EQ(static_cast<int32_t>(w->Setup()->Mode()), r.mode);
+    EXPECT_EQ(w->GridModel()->CellText(1, 0), "Center Frequency (MHz)");
+  }
+}
+
 }  // namespace
 }  // namespace vel
