@@ -10,6 +10,7 @@
 
 #include "driver/Bx/clsKorBx.h"
 #include "process/Bx/BxSetupModel.h"
+#include "process/core/MeasureGroups.h"
 #include "process/core/ProcessPlugin.h"
 
 namespace vel::process::bx {
@@ -38,9 +39,27 @@ class clsSetup : public process::ProcessPlugin<clsSetup, BxSetupModel, driver::b
   // ---- the channel measurement (clsSetup_Measure.cpp) ----
   // The synchronising phase: tuning, measurement mode, BER reset, the lock waits with the
   // stream of the row's priority. Returns the BER time (s) at a new frequency, else 0.
-  double Synchronise(int32_t lIndex, double dblFrequency, clsTimeout& objSettling, process::MeasureSequence& seq);
+  double Synchronise(int32_t lIndex, double dblFrequency, clsTimeout& objSettling, process::MeasureGroups& g,
+                     process::MeasureSequence& seq);
   // Level, lock flags, offsets, the transmission parameters and the stream's bit rate.
   void MeasureLevelAndTps(int32_t lIndex, process::MeasureSequence& seq);
+
+  // ---- the parameter groups (clsSetup_MeasureGroups.cpp), each with its stop points ----
+  // The monitoring, sync-loss and data-error times of a new alarm report.
+  process::AlarmTimes ReadAlarmTimes();
+  // The narrowest SAW filter fitted that is wider than dblBandwidth (MHz); korSawOFF when
+  // none is.
+  int32_t NarrowestSawFilter(double dblBandwidth);
+  // Amplitude, phase and group-delay response; the crest factors after the acquisition.
+  void MeasureResponsesAndCrest(process::MeasureGroups& g);
+  // The first five echoes of the impulse response.
+  void MeasureImpulseResponse(process::MeasureGroups& g, process::MeasureSequence& seq);
+  // I/Q and carrier suppression on the centre carrier, jitter, S/N and MER over all.
+  void MeasureOfdmQuality(process::MeasureGroups& g, process::MeasureSequence& seq);
+  // The three bit error ratios and the second alarm snapshot's percentages.
+  void MeasureErrorRatios(process::MeasureGroups& g, process::MeasureSequence& seq);
+  // The two spectrum shoulders with the filter the group chooses, and its restore.
+  void MeasureShoulders(process::MeasureGroups& g, process::MeasureSequence& seq, double dblFrequency);
   // The hierarchy alpha that the synchronising phase read (non-hierarchical when not).
   driver::bx::KorStatusAlphas mudtAlpha = driver::bx::kor1NH;
   // The FFT mode of the channel, read when the carrier is locked, also when not shown.

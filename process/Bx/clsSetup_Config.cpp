@@ -46,7 +46,13 @@ bool clsSetup::SetConfiguration() {
       .FirstProgress = 1,
       .MaxProgress = 13,
       .Prepare = [&] { Kor(); },
-      .Opening = [&] { config::ResetReceiver(Kor(), mdblLastFrequency); },
+      .Opening =
+          [&] {
+            // The configuration sets the SAW filter itself: a bandwidth a stopped
+            // measurement kept back is not put back over it.
+            mintPendingSaw = -1;
+            config::ResetReceiver(Kor(), mdblLastFrequency);
+          },
       .Steps = {
           {2, [&] { config::WriteStandardOf(Kor(), korDVBT); }},
           {3, [&] { Kor().setStatusOfdmCodeRateMode(korTps); }},

@@ -18,13 +18,15 @@ constexpr int32_t kCarrier = 0x4, kStream = 0x8;
 
 }  // namespace
 
-double clsSetup::Synchronise(int32_t lIndex, double dblFrequency, clsTimeout& objSettling,
+double clsSetup::Synchronise(int32_t lIndex, double dblFrequency, clsTimeout& objSettling, process::MeasureGroups& g,
                              process::MeasureSequence& seq) {
   double dblBerTime = 0;
   seq.Synchronise([&] {
     if (!mobjParent) RaiseRuntime(91);
     // The datum is the stream the row asks for: 0 low, 1 high priority.
     mobjParent->Notify(dblFrequency * 1000000, Variant(static_cast<int32_t>(Priority(lIndex))));
+    // A SAW filter that a stopped call left switched goes back first; the channel is then tuned anew.
+    RestorePendingSaw(g);
     seq.StopCheck();
     seq.StartProgress();
     // Not tuned to this row: also after the receiver's reset, which leaves -1. The
@@ -115,6 +117,8 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
   double dblFrequency = 0;  // MHz
   std::string strFrequency;
   clsTimeout objSettling;
+  const auto host = MakeGroupHost();
+  process::MeasureGroups groups(*host, seq, lIndex, objSettling);
   mudtFftMode = kor2k;
   mudtAlpha = kor1NH;
 
@@ -132,7 +136,7 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
     mobjResults.SetText(rfValue, MP_STATUS, lIndex, "Synchronising");
     parent().UpdateGrid(lIndex, -1);
   });
-  if (blnRow) Synchronise(lIndex, dblFrequency, objSettling, seq);
+  if (blnRow) groups.BerBitTime = Synchronise(lIndex, dblFrequency, objSettling, groups, seq);
 
   // The measuring phase.
   seq.Step([&] { parent().SetStatusText("Measuring at " + strFrequency + " MHz"); });
@@ -140,15 +144,16 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
     mobjResults.SetText(rfValue, MP_STATUS, lIndex, "Measuring");
     parent().UpdateGrid(lIndex, -1);
   });
+  groups.MeasureStart = static_cast<int32_t>(std::lround(GetClock().Timer()));
   seq.StopCheck();
+  groups.AlarmFirst(MP_SY, MP_DE, [&] { return ReadAlarmTimes(); });
 
   MeasureLevelAndTps(lIndex, seq);
-
-  // Responses and crest factors, impulse response, OFDM quality, error ratios and alarm
-  // statistics, spectrum shoulders: their steps count on the bar.
-  for (int k = 0; k < 10 + 2 + 13 + 5; ++k) seq.StopPoint();
-  seq.StopPoint(2);
-  for (int k = 0; k < 3; ++k) seq.StopPoint();
+  MeasureResponsesAndCrest(groups);
+  MeasureImpulseResponse(groups, seq);
+  MeasureOfdmQuality(groups, seq);
+  MeasureErrorRatios(groups, seq);
+  MeasureShoulders(groups, seq, dblFrequency);
 
   for (size_t k = 0; k < 3; ++k) {
     seq.StopPoint();

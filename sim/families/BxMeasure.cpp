@@ -3,9 +3,8 @@
 // the spectrum with its averaging, the crest factor, the frequency and impulse responses,
 // the alarm statistics report and the noise generator. A value that the current
 // measurement mode does not produce reads "---", as does one still being averaged.
-#include <chrono>
+#include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <set>
 #include <string>
 
@@ -51,6 +50,7 @@ const std::set<std::string> kSpectrum{"SP_1", "SP_2", "SP_3"};
 const char* const kCrestProgress = "SIM:STATE:BX:CREST";
 const char* const kAverageProgress = "SIM:STATE:BX:AVERAGE";
 const char* const kSpectrumAverages = "SIM:STATE:BX:SPECAVG";
+const char* const kAlarmCleared = "SIM:STATE:BX:ALARM:CLEARED";
 
 std::string Duration(long seconds) {
   return std::to_string(seconds / 3600) + ":" + std::to_string(seconds / 60 % 60) + ":" + std::to_string(seconds % 60);
@@ -185,14 +185,17 @@ void InstallResponses(Receiver& r) {
 // the monitoring time, then for each alarm its duration and its share in percent, then
 // three counts, which read "---" until the receiver has counted for a second.
 void InstallAlarm(Receiver& r) {
-  auto cleared = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
-  r.On("CONF:DVBT:ALAR:RES", [cleared](Receiver&, const Command&) -> Answer {
-    *cleared = std::chrono::steady_clock::now();
+  // The time of the last clear in whole milliseconds (no decimal point to depend on a locale).
+  const auto now = [](const Receiver& rx) { return std::to_string(std::llround(rx.Seconds() * 1000)); };
+  r.Declare(kAlarmCleared, "");
+  r.On("CONF:DVBT:ALAR:RES", [now](Receiver& rx, const Command&) -> Answer {
+    rx.setSetting(kAlarmCleared, now(rx));
     return {};
   });
-  r.On("READ:DVBT:ALAR:STAT?", [cleared](Receiver&, const Command&) -> Answer {
-    const long seconds = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - *cleared).count());
+  r.On("READ:DVBT:ALAR:STAT?", [now](Receiver& rx, const Command&) -> Answer {
+    if (rx.Setting(kAlarmCleared).value_or("").empty()) rx.setSetting(kAlarmCleared, now(rx));
+    const long long since = std::atoll(now(rx).c_str()) - std::atoll(rx.Setting(kAlarmCleared).value_or("0").c_str());
+    const long seconds = since > 0 ? static_cast<long>(since / 1000) : 0;
     std::string report = Duration(seconds);
     for (int alarm = 0; alarm < 6; ++alarm) report += ",0:0:0,0.0";
     report += seconds < 1 ? ",---,---,---" : "," + std::to_string(seconds * 5) + "," + std::to_string(seconds) + ",0";

@@ -95,10 +95,8 @@ class ConfigTest : public DriverTest {
   // test leaves to the driver (`ignored`).
   Commands Sent() const {
     Commands out;
-    const auto& calls = port->calls();
-    for (size_t i = mark; i < calls.size(); ++i)
-      if (calls[i].command && *calls[i].command != "SYST:ERR?" && !Has(ignored, *calls[i].command))
-        out.push_back(*calls[i].command);
+    for (auto& command : port->sentSince(mark, "SYST:ERR?"))
+      if (!Has(ignored, command)) out.push_back(std::move(command));
     return out;
   }
   // The commands sent after `first` (which must have gone out) and before `last`.

@@ -19,27 +19,6 @@ namespace {
 
 using Commands = std::vector<std::string>;
 
-// The commands of `sent` that begin with one of `heads`, in their order.
-Commands Only(const Commands& sent, std::initializer_list<const char*> heads) {
-  Commands out;
-  for (const auto& c : sent)
-    for (const char* h : heads)
-      if (c.rfind(h, 0) == 0) {
-        out.push_back(c);
-        break;
-      }
-  return out;
-}
-
-// The grid's texts of one type, in the order the grid was told.
-Commands GridOf(const Commands& grid, int16_t type) {
-  Commands out;
-  const std::string head = std::to_string(type) + ":";
-  for (const auto& g : grid)
-    if (g.rfind(head, 0) == 0) out.push_back(g.substr(head.size()));
-  return out;
-}
-
 TEST(CxBerParsers, ScaledNumbersIntegrationCountsAndTheCheckedLogarithm) {
   struct Row {
     const char* text;

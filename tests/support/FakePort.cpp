@@ -117,6 +117,13 @@ std::vector<std::string> FakePort::sent() const {
   return out;
 }
 
+std::vector<std::string> FakePort::sentSince(size_t from, const std::string& skip) const {
+  std::vector<std::string> out;
+  for (size_t i = from; i < mCalls.size(); ++i)
+    if (mCalls[i].command && (skip.empty() || *mCalls[i].command != skip)) out.push_back(*mCalls[i].command);
+  return out;
+}
+
 std::vector<float> FakePort::timeouts() const {
   std::vector<float> out;
   for (const auto& c : mCalls) out.push_back(c.timeout);

@@ -92,6 +92,9 @@ class FakePort : public ComObject, public ITrassoPort, public ITrassoText, publi
   testing::AssertionResult done() const;
   const std::vector<Call>& calls() const { return mCalls; }
   std::vector<std::string> sent() const;      // commands written, in order
+  // The commands from transfer `from` on, without those equal to `skip` (the error-queue
+  // reads, say).
+  std::vector<std::string> sentSince(size_t from, const std::string& skip = {}) const;
   std::vector<float> timeouts() const;        // time-out in force at each transfer
   size_t remaining() const { return mScript.size() - mNext; }
   int opens() const { return mOpens; }        // successful setOpen(true)
