@@ -64,47 +64,28 @@ void clsSetup::MeasureLaterGroups(process::MeasureGroups& g, process::MeasureSeq
                   [&] { kor.setMeasureTdEchoPatScale(korMicroSec); }},
                  3};
   ghosts.Measure = [&] { kor.MeasureTdGhostPattern(); };
+  seq.StopPoint();
   g.EchoPrepare(ghosts);
   seq.StopPoint();
   g.EchoCells(ghosts);
-  seq.StopPoint();
 
   // VSB quality in korPAR, the pilot value in korPV: the driver's settling only.
-  const auto quality = [&](std::initializer_list<std::pair<int16_t, std::function<double()>>> cells,
-                           KorMeasureModes mode) {
-    int16_t first = 0;
-    for (const auto& c : cells)
-      if (first == 0 && g.Selected(c.first)) first = c.first;
-    g.Prepare(first, 15, kCarrier, {mode});
-    seq.StopPoint();
-    for (const auto& c : cells) {
-      g.GatedValue(c.first, kCarrier, c.second);
-      seq.StopPoint();
-    }
-  };
-  quality({{MP_PHASJIT, [&] { return kor.MeasureVsbPhaseJitter(); }},
-           {MP_SNR, [&] { return kor.MeasureVsbSignalToNoiseRatio(); }},
-           {MP_MER, [&] { return kor.MeasureVsbMerRmsDb(); }},
-           {MP_MERPCT, [&] { return kor.MeasureVsbMerRmsPct(); }},
-           {MP_EVM, [&] { return kor.MeasureVsbEvmRms(); }}},
-          korPAR);
-  quality({{MP_PV, [&] { return kor.MeasureVsbPvPilotValue(); }},
-           {MP_PVAE, [&] { return kor.MeasureVsbPvAmplErr(); }},
-           {MP_PVSPR, [&] { return kor.MeasureVsbPvSigPilotRatio(); }}},
-          korPV);
+  g.ModeGroup({{MP_PHASJIT, [&] { return kor.MeasureVsbPhaseJitter(); }},
+               {MP_SNR, [&] { return kor.MeasureVsbSignalToNoiseRatio(); }},
+               {MP_MER, [&] { return kor.MeasureVsbMerRmsDb(); }},
+               {MP_MERPCT, [&] { return kor.MeasureVsbMerRmsPct(); }},
+               {MP_EVM, [&] { return kor.MeasureVsbEvmRms(); }}},
+              korPAR, kCarrier);
+  g.ModeGroup({{MP_PV, [&] { return kor.MeasureVsbPvPilotValue(); }},
+               {MP_PVAE, [&] { return kor.MeasureVsbPvAmplErr(); }},
+               {MP_PVSPR, [&] { return kor.MeasureVsbPvSigPilotRatio(); }}},
+              korPV, kCarrier);
 
   // Bit error ratios and segment errors, back in korNORM.
-  const int32_t samples = BerSamples();
-  seq.StopPoint();
-  g.BerPrepare({MP_BRS, MP_ARS, MP_SER, MP_SES}, korNORM, samples);
-  seq.StopPoint();
-  g.BerIntegrate(MP_BRS, [&] { return kor.MeasureBerBeforeRS(); }, samples);
-  seq.StopPoint();
-  g.BerIntegrate(MP_ARS, [&] { return kor.MeasureBerAfterRS(); }, samples);
-  seq.StopPoint();
-  g.BerIntegrate(MP_SER, [&] { return kor.MeasureSegErrRatio(); }, samples);
-  seq.StopPoint();
-  g.BerSingle(MP_SES, [&] { return kor.MeasureSegErrPerSec(); });
+  g.BitErrors({{MP_BRS, [&] { return kor.MeasureBerBeforeRS(); }},
+               {MP_ARS, [&] { return kor.MeasureBerAfterRS(); }},
+               {MP_SER, [&] { return kor.MeasureSegErrRatio(); }}},
+              MP_SES, [&] { return kor.MeasureSegErrPerSec(); }, korNORM, BerSamples());
   seq.StopPoint();
   g.ClearSettling();
 

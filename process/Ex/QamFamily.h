@@ -20,6 +20,9 @@ struct QamFamily {
   std::vector<int32_t> QamOrders;  // the dialog's order-of-QAM list, in its order
   // Choosing 64 or 256 in the dialog sets the roll-off and the default symbol rate.
   bool OrderSetsDefaults;
+  // The BER integration counts the payload bits: 64-QAM at 14/15, 256-QAM at 19/20 of
+  // the raw bit rate (family Ex); without it every order counts the raw rate.
+  bool BerCodeRate = false;
   // The receiver modes the configuration accepts, and the error text of any other.
   std::vector<int32_t> ReceiverModes;
   std::string ModeError;

@@ -96,6 +96,7 @@ const QamFamily& ExFamily() {
                                 .ModeReadDefault = vmJ83B,
                                 .QamOrders = {64, 256},
                                 .OrderSetsDefaults = true,
+                                .BerCodeRate = true,
                                 .ReceiverModes = {vmJ83B},
                                 .ModeError = "Kor must be in J.83/B Demod. mode",
                                 .ConfiguredMode = vmJ83B};

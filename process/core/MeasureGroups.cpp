@@ -27,6 +27,13 @@ int32_t SecondsBetween(double from, double to) {
   return rt::CheckedInt32(std::llround(to * 86400.0) - std::llround(from * 86400.0));
 }
 
+// The types of a group's cells in their order.
+std::vector<int16_t> TypesOf(const std::vector<MeasureGroups::Cell>& cells) {
+  std::vector<int16_t> types;
+  for (const auto& c : cells) types.push_back(c.Type);
+  return types;
+}
+
 }  // namespace
 
 // ---- the receivers' number texts ----
@@ -71,7 +78,7 @@ bool MeasureGroups::Selected(int16_t type) {
   return selected;
 }
 
-int16_t MeasureGroups::FirstSelected(std::initializer_list<int16_t> types) {
+int16_t MeasureGroups::FirstSelected(const std::vector<int16_t>& types) {
   for (int16_t t : types)
     if (Selected(t)) return t;
   return 0;
@@ -149,10 +156,20 @@ bool MeasureGroups::AwaitReading(const std::function<int32_t()>& read, int32_t t
   return timedOut;
 }
 
+void MeasureGroups::ModeGroup(const std::vector<Cell>& cells, int32_t mode, int32_t lockBits) {
+  mSeq.StopPoint();
+  Prepare(FirstSelected(TypesOf(cells)), 15, lockBits, {mode});
+  for (const auto& c : cells) {
+    mSeq.StopPoint();
+    GatedValue(c.Type, lockBits, c.Read);
+  }
+}
+
 // ---- frequency response ----
 
 void MeasureGroups::FrequencyResponse(const ResponseGroup& r) {
-  const auto value = [&](const Cell& c) { GatedValue(c.Type, r.LockBits, c.Read); };
+  const auto extra = [&] { return r.Extra || !r.ExtraGatesValues; };
+  const auto value = [&](const Cell& c) { GatedValue(c.Type, r.LockBits, c.Read, extra); };
   mSeq.StopPoint();
   Prepare(FirstSelected({r.Amplitude.Type, r.Phase.Type}), 15, r.LockBits, r.AmplitudePhase, r.Extra);
   mSeq.StopPoint();
@@ -172,7 +189,7 @@ void MeasureGroups::FrequencyResponse(const ResponseGroup& r) {
 
 // ---- bit error ratios and segment errors ----
 
-void MeasureGroups::BerPrepare(std::initializer_list<int16_t> types, int32_t normal, int32_t berSamples) {
+void MeasureGroups::BerPrepare(const std::vector<int16_t>& types, int32_t normal, int32_t berSamples) {
   const int16_t first = FirstSelected(types);
   if (first == 0) return;
   mSeq.Step([&] { mHost.UpdateGrid(mRow, first); });
@@ -230,6 +247,20 @@ void MeasureGroups::BerIntegrate(int16_t type, const std::function<double()>& re
     mHost.SetText(rfPostfix, type, mRow, post);
   });
   mSeq.Step([&] { mHost.UpdateGrid(mRow, type); });
+}
+
+void MeasureGroups::BitErrors(const std::vector<Cell>& integrating, int16_t singleType,
+                              const std::function<int32_t()>& single, int32_t normal, int32_t berSamples) {
+  std::vector<int16_t> types = TypesOf(integrating);
+  types.push_back(singleType);
+  mSeq.StopPoint();
+  BerPrepare(types, normal, berSamples);
+  for (const auto& c : integrating) {
+    mSeq.StopPoint();
+    BerIntegrate(c.Type, c.Read, berSamples);
+  }
+  mSeq.StopPoint();
+  BerSingle(singleType, single);
 }
 
 void MeasureGroups::BerSingle(int16_t type, const std::function<int32_t()>& read) {
@@ -307,10 +338,11 @@ void MeasureGroups::AlarmSecond(int16_t syncType, int16_t dataType, const std::f
 
 void MeasureGroups::CrestAcquire(std::initializer_list<int16_t> types, int32_t lockBits, const ModeSwitch& sw,
                                  const std::function<int32_t()>& readAcquisition, float limitSeconds,
-                                 bool errorEnds) {
+                                 bool errorEnds, float firstWaitSeconds) {
   mCrestTimedOut = false;
   if (!Prepare(FirstSelected(types), 15, lockBits, sw)) return;
   StartSettling(limitSeconds);
+  if (firstWaitSeconds > 0) mSeq.Step([&] { mSeq.Run().Wait(firstWaitSeconds); });
   // A failed read goes on with the wait (unless `errorEnds`): the limit or a stop ends the polls.
   mCrestTimedOut = AwaitReading(readAcquisition, 100, false, errorEnds);
 }
@@ -318,7 +350,7 @@ void MeasureGroups::CrestAcquire(std::initializer_list<int16_t> types, int32_t l
 void MeasureGroups::CrestFactors(const CrestGroup& c) {
   mSeq.StopPoint();
   CrestAcquire({c.Margin.Type, c.Max.Type, c.Current.Type}, c.LockBits, c.Mode, c.ReadAcquisition, c.LimitSeconds,
-               c.ErrorEndsPolls);
+               c.ErrorEndsPolls, c.FirstWaitSeconds);
   const auto inTime = [&] { return !mCrestTimedOut; };
   for (const Cell* cell : {&c.Margin, &c.Max, &c.Current}) {
     mSeq.StopPoint();
@@ -398,10 +430,13 @@ void MeasureGroups::ShoulderPrepare(int16_t lower, int16_t upper, const Shoulder
 }
 
 void MeasureGroups::Shoulder(int16_t type, const std::function<double()>& read, float waitSeconds) {
-  Shoulder(type, read, [&] { mSeq.Step([&] { mSeq.Run().Wait(waitSeconds); }); });
+  Shoulder(type, read, [&] {
+    mSeq.Step([&] { mSeq.Run().Wait(waitSeconds); });
+    return false;
+  });
 }
 
-void MeasureGroups::Shoulder(int16_t type, const std::function<double()>& read, const std::function<void()>& settle) {
+void MeasureGroups::Shoulder(int16_t type, const std::function<double()>& read, const std::function<bool()>& settle) {
   if (!Selected(type)) return;
   mSeq.Step([&] { mHost.ClearCell(type, mRow); });
   if (!mShoulderPermitted) {
@@ -412,9 +447,9 @@ void MeasureGroups::Shoulder(int16_t type, const std::function<double()>& read, 
     return;
   }
   Recheck(kSignal | kReference);
-  if (Has(kSignal | kReference)) settle();
+  const bool timedOut = Has(kSignal | kReference) && settle();
   Recheck(kSignal | kReference);
-  if (Has(kSignal | kReference)) {
+  if (Has(kSignal | kReference) && !timedOut) {
     ValueStep(type, read);
   } else {
     NoLockMarker(type);

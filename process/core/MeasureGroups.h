@@ -105,7 +105,7 @@ class MeasureGroups {
   // ---- the shared steps ----
 
   // The first selected of `types` in their order; 0 when none is.
-  int16_t FirstSelected(std::initializer_list<int16_t> types);
+  int16_t FirstSelected(const std::vector<int16_t>& types);
   bool Selected(int16_t type);
   // The lock recheck under the error rule; the word keeps the result.
   void Recheck(int32_t mask = 15);
@@ -136,6 +136,10 @@ class MeasureGroups {
   bool AwaitReading(const std::function<int32_t()>& read, int32_t target, bool waitFirst = false,
                     bool errorEnds = false);
 
+  // A group read in one measurement mode behind `lockBits` (the driver's settling only),
+  // each item opened by a stop point: the preparation, then each selected cell.
+  void ModeGroup(const std::vector<Cell>& cells, int32_t mode, int32_t lockBits);
+
   // ---- frequency response ----
 
   // Amplitude and phase in one mode, group delay (and the amplitude again when the phase
@@ -146,6 +150,7 @@ class MeasureGroups {
     ModeSwitch AmplitudePhase, AmplitudeGroupDelay;
     int32_t LockBits = 0x4;
     bool Extra = true;
+    bool ExtraGatesValues = false;  // the readings need the extra gate too
   };
   // The group's six items, each opened by a stop point.
   void FrequencyResponse(const ResponseGroup& r);
@@ -156,7 +161,7 @@ class MeasureGroups {
   // and with the transport stream in sync the mode becomes `normal` (only when it is not
   // already) and the settling timer starts with berSamples x the BER bit time (0 restarts
   // it with the interval it has).
-  void BerPrepare(std::initializer_list<int16_t> types, int32_t normal, int32_t berSamples);
+  void BerPrepare(const std::vector<int16_t>& types, int32_t normal, int32_t berSamples);
   // An integrating type: read once a second, each reading shown with its "(a/b)" count,
   // until the count reaches berSamples, the settling timer runs out or a stop comes; the
   // final cell holds the last reading.
@@ -166,6 +171,10 @@ class MeasureGroups {
                     bool waitBeforeShowing = false);
   // A single whole-number reading with its appendix (segment errors per second).
   void BerSingle(int16_t type, const std::function<int32_t()>& read);
+  // The whole group, each item opened by a stop point: BerPrepare over all its types, the
+  // integrating cells, then the single reading.
+  void BitErrors(const std::vector<Cell>& integrating, int16_t singleType, const std::function<int32_t()>& single,
+                 int32_t normal, int32_t berSamples);
   // The settling timer back to ready (its interval kept).
   void ClearSettling() { mSettling.Clear(); }
 
@@ -187,9 +196,10 @@ class MeasureGroups {
   // (on the settling timer restarted with `limitSeconds`) until it reads 100, the limit
   // has passed or a stop comes. The timer is cleared afterwards.
   // An error in an acquisition poll ends the polls with `errorEnds`, else the loop goes on.
+  // The first poll comes `firstWaitSeconds` after the timer's start.
   void CrestAcquire(std::initializer_list<int16_t> types, int32_t lockBits, const ModeSwitch& sw,
                     const std::function<int32_t()>& readAcquisition, float limitSeconds = 120,
-                    bool errorEnds = false);
+                    bool errorEnds = false, float firstWaitSeconds = 0);
   // The acquisition ran out of time: the crest readings are not made.
   bool CrestTimedOut() const { return mCrestTimedOut; }
   // The whole group, each item opened by a stop point: the acquisition, then the three
@@ -201,6 +211,8 @@ class MeasureGroups {
     std::function<int32_t()> ReadAcquisition;
     float LimitSeconds = 120;
     bool ErrorEndsPolls = false;
+    // A wait before the first poll, counted in the limit.
+    float FirstWaitSeconds = 0;
   };
   void CrestFactors(const CrestGroup& c);
 
@@ -253,8 +265,9 @@ class MeasureGroups {
   // lock recheck (mask 3), the wait, lock recheck, the value or the no-lock marker.
   void Shoulder(int16_t type, const std::function<double()>& read, float waitSeconds);
   // The same with the family's own settling between the two rechecks (its statements
-  // under the error rule), run only with the RF signal and the reference.
-  void Shoulder(int16_t type, const std::function<double()>& read, const std::function<void()>& settle);
+  // under the error rule), run only with the RF signal and the reference; when it returns
+  // True (it timed out) the shoulder is marked "---" unread.
+  void Shoulder(int16_t type, const std::function<double()>& read, const std::function<bool()>& settle);
   // Step 5: the filter the group switched goes back, also after an error; while a stop is
   // pending no command goes out and `pendingSaw` keeps the bandwidth for the next call
   // (RestorePendingSaw). True when the group changed the filter: the channel then counts

@@ -25,6 +25,9 @@
 
 namespace vel::process {
 
+class GroupHost;
+class MeasureGroups;
+
 // The receiver's four lock states, each as "reached", and whether the reference can be
 // out of lock at all (an external reference on a receiver with the option).
 struct LockProbes {
@@ -111,6 +114,11 @@ class MeasuringSide : public IMeasure {
   virtual LockProbes Probes() = 0;
   // The driver's Prefix after its last getter ("---" when nothing was read).
   virtual std::string DriverPrefix() = 0;
+
+  // The object as the measurement groups see it, and the SAW bandwidth that a stopped
+  // measurement kept back put back (ProcessPlugin gives both over its driver).
+  virtual std::unique_ptr<GroupHost> MakeGroupHost() = 0;
+  virtual void RestorePendingSaw(MeasureGroups& g) = 0;
 
   // The third fixed column's text of a row: the symbol rate by the pattern.
   virtual std::string ThirdFixedText(int32_t lngRow);

@@ -18,7 +18,8 @@
 //
 // The model is a SharedSettingsModel (the checks read its route, SAW filter and reference).
 // A driver whose lock probes have other names than StateSignal, ReferenceLocked,
-// MeasureCarrierLoopOutOfLock and MeasureMpegTsUnSync gives its own Probes.
+// MeasureCarrierLoopOutOfLock and MeasureMpegTsUnSync gives its own Probes. Families that
+// share their channel measurement put it in a layer over MeasuringSide (`Measuring`).
 //
 // The measurement groups of process/core (MeasureGroups) reach the object through
 // MakeGroupHost: the measure flags, the result cells, the lock recheck and the driver's
@@ -36,8 +37,8 @@
 
 namespace vel::process {
 
-template <class Self, class Model, class Driver>
-class ProcessPlugin : public SetupObject<Model>, public DriverBindingOf<Driver>, public MeasuringSide {
+template <class Self, class Model, class Driver, class Measuring = MeasuringSide>
+class ProcessPlugin : public SetupObject<Model>, public DriverBindingOf<Driver>, public Measuring {
  public:
   // On the object, these names keep the setup's meaning (the notes template, the setup
   // file); the run's own are reached through IMeasure.
@@ -57,7 +58,7 @@ class ProcessPlugin : public SetupObject<Model>, public DriverBindingOf<Driver>,
   // `modelArgs` go to the model's constructor (the family row of a model that serves two).
   template <class... ModelArgs>
   ProcessPlugin(const MeasureTypes& types, LayoutFunction layout, ModelArgs&&... modelArgs)
-      : SetupObject<Model>(std::forward<ModelArgs>(modelArgs)...), MeasuringSide(types), mLayout(layout) {}
+      : SetupObject<Model>(std::forward<ModelArgs>(modelArgs)...), Measuring(types), mLayout(layout) {}
 
   const SetupFileLayout& FileLayout() const override { return mLayout(); }
 
@@ -96,10 +97,10 @@ class ProcessPlugin : public SetupObject<Model>, public DriverBindingOf<Driver>,
    private:
     ProcessPlugin& mSetup;
   };
-  std::unique_ptr<GroupHost> MakeGroupHost() { return std::make_unique<GroupHostOf>(*this); }
+  std::unique_ptr<GroupHost> MakeGroupHost() override { return std::make_unique<GroupHostOf>(*this); }
   // The SAW bandwidth a stopped measurement kept back goes to the receiver once no stop
   // is pending; the channel then counts as not tuned.
-  void RestorePendingSaw(MeasureGroups& g) {
+  void RestorePendingSaw(MeasureGroups& g) override {
     g.RestorePendingSaw(this->mintPendingSaw, [this](int32_t bw) {
       using Saw = decltype(std::declval<Driver&>().StatusSawFilterBW());
       this->Kor().setStatusSawFilterBW(static_cast<Saw>(bw));
