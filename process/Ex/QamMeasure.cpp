@@ -349,16 +349,17 @@ void QamMeasuringSide::Shoulders(Call& c) {
   g.Shoulder(MP_FSU, [&] { return kor.MeasureFdSpectrumShoulderUpper(); }, averaging(+1));
   seq.StopPoint();
 
-  // The filter goes back (after a stop: once none is pending); the receiver counts as not
-  // tuned to the channel when the group switched its filter or its tuning.
+  // The filter goes back (after a stop: once none is pending). The receiver counts as
+  // tuned elsewhere after the offset mode, and after a stop or an error that came once the
+  // group had switched its filter or its tuning.
   const bool blnBusted = (seq.Status & process::MeasureSequence::kBusted) != 0;
   const bool blnMeasured = g.Selected(MP_FSL) || g.Selected(MP_FSU);
-  bool blnUntuned = g.ShoulderRestore(saw, mintPendingSaw);
+  const bool blnSwitched = g.ShoulderRestore(saw, mintPendingSaw);
+  bool blnUntuned = blnBusted && (blnSwitched || blnRetuned);
   if (blnOffset && blnMeasured && g.ShoulderPermitted() && !blnBusted) {
     seq.Step([&] { kor.setRF(c.Frequency * 1000000); });
     blnUntuned = true;
   }
-  if (blnRetuned) blnUntuned = true;
   if (blnUntuned) mdblLastFrequency = -1;
 }
 

@@ -59,7 +59,11 @@ void InstallQuality(Receiver& r) {
   r.On("READ:QAM:BERATE:ARS?", [](Receiver& rx, const Command&) -> Answer { return BerReply(rx, "<1.0E-9"); });
 
   Reading(r, "READ:QAM:TS:BITRATE?", {}, "38.1");
-  Reading(r, "READ:QAM:PACK:ERROR:RATIO?", {"NORM"}, "0.0");
+  // The packet error ratio integrates on the BER counters, in korNORM only.
+  r.On("READ:QAM:PACK:ERROR:RATIO?", [](Receiver& rx, const Command&) -> Answer {
+    if (Mode(rx) != "NORM") return "---";
+    return BerReply(rx, "0.0");
+  });
   Reading(r, "READ:QAM:PACK:ERROR?", {"NORM"}, "0");
   // Monitoring time, then each alarm's duration and share, then the corrections before
   // Reed-Solomon and the data errors after it.
