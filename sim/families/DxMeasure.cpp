@@ -27,15 +27,6 @@ void Reading(Receiver& r, const std::string& query, std::set<std::string> modes,
   });
 }
 
-// The BER reply: the ratio, then "(counted/integration)" in samples. The count restarts
-// with "SENS:QAM:BER:RES" and each reading moves it on by half the integration.
-std::string BerReply(Receiver& rx, const std::string& ratio) {
-  const int integration = std::stoi(rx.Setting("SENSE:QAM:BER:INTEGRATION").value_or("100"));
-  const int counted = std::min(integration, std::stoi(rx.Setting(kBerProgress).value_or("0")) + (integration + 1) / 2);
-  rx.setSetting(kBerProgress, std::to_string(counted));
-  return ratio + " (" + std::to_string(counted) + "/" + std::to_string(integration) + ")";
-}
-
 void InstallQuality(Receiver& r) {
   const std::set<std::string> par = {"PAR"};
   const std::set<std::string> merModes = {"NORM", "HIST", "PAR"};
@@ -55,14 +46,14 @@ void InstallQuality(Receiver& r) {
     rx.setSetting(kBerProgress, "0");
     return {};
   });
-  r.On("READ:QAM:BERATE:BRS?", [](Receiver& rx, const Command&) -> Answer { return BerReply(rx, "1.2E-5"); });
-  r.On("READ:QAM:BERATE:ARS?", [](Receiver& rx, const Command&) -> Answer { return BerReply(rx, "<1.0E-9"); });
+  r.On("READ:QAM:BERATE:BRS?", [](Receiver& rx, const Command&) -> Answer { return QamBerReply(rx, "1.2E-5"); });
+  r.On("READ:QAM:BERATE:ARS?", [](Receiver& rx, const Command&) -> Answer { return QamBerReply(rx, "<1.0E-9"); });
 
   Reading(r, "READ:QAM:TS:BITRATE?", {}, "38.1");
   // The packet error ratio integrates on the BER counters, in korNORM only.
   r.On("READ:QAM:PACK:ERROR:RATIO?", [](Receiver& rx, const Command&) -> Answer {
     if (Mode(rx) != "NORM") return "---";
-    return BerReply(rx, "0.0");
+    return QamBerReply(rx, "0.0");
   });
   Reading(r, "READ:QAM:PACK:ERROR?", {"NORM"}, "0");
   // Monitoring time, then each alarm's duration and share, then the corrections before
@@ -125,6 +116,16 @@ void InstallSpectrumResponseEcho(Receiver& r) {
 }
 
 }  // namespace
+
+// The BER reply: the ratio, then "(counted/integration)" in samples. The count restarts
+// with "SENS:QAM:BER:RES" and each reading moves it on by half the integration.
+std::string QamBerReply(Receiver& rx, const std::string& ratio) {
+  const int integration = std::stoi(rx.Setting("SENSE:QAM:BER:INTEGRATION").value_or("100"));
+  const int counted = std::min(integration, std::stoi(rx.Setting(kBerProgress).value_or("0")) + (integration + 1) / 2);
+  rx.setSetting(kBerProgress, std::to_string(counted));
+  return ratio + " (" + std::to_string(counted) + "/" + std::to_string(integration) + ")";
+}
+
 
 void InstallDxMeasureCommands(Receiver& r) {
   InstallQuality(r);

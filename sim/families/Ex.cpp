@@ -20,7 +20,10 @@ void NormalReading(Receiver& r, const std::string& query, std::string reply) {
 void InstallExCommands(Receiver& r) {
   InstallDxCommands(r);
   WordSetting(r, "SENSE:QAM:ORDER", "64", Same({"64", "256"}));
-  NormalReading(r, "READ:QAM:PACK:ERROR:RATIO?", "1.5E-6");
+  // The segment error ratio integrates on the BER counters.
+  r.On("READ:QAM:PACK:ERROR:RATIO?", [](Receiver& rx, const Command&) -> Answer {
+    return rx.Setting("SENS:QAM:MEASURE:MODE").value_or("NORM") == "NORM" ? QamBerReply(rx, "1.5E-6") : "---";
+  });
   NormalReading(r, "READ:QAM:PACK:ERROR?", "3");
 }
 

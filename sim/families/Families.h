@@ -2,6 +2,8 @@
 // The five receiver families' profiles (Families.cpp) and the command sets that families
 // add to the common one, one file per family (Cx.cpp: InstallCxCommands). A family's
 // driver work adds its commands in its own file and names the installer in its row.
+#include <string>
+
 #include "sim/FamilyProfile.h"
 
 namespace vel::sim {
@@ -31,6 +33,8 @@ void InstallCxCommands(Receiver& r);
 // measurements. Family Ex's receiver speaks the same set.
 void InstallDxCommands(Receiver& r);
 void InstallDxMeasureCommands(Receiver& r);
+// A QAM receiver's integrating ratio: the ratio, then "(counted/integration)" in samples.
+std::string QamBerReply(Receiver& rx, const std::string& ratio);
 // Ex.cpp: the Dx set with J.83/B's orders of QAM and the segment errors' readings.
 void InstallExCommands(Receiver& r);
 // The settings the Cx driver writes and reads back (CxSettings.cpp).
