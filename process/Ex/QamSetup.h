@@ -3,7 +3,8 @@
 // driver clsKorEx) and "VelprocDx.clsSetup" (family Dx, J.83/A and /C, driver clsKorDx).
 // One class over the family row (QamFamily): the model, file layout, results and dialog
 // are QamSetupModel's, QamSetupFile's, QamResults' and frmFreqList's; here are the
-// receiver configuration both ways (QamSetup_Config.cpp) and the measuring side.
+// receiver configuration both ways (QamSetup_Config.cpp) and the measuring side, whose
+// channel measurement is QamMeasuringSide's (QamMeasure.h).
 //
 // Each family's clsSetup (process/Ex/clsSetup.h, process/Dx/clsSetup.h) derives from it
 // and gives its row, its file layout, its driver object (clsKorEx derives from clsKorDx)
@@ -13,12 +14,13 @@
 #include <vector>
 
 #include "driver/Dx/clsKorDx.h"
+#include "process/Ex/QamMeasure.h"
 #include "process/Ex/QamSetupModel.h"
 #include "process/core/ProcessPlugin.h"
 
 namespace vel::process::ex {
 
-class QamSetup : public process::ProcessPlugin<QamSetup, QamSetupModel, driver::dx::clsKorDx> {
+class QamSetup : public process::ProcessPlugin<QamSetup, QamSetupModel, driver::dx::clsKorDx, QamMeasuringSide> {
  public:
   // ---- IMeasure: the receiver configuration (QamSetup_Config.cpp) ----
   // Reads the receiver's static settings into the setup (the receiver must be in one of
@@ -27,8 +29,7 @@ class QamSetup : public process::ProcessPlugin<QamSetup, QamSetupModel, driver::
   // Resets the receiver and writes the setup's static settings to it.
   bool SetConfiguration() override;
 
-  // ---- IMeasure: the measuring side ----
-  bool Measure(int32_t lIndex, bool blnRunMode) override;
+  // ---- IMeasure: the measuring side (the channel measurement is QamMeasuringSide's) ----
   void ResetMeasurement(int32_t lngItem = 0) override;
 
   // The standard that SetConfiguration puts the receiver in: the family's one, or the
@@ -40,9 +41,9 @@ class QamSetup : public process::ProcessPlugin<QamSetup, QamSetupModel, driver::
 
   std::vector<std::string> ResultsStaticLines(const std::string& sep, bool blnFreqAxisIsX) override;
 
-  // ---- the driver getters of types 22 and 23 (segment or packet errors) ----
-  virtual double MeasureErrorRatio() = 0;
-  virtual int32_t MeasureErrorsPerSecond() = 0;
+  // The measurement's driver; the family's clsSetup gives the getters of types 22 and 23
+  // (segment or packet errors), MeasureErrorRatio and MeasureErrorsPerSecond.
+  driver::dx::clsKorDx& QamKor() override { return Kor(); }
 };
 
 }  // namespace vel::process::ex

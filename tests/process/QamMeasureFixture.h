@@ -1,5 +1,5 @@
 #pragma once
-// A QAM setup measuring through the Dx driver's class over a fake port that answers from
+// A family Dx setup measuring through its clsKorDx over a fake port that answers from
 // the simulator's Dx receiver model, on the virtual clock: every transfer but the
 // error-queue reads moves the clock on by 0.25 s, so the lock waits, which poll without
 // pausing, spend settling time as on the wire.
@@ -12,11 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/Dx/clsKorDx.h"
+#include "process/Dx/clsSetup.h"
 #include "process/Ex/QamMeasure.h"
-#include "process/Ex/QamSetupFile.h"
-#include "process/Ex/QamSetupModel.h"
-#include "process/core/ProcessPlugin.h"
 #include "sim/Receiver.h"
 #include "tests/driver/DriverFixture.h"
 #include "tests/process/CallLog.h"
@@ -26,22 +23,15 @@ namespace vel::test {
 
 using namespace process::ex;
 
-// The QAM measurement on a plug-in object of its own (packet errors at 22 and 23).
-class QamMeasureSetup
-    : public process::ProcessPlugin<QamMeasureSetup, QamSetupModel, driver::dx::clsKorDx, QamMeasuringSide> {
+// A family's setup with the measuring side's memory in reach.
+template <class Setup>
+class Measuring : public Setup {
  public:
-  QamMeasureSetup() : ProcessPlugin(QamMeasureTypes(), &ExFileLayout) {}
-  bool GetConfiguration() override { return false; }
-  bool SetConfiguration() override { return false; }
-  using MeasuringSide::mdblLastFrequency;
-  using MeasuringSide::mintPendingSaw;
-  process::ResultsTable& Results() { return mobjResults; }
-
- protected:
-  driver::dx::clsKorDx& QamKor() override { return Kor(); }
-  double MeasureErrorRatio() override { return Kor().MeasurePacketErrRatio(); }
-  int32_t MeasureErrorsPerSecond() override { return Kor().MeasurePacketErrPerSec(); }
+  using Setup::mdblLastFrequency;
+  using Setup::mintPendingSaw;
+  process::ResultsTable& Results() { return this->mobjResults; }
 };
+using QamMeasureSetup = Measuring<process::dx::clsSetup>;
 
 using QamCommands = std::vector<std::string>;
 

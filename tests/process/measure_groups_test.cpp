@@ -12,6 +12,7 @@
 #include "process/core/MeasureGroups.h"
 #include "tests/process/MeasureFixture.h"
 #include "tests/process/MsgBoxRecorder.h"
+#include "tests/process/FullPass.h"
 #include "tests/process/SimOverTcp.h"
 
 namespace vel::test {
@@ -494,25 +495,11 @@ TEST(CxMeasureOnSimulator, AFullPassWithEveryTypeFillsEveryCellAndLeavesTheRecei
   setup.setParent(parent);
   setup.setFrequency(1, 473.25);
   setup.setSymbolRate(1, 10.7622378);
-  setup.setMaxSettlingTime(10);
   setup.setSawBw(6);
-  setup.setAutoShoulderSAW(1);
-  setup.setEqualizerState(1);
-  setup.setBerSamples(10);
-  for (int16_t t = MP_RFLEV; t <= MP_LAST; ++t) setup.setParameter(MP_MEASURE, t, true);
-  sim.Route(*setup.Settings());
-  setup.setOnline(true);
-  ASSERT_TRUE(setup.Online());
-  ASSERT_TRUE(setup.SetConfiguration());
-  setup.ResetMeasurement();
+  PrepareFullPass(setup, sim, MP_RFLEV, MP_LAST);
 
   ASSERT_TRUE(setup.Measure(1, true));
-  EXPECT_EQ(setup.Result(rfValue, MP_STATUS, 1), "Done");
-  for (int16_t t = MP_RFLEV; t <= MP_LAST; ++t) {
-    const std::string prefix = setup.Result(rfPrefix, t, 1), value = setup.Result(rfValue, t, 1);
-    EXPECT_FALSE(prefix.empty() && value.empty()) << t;
-    EXPECT_NE(prefix, "---") << t;  // a clean, locked channel: every reading has its value
-  }
+  ExpectEveryCellRead(setup, MP_RFLEV, MP_LAST);
   EXPECT_EQ(setup.Result(rfPrefix, MP_SYNC, 1), "OK");
   EXPECT_EQ(setup.Result(rfPostfix, MP_BRS, 1), "(10/10)");
   EXPECT_EQ(setup.Result(rfValue, MP_IRD5, 1), "12.1");

@@ -15,6 +15,9 @@ namespace {
 TEST_F(QamMeasure, OneChannelWithEveryTypeTellsTheMainWindowEachStage) {
   Connect();
   SelectAll();
+  // Narrow enough for the 8 MHz filter: the shoulders leave the channel tuned.
+  setup.setSymbolRate(1, 5.056941);
+  setup.setRollOffFactor(18);
   setup.ResetMeasurement();
 
   ASSERT_TRUE(setup.Measure(1, true));
