@@ -91,9 +91,8 @@ TEST_F(Demo, TheDvbTDemoConfiguresTheSimulatedReceiverAndMeasuresEveryChannel) {
 
 // The QAM demos (VELMAR_DEMO_FAMILY=Ex or Dx scripts/run) with their family's plug-in
 // against the simulated receiver of that family: the hardware check passes and the
-// receiver is configured from the setup. The families' channel measurement is not in the
-// plug-ins yet, so the first channel ends the snapshot as a failed step.
-TEST_F(Demo, TheQamDemosPassTheHardwareCheckAndConfigureTheSimulatedReceiver) {
+// receiver is configured from the setup and every channel of the list is measured.
+TEST_F(Demo, TheQamDemosConfigureTheSimulatedReceiverAndMeasureEveryChannel) {
   const char* demo = std::getenv("VELMAR_DEMO_SETUP");
   const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
   struct Row {
@@ -134,9 +133,12 @@ TEST_F(Demo, TheQamDemosPassTheHardwareCheckAndConfigureTheSimulatedReceiver) {
       EXPECT_EQ(rx.Query("SENSE:QAM:FILTER:SAW?"), r.saw);
       EXPECT_EQ(rx.Query("SENSE:QAM:ORDER?"), r.order);
       EXPECT_EQ(rx.Query("UNIT:LEVEL:POWER?"), "DBMV") << "the demo's level unit";
-      EXPECT_EQ(w.StatusPanel(1), "Measurement aborted due to communication fault");
-      EXPECT_EQ(w.Measure()->Result(rfValue, 15, 1), "Control Error");
-      EXPECT_FALSE(w.Measure()->Measured(1));
+      EXPECT_EQ(w.StatusPanel(1), "Measurement complete");
+      ASSERT_GT(w.Setup()->ListSize(), 0);
+      for (int32_t channel = 1; channel <= w.Setup()->ListSize(); ++channel) {
+        EXPECT_TRUE(w.Measure()->Measured(channel)) << "channel " << channel;
+        EXPECT_EQ(w.Measure()->Result(rfValue, 15, channel), "Done") << "channel " << channel;
+      }
       setMainWindow(nullptr);
     }
     boxes.clear();
