@@ -412,6 +412,19 @@ TEST_F(BxMeasure, SyncErrorsAreTheShareOfTheMonitoringTimeBetweenTheTwoReports) 
   EXPECT_EQ(Cell(MP_DE), "|100.0");
 }
 
+TEST_F(BxMeasure, ALockLostWhileMeasuringMarksItsFlagIntermittentAtTheEnd) {
+  Connect();
+  Select({MP_REF, MP_SYNC, MP_DATA});
+  setup.ResetMeasurement();
+  // Locked in the wait, lost at the FFT step's recheck.
+  Answer("READ:DVBT:OFDM:UNLOCKED?", {"0", "1"});
+  ASSERT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(Cell(MP_REF), "OK|");
+  EXPECT_EQ(Cell(MP_SYNC), "INTERMITTENT|");
+  EXPECT_EQ(GridOf(parent->grid, MP_SYNC), (Commands{"||", "OK||", "INTERMITTENT||"}));
+  EXPECT_EQ(Cell(MP_DATA), "OK|");
+}
+
 class BxShoulders : public BxMeasure {
  protected:
   void Start(std::vector<int> filters, int32_t chanBw, int32_t autoSaw, driver::bx::KorStatusSawFilterBWs present) {
