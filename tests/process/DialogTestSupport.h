@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -38,5 +41,17 @@ struct DialogUnderTest {
   }
   Dialog dlg;
 };
+
+// Answers the modal dialog of class Dialog that the next event-loop turn finds open (as
+// ISetup.Edit shows it): `edit` runs on it, then OK or Cancel is clicked.
+template <class Dialog>
+void AnswerNextDialog(bool ok, std::function<void(Dialog&)> edit = {}) {
+  QTimer::singleShot(0, [ok, edit = std::move(edit)] {
+    auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    if (ok && edit) edit(*dialog);
+    (ok ? dialog->cmdOK : dialog->cmdCancel)->click();
+  });
+}
 
 }  // namespace setuptest

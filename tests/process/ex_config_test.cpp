@@ -71,6 +71,24 @@ using Families = ::testing::Types<ExRow, DxRow>;
 TYPED_TEST_SUITE(QamConfig, Families);
 
 // ---------------------------------------------------------------------------------------
+// ICheckHardware over the family's own driver
+
+TYPED_TEST(QamConfig, TheHardwareCheckWantsTheFamilysOptionAndSwitchesToTheSetupsStandard) {
+  // The other QAM family's option alone does not carry this family's standard.
+  this->Connect(kP8 | kP33 | (TypeParam::kOptions & kS9 ? kS6 : kS9), {8}, TypeParam::kForeignWord);
+  EXPECT_EQ(this->setup.ICheckHardware::Mode(), CR_NotSupported);
+  EXPECT_FALSE(this->setup.ActivateMode());
+  this->setup.setOnline(false);
+
+  this->Connect(TypeParam::kOptions, {8}, TypeParam::kForeignWord);
+  EXPECT_EQ(this->setup.ICheckHardware::Mode(), CR_Supported);
+  EXPECT_TRUE(this->setup.ActivateMode());
+  EXPECT_TRUE(Has(this->Sent(), std::string("SYST:MODE ") + TypeParam::kModeWord));
+  EXPECT_EQ(this->setup.ICheckHardware::Mode(), CR_Match);
+  this->setup.setOnline(false);
+}
+
+// ---------------------------------------------------------------------------------------
 // SetConfiguration
 
 TYPED_TEST(QamConfig, SetConfigurationOfANewSetupIsExactlyThisExchange) {

@@ -15,6 +15,7 @@
 #include "MsgBoxRecorder.h"
 #include "platform/win/Locale.h"
 #include "process/Dx/DxFamily.h"
+#include "process/Dx/clsSetup.h"
 #include "process/Ex/frmFreqList.h"
 
 using namespace vel;
@@ -160,4 +161,19 @@ TEST(QamFreqList, DxListsTheSixOrdersAndKeepsItsRollOff) {
   EXPECT_EQ(d.dlg.cmbOrderofQam->currentText(), "4");
   d.dlg.cmdOK->click();
   EXPECT_EQ(s.OrderOfQam(), 4);
+}
+
+// ISetup.Edit of a plug-in's setup shows this dialog: Cancel edits nothing, OK writes back
+// and resets the results.
+TEST(QamFreqList, EditOfThePluginsSetupShowsTheDialogAndReportsTheResult) {
+  process::dx::clsSetup s;
+  s.ResetMeasurement();
+  setuptest::AnswerNextDialog<frmFreqList>(false);
+  EXPECT_FALSE(s.Edit());
+  EXPECT_FALSE(s.Dirty());
+  setuptest::AnswerNextDialog<frmFreqList>(true, [](frmFreqList& d) { d.cmbOrderofQam->setCurrentText("256"); });
+  EXPECT_TRUE(s.Edit());
+  EXPECT_EQ(s.OrderOfQam(), 256);
+  EXPECT_TRUE(s.Dirty());
+  EXPECT_EQ(s.Result(rfValue, MP_STATUS, 1), "Un-measured") << "the results are reset";
 }

@@ -12,6 +12,8 @@
 #include "SetupTestSupport.h"
 #include "platform/win/Locale.h"
 #include "process/Dx/DxFamily.h"
+#include "process/Dx/clsSetup.h"
+#include "process/Ex/clsSetup.h"
 #include "process/Ex/QamResults.h"
 #include "process/Ex/QamSetupModel.h"
 #include "process/core/ResultsFile.h"
@@ -49,8 +51,19 @@ class ResultsSetup : public QamSetupModel {
   process::ResultsFile mFile;
 };
 
+// A family's own setup object, its cells set as a measurement sets them.
+template <class Setup>
+class PluginSetup : public Setup {
+ public:
+  void SetCell(int16_t type, int32_t row, const std::string& prefix, const std::string& value) {
+    this->mobjResults.SetText(rfPrefix, type, row, prefix);
+    this->mobjResults.SetText(rfValue, type, row, value);
+  }
+};
+
 // Two channels; the file saves the fixed columns, the status and the RF level.
-void SmallSetup(ResultsSetup& s) {
+template <class S>
+void SmallSetup(S& s) {
   s.setListSize(2);
   s.setUserField(1, "Ch \"21\", Hub");
   s.setFrequency(1, 474);
@@ -205,4 +218,29 @@ TEST(QamResultsFile, AFileThatCannotBeWrittenShowsTheLibrarysBox) {
     EXPECT_EQ(boxes.boxes[0].caption, family->LibraryTitle);
     EXPECT_TRUE(s.Save(path, SM_CLOSE, false, 1));
   }
+}
+
+// The plug-ins' own objects write through IMeasure.Save exactly the file above.
+TEST(QamResultsFile, EachPluginsSetupWritesTheSameFileThroughIMeasure) {
+  TempDir dir;
+  auto same = [&](auto& plugin, const QamFamily& family) {
+    SCOPED_TRACE(family.Tag);
+    ResultsSetup s(family);
+    SmallSetup(s);
+    SmallSetup(plugin);
+    plugin.SetRunNotes("A\r\nB");
+    s.SetRunNotes("A\r\nB");
+    const std::string own = dir / (family.Tag + "-own.csv"), through = dir / (family.Tag + "-plugin.csv");
+    IMeasure& m = plugin;
+    for (ResultSaveModes mode : {SM_SETUP, SM_ALL, SM_CLOSE}) {
+      ASSERT_TRUE(s.Save(own, mode, false, 2));
+      ASSERT_TRUE(m.Save(through, mode, false, 2));
+    }
+    EXPECT_EQ(setuptest::ReadBytes(through), setuptest::ReadBytes(own));
+    EXPECT_NE(setuptest::ReadBytes(own).find("\"Order of QAM\",64"), std::string::npos);
+  };
+  PluginSetup<process::ex::clsSetup> ex;
+  same(ex, ExFamily());
+  PluginSetup<process::dx::clsSetup> dx;
+  same(dx, process::dx::DxFamily());
 }
