@@ -189,12 +189,14 @@ void clsSetup::MeasureShoulders(process::MeasureGroups& g, process::MeasureSeque
   g.Shoulder(MP_FSL, [&] { return kor.MeasureFdSpectrumShoulderLower(); }, [&] {
     offCentre(-1);
     average();
+    return false;  // the averaging wait has no time-out of its own here
   });
   seq.StopPoint();
   g.Shoulder(MP_FSU, [&] { return kor.MeasureFdSpectrumShoulderUpper(); }, [&] {
     offCentre(+1);
     // Without a filter of its own the lower shoulder's sweep serves.
     if (!g.Selected(MP_FSL) || g.ChosenSaw() != 0) average();
+    return false;
   });
   seq.StopPoint();
   // The filter goes back, also after an error (after a stop, with the next call); a
