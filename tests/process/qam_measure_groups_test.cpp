@@ -193,6 +193,29 @@ TEST_F(QamShoulders, AStopAfterTheSetUpKeepsTheFilterBackUntilNoStopIsPending) {
   EXPECT_EQ(setup.mintPendingSaw, -1);
 }
 
+TEST_F(QamMeasure, WithTheEqualiserOffNoResponseOrEchoIsReadButTheCrestFactorsAre) {
+  Connect();
+  Select({MP_AR, MP_PR, MP_GD, MP_IRA1, MP_IRD5, MP_CFMAR});
+  setup.ResetMeasurement();
+  script.Answer("SENSE:QAM:EQU?", {"OFF"});
+  ASSERT_TRUE(setup.Measure(1, true));
+  for (int16_t t : {MP_AR, MP_PR, MP_GD, MP_IRA1, MP_IRD5}) EXPECT_EQ(Cell(t), "---|") << t;
+  for (const char* mode : {"APH", "AGD", "EPAT"}) EXPECT_EQ(Count(std::string("SENS:QAM:MEASURE:MODE ") + mode), 0u);
+  EXPECT_EQ(Count("READ:QAM:AMPL_PHAS_GD:VALUE?"), 0u);
+  EXPECT_EQ(Count("READ:QAM:EPATTERN:PEAK?"), 0u);
+  EXPECT_EQ(Cell(MP_CFMAR), "|2.15");
+  EXPECT_EQ(Status(), "Done");
+
+  // Equaliser on, the amplitude alone: read in both modes, the second reading kept.
+  Select({MP_AR});
+  script.Answer("READ:QAM:AMPL_PHAS_GD:VALUE?", {"-0.4,2.1", "-0.7,0.05"});
+  Mark();
+  ASSERT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(Count("SENS:QAM:MEASURE:MODE APH"), 1u);
+  EXPECT_EQ(Count("SENS:QAM:MEASURE:MODE AGD"), 1u);
+  EXPECT_EQ(Cell(MP_AR), "|-0.7");
+}
+
 TEST_F(QamMeasure, TheErrorStatisticsAreSharesOfTheReceiversMonitoringTime) {
   Connect();
   Select({MP_SY, MP_DE});
