@@ -6,12 +6,17 @@
 
 #include "common/modFormat.h"
 #include "common/modLocaleInfo.h"
+#include "process/Ax/clsSetup.h"
+#include "process/core/qt/SetupDialogRegistration.h"
 
 namespace vel::process::ax {
 
 namespace {
 
 using process::SharedSetting;
+
+// ISetup.Edit shows this dialog once the plug-in (or a test) has this part linked in.
+const bool kRegistered = process::RegisterSetupDialog<frmFreqList, clsSetup>();
 
 std::string SymbolRateText(double msymb) { return FormatInvariant(msymb, "#0.000", true); }
 
@@ -36,6 +41,7 @@ frmFreqList::frmFreqList(AxSetupModel& setup, QWidget* parent)
                                  "#0.000"},
                            parent),
       mSetup(setup) {
+  (void)kRegistered;
   BuildPages();
 }
 

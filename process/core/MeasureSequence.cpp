@@ -14,7 +14,7 @@ constexpr int32_t kObjectNotSet = 91;
 void MeasureSequence::Mark(int32_t number) {
   Status = (Status & ~kLockBits) | kBusted;
   if (number == kStopError) {
-    FinalStatus = "Done";
+    if (!(KeepControlError && FinalStatus == "Control Error")) FinalStatus = "Done";
   } else {
     FinalStatus = "Control Error";
     Result = false;

@@ -38,6 +38,9 @@ class MeasureSequence {
   bool Synchronising = false;
   std::string FinalStatus;     // "Done" or "Control Error" once a stop or an error came
   bool Result = true;          // False after an error other than a stop
+  // A stop that follows an error keeps the final status "Control Error", so that a
+  // failed call never shows as done (family Ax); else the stop makes it "Done" again.
+  bool KeepControlError = false;
 
   // Runs `phase` as the synchronising phase: the flag is set meanwhile, and the first
   // error, raised inside a Step or straight from the phase, marks the word and ends it.
