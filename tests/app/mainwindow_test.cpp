@@ -520,5 +520,33 @@ TEST_F(MainWindow, QamSetupsOpenedSwitchToTheirFamilysPlugin) {
   }
 }
 
+// A DVB-C setup opened while family Cx is bound: the window takes the family Ax plug-in.
+TEST_F(MainWindow, ADvbCSetupOpenedUnderFamilyCxBindsTheFamilyAxPlugin) {
+  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
+  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
+  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocCx.so") ||
+      !std::filesystem::exists(std::string(plugins) + "/libVelprocAx.so"))
+    GTEST_SKIP() << "the family Cx and Ax plug-ins are not built";
+  std::filesystem::copy_file(std::filesystem::path(demo).parent_path() / "demo_ax.vms", home / "dvbc.vms");
+  auto w = Loaded("Cx", 14);
+  ASSERT_TRUE(w->HasProcessObjects());
+  EXPECT_TRUE(w->OpenSetup(home / "dvbc.vms"));
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+  EXPECT_EQ(w->Options().Model, "Ax");
+  EXPECT_EQ(w->Options().Mode, 4);
+  EXPECT_EQ(Caption(*w), "dvbc - Velmar");
+  ASSERT_TRUE(w->HasProcessObjects());
+  EXPECT_EQ(w->Setup()->Last(), 30);
+  EXPECT_EQ(w->Setup()->LastFixed(), 12);
+  EXPECT_EQ(w->Setup()->ListSize(), 4);
+  EXPECT_EQ(w->Setup()->Mode(), vmQAM);
+  EXPECT_EQ(w->GridModel()->CellText(1, 0), "Center Frequency (MHz)");
+  // And back: a family Cx file binds family Cx again.
+  std::filesystem::copy_file(demo, home / "demo.vms");
+  EXPECT_TRUE(w->OpenSetup(home / "demo.vms"));
+  EXPECT_EQ(w->Options().Model, "Cx");
+  EXPECT_EQ(w->Setup()->Last(), 57);
+}
+
 }  // namespace
 }  // namespace vel
