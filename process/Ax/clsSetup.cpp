@@ -12,7 +12,8 @@ clsSetup::clsSetup()
                                           .Last = MP_LAST,
                                           .Status = MP_STATUS,
                                           .LockStates = {MP_REF, MP_SYNC, MP_DATA},
-                                          .SymbolRatePattern = "#0.000"},
+                                          .SymbolRatePattern = "#0.000",
+                                          .StaticRows = {}},
                     AxFileLayout) {}
 
 std::vector<std::string> clsSetup::ResultsStaticLines(const std::string& sep, bool blnFreqAxisIsX) {

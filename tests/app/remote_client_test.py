@@ -232,7 +232,10 @@ class RemoteClient(unittest.TestCase):
         client.leave()
         self.assertTrue(pump_until(lambda: not running(pid), 15), "velmar stays up with no client")
         with open(os.path.join(self.home, "Velmar.ini"), newline="") as f:
-            self.assertIn("Model=Cx", f.read(), "it closed as a user's exit does, with the defaults taken")
+            # The first start's family: Ax where its plug-in is built, else Cx.
+            plugins = os.environ.get("VELMAR_PLUGIN_PATH", "")
+            family = "Ax" if os.path.exists(os.path.join(plugins, "libVelprocAx.so")) else "Cx"
+            self.assertIn("Model=" + family, f.read(), "it closed as a user's exit does, with the defaults taken")
 
     def test_without_a_display_it_ends_with_a_message(self):
         env = self.program_env(DBUS_STARTER_BUS_TYPE="session")
