@@ -146,5 +146,47 @@ TEST_F(Demo, TheQamDemosConfigureTheSimulatedReceiverAndMeasureEveryChannel) {
   }
 }
 
+// The DVB-C demo (VELMAR_DEMO_FAMILY=Ax scripts/run) with the family Ax plug-in against the
+// simulated Ax receiver: configured from the setup, every channel of the list measured.
+TEST_F(Demo, TheDvbCDemoConfiguresTheSimulatedReceiverAndMeasuresEveryChannel) {
+  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
+  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
+  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocAx.so"))
+    GTEST_SKIP() << "the family Ax plug-in is not built";
+  ScopedVirtualClock clock;
+  sim::Receiver rx(sim::FamilyProfile::ForFamily("Ax"));
+  sim::Server server(rx);
+  const uint16_t port = server.ListenTcp();
+  server.Start();
+  home.Write("Velmar.ini", "[Hardware]\nModel=Ax\nMode=4\n[Options]\nAutoName=1\n[Comms]\n"
+                           "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
+                               std::to_string(port) + "\n");
+  std::filesystem::copy_file(std::filesystem::path(demo).parent_path() / "demo_ax.vms", home / "demo_ax.vms");
+
+  frmMain w;
+  setMainWindow(&w);
+  w.Form_Load(home / "demo_ax.vms");
+  ASSERT_TRUE(w.HasProcessObjects());
+  ASSERT_EQ(w.Setup()->FullPath(), home / "demo_ax.vms");
+  EXPECT_EQ(w.Setup()->Last(), 30);
+  w.Snapshot();
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+  EXPECT_EQ(rx.Count("SYSTEM:RESET"), 1) << "SetConfiguration ran";
+  EXPECT_EQ(rx.Query("SENSE:QAM:FILTER:SAW?"), "MHZ8");
+  EXPECT_EQ(w.StatusPanel(1), "Measurement complete");
+  ASSERT_EQ(w.Setup()->ListSize(), 4);
+  for (int32_t channel = 1; channel <= w.Setup()->ListSize(); ++channel) {
+    EXPECT_TRUE(w.Measure()->Measured(channel)) << "channel " << channel;
+    EXPECT_EQ(w.Measure()->Result(rfValue, 13, channel), "Done") << "channel " << channel;
+    // Locked: the RF level, the locks and the MER are read.
+    EXPECT_FALSE(w.Measure()->Result(rfValue, 15, channel).empty()) << "channel " << channel;
+    EXPECT_EQ(w.Measure()->Result(rfPrefix, 19, channel), "OK") << "channel " << channel;
+    EXPECT_EQ(w.Measure()->Result(rfPrefix, 20, channel), "OK") << "channel " << channel;
+    EXPECT_FALSE(w.Measure()->Result(rfValue, 27, channel).empty()) << "channel " << channel;
+  }
+  setMainWindow(nullptr);
+  server.Stop();
+}
+
 }  // namespace
 }  // namespace vel
