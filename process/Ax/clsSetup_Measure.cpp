@@ -63,20 +63,7 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
   double dblBerUnit = 0;    // s for 10^7 bits
 
   // ---- synchronising ----
-  seq.Step([&] { mobjResults.SetMeasured(lIndex, false); });
-  // A row outside the list has nothing to tune to: the call fails without touching the
-  // receiver or the last tuned frequency.
-  bool blnRow = false;
-  seq.Step([&] {
-    dblFrequency = Frequency(lIndex);
-    strFrequency = FormatInvariant(dblFrequency, {}, true);
-    blnRow = true;
-  });
-  seq.Step([&] { parent().SetStatusText("Synchronising at " + strFrequency + " MHz"); });
-  seq.Step([&] {
-    mobjResults.SetText(rfValue, MP_STATUS, lIndex, "Synchronising");
-    parent().UpdateGrid(lIndex, -1);
-  });
+  const bool blnRow = BeginChannel(lIndex, seq, dblFrequency, strFrequency);
   if (blnRow) seq.Synchronise([&] {
       const double dblSymbolRate = SymbolRate(lIndex);
       parent().Notify(dblFrequency * 1000000, Variant(dblSymbolRate * 1000000));
@@ -105,11 +92,7 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
     });
 
   // ---- measuring ----
-  seq.Step([&] { parent().SetStatusText("Measuring at " + strFrequency + " MHz"); });
-  seq.Step([&] {
-    mobjResults.SetText(rfValue, MP_STATUS, lIndex, "Measuring");
-    parent().UpdateGrid(lIndex, -1);
-  });
+  BeginMeasuring(lIndex, seq, strFrequency);
   seq.Step([&] { g.MeasureStart = static_cast<int32_t>(std::lround(GetClock().Timer())); });
   seq.StopCheck();
   const auto alarms = [&] {
@@ -182,16 +165,7 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
     seq.StopPoint();
   }
 
-  // The closing cells, whatever was selected.
-  seq.Step([&] {
-    mobjResults.SetText(rfValue, MP_TIMESTAMP, lIndex, rt::FormatDateTime(GetClock().Now(), "c"));
-    parent().UpdateGrid(lIndex, MP_TIMESTAMP);
-  });
-  seq.Step([&] {
-    mobjResults.SetText(rfValue, MP_STATUS, lIndex, seq.ClosingStatus());
-    parent().UpdateGrid(lIndex, MP_STATUS);
-  });
-  seq.Step([&] { mobjResults.SetMeasured(lIndex, true); });
+  EndChannel(lIndex, seq);
   return seq.Result;
 }
 

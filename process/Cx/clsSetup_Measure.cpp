@@ -57,21 +57,10 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
   const auto host = MakeGroupHost();
   process::MeasureGroups groups(*host, seq, lIndex, objSettling);
 
-  seq.Step([&] { mobjResults.SetMeasured(lIndex, false); });
   // A row outside the list has nothing to tune to: the call fails without touching the
   // receiver or the last tuned frequency.
-  bool blnRow = false;
-  seq.Step([&] {
-    dblFrequency = Frequency(lIndex);
-    dblSymbolRate = SymbolRate(lIndex);
-    strFrequency = FormatInvariant(dblFrequency, {}, true);
-    blnRow = true;
-  });
-  seq.Step([&] { parent().SetStatusText("Synchronising at " + strFrequency + " MHz"); });
-  seq.Step([&] {
-    mobjResults.SetText(rfValue, MP_STATUS, lIndex, "Synchronising");
-    parent().UpdateGrid(lIndex, -1);
-  });
+  const bool blnRow = BeginChannel(lIndex, seq, dblFrequency, strFrequency);
+  if (blnRow) dblSymbolRate = SymbolRate(lIndex);
 
   seq.Synchronise([&] {
     if (!blnRow) return;
@@ -109,11 +98,7 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
   });
 
   // The measuring phase.
-  seq.Step([&] { parent().SetStatusText("Measuring at " + strFrequency + " MHz"); });
-  seq.Step([&] {
-    mobjResults.SetText(rfValue, MP_STATUS, lIndex, "Measuring");
-    parent().UpdateGrid(lIndex, -1);
-  });
+  BeginMeasuring(lIndex, seq, strFrequency);
   groups.MeasureStart = static_cast<int32_t>(std::lround(GetClock().Timer()));
   if (blnRow) mdblLastFrequency = dblFrequency;
   seq.StopCheck();
@@ -141,16 +126,7 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
   }
   seq.StopPoint();
 
-  // The closing cells, whatever was selected.
-  seq.Step([&] {
-    mobjResults.SetText(rfValue, MP_TIMESTAMP, lIndex, rt::FormatDateTime(GetClock().Now(), "c"));
-    parent().UpdateGrid(lIndex, MP_TIMESTAMP);
-  });
-  seq.Step([&] {
-    mobjResults.SetText(rfValue, MP_STATUS, lIndex, seq.ClosingStatus());
-    parent().UpdateGrid(lIndex, MP_STATUS);
-  });
-  seq.Step([&] { mobjResults.SetMeasured(lIndex, true); });
+  EndChannel(lIndex, seq);
   return seq.Result;
 }
 

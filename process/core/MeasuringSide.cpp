@@ -3,6 +3,7 @@
 #include "common/modFormat.h"
 #include "common/modLocaleInfo.h"
 #include "platform/error/VelError.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
 
 namespace vel::process {
@@ -175,6 +176,51 @@ void MeasuringSide::MeasureMeanOffsetCell(int32_t lngRow, int16_t intType, Measu
     });
   }
   seq.Step([&] { UpdateGridCell(lngRow, intType); });
+}
+
+namespace {
+ICallBack& ParentOf(const std::shared_ptr<ICallBack>& parent) {
+  if (!parent) RaiseRuntime(91);
+  return *parent;
+}
+}  // namespace
+
+bool MeasuringSide::BeginChannel(int32_t lngRow, MeasureSequence& seq, double& dblFrequency,
+                                 std::string& strFrequency) {
+  seq.Step([&] { mobjResults.SetMeasured(lngRow, false); });
+  bool blnRow = false;
+  seq.Step([&] {
+    dblFrequency = MeasuredSetup().Frequency(lngRow);
+    strFrequency = FormatInvariant(dblFrequency, {}, true);
+    blnRow = true;
+  });
+  seq.Step([&] { ParentOf(mobjParent).SetStatusText("Synchronising at " + strFrequency + " MHz"); });
+  seq.Step([&] {
+    mobjResults.SetText(rfValue, mTypes.Status, lngRow, "Synchronising");
+    ParentOf(mobjParent).UpdateGrid(lngRow, -1);
+  });
+  return blnRow;
+}
+
+void MeasuringSide::BeginMeasuring(int32_t lngRow, MeasureSequence& seq, const std::string& strFrequency) {
+  seq.Step([&] { ParentOf(mobjParent).SetStatusText("Measuring at " + strFrequency + " MHz"); });
+  seq.Step([&] {
+    mobjResults.SetText(rfValue, mTypes.Status, lngRow, "Measuring");
+    ParentOf(mobjParent).UpdateGrid(lngRow, -1);
+  });
+}
+
+void MeasuringSide::EndChannel(int32_t lngRow, MeasureSequence& seq) {
+  const auto timeStamp = static_cast<int16_t>(mTypes.Status + 1);
+  seq.Step([&] {
+    mobjResults.SetText(rfValue, timeStamp, lngRow, rt::FormatDateTime(GetClock().Now(), "c"));
+    ParentOf(mobjParent).UpdateGrid(lngRow, timeStamp);
+  });
+  seq.Step([&] {
+    mobjResults.SetText(rfValue, mTypes.Status, lngRow, seq.ClosingStatus());
+    ParentOf(mobjParent).UpdateGrid(lngRow, mTypes.Status);
+  });
+  seq.Step([&] { mobjResults.SetMeasured(lngRow, true); });
 }
 
 int32_t MeasuringSide::CheckLockStatus(int32_t lngStatus, int32_t lngMask) {

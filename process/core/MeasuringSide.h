@@ -154,6 +154,17 @@ class MeasuringSide : public IMeasure {
   void MeasureMeanOffsetCell(int32_t lngRow, int16_t intType, MeasureSequence& seq,
                              const std::function<double()>& read);
 
+  // ---- the frame of a channel's measurement ----
+  // The row's measured flag cleared, its frequency read (MHz, and as the status bar
+  // shows it), "Synchronising at ... MHz" and the status cell "Synchronising". False for
+  // a row outside the list: nothing is to be tuned, and the call has failed.
+  bool BeginChannel(int32_t lngRow, MeasureSequence& seq, double& dblFrequency, std::string& strFrequency);
+  // "Measuring at ... MHz" and the status cell "Measuring".
+  void BeginMeasuring(int32_t lngRow, MeasureSequence& seq, const std::string& strFrequency);
+  // The closing cells, whatever was selected: the time stamp (the type after the status),
+  // the status "Done" or the failure's text, the measured flag.
+  void EndChannel(int32_t lngRow, MeasureSequence& seq);
+
   // ---- the lock status word ----
   // Rechecks the states of the lock status word that are set in both it and lngMask;
   // a lost state is cleared and its "lost" bit (16 times higher) set. Driver errors pass.
