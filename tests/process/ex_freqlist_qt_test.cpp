@@ -17,6 +17,7 @@
 #include "process/Dx/DxFamily.h"
 #include "process/Dx/clsSetup.h"
 #include "process/Ex/frmFreqList.h"
+#include "process/core/FreqSymbolRateCheck.h"
 
 using namespace vel;
 using namespace vel::process::ex;
@@ -108,6 +109,7 @@ TEST(QamFreqList, OkRefusesOutOfRangeValuesWithTheirMessages) {
       "of 0.1 SPS.";
   const std::vector<Case> cases = {
       {"0", "5.0569410", settling, false},     {"", "5.0569410", settling, false},
+      {"0.4", "5.0569410", settling, false},  // below 1 s every lock wait would expire at once
       {"301", "5.0569410", settling, false},   {"300", "5.0569410", "", true},
       {"10", "7", high, false},                {"10", "6.999", "", true},
       {"10", "5.36053706", "Symbol Rate rounded to 5.3605371 MSymb/s.", true},
@@ -176,4 +178,29 @@ TEST(QamFreqList, EditOfThePluginsSetupShowsTheDialogAndReportsTheResult) {
   EXPECT_EQ(s.OrderOfQam(), 256);
   EXPECT_TRUE(s.Dirty());
   EXPECT_EQ(s.Result(rfValue, MP_STATUS, 1), "Un-measured") << "the results are reset";
+}
+
+// The channels' limits: 42 to 1000.0000009 MHz, kept as typed to seven decimals, cut down
+// to the 0.1 Hz grid beyond; 0.1 to 6.999 MSymb/s.
+TEST(QamFreqList, ChannelLimitsKeepSevenDecimalsAsTyped) {
+  struct Case {
+    double f, s;
+    int16_t result;
+    double wantF;
+    size_t boxes;
+  } cases[] = {
+      {42.3, 5.056941, process::FC_VALID, 42.3, 0},
+      {42.0, 0.1, process::FC_VALID, 42.0, 0},
+      {1000.0000009, 6.999, process::FC_VALID, 1000.0000009, 0},
+      {474.00000005, 5.056941, process::FC_VALID, 474.0, 1},
+      {41.9999999, 5.056941, process::FC_FREQUENCY_RANGE, 41.9999999, 1},
+      {474.0, 7.0, process::FC_SYMBOLRATE_RANGE, 474.0, 1},
+  };
+  for (const Case& c : cases) {
+    MsgBoxRecorder boxes;
+    double f = c.f, s = c.s;
+    EXPECT_EQ(process::ValidateFreqAndSymbolRate(QamFreqLimits(), &f, &s), c.result) << c.f;
+    EXPECT_EQ(f, c.wantF) << c.f;
+    EXPECT_EQ(boxes.boxes.size(), c.boxes) << c.f;
+  }
 }
