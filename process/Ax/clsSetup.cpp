@@ -13,7 +13,9 @@ clsSetup::clsSetup()
                                           .Status = MP_STATUS,
                                           .LockStates = {MP_REF, MP_SYNC, MP_DATA},
                                           .SymbolRatePattern = "#0.000",
-                                          .StaticRows = {}},
+                                          .StaticRows = {},
+                                          .Equalizer = process::EqualizerLine::Words,
+                                          .LockWaitMarkers = false},
                     AxFileLayout) {}
 
 std::vector<std::string> clsSetup::ResultsStaticLines(const std::string& sep, bool blnFreqAxisIsX) {

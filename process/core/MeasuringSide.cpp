@@ -267,8 +267,10 @@ bool MeasuringSide::WaitLock(int32_t lngRow, clsTimeout& objTimeout, MeasureSequ
     const bool good = reached();
     if (seq.Run().StopRequested() || good) return true;
   }
-  mobjResults.SetText(rfValue, mTypes.Status, lngRow, strMarker);
-  UpdateGridCell(lngRow, -1);
+  if (mTypes.LockWaitMarkers) {
+    mobjResults.SetText(rfValue, mTypes.Status, lngRow, strMarker);
+    UpdateGridCell(lngRow, -1);
+  }
   return false;
 }
 

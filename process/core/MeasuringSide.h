@@ -72,6 +72,9 @@ struct MeasureTypes {
   // the family's, OwnStaticValue), and the form of the equaliser's line.
   std::vector<StaticTypeRow> StaticRows;
   EqualizerLine Equalizer = EqualizerLine::Words;
+  // A lock wait that runs out shows its marker ("RF Signal?") in the status cell; family
+  // Ax's waits show nothing.
+  bool LockWaitMarkers = true;
 };
 
 class MeasuringSide : public IMeasure {

@@ -217,6 +217,9 @@ TEST_F(AxMeasure, NoSignalWithinTheSettlingTime) {
     EXPECT_EQ(Cell(MP_SY), "|100.0|");
     EXPECT_EQ(Cell(MP_DE), "|100.0|");
     EXPECT_EQ(Count("READ:QAM:CLOCK:LOCKED?"), 0u) << "no time left for the other waits";
+    // The wait that ran out shows no marker of its own.
+    EXPECT_EQ(parent->shown, (std::vector<std::string>{"Synchronising", "Measuring"}));
+    parent->shown.clear();
     EXPECT_EQ(Count("READ:QAM:MER? DB"), 0u);
     // The settling time and the rest of the 10 s window of the error statistics.
     EXPECT_GE(GetClock().Monotonic() - start, 10.0);
