@@ -26,6 +26,9 @@ sim::FamilyProfile ZxProfile() {
     r.On("READ:RF:LEVEL?", [](sim::Receiver&, const sim::Command&) -> sim::Answer { return "61.2"; });
     r.On("READ:SIGNAL:RF?", [](sim::Receiver&, const sim::Command&) -> sim::Answer { return "OK"; });
     r.On("SENS:REF:UNL?", [](sim::Receiver&, const sim::Command&) -> sim::Answer { return "0"; });
+    r.On("READ:ZX:DEM:LOCK?", [](sim::Receiver&, const sim::Command&) -> sim::Answer { return "1"; });
+    r.On("READ:ZX:FEC:LOCK?", [](sim::Receiver&, const sim::Command&) -> sim::Answer { return "1"; });
+    r.On("READ:ZX:TS:BITRATE?", [](sim::Receiver&, const sim::Command&) -> sim::Answer { return "38.8"; });
   };
   return p;
 }

@@ -49,6 +49,11 @@ const PropertySpec kStatusSawFilterBW{
 
 const PropertySpec kMeasureZxMer{.name = "MeasureZxMer", .query = "READ:ZX:MER?", .modes = {korNORM}};
 
+const PropertySpec kMeasureCarrierLoopOutOfLock{
+    .name = "MeasureCarrierLoopOutOfLock", .query = "READ:ZX:DEM:LOCK?", .negate = true};
+const PropertySpec kMeasureMpegTsUnSync{.name = "MeasureMpegTsUnSync", .query = "READ:ZX:FEC:LOCK?", .negate = true};
+const PropertySpec kMeasureTsBitrate{.name = "MeasureTsBitrate", .query = "READ:ZX:TS:BITRATE?"};
+
 const PropertySpec kMeasureCdAddNoiseCn{
     .name = "MeasureCdAddNoiseCn",
     .header = "SENS:ZX:NOISE ",
@@ -73,6 +78,9 @@ KorStatusSawFilterBWs clsKorZx::StatusSawFilterBW() {
 }
 void clsKorZx::setStatusSawFilterBW(KorStatusSawFilterBWs value) { Let(kStatusSawFilterBW, value); }
 double clsKorZx::MeasureZxMer() { return GetNumber(kMeasureZxMer); }
+bool clsKorZx::MeasureCarrierLoopOutOfLock() { return GetBool(kMeasureCarrierLoopOutOfLock); }
+bool clsKorZx::MeasureMpegTsUnSync() { return GetBool(kMeasureMpegTsUnSync); }
+double clsKorZx::MeasureTsBitrate() { return GetNumber(kMeasureTsBitrate); }
 double clsKorZx::MeasureCdAddNoiseCn() { return GetNumber(kMeasureCdAddNoiseCn); }
 void clsKorZx::setMeasureCdAddNoiseCn(double value) { Let(kMeasureCdAddNoiseCn, value); }
 

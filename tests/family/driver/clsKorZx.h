@@ -28,6 +28,10 @@ class clsKorZx : public driver::KorFamilyDriver {
   void setStatusSawFilterBW(KorStatusSawFilterBWs value);
   // Read in NORM only.
   double MeasureZxMer();
+  // The lock states the measurement waits for (true: lost) and the stream's bit rate.
+  bool MeasureCarrierLoopOutOfLock();
+  bool MeasureMpegTsUnSync();
+  double MeasureTsBitrate();
   double MeasureCdAddNoiseCn() override;
   void setMeasureCdAddNoiseCn(double value) override;
 

@@ -28,7 +28,7 @@ const process::SetupFileLayout& Layout() {
   static const process::SetupFileLayout layout = [] {
     process::SetupFileLayout l;
     l.FamilyTag = "Tf";
-    l.ModeReadDefault = vmATSC;
+    l.ModeReadDefault = vmQAM;
     l.RowKeys = {process::FrequencyRowKey(), process::UserFieldRowKey(),
                  process::SymbolRateRowKey("#0.000", Variant("6.900"))};
     for (auto [s, def] : std::vector<std::pair<SharedSetting, Variant>>{
@@ -47,6 +47,7 @@ const process::SetupFileLayout& Layout() {
 }  // namespace
 
 TfModel::TfModel() : process::SharedSettingsModel(kTraits) {
+  SetModeValue(vmQAM);
   setZin(75);
   setLevelUnit("dBmV");
   setMaxSettlingTime(10);
@@ -85,10 +86,10 @@ bool clsSetup::SetConfiguration() {
       mobjParent.get(),
       {.StatusText = "Configuring Kor", .FirstProgress = 1, .MaxProgress = 3, .Prepare = [&] { Kor(); },
        .Opening = [&] { Kor().Reset(); },
-       .Steps = {{2, [&] { Kor().setInputPort(static_cast<driver::cx::KorInputPorts>(Zin())); }},
+       .Steps = {{2, [&] { Kor().setInputPort(static_cast<driver::types::KorInputPorts>(Zin())); }},
                  {3, [&] {
                     if (auto code = process::config::LevelUnitCode(LevelUnit()))
-                      Kor().setSetupLevelUnit(static_cast<driver::cx::KorSetupLevelUnits>(*code));
+                      Kor().setSetupLevelUnit(static_cast<driver::types::KorSetupLevelUnits>(*code));
                   }}}});
 }
 
@@ -99,7 +100,7 @@ bool clsSetup::Measure(int32_t lIndex, bool) {
   seq.Synchronise([&] {
     const double f = Frequency(lIndex);
     seq.StartProgress();
-    Kor().setRfPilotFrequency(f * 1000000);
+    Kor().setRfCenterFrequency(f * 1000000);
     seq.StopPoint();
     seq.Status = 0;
     objSettling.Start(static_cast<float>(MaxSettlingTime()));

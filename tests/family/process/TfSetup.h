@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "driver/Cx/clsKorCx.h"
 #include "process/core/ProcessPlugin.h"
 #include "process/core/StaticSettings.h"
+#include "tests/family/driver/clsKorZx.h"
 
 namespace vel::test::tf {
 
-// The receiver driver the family binds.
-using TfDriver = driver::cx::clsKorCx;
+// The receiver driver the family binds: the test family's own, over the driver core alone.
+using TfDriver = zx::clsKorZx;
 
 enum TfTypes : int16_t {
   TF_ZIN = 1,

@@ -10,6 +10,7 @@
 #include "interfaces/IMeasure.h"
 #include "interfaces/ISetup.h"
 #include "platform/com/ComObject.h"
+#include "tests/family/driver/ZxSim.h"
 #include "tests/family/process/TfSetup.h"
 #include "tests/process/MeasuringSideSuite.h"
 #include "tests/process/SetupTestSupport.h"
@@ -83,7 +84,7 @@ TEST(TestFamilyProcess, SavesAndLoadsItsSetupFile) {
 }
 
 TEST(TestFamilyProcess, MeasuresOneChannelAgainstTheSimulator) {
-  SimOverTcp sim;
+  SimOverTcp sim(zx::ZxProfile());
   auto object = CreateObject("VelprocTf.clsSetup");
   auto setup = QueryInterface<ISetup>(object);
   auto measure = QueryInterface<IMeasure>(object);
