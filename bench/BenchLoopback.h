@@ -8,13 +8,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "sim/Receiver.h"
 #include "sim/Server.h"
@@ -89,23 +92,40 @@ double Batch(Op&& op, int n) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The rounds of a and of b, in seconds each.
+struct RoundTimes {
+  std::vector<double> a, b;
+  double TotalA() const { return std::accumulate(a.begin(), a.end(), 0.0); }
+  double TotalB() const { return std::accumulate(b.begin(), b.end(), 0.0); }
+  // The quickest round of each side: what a busy machine added to a round is left out.
+  double BestA() const { return *std::min_element(a.begin(), a.end()); }
+  double BestB() const { return *std::min_element(b.begin(), b.end()); }
+};
+
+// `rounds` alternating batches of `batch` calls of a and of b, after one warm-up batch of each.
+template <class A, class B>
+RoundTimes AlternatingRounds(A&& a, B&& b, int rounds, int batch) {
+  Batch(a, batch);
+  Batch(b, batch);
+  RoundTimes t;
+  for (int r = 0; r < rounds; ++r) {
+    if (r % 2) {
+      t.a.push_back(Batch(a, batch));
+      t.b.push_back(Batch(b, batch));
+    } else {
+      t.b.push_back(Batch(b, batch));
+      t.a.push_back(Batch(a, batch));
+    }
+  }
+  return t;
+}
+
 // Total seconds of a and of b over `rounds` alternating batches of `batch` calls each,
 // after one warm-up batch of each.
 template <class A, class B>
 std::pair<double, double> AlternatingSeconds(A&& a, B&& b, int rounds, int batch) {
-  Batch(a, batch);
-  Batch(b, batch);
-  double sa = 0, sb = 0;
-  for (int r = 0; r < rounds; ++r) {
-    if (r % 2) {
-      sa += Batch(a, batch);
-      sb += Batch(b, batch);
-    } else {
-      sb += Batch(b, batch);
-      sa += Batch(a, batch);
-    }
-  }
-  return {sa, sb};
+  const RoundTimes t = AlternatingRounds(a, b, rounds, batch);
+  return {t.TotalA(), t.TotalB()};
 }
 
 }  // namespace vel::bench

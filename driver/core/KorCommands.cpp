@@ -131,7 +131,7 @@ void KorDriver::WriteBinary(int16_t intCount, const Variant& data, const std::op
 
 void KorDriver::ClearErrorQueue() {
   // The receiver front end behind the GUI route keeps no error queue of its own.
-  if (SettingText("Remote Control") == "Trasso.clsGUI") return;
+  if (mobjRemoteControl->Value().ToString() == "Trasso.clsGUI") return;
   // A receiver that answers in any other form than `0,"No error"` would otherwise hold
   // every command here for good: after a bounded number of reads the member fails.
   std::string reply;
@@ -157,7 +157,8 @@ std::string KorDriver::ReadErrorQueue() {
 
 void KorDriver::LogMessage(int32_t lngCategory, const std::string& strText, const std::string& strDetail) {
   try {
-    if (!driver::ToTruth(mobjSettings->Item("Log Messages")->Value(-1, -1))) return;
+    // Every exchange comes here: the setting is read only when the log would take the entry.
+    if (!mobjChronel.Logging(lngCategory) || !driver::ToTruth(mobjLogMessages->Value(-1, -1))) return;
     mobjChronel.LogEvent(lngCategory, "Kor", strText, strDetail);
   } catch (...) {
     // The traffic log never stops a transfer.

@@ -55,8 +55,11 @@ void KorDriver::BuildSettingsTree() {
   fixed("Model Number", "Kor");
   mobjSettings->AddItem("Serial Number", 1, 4, "", "");
   mobjSettings->AddItem("Options", 3, 2, "KOR-P3=KOR-P3,KOR-P5=KOR-P5,KOR-P8=KOR-P8", "");
-  mobjSettings->AddItem("Remote Control", 1, 2, kRemoteControlList, "")->setValue(Variant("GPIB"));
-  mobjSettings->AddItem("Log Messages", 1, 2, "Yes=-1,No=0", "")->setValue(Variant("Yes"));
+  // The two items every exchange reads, kept at hand (the tree never drops an item).
+  mobjRemoteControl = mobjSettings->AddItem("Remote Control", 1, 2, kRemoteControlList, "");
+  mobjRemoteControl->setValue(Variant("GPIB"));
+  mobjLogMessages = mobjSettings->AddItem("Log Messages", 1, 2, "Yes=-1,No=0", "");
+  mobjLogMessages->setValue(Variant("Yes"));
 
   // Each transport's own settings group joins the tree; the port objects themselves
   // live only for this.

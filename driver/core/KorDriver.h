@@ -195,6 +195,8 @@ class KorDriver : public ComObject, public IDriverSetup {
   // ---- state shared by the members of every family ----
   std::string mstrClassName;
   std::shared_ptr<IOmnivalNode> mobjSettings;
+  std::shared_ptr<IOmnivalNode> mobjRemoteControl;  // "Remote Control" of mobjSettings
+  std::shared_ptr<IOmnivalNode> mobjLogMessages;    // "Log Messages" of mobjSettings
   std::string mstrName;
   std::shared_ptr<ITrassoText> mobjPort;
   std::shared_ptr<ITrassoPort> mobjPortLink;

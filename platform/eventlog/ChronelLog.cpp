@@ -176,6 +176,10 @@ bool IChronelLog::CategoryEnabled(int32_t category) const {
   return it == sw.end() || it->second;
 }
 
+bool IChronelLog::Logging(int32_t category) const {
+  return !ChronelShared::Get().folder.empty() && CategoryEnabled(category);
+}
+
 void IChronelLog::setCategoryEnabled(int32_t category, bool enabled) {
   const bool was = CategoryEnabled(category);
   auto& s = ChronelShared::Get();
@@ -194,7 +198,7 @@ void IChronelLog::LogEvent(int32_t category, const std::string& source, const st
                            const std::string& detail) noexcept {
   try {
     auto& s = ChronelShared::Get();
-    if (s.folder.empty() || !CategoryEnabled(category)) return;
+    if (!Logging(category)) return;
     const Filter& f = s.CurrentFilter();
     if (f.categories.count(category) || f.sources.count(source)) return;
     const double now = GetClock().Now();

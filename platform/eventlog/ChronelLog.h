@@ -51,6 +51,8 @@ class IChronelLog {
   bool CategoryEnabled(int32_t category) const;
   void setCategoryEnabled(int32_t category, bool enabled);
 
+  // True when a log folder is set and the category is on: an entry could be written.
+  bool Logging(int32_t category) const;
   // Appends one entry when the category is on and the filter file does not exclude it.
   void LogEvent(int32_t category, const std::string& source, const std::string& text,
                 const std::string& detail) noexcept;
