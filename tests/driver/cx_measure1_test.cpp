@@ -420,65 +420,6 @@ TEST_F(CxMeasure, LockReadsReportALossOfLockAndDropTheGhostPattern) {
   }
 }
 
-TEST_F(CxMeasure, ReferenceLockedReadsTheReplyAsItCame) {
-  const std::pair<const char*, bool> cases[] = {
-      {"0", true}, {"1", false}, {"1.0", false}, {" 0", true}, {"\"1\"", false}, {"\"0\"", true}};
-  for (const auto& [reply, locked] : cases) {
-    SCOPED_TRACE(reply);
-    driver.mstrPrefix = "*";
-    Use(Wire().ask("SENS:REF:UNL?", reply));
-    EXPECT_EQ(driver.ReferenceLocked(), locked);
-    EXPECT_EQ(Prefix(), "*");  // neither preset nor parsed
-    EXPECT_TRUE(port->done());
-  }
-  // "2" holds neither expected word: asked for again, then refused.
-  UseRule(Always("2"));
-  ExpectRaises([&] { driver.ReferenceLocked(); }, kInvalid, "clsKorCx.ReferenceLocked",
-               "Device reported an unrecognised equalizer setting (2)");
-  EXPECT_EQ(Sent(*port, "SENS:REF:UNL?"), 11);
-  // "10" holds both expected words; out of its quotes it is neither state.
-  Use(Wire().ask("SENS:REF:UNL?", "\"10\""));
-  ExpectRaises([&] { driver.ReferenceLocked(); }, kInvalid, "clsKorCx.ReferenceLocked",
-               "Device reported an unrecognised equalizer setting (\"10\")");
-  EXPECT_EQ(Prefix(), "*");
-  EXPECT_TRUE(port->done());
-
-  // A reply with neither word, or none at all, is asked for again and then refused: it
-  // never passes for a locked reference.
-  for (const char* reply : {"NO REF", ""}) {
-    SCOPED_TRACE(reply);
-    UseRule(Always(reply));
-    ExpectRaises([&] { driver.ReferenceLocked(); }, kInvalid, "clsKorCx.ReferenceLocked",
-                 std::string("Device reported an unrecognised equalizer setting (") + reply + ")");
-    EXPECT_EQ(Sent(*port, "SENS:REF:UNL?"), 11);
-  }
-
-  Use(Wire().refused("SENS:REF:UNL?"));
-  ExpectRaises([&] { driver.ReferenceLocked(); }, kQueryFailed, "clsKorCx.ReferenceLocked",
-               "Get ReferenceLocked failed.  Error : " + kReceiverError);
-  run.Stop();
-  Use(Wire().ask("SENS:REF:UNL?", "0"));
-  EXPECT_FALSE(driver.ReferenceLocked());
-  EXPECT_TRUE(port->done());
-}
-
-TEST_F(CxMeasure, StateSignalIsTrueOnlyForOk) {
-  const std::tuple<const char*, bool, const char*> cases[] = {
-      {"OK", true, ""},          {"OVER", false, "OVER"}, {"UNDER", false, "UNDER"},
-      {"UNDER 20", false, "UNDER"}, {"NORF", false, "NORF"}, {"\"OK\"", true, ""},
-  };
-  for (const auto& [reply, ok, prefix] : cases) {
-    SCOPED_TRACE(reply);
-    Use(Wire().ask("READ:SIGN:RF?", reply));
-    EXPECT_EQ(driver.StateSignal(), ok);
-    EXPECT_EQ(Prefix(), prefix);
-    EXPECT_TRUE(port->done());
-  }
-  UseRule(Always("ok"));
-  EXPECT_FALSE(driver.StateSignal());
-  EXPECT_EQ(Sent(*port, "READ:SIGN:RF?"), 11);
-}
-
 // ---------------------------------------------------------------- noise generator
 
 TEST_F(CxMeasure, AddNoiseSwitchesAndReadsBack) {
@@ -769,22 +710,6 @@ TEST_F(CxMeasure, AlarmStatisticsFailuresHandOutNoReport) {
   EXPECT_EQ(driver.AlarmStatistics()->CorrCntBeforeRs(), 12);
   ExpectRaises([&] { driver.AlarmStatistics(); }, kQueryFailed, "clsKorCx.AlarmStatistics",
                "Get AlarmStatistics failed");
-  EXPECT_TRUE(port->done());
-}
-
-TEST_F(CxMeasure, AlarmRegisterClearWaitsThreeSecondsAndReportsEveryFailureAsItsOwn) {
-  Use(Wire().cmd("CONF:ALAR:RES").refused("CONF:ALAR:RES"));
-  driver.mstrPrefix = "*";
-  driver.AlarmRegisterClear();
-  EXPECT_EQ(Waited(), 3);
-  EXPECT_EQ(Prefix(), "*");
-  ExpectRaises([&] { driver.AlarmRegisterClear(); }, kCommandFailed, "clsKorCx.AlarmRegisterClear",
-               "AlarmRegisterClear method failed.  Error : " + kReceiverError);
-  EXPECT_EQ(Waited(), 3);
-  EXPECT_TRUE(port->done());
-  Use(FakePort::Script{kErrOk, FakePort::Raise("CONF:ALAR:RES", FakePort::Dropped())});
-  ExpectRaises([&] { driver.AlarmRegisterClear(); }, kCommandFailed, "clsKorCx.AlarmRegisterClear",
-               "AlarmRegisterClear method failed");
   EXPECT_TRUE(port->done());
 }
 

@@ -577,36 +577,6 @@ TEST_F(CxSettings, FilterReadsDuringAStopGiveTheFirstMember) {
 
 // ---------------------------------------------------------------- identity
 
-TEST_F(CxSettings, IdentityFields) {
-  struct Case {
-    const char* reply;
-    const char* maker;
-    const char* model;
-    const char* serial;
-    const char* firmware;
-  };
-  const Case cases[] = {
-      {"QADMON,KOR,100123/004,5.02", "QADMON", "KOR", "100123/004", "5.02"},
-      {"\"QADMON,KOR,100123/004,5.02\"", "QADMON", "KOR", "100123/004", "5.02"},
-      {"QADMON,KOR", "QADMON", "KOR", "", ""},
-      {"", "", "", "", ""},
-      {"QADMON, KOR, 100123/004, 5.02", "QADMON", " KOR", " 100123/004", " 5.02"},
-      {"QADMON,KOR,100123/004,4.50 (beta)", "QADMON", "KOR", "100123/004", "4.50"},
-      {"QADMON,KOR,1,5.05,extra", "QADMON", "KOR", "1", "5.05"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("reply [") + c.reply + "]");
-    Use(FakePort::Script{kErrOk, {"*IDN?", c.reply}});
-    driver.mblnIdentityValid = false;
-    EXPECT_EQ(driver.SerialNumber(), c.serial);  // asks once
-    EXPECT_EQ(driver.Manufacturer(), c.maker);
-    EXPECT_EQ(driver.ModelNumber(), c.model);
-    EXPECT_EQ(driver.FirmwareVersion(), c.firmware);
-    EXPECT_TRUE(driver.mblnIdentityValid);
-    EXPECT_TRUE(port->done());
-  }
-}
-
 TEST_F(CxSettings, IdentityIsReadOncePerConnectionAndNotAgainAfterAModeSwitch) {
   auto online = std::make_shared<FakePort>(FakePort::Script{kErrOk,
                                                             {"*CLS;*SRE 0;*ESE 0", std::nullopt},
@@ -629,43 +599,6 @@ TEST_F(CxSettings, IdentityIsReadOncePerConnectionAndNotAgainAfterAModeSwitch) {
   EXPECT_EQ(driver.Manufacturer(), "QADMON");
   EXPECT_EQ(Sent(*online, "*IDN?"), 1);
   EXPECT_TRUE(online->done());
-}
-
-TEST_F(CxSettings, IdentityFailures) {
-  // The receiver signalled the failure: a failed command through Identity, the fields'
-  // own failed query through IDriverIdentify.
-  Use(Wire().refused("*IDN?"));
-  ExpectRaises([&] { driver.Identity(); }, kCommandFailed, "clsKorCx.Identity",
-               "Get Identity failed.  Error : " + kReceiverError);
-  Use(Wire().refused("*IDN?"));
-  ExpectRaises([&] { driver.Manufacturer(); }, kQueryFailed, "clsKorCx.IDriverIdentify_Manufacturer",
-               "Get Manufacturer failed");
-  EXPECT_TRUE(port->done());
-
-  // 40006 passes Identity unchanged, and becomes the field's own failure.
-  const VelError dropped = FakePort::Dropped();
-  Use(FakePort::Script{kErrOk, FakePort::Raise("*IDN?", dropped)});
-  ExpectRaises([&] { driver.Identity(); }, dropped.Number(), dropped.Source(), dropped.Description());
-  Use(FakePort::Script{kErrOk, FakePort::Raise("*IDN?", dropped)});
-  ExpectRaises([&] { driver.ModelNumber(); }, kQueryFailed, "clsKorCx.IDriverIdentify_ModelNumber",
-               "Get ModelNumber failed");
-  EXPECT_FALSE(driver.mblnIdentityValid);
-
-  // Off-line with nothing stored.
-  CxState offline;
-  ExpectRaises([&] { offline.Identity(); }, kQueryFailed, "clsKorCx.Identity", "Get Identity failed");
-  ExpectRaises([&] { offline.FirmwareVersion(); }, kQueryFailed, "clsKorCx.IDriverIdentify_FirmwareVersion",
-               "Get FirmwareVersion failed");
-  ExpectRaises([&] { offline.SerialNumber(); }, kQueryFailed, "clsKorCx.IDriverIdentify_SerialNumber",
-               "Get SerialNumber failed");
-
-  // A stop stores nothing.
-  Use(FakePort::Script{kErrOk, {"*IDN?", "QADMON,KOR,1,5.05"}});
-  driver.mstrIdentity = "old";
-  run.Stop();
-  EXPECT_EQ(driver.Identity(), "");
-  EXPECT_FALSE(driver.mblnIdentityValid);
-  EXPECT_EQ(driver.mstrIdentity, "old");
 }
 
 // ---------------------------------------------------------------- installed options
@@ -806,26 +739,6 @@ TEST_F(CxSettings, SawProbeFailures) {
   EXPECT_FALSE(log.CategoryEnabled(4));
   EXPECT_TRUE(ErrorService().Switch());
   log.setCategoryEnabled(4, true);
-}
-
-TEST_F(CxSettings, OptionReadFailuresAndStop) {
-  // Every failure of the query is the member's plain failure, without the receiver's text.
-  Use(FakePort::Script{kErrOk, FakePort::Raise("READ:INFO:DATA?", FakePort::Error(trasso::kErrDeviceError, "x"))});
-  ExpectRaises([&] { driver.InstalledHardware(); }, kQueryFailed, "clsKorCx.IDriverIdentify_InstalledHardware",
-               "Get InstalledHardware failed");
-  EXPECT_TRUE(port->done());
-  Use(FakePort::Script{kErrOk, FakePort::Raise("READ:INFO:DATA?", FakePort::Dropped())});
-  ExpectRaises([&] { driver.InstalledHardware(); }, kQueryFailed, "clsKorCx.IDriverIdentify_InstalledHardware",
-               "Get InstalledHardware failed");
-
-  // A stop during the query returns the empty text and stores nothing.
-  Use(FakePort::Script{kErrOk, {"READ:INFO:DATA?", "1"}});
-  driver.mstrInstalledHardware = "old";
-  run.Stop();
-  EXPECT_EQ(driver.InstalledHardware(), "");
-  EXPECT_FALSE(driver.mblnInstalledHardwareValid);
-  EXPECT_EQ(driver.mstrInstalledHardware, "old");
-  EXPECT_TRUE(port->done());
 }
 
 TEST_F(CxSettings, OptionsAreReadAgainAfterAModeSwitch) {

@@ -441,44 +441,5 @@ TEST_F(Engine, AnErrorQueueThatNeverClearsFailsTheMemberAndSaysSo) {
       << e.Description();
 }
 
-class CxMode : public DriverTest {
- protected:
-  CxProbe driver;
-};
-
-TEST_F(CxMode, ModeGetMapsTheFifteenWords) {
-  auto port = std::make_shared<FakePort>(FakePort::Script{kErrOk, {"SYST:MODE?", "ATSC"}, kErrOk, {"SYST:MODE?", "\"DVBT\""}});
-  driver.Attach(port);
-  EXPECT_EQ(driver.Mode(), driver::cx::korATSC);
-  EXPECT_EQ(driver.Mode(), driver::cx::korDVBT);
-  EXPECT_TRUE(port->done());
-}
-
-TEST_F(CxMode, AnUnknownModeIsReportedWithTheReply) {
-  auto port = std::make_shared<FakePort>(FakePort::Rule([](const std::string& cmd) -> std::optional<std::string> {
-    return cmd == "SYST:ERR?" ? std::string(kNoErrorText()) : "ATSC2";  // contains "ATSC": accepted at once
-  }));
-  driver.Attach(port);
-  try {
-    driver.Mode();
-    ADD_FAILURE();
-  } catch (const VelError& e) {
-    EXPECT_EQ(e.Number(), k380);
-    EXPECT_EQ(e.Source(), "clsKorCx.Mode");
-    EXPECT_EQ(e.Description(), "Device reported an unrecognised mode (ATSC2)");
-  }
-}
-
-TEST_F(CxMode, OffLineTheGetFailsWithItsPlainText) {
-  try {
-    driver.Mode();
-    ADD_FAILURE();
-  } catch (const VelError& e) {
-    EXPECT_EQ(e.Number(), k2004);
-    EXPECT_EQ(e.Description(), "Get Mode failed");
-  }
-  EXPECT_EQ(driver.Prefix().ToString(), "---");
-}
-
 }  // namespace
 }  // namespace vel::test

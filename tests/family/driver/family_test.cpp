@@ -9,72 +9,28 @@
 #include "platform/com/ComObject.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
-#include "tests/driver/CxSettingsFixture.h"
+#include "tests/family/driver/FamilyDrivers.h"
 #include "tests/family/driver/ZxSim.h"
-#include "tests/family/driver/clsKorZx.h"
 
 namespace vel::test {
 namespace {
 
-struct CxFamily {
-  using Driver = driver::cx::clsKorCx;
-  static constexpr const char* kClass = "clsKorCx";
-  static constexpr int32_t kIdentitySignalled = vbObjectError + 2005;
-};
-struct ZxFamily {
-  using Driver = zx::clsKorZx;
-  static constexpr const char* kClass = "clsKorZx";
-  static constexpr int32_t kIdentitySignalled = vbObjectError + 2004;
-};
-
-// A family's driver with its caches and port opened for the tests.
-template <class D>
-class Open : public D {
- public:
-  using driver::KorDriver::mblnIdentityValid;
-  using driver::KorDriver::mblnInstalledHardwareValid;
-  using driver::KorDriver::mstrIdentity;
-  using driver::KorDriver::mstrInstalledHardware;
-  void Attach(const std::shared_ptr<FakePort>& port) {
-    port->setOpenNow();
-    this->mobjPort = port;
-    this->mobjPortLink = port;
-    this->mobjPortBinary = port;
-    this->mintRetryLimit = 10;
-  }
-  void Options(const std::string& list) {
-    mstrInstalledHardware = list;
-    mblnInstalledHardwareValid = true;
-  }
-};
-
+// The main paths of the shared members for the Cx family and the test family; every
+// family runs them whole in shared_input_test.cpp and shared_identity_test.cpp.
 template <class F>
-class SharedMembers : public DriverTest {
- protected:
-  FakePort& Use(const Wire& w) {
-    port = std::make_shared<FakePort>(w.s);
-    port->setTimeout(5);
-    driver.Attach(port);
-    clock->ResetWaited();
-    return *port;
-  }
-  static std::string Src(const std::string& member) { return std::string(F::kClass) + "." + member; }
-
-  Open<typename F::Driver> driver;
-  std::shared_ptr<FakePort> port;
-};
+class SharedMembers : public FamilyTest<F> {};
 
 using Families = ::testing::Types<CxFamily, ZxFamily>;
 TYPED_TEST_SUITE(SharedMembers, Families);
 
 TYPED_TEST(SharedMembers, InputPortLetSendsTheRouteWaitsAndThenTheImpedance) {
-  this->driver.Options("KOR-P8");
+  this->Options("KOR-P8");
   this->Use(Wire().cmd("ROUT:ISEL RF").cmd("INP:ATT:IMP O75"));
   this->driver.setInputPort(korReceiver75ohm);
   EXPECT_EQ(this->clock->Waited(), 1);
   EXPECT_TRUE(this->port->done());
 
-  this->driver.Options("");
+  this->Options("");
   this->Use(Wire().cmd("ROUT:ISEL RF"));
   this->driver.setInputPort(korReceiver50ohm);
   EXPECT_TRUE(this->port->done());
@@ -84,7 +40,7 @@ TYPED_TEST(SharedMembers, InputPortLetSendsTheRouteWaitsAndThenTheImpedance) {
 }
 
 TYPED_TEST(SharedMembers, AttenuationRefusesTheWrongRouteBeforeSendingAnything) {
-  this->driver.Options("");
+  this->Options("");
   this->Use(Wire().ask("ROUTE:ISELECT?", "DEM"));
   ExpectRaises([&] { this->driver.setInputAttenuation_Receiver(korAtten10); }, vbObjectError + 2018,
                this->Src("InputAttenuation_Receiver"), "Wrong input port selected");
