@@ -3,6 +3,7 @@
 // changes; the echo-pattern settings; the eye-monitor interval.
 #include "driver/Cx/clsKorCx.h"
 
+#include "driver/core/KorEchoPatternRows.h"
 #include "driver/core/KorWholeNumber.h"
 
 namespace vel::driver::cx {
@@ -19,57 +20,15 @@ const PropertySpec kMeasureTdGhostPattern{
     .stopFirst = true,
 };
 
-const PropertySpec kMeasureTdEchoPatRange{
-    .name = "MeasureTdEchoPatRange",
-    .header = "SENS:ATSC:EPAT:RANG ",
-    .words = {{korFULL, "FULL"}, {korRG1, "RG1"}, {korRG2, "RG2"}, {korRG3, "RG3"}, {korZOOM1, "SP_1"},
-              {korZOOM2, "SP_2"}},
-    .invalid = "MeasureTdEchoPatRange value out of range",
-    .query = "SENS:ATSC:EPAT:RANG?",
-    .expect = "FULL,RG1,RG2,RG3,SP_1,SP_2",
-    .unknown = Unrecognised::Zero,
-    .modes = {korEPAT},
-    .stopFirst = true,
-    .guardFirst = true,
-};
-
-const PropertySpec kMeasureTdEchoPatNumValues{
-    .name = "MeasureTdEchoPatNumValues",
-    .header = "SENS:ATSC:EPAT:NUMV ",
-    .words = {{korOff, "OFF"}, {korOn, "ON"}},
-    .invalid = "MeasureTdEchoPatNumValues value out of range",
-    .query = "SENS:ATSC:EPAT:NUMV?",
-    .expect = "0,OFF,1,ON",
-    .replies = {{korOff, "OFF"}, {korOff, "0"}, {korOn, "ON"}, {korOn, "1"}},
-    .unknown = Unrecognised::Zero,
-    .modes = {korEPAT},
-    .stopFirst = true,
-    .guardFirst = true,
-};
-
-const PropertySpec kMeasureTdEchoPatScale{
-    .name = "MeasureTdEchoPatScale",
-    .header = "SENS:ATSC:EPAT:SCAL ",
-    .words = {{korMicroSec, "EP1"}, {korKilometres, "EP2"}, {korMiles, "EP3"}},
-    .invalid = "MeasureTdEchoPatScale value out of range",
-    .query = "SENS:ATSC:EPAT:SCAL?",
-    .expect = "EP1,EP2,EP3",
-    .unknown = Unrecognised::Zero,
-    .modes = {korEPAT},
-    .stopFirst = true,
-    .guardFirst = true,
-};
-
-// kor20sec (0) is refused with the values outside the list: the receiver's interval
-// starts at 40 s.
-const PropertySpec kMeasureTdEmInterval{
-    .name = "MeasureTdEmInterval",
-    .header = "SENS:ATSC:EYEM:INT ",
-    .form = NumberForm::Plain,
-    .min = kor40sec,
-    .max = kor1000days,
-    .query = "SENS:ATSC:EYEM:INT?",
-};
+// The echo-pattern settings and the eye-monitor interval (from kor40sec: the receiver's
+// interval starts at 40 s).
+const driver::EchoPatternRows& EchoRows() {
+  static const driver::EchoPatternRows rows("ATSC", korEPAT,
+                                            {{korFULL, "FULL"}, {korRG1, "RG1"}, {korRG2, "RG2"}, {korRG3, "RG3"},
+                                             {korZOOM1, "SP_1"}, {korZOOM2, "SP_2"}},
+                                            kor40sec, kor1000days);
+  return rows;
+}
 
 }  // namespace
 
@@ -100,7 +59,7 @@ double clsKorCx::GhostPatternDelay(int16_t intNumber) {
 // The zoomed ranges came with firmware 5.0; the firmware is read for every range that
 // passes the bounds, so that its failure is reported before anything is sent.
 void clsKorCx::setMeasureTdEchoPatRange(KorEchoPatternRanges value) {
-  Let(kMeasureTdEchoPatRange, value, {.guard = [&] {
+  Let(EchoRows().range, value, {.guard = [&] {
         if (value < korFULL || value > korZOOM2) return;  // the bounds refuse it next
         const double dblFirmware = driver::ReadNumber(FirmwareVersion());
         if (dblFirmware < 5.0 && (value == korZOOM1 || value == korZOOM2))
@@ -109,24 +68,24 @@ void clsKorCx::setMeasureTdEchoPatRange(KorEchoPatternRanges value) {
       }});
 }
 KorEchoPatternRanges clsKorCx::MeasureTdEchoPatRange() {
-  return static_cast<KorEchoPatternRanges>(GetWord(kMeasureTdEchoPatRange));
+  return static_cast<KorEchoPatternRanges>(GetWord(EchoRows().range));
 }
 
-void clsKorCx::setMeasureTdEchoPatNumValues(KorSwitchStates value) { Let(kMeasureTdEchoPatNumValues, value); }
+void clsKorCx::setMeasureTdEchoPatNumValues(KorSwitchStates value) { Let(EchoRows().numValues, value); }
 KorSwitchStates clsKorCx::MeasureTdEchoPatNumValues() {
-  return static_cast<KorSwitchStates>(GetWord(kMeasureTdEchoPatNumValues));
+  return static_cast<KorSwitchStates>(GetWord(EchoRows().numValues));
 }
 
-void clsKorCx::setMeasureTdEchoPatScale(KorEchoPatternScales value) { Let(kMeasureTdEchoPatScale, value); }
+void clsKorCx::setMeasureTdEchoPatScale(KorEchoPatternScales value) { Let(EchoRows().scale, value); }
 KorEchoPatternScales clsKorCx::MeasureTdEchoPatScale() {
-  return static_cast<KorEchoPatternScales>(GetWord(kMeasureTdEchoPatScale));
+  return static_cast<KorEchoPatternScales>(GetWord(EchoRows().scale));
 }
 
-void clsKorCx::setMeasureTdEmInterval(KorEmIntervals value) { Let(kMeasureTdEmInterval, value); }
+void clsKorCx::setMeasureTdEmInterval(KorEmIntervals value) { Let(EchoRows().emInterval, value); }
 // Whatever number the receiver reports, rounded, without a check against the list.
 KorEmIntervals clsKorCx::MeasureTdEmInterval() {
   int32_t lngInterval = 0;
-  GetNumber(kMeasureTdEmInterval, driver::WholeNumber32(lngInterval));
+  GetNumber(EchoRows().emInterval, driver::WholeNumber32(lngInterval));
   return static_cast<KorEmIntervals>(lngInterval);
 }
 

@@ -3,6 +3,7 @@
 // scale; the eye-monitor interval; the jitter application. Nothing is kept in the
 // driver; each member runs in the measurement modes of its measurement.
 #include "driver/Dx/clsKorDx.h"
+#include "driver/core/KorEchoPatternRows.h"
 #include "driver/core/KorWholeNumber.h"
 
 namespace vel::driver::dx {
@@ -83,57 +84,6 @@ const PropertySpec kMeasureFdDetector{
     .guardFirst = true,
 };
 
-// The echo pattern's settings: the mode is checked before the value, and a reply that
-// names none of the words reads as the first.
-const PropertySpec kMeasureTdEchoPatRange{
-    .name = "MeasureTdEchoPatRange",
-    .header = "SENS:QAM:EPAT:RANG ",
-    .words = {{korFULL, "FULL"}, {korRG1, "RG1"}, {korRG2, "RG2"}, {korRG3, "RG3"}},
-    .invalid = "MeasureTdEchoPatRange value out of range",
-    .query = "SENS:QAM:EPAT:RANG?",
-    .expect = "FULL,RG1,RG2,RG3",
-    .unknown = Unrecognised::Zero,
-    .modes = {korEPAT},
-    .stopFirst = true,
-    .guardFirst = true,
-};
-const PropertySpec kMeasureTdEchoPatNumValues{
-    .name = "MeasureTdEchoPatNumValues",
-    .header = "SENS:QAM:EPAT:NUMV ",
-    .words = {{korOff, "OFF"}, {korOn, "ON"}},
-    .invalid = "MeasureTdEchoPatNumValues value out of range",
-    .query = "SENS:QAM:EPAT:NUMV?",
-    .expect = "0,OFF,1,ON",
-    .replies = {{korOff, "OFF"}, {korOff, "0"}, {korOn, "ON"}, {korOn, "1"}},
-    .unknown = Unrecognised::Zero,
-    .modes = {korEPAT},
-    .stopFirst = true,
-    .guardFirst = true,
-};
-const PropertySpec kMeasureTdEchoPatScale{
-    .name = "MeasureTdEchoPatScale",
-    .header = "SENS:QAM:EPAT:SCAL ",
-    .words = {{korMicroSec, "EP1"}, {korKilometres, "EP2"}, {korMiles, "EP3"}},
-    .invalid = "MeasureTdEchoPatScale value out of range",
-    .query = "SENS:QAM:EPAT:SCAL?",
-    .expect = "EP1,EP2,EP3",
-    .unknown = Unrecognised::Zero,
-    .modes = {korEPAT},
-    .stopFirst = true,
-    .guardFirst = true,
-};
-
-// kor20sec (0) is refused: the receiver's interval starts at 40 s. The number follows
-// the header's blank with its own.
-const PropertySpec kMeasureTdEmInterval{
-    .name = "MeasureTdEmInterval",
-    .header = "SENS:QAM:EYEM:INT ",
-    .form = NumberForm::Plain,
-    .min = kor40sec,
-    .max = kor1000days,
-    .query = "SENS:QAM:EYEM:INT?",
-};
-
 // The application goes out as a digit. Its read needs a number and reads the reply
 // also during a stop (an empty reply then fails it).
 const PropertySpec kMeasureFdJitterApplication{
@@ -145,6 +95,15 @@ const PropertySpec kMeasureFdJitterApplication{
     .conversion = Conversion::Int32,
     .stopEndsGet = false,
 };
+
+// The echo-pattern settings and the eye-monitor interval (from kor40sec: the receiver's
+// interval starts at 40 s).
+const driver::EchoPatternRows& EchoRows() {
+  static const driver::EchoPatternRows rows("QAM", korEPAT,
+                                            {{korFULL, "FULL"}, {korRG1, "RG1"}, {korRG2, "RG2"}, {korRG3, "RG3"}},
+                                            kor40sec, kor1000days);
+  return rows;
+}
 
 }  // namespace
 
@@ -178,25 +137,25 @@ KorFdDetectors clsKorDx::MeasureFdDetector() { return static_cast<KorFdDetectors
 void clsKorDx::setMeasureFdDetector(KorFdDetectors value) { Let(kMeasureFdDetector, value); }
 
 KorEchoPatternRanges clsKorDx::MeasureTdEchoPatRange() {
-  return static_cast<KorEchoPatternRanges>(GetWord(kMeasureTdEchoPatRange));
+  return static_cast<KorEchoPatternRanges>(GetWord(EchoRows().range));
 }
-void clsKorDx::setMeasureTdEchoPatRange(KorEchoPatternRanges value) { Let(kMeasureTdEchoPatRange, value); }
+void clsKorDx::setMeasureTdEchoPatRange(KorEchoPatternRanges value) { Let(EchoRows().range, value); }
 KorSwitchStates clsKorDx::MeasureTdEchoPatNumValues() {
-  return static_cast<KorSwitchStates>(GetWord(kMeasureTdEchoPatNumValues));
+  return static_cast<KorSwitchStates>(GetWord(EchoRows().numValues));
 }
-void clsKorDx::setMeasureTdEchoPatNumValues(KorSwitchStates value) { Let(kMeasureTdEchoPatNumValues, value); }
+void clsKorDx::setMeasureTdEchoPatNumValues(KorSwitchStates value) { Let(EchoRows().numValues, value); }
 KorEchoPatternScales clsKorDx::MeasureTdEchoPatScale() {
-  return static_cast<KorEchoPatternScales>(GetWord(kMeasureTdEchoPatScale));
+  return static_cast<KorEchoPatternScales>(GetWord(EchoRows().scale));
 }
-void clsKorDx::setMeasureTdEchoPatScale(KorEchoPatternScales value) { Let(kMeasureTdEchoPatScale, value); }
+void clsKorDx::setMeasureTdEchoPatScale(KorEchoPatternScales value) { Let(EchoRows().scale, value); }
 
 // Whatever number the receiver reports, rounded, without a check against the list.
 KorEmIntervals clsKorDx::MeasureTdEmInterval() {
   int32_t lngInterval = 0;
-  GetNumber(kMeasureTdEmInterval, driver::WholeNumber32(lngInterval));
+  GetNumber(EchoRows().emInterval, driver::WholeNumber32(lngInterval));
   return static_cast<KorEmIntervals>(lngInterval);
 }
-void clsKorDx::setMeasureTdEmInterval(KorEmIntervals value) { Let(kMeasureTdEmInterval, value); }
+void clsKorDx::setMeasureTdEmInterval(KorEmIntervals value) { Let(EchoRows().emInterval, value); }
 
 KorFdJitterApplications clsKorDx::MeasureFdJitterApplication() {
   return static_cast<KorFdJitterApplications>(static_cast<int32_t>(GetNumber(kMeasureFdJitterApplication)));
