@@ -68,7 +68,8 @@ class clsKorAx : public KorFamilyDriver {
   void setMeasureMode(KorMeasureModes value);
 
   // ---- tuning, input and noise generator (clsKorAx_Input.cpp) ----
-  // The centre frequency in Hz (3 MHz to 1000000000.9 Hz).
+  // The centre frequency in Hz (3 MHz to 1000000000.9 Hz). Firmware 4.43 reports an
+  // error for a frequency it took; the let reads it from the queue and drops it.
   double RF();
   void setRF(double value);
   KorSwitchStates MeasureCdAddNoise();
@@ -121,7 +122,7 @@ class clsKorAx : public KorFamilyDriver {
   // A new decoded report on every call; the driver keeps none.
   std::shared_ptr<clsStatistics> AlarmStatistics();
   // With EXTMEM the shared reset; without it the labelled register's sequence.
-  void AlarmRegisterClear();
+  void AlarmRegisterClear() override;
 
  protected:
   // "SYST:REM" and "SYST:LOC" only over RS-232 and TCP/IP.

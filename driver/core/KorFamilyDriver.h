@@ -118,8 +118,9 @@ class KorFamilyDriver : public KorDriver, public IDriverIdentify {
   double MeasureRfLevel();
   // True while the RF signal is "OK"; otherwise Prefix says why ("UNDER", "OVER", "NORF").
   bool StateSignal();
-  // Resets the receiver's alarm register and lets it start counting (3 s).
-  void AlarmRegisterClear();
+  // Resets the receiver's alarm register and lets it start counting (3 s). A family
+  // whose register takes other steps replaces it (family Ax).
+  virtual void AlarmRegisterClear();
   // The family's carrier-to-noise of the added noise, and its second name, which has no
   // check, command or failure of its own.
   virtual double MeasureCdAddNoiseCn() = 0;
