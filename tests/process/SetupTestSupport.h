@@ -7,7 +7,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/win/Profile.h"
 #include "process/Cx/CxSetupFile.h"
 #include "process/Cx/CxSetupModel.h"
 
@@ -50,6 +55,25 @@ inline std::string CopyFixture(const TempDir& dir, const std::string& name) {
   const std::string to = dir / name;
   std::filesystem::copy_file(DataPath(name), to, std::filesystem::copy_options::overwrite_existing);
   return to;
+}
+
+// A copy of the file `from` as `name` in `dir`, with each `first` replaced by `second` (the
+// first occurrence; a text not found fails the test); returns its path.
+inline std::string Edited(const TempDir& dir, const std::string& name, const std::string& from,
+                          const std::vector<std::pair<std::string, std::string>>& edits) {
+  std::string bytes = ReadBytes(from);
+  for (const auto& [a, b] : edits) {
+    const size_t at = bytes.find(a);
+    EXPECT_NE(at, std::string::npos) << a;
+    if (at != std::string::npos) bytes.replace(at, a.size(), b);
+  }
+  WriteBytes(dir / name, bytes);
+  return dir / name;
+}
+
+// A key's value in a written file, "<missing>" when the file has no such key.
+inline std::string Key(const std::string& file, const std::string& section, const std::string& key) {
+  return vel::GetPrivateProfileString(section, key, "<missing>", file);
 }
 
 // Everything a setup holds apart from its product name and version, as text: the rows and

@@ -19,6 +19,7 @@ using namespace vel;
 using namespace vel::process::ax;
 using setuptest::CopyFixture;
 using setuptest::DataPath;
+using setuptest::Key;
 using setuptest::ReadBytes;
 using setuptest::TempDir;
 using setuptest::WriteBytes;
@@ -42,23 +43,13 @@ bool Load(AxSetupModel& s, const std::string& path) {
   return Load(s, path, model, mode);
 }
 
-std::string Key(const std::string& file, const std::string& section, const std::string& key) {
-  return GetPrivateProfileString(section, key, "<missing>", file);
-}
 
 std::string Describe(const AxSetupModel& m) { return setuptest::Describe(m, AxFileLayout()); }
 
-// A copy of `fixture` with each `from` replaced by `to` (the first occurrence).
-std::string Edited(const TempDir& dir, const std::string& name, const std::string& fixture,
-                   const std::vector<std::pair<std::string, std::string>>& edits) {
-  std::string bytes = ReadBytes(DataPath(fixture));
-  for (const auto& [from, to] : edits) {
-    const size_t at = bytes.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) bytes.replace(at, from.size(), to);
-  }
-  WriteBytes(dir / name, bytes);
-  return dir / name;
+// A copy of the fixture `fixture` with the edits of setuptest::Edited.
+std::string EditedFixture(const TempDir& dir, const std::string& name, const std::string& fixture,
+                          const std::vector<std::pair<std::string, std::string>>& edits) {
+  return setuptest::Edited(dir, name, DataPath(fixture), edits);
 }
 
 }  // namespace
@@ -246,12 +237,12 @@ TEST(AxSetupFile, FilesOfOtherFamiliesAndVersionsAreRefused) {
   };
   const std::vector<Case> cases = {
       {CopyFixture(dir, "bx_new_setup.vms"), "Bx", vmDVBT, "2.01"},
-      {Edited(dir, "ex.vms", "ax_new_setup.vms", {{"Model=Ax", "Model=Ex"}, {"Mode=4", "Mode=7"}}), "Ex", vmJ83B,
+      {EditedFixture(dir, "ex.vms", "ax_new_setup.vms", {{"Model=Ax", "Model=Ex"}, {"Mode=4", "Mode=7"}}), "Ex", vmJ83B,
        "2.01"},
-      {Edited(dir, "lower.vms", "ax_new_setup.vms", {{"Model=Ax", "Model=ax"}}), "ax", vmQAM, "2.01"},
+      {EditedFixture(dir, "lower.vms", "ax_new_setup.vms", {{"Model=Ax", "Model=ax"}}), "ax", vmQAM, "2.01"},
       // Version 1.6 wrote no family Ax files: neither output is touched.
-      {Edited(dir, "v16.vms", "ax_new_setup.vms", {{"Version=2.01", "Version=1.6"}}), "", 99, "1.6"},
-      {Edited(dir, "v1.vms", "ax_new_setup.vms", {{"Version=2.01", "Version="}}), "", 99, ""},
+      {EditedFixture(dir, "v16.vms", "ax_new_setup.vms", {{"Version=2.01", "Version=1.6"}}), "", 99, "1.6"},
+      {EditedFixture(dir, "v1.vms", "ax_new_setup.vms", {{"Version=2.01", "Version="}}), "", 99, ""},
   };
   for (const Case& c : cases) {
     AxSetupModel s;
@@ -271,7 +262,7 @@ TEST(AxSetupFile, FilesOfOtherFamiliesAndVersionsAreRefused) {
   AxSetupModel s;
   std::string model = "keep";
   int32_t mode = 99;
-  EXPECT_FALSE(Load(s, Edited(dir, "other.vms", "ax_new_setup.vms", {{"Name=Velmar", "Name=Other"}}), model, mode));
+  EXPECT_FALSE(Load(s, EditedFixture(dir, "other.vms", "ax_new_setup.vms", {{"Name=Velmar", "Name=Other"}}), model, mode));
   EXPECT_EQ(s.ProductNameText(), "Other");
   EXPECT_EQ(model, "keep");
   EXPECT_FALSE(Load(s, dir / "missing.vms", model, mode));
@@ -395,8 +386,8 @@ TEST(AxSetupFile, RunBackupReportsTheSetupItWasMadeFrom) {
 TEST(AxSetupFile, LoadThatFailsHalfWayChangesNothing) {
   TempDir dir;
   const std::vector<std::pair<std::string, int32_t>> cases = {
-      {Edited(dir, "qam.vms", "ax_new_setup.vms", {{"Order Of QAM=64", "Order Of QAM=many"}}), 13},
-      {Edited(dir, "big.vms", "ax_new_setup.vms", {{"Rolloff Factor=15", "Rolloff Factor=40000"}}), 6},
+      {EditedFixture(dir, "qam.vms", "ax_new_setup.vms", {{"Order Of QAM=64", "Order Of QAM=many"}}), 13},
+      {EditedFixture(dir, "big.vms", "ax_new_setup.vms", {{"Rolloff Factor=15", "Rolloff Factor=40000"}}), 6},
   };
   for (const auto& [path, number] : cases) {
     AxSetupModel s;
@@ -413,6 +404,6 @@ TEST(AxSetupFile, LoadThatFailsHalfWayChangesNothing) {
   // A caption that reads "MISSING" keeps the one the setup has.
   AxSetupModel s;
   s.setCaption(MP_CI, "Mine");
-  ASSERT_TRUE(Load(s, Edited(dir, "m.vms", "ax_new_setup.vms", {{"C/I (dB)", "MISSING"}})));
+  ASSERT_TRUE(Load(s, EditedFixture(dir, "m.vms", "ax_new_setup.vms", {{"C/I (dB)", "MISSING"}})));
   EXPECT_EQ(s.StoredCaption(MP_CI), "Mine");
 }

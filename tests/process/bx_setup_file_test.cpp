@@ -18,6 +18,7 @@ using namespace vel;
 using namespace vel::process::bx;
 using setuptest::CopyFixture;
 using setuptest::DataPath;
+using setuptest::Key;
 using setuptest::ReadBytes;
 using setuptest::TempDir;
 using setuptest::WriteBytes;
@@ -41,23 +42,13 @@ bool Load(BxSetupModel& s, const std::string& path) {
   return Load(s, path, model, mode);
 }
 
-std::string Key(const std::string& file, const std::string& section, const std::string& key) {
-  return GetPrivateProfileString(section, key, "<missing>", file);
-}
 
 std::string Describe(const BxSetupModel& m) { return setuptest::Describe(m, BxFileLayout()); }
 
-// A copy of `fixture` with each `from` replaced by `to` (the first occurrence).
+// A copy of the fixture `fixture` with the edits of setuptest::Edited.
 std::string Variant_(const TempDir& dir, const std::string& name, const std::string& fixture,
                      const std::vector<std::pair<std::string, std::string>>& edits) {
-  std::string bytes = ReadBytes(DataPath(fixture));
-  for (const auto& [from, to] : edits) {
-    const size_t at = bytes.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) bytes.replace(at, from.size(), to);
-  }
-  WriteBytes(dir / name, bytes);
-  return dir / name;
+  return setuptest::Edited(dir, name, DataPath(fixture), edits);
 }
 
 // A copy of `fixture` without the section `name` (its heading and its keys).

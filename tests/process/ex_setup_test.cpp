@@ -25,6 +25,8 @@
 using namespace vel;
 using namespace vel::process::ex;
 using setuptest::DataPath;
+using setuptest::Edited;
+using setuptest::Key;
 using setuptest::ReadBytes;
 using setuptest::TempDir;
 using setuptest::WriteBytes;
@@ -53,20 +55,6 @@ bool Load(QamSetupModel& s, const std::string& path) {
 std::string Describe(const QamSetupModel& m) {
   return setuptest::Describe(m, &m.Family() == &ExFamily() ? ExFileLayout() : process::dx::DxFileLayout()) +
          "|qam=" + std::to_string(m.OrderOfQam()) + "|rof=" + std::to_string(m.RollOffFactor());
-}
-std::string Key(const std::string& file, const std::string& section, const std::string& key) {
-  return GetPrivateProfileString(section, key, "<missing>", file);
-}
-std::string Edited(const TempDir& dir, const std::string& name, const std::string& from,
-                   const std::vector<std::pair<std::string, std::string>>& edits) {
-  std::string bytes = ReadBytes(from);
-  for (const auto& [a, b] : edits) {
-    const size_t at = bytes.find(a);
-    EXPECT_NE(at, std::string::npos) << a;
-    if (at != std::string::npos) bytes.replace(at, a.size(), b);
-  }
-  WriteBytes(dir / name, bytes);
-  return dir / name;
 }
 int32_t ErrorNumber(const std::function<void()>& call, std::string* description = nullptr) {
   try {
