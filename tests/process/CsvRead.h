@@ -76,4 +76,26 @@ inline std::vector<Rows> ReadCsv(const std::vector<std::pair<std::string, std::s
 }
 
 
+// Rows a, then rows b.
+inline Rows Join(Rows a, const Rows& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Files written with their separators and the rows each should read back as; Check reads
+// them all by csv in one go and compares each with its rows.
+struct CsvExpectations {
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<Rows> expected;
+  void Expect(const std::string& path, const std::string& sep, const Rows& rows) {
+    files.emplace_back(path, sep);
+    expected.push_back(rows);
+  }
+  void Check() const {
+    const std::vector<Rows> read = ReadCsv(files);
+    ASSERT_EQ(read.size(), expected.size());
+    for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i], expected[i]) << files[i].first;
+  }
+};
+
 }  // namespace setuptest

@@ -15,7 +15,7 @@
 using namespace vel;
 using namespace vel::process::ax;
 using setuptest::ReadBytes;
-using setuptest::ReadCsv;
+using setuptest::Join;
 using setuptest::Rows;
 using setuptest::TempDir;
 
@@ -51,11 +51,6 @@ void SmallSetup(ResultsSetup& s) {
   s.SetCell(MP_BER, 1, "<", "1.0E-9", "(10/10)");
   s.SetCell(MP_STATUS, 2, "", "Control Error");
   s.SetCell(MP_BER, 2, "---", "");
-}
-
-Rows Join(Rows a, const Rows& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 }  // namespace
@@ -114,12 +109,7 @@ TEST(AxResultsFile, EverySaveModeReadsBackAsCsv) {
     std::string decimal, sep;
   };
   TempDir dir;
-  std::vector<std::pair<std::string, std::string>> files;
-  std::vector<Rows> expected;
-  auto expect = [&](const std::string& path, const std::string& sep, const Rows& rows) {
-    files.emplace_back(path, sep);
-    expected.push_back(rows);
-  };
+  setuptest::CsvExpectations csv;
   for (const Locale& loc : {Locale{".", ","}, Locale{",", ";"}}) {
     ScopedLocaleDecimal locale(loc.decimal);
     ASSERT_EQ(GetLocaleInfo(LOCALE_SLIST), loc.sep);
@@ -150,18 +140,18 @@ TEST(AxResultsFile, EverySaveModeReadsBackAsCsv) {
     ASSERT_TRUE(s.Save(run, SM_MEASUREMENT, true, 2));
     ASSERT_TRUE(s.Save(run, SM_NOTES, false, 2));
     ASSERT_TRUE(s.Save(run, SM_CLOSE, false, 2));
-    expect(run, loc.sep, Join(Join(Join(withAxis("True"), heading), Join(row1, row2)), notes));
+    csv.Expect(run, loc.sep, Join(Join(Join(withAxis("True"), heading), Join(row1, row2)), notes));
 
     const std::string snap = at + "snap.csv";
     ASSERT_TRUE(s.Save(snap, SM_ALL, false, 2));
     ASSERT_TRUE(s.Save(snap, SM_CLOSE, false, 2));
-    expect(snap, loc.sep, Join(Join(Join(withAxis("False"), heading), Join(row1, row2)), notes));
+    csv.Expect(snap, loc.sep, Join(Join(Join(withAxis("False"), heading), Join(row1, row2)), notes));
 
     const std::string across = at + "across.csv";
     s.SetRunNotes("  ");
     ASSERT_TRUE(s.Save(across, SM_ALL, true, 2));
     ASSERT_TRUE(s.Save(across, SM_CLOSE, true, 2));
-    expect(across, loc.sep,
+    csv.Expect(across, loc.sep,
            Join(withAxis("True"),
                 {{"User Field", "", "Ch \"S21\", Ost", "", "", "", "", ""},
                  {"Center Frequency (MHz)", "", "306" + d + "0000000", "", "", "858" + d + "2500000", "", ""},
@@ -174,11 +164,9 @@ TEST(AxResultsFile, EverySaveModeReadsBackAsCsv) {
     ASSERT_TRUE(s.Save(bare, SM_MEASUREMENT, false, 1));
     ASSERT_TRUE(s.Save(bare, SM_CLOSE, false, 1));
     EXPECT_TRUE(s.Save(bare, SM_CLOSE, false, 1));
-    expect(bare, loc.sep, row1);
+    csv.Expect(bare, loc.sep, row1);
   }
-  const std::vector<Rows> read = ReadCsv(files);
-  ASSERT_EQ(read.size(), expected.size());
-  for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i], expected[i]) << files[i].first;
+  csv.Check();
 }
 
 TEST(AxResultsFile, LongNotesKeepEveryLine) {

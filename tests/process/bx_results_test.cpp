@@ -26,7 +26,7 @@ using namespace vel;
 using namespace vel::process::bx;
 using setuptest::ReadBytes;
 using setuptest::TempDir;
-using setuptest::ReadCsv;
+using setuptest::Join;
 using setuptest::Rows;
 
 namespace {
@@ -86,11 +86,6 @@ Rows StaticRows(const std::string& xAxis) {
           {"Auto SAW BW for shoulder", "On"},
           {"Maximum Settling Time (sec)", "10"},
           {"X Axis is Frequency", xAxis}};
-}
-
-Rows Join(Rows a, const Rows& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 }  // namespace
@@ -220,12 +215,7 @@ TEST(BxResultsFile, EverySaveModeReadsBackAsCsv) {
     std::string decimal, sep;
   };
   TempDir dir;
-  std::vector<std::pair<std::string, std::string>> files;
-  std::vector<Rows> expected;
-  auto expect = [&](const std::string& path, const std::string& sep, const Rows& rows) {
-    files.emplace_back(path, sep);
-    expected.push_back(rows);
-  };
+  setuptest::CsvExpectations csv;
   for (const Locale& loc : {Locale{".", ","}, Locale{",", ";"}}) {
     ScopedLocaleDecimal locale(loc.decimal);
     ASSERT_EQ(GetLocaleInfo(LOCALE_SLIST), loc.sep);
@@ -248,14 +238,14 @@ TEST(BxResultsFile, EverySaveModeReadsBackAsCsv) {
     ASSERT_TRUE(s.Save(run, SM_MEASUREMENT, false, 1));
     ASSERT_TRUE(s.Save(run, SM_NOTES, false, 2));
     ASSERT_TRUE(s.Save(run, SM_CLOSE, false, 2));
-    expect(run, loc.sep, Join(Join(Join(Join(StaticRows("True"), heading), row1), Join(row2, row1)), notes));
+    csv.Expect(run, loc.sep, Join(Join(Join(Join(StaticRows("True"), heading), row1), Join(row2, row1)), notes));
 
     // A snapshot with the channels down the file.
     const std::string snap = at + "snap.csv";
     ASSERT_TRUE(s.Save(snap, SM_SETUP, false, 2));
     ASSERT_TRUE(s.Save(snap, SM_ALL, false, 2));
     ASSERT_TRUE(s.Save(snap, SM_CLOSE, false, 2));
-    expect(snap, loc.sep, Join(Join(Join(StaticRows("False"), heading), Join(row1, row2)), notes));
+    csv.Expect(snap, loc.sep, Join(Join(Join(StaticRows("False"), heading), Join(row1, row2)), notes));
 
     // A snapshot with the channels across: one line per parameter, no heading; notes of
     // blanks only are left out.
@@ -263,7 +253,7 @@ TEST(BxResultsFile, EverySaveModeReadsBackAsCsv) {
     s.SetRunNotes("   ");
     ASSERT_TRUE(s.Save(across, SM_ALL, true, 2));
     ASSERT_TRUE(s.Save(across, SM_CLOSE, true, 2));
-    expect(across, loc.sep,
+    csv.Expect(across, loc.sep,
            Join(StaticRows("True"), {{"User Field", "", "Ch \"21\", Mast B", "", "", "", "", ""},
                                      {"Center Frequency (MHz)", "", "474" + d + "0000000", "", "", d + "5000000", "", ""},
                                      {"Priority", "", "High", "", "", "Low", "", ""},
@@ -276,7 +266,7 @@ TEST(BxResultsFile, EverySaveModeReadsBackAsCsv) {
     ASSERT_TRUE(s.Save(none, SM_NOTES, true, 0));
     EXPECT_TRUE(s.Save(none, SM_CLOSE, true, 0));
     EXPECT_TRUE(s.Save(none, SM_CLOSE, true, 0));  // nothing open: still True
-    expect(none, loc.sep,
+    csv.Expect(none, loc.sep,
            Join(StaticRows("True"), {{"User Field", ""}, {"Center Frequency (MHz)", ""}, {"Priority", ""},
                                      {"Status", ""}, {"RF Level (dBm)", ""}}));
 
@@ -284,9 +274,7 @@ TEST(BxResultsFile, EverySaveModeReadsBackAsCsv) {
     const std::string bare = at + "bare.csv";
     ASSERT_TRUE(s.Save(bare, SM_MEASUREMENT, false, 2));
     ASSERT_TRUE(s.Save(bare, SM_CLOSE, false, 2));
-    expect(bare, loc.sep, Join(row1, row2));
+    csv.Expect(bare, loc.sep, Join(row1, row2));
   }
-  const std::vector<Rows> read = ReadCsv(files);
-  ASSERT_EQ(read.size(), expected.size());
-  for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i], expected[i]) << files[i].first;
+  csv.Check();
 }

@@ -21,7 +21,7 @@
 
 using namespace vel;
 using namespace vel::process::ex;
-using setuptest::ReadCsv;
+using setuptest::Join;
 using setuptest::Rows;
 using setuptest::TempDir;
 
@@ -76,11 +76,6 @@ void SmallSetup(S& s) {
   s.SetCell(MP_STATUS, 1, "", "Done");
   s.SetCell(MP_RFLEV, 1, "<", "-61.5");
   s.SetCell(MP_RFLEV, 2, "---", "");
-}
-
-Rows Join(Rows a, const Rows& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 }  // namespace
@@ -142,12 +137,7 @@ TEST(QamResultsFile, EverySaveModeReadsBackAsCsv) {
     std::string decimal, sep;
   };
   TempDir dir;
-  std::vector<std::pair<std::string, std::string>> files;
-  std::vector<Rows> expected;
-  auto expect = [&](const std::string& path, const std::string& sep, const Rows& rows) {
-    files.emplace_back(path, sep);
-    expected.push_back(rows);
-  };
+  setuptest::CsvExpectations csv;
   for (const QamFamily* family : {&ExFamily(), &process::dx::DxFamily()}) {
     for (const Locale& loc : {Locale{".", ","}, Locale{",", ";"}}) {
       ScopedLocaleDecimal locale(loc.decimal);
@@ -179,19 +169,19 @@ TEST(QamResultsFile, EverySaveModeReadsBackAsCsv) {
       ASSERT_TRUE(s.Save(run, SM_MEASUREMENT, true, 2));
       ASSERT_TRUE(s.Save(run, SM_NOTES, false, 2));
       ASSERT_TRUE(s.Save(run, SM_CLOSE, false, 2));
-      expect(run, loc.sep, Join(Join(Join(withAxis("True"), heading), Join(row1, row2)), notes));
+      csv.Expect(run, loc.sep, Join(Join(Join(withAxis("True"), heading), Join(row1, row2)), notes));
 
       const std::string snap = at + "snap.csv";
       ASSERT_TRUE(s.Save(snap, SM_SETUP, false, 2));
       ASSERT_TRUE(s.Save(snap, SM_ALL, false, 1));
       ASSERT_TRUE(s.Save(snap, SM_CLOSE, false, 2));
-      expect(snap, loc.sep, Join(Join(Join(withAxis("False"), heading), row1), notes));
+      csv.Expect(snap, loc.sep, Join(Join(Join(withAxis("False"), heading), row1), notes));
 
       const std::string across = at + "across.csv";
       s.SetRunNotes("  ");
       ASSERT_TRUE(s.Save(across, SM_ALL, true, 2));
       ASSERT_TRUE(s.Save(across, SM_CLOSE, true, 2));
-      expect(across, loc.sep,
+      csv.Expect(across, loc.sep,
              Join(withAxis("True"),
                   {{"User Field", "", "Ch \"21\", Hub", "", "", "", "", ""},
                    {"Center Frequency (MHz)", "", "474" + d + "0000000", "", "", d + "5000000", "", ""},
@@ -200,9 +190,7 @@ TEST(QamResultsFile, EverySaveModeReadsBackAsCsv) {
                    {"RF Level (dBm)", "<", "-61.5", "", "---", "", "", ""}}));
     }
   }
-  const std::vector<Rows> read = ReadCsv(files);
-  ASSERT_EQ(read.size(), expected.size());
-  for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i], expected[i]) << files[i].first;
+  csv.Check();
 }
 
 TEST(QamResultsFile, AFileThatCannotBeWrittenShowsTheLibrarysBox) {
