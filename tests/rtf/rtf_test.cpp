@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -229,14 +230,28 @@ TEST(RtfRead, MalformedInputEndsWhereItBreaks) {
 }
 
 TEST(RtfRead, LargeInputInLinearTime) {
-  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
-  while (rtf.size() < 2'000'000) rtf += "{\\b\\fs20 x\\'e9\\u956?}\\par ";
-  rtf += "}";
-  const auto start = std::chrono::steady_clock::now();
-  const RtfDocument doc = ReadRtf(rtf);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_GT(doc.paragraphs.size(), 50'000u);
-  EXPECT_EQ(doc.paragraphs.back().Text(), "x\u00e9\u03bc");
+  auto input = [](size_t size) {
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
+    while (rtf.size() < size) rtf += "{\\b\\fs20 x\\'e9\\u956?}\\par ";
+    return rtf + "}";
+  };
+  // The fastest of a few reads, so that a busy machine's pauses do not count.
+  auto fastestRead = [](const std::string& rtf, RtfDocument& doc) {
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      doc = ReadRtf(rtf);
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+  };
+  RtfDocument small, large;
+  const double smallTime = fastestRead(input(250'000), small);
+  const double largeTime = fastestRead(input(2'000'000), large);
+  EXPECT_GT(large.paragraphs.size(), 50'000u);
+  EXPECT_EQ(large.paragraphs.back().Text(), "x\u00e9\u03bc");
+  // Eight times the input: about eight times the time when linear, 64 times when quadratic.
+  EXPECT_LT(largeTime / smallTime, 24.0) << smallTime << " s, then " << largeTime << " s";
 }
 
 TEST(RtfWrite, WindowsTemplateRoundTrips) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "platform/com/ComObject.h"
 #include "platform/runtime/Clock.h"
@@ -132,21 +133,31 @@ TEST_F(EthernetPort, OpensAndExchangesTextAndBlocks) {
 TEST_F(EthernetPort, SilentReceiverTimesOutAfterFiveSecondsWhilePumpingEvents) {
   mPort.link->setOpen(true);
   mPort.text->setTimeout(5);
-  int pumps = 0;
-  SetPumpEvents([&] { ++pumps; });
-  mRx.setSilent(true);
   const auto start = std::chrono::steady_clock::now();
+  auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  std::vector<double> pumps;  // when, in seconds after the query began
+  SetPumpEvents([&] { pumps.push_back(since()); });
+  mRx.setSilent(true);
   VelError e = ErrorOf([&] { mPort.text->Query("*IDN?"); });
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double took = since();
   SetPumpEvents(nullptr);
   EXPECT_EQ(e.Number(), tr::kErrTimeout);
   EXPECT_EQ(e.Description(), "No reply within 5 s from 127.0.0.1:" + std::to_string(mTcp));
   EXPECT_FALSE(Has(e.Description(), "send timed out"));  // the driver repeats it
   EXPECT_GE(took, 4.95);
-  // Wall-clock bounds leave room for a loaded machine (CI runs the suite in parallel);
-  // a wait that never pumped, or one that ran a second over, still fails.
-  EXPECT_LT(took, 6.0);
-  EXPECT_GE(pumps, 60);  // slices of at most 50 ms, some stretched by the scheduler
+  // Events are pumped all through the one wait: in every second of it, several times (the
+  // slices are 50 ms; a loaded machine may stretch them, not to a fifth of a second each), and
+  // never after its time-out, as a second wait would. Where the wait ends is bounded loosely:
+  // the scheduler may be late; a wait blocked past its time-out is later still.
+  int perSecond[5] = {};
+  int late = 0;
+  for (double t : pumps) {
+    if (t < 5.0) ++perSecond[static_cast<int>(t)];
+    if (t >= 5.25) ++late;
+  }
+  for (int s = 0; s < 5; ++s) EXPECT_GE(perSecond[s], 5) << "events pumped in second " << s + 1;
+  EXPECT_EQ(late, 0);
+  EXPECT_LT(took, 7.5);
   EXPECT_TRUE(mPort.link->Open());
 }
 
