@@ -385,6 +385,18 @@ bool OpenForWrite(const std::string& file, std::string& target, std::shared_ptr<
   return true;
 }
 
+// Replaces `target` by the document and caches its parse; on failure forgets the cached
+// parse, which no longer matches the file. Call with gMutex held.
+bool Store(const std::string& target, std::shared_ptr<Doc> doc, const struct stat* old) {
+  FileId id;
+  if (!AtomicReplace(target, doc->Serialize(), old, id)) {
+    gCache.erase(target);
+    return false;
+  }
+  Remember(target, id, std::move(doc));
+  return true;
+}
+
 // A key whose line would read back as a section header: "[k]=v", "[k=v]".
 bool HeaderLike(std::string_view key, const std::optional<std::string>& value) {
   key = TrimBlanks(key);
@@ -513,13 +525,7 @@ bool WritePrivateProfileString(const std::optional<std::string>& section,
   const Change change = Apply(*doc, sectionName, key, value);
   if (change == Change::kNone) return true;
   if (change == Change::kLines) doc->Reindex();
-  FileId id;
-  if (!AtomicReplace(target, doc->Serialize(), exists ? &old : nullptr, id)) {
-    gCache.erase(target);  // the parse in memory no longer matches the file
-    return false;
-  }
-  Remember(target, id, doc);
-  return true;
+  return Store(target, doc, exists ? &old : nullptr);
 }
 
 std::string GetWindowsDirectory() { return ProgramFolder(); }
@@ -531,16 +537,151 @@ void SetProfileWriteHook(ProfileWriteHook hook) {
 
 // ---- batches ----------------------------------------------------------------------------
 
-struct ProfileBatch::Impl {
-  struct Write {
-    std::string section, key;  // trimmed
-    std::optional<std::string> value;
+namespace {
+
+struct BatchWrite {
+  std::string section, key;  // trimmed
+  std::optional<std::string> value;
+};
+
+// The queued writes of a batch applied to one parse of the file. Writes to keys the file
+// holds change their lines in place; new keys are gathered per section and put after its
+// last entry when the lines are assembled, so that the whole batch costs one walk over the
+// file instead of one per key. The index of the parse is only read (removed keys are
+// marked), so it stays valid for every write.
+class BatchEdit {
+ public:
+  explicit BatchEdit(const Doc& index)
+      : mIndex(index), mLines(index.lines), mRemoved(mLines.size(), false) {}
+
+  void Apply(const BatchWrite& w) {
+    const std::string folded = Folded(w.key);
+    const Section* sec = mIndex.FindSection(w.section);
+    auto addIt = mAddedFor.find(Folded(w.section));
+    Added* add = addIt == mAddedFor.end() ? nullptr : &mAdded[addIt->second];
+    if (add && ChangeAddedKey(*add, folded, w.value)) return;
+    if (sec && ChangeFileKey(*sec, folded, w.value)) return;
+    if (!w.value) return;  // removing a key that is not there
+    if (!add) add = &AddedSection(w.section, sec);
+    add->keys.emplace(folded, add->lines.size());
+    add->lines.push_back(EntryLine(w.key, *w.value));
+    ++mAddedLines;
+    mChanged = true;
+  }
+
+  bool Changed() const { return mChanged; }
+
+  // The file's lines after every write: the file's own, less the removed ones, with each
+  // existing section's new keys in their place and the new sections at the end.
+  std::vector<Line> TakeLines() {
+    std::unordered_map<size_t, size_t> insertAt;  // line index -> index in mAdded
+    for (size_t a = 0; a < mAdded.size(); ++a)
+      if (!mAdded[a].newSection) insertAt.emplace(mAdded[a].at, a);
+    std::vector<Line> lines;
+    lines.reserve(mLines.size() + mAddedLines + 2 * mAdded.size());
+    for (size_t i = 0; i <= mLines.size(); ++i) {
+      if (auto it = insertAt.find(i); it != insertAt.end())
+        for (Line& l : mAdded[it->second].lines) lines.push_back(std::move(l));
+      if (i < mLines.size() && !mRemoved[i]) lines.push_back(std::move(mLines[i]));
+    }
+    for (Added& a : mAdded) {
+      if (!a.newSection) continue;
+      if (!lines.empty() && !TrimBlanks(lines.back().text).empty()) lines.push_back(ParseLine({}));
+      lines.push_back(ParseLine("[" + a.name + "]"));
+      for (Line& l : a.lines) lines.push_back(std::move(l));
+    }
+    return lines;
+  }
+
+ private:
+  struct Added {
+    std::string name;  // as given, for a new section's header
+    bool newSection = false;
+    size_t at = 0;     // existing section: the line the new keys go before
+    std::vector<Line> lines;
+    std::unordered_map<std::string, size_t> keys;  // folded name -> index in lines
   };
+
+  // A key added earlier in the batch: changed or removed; false when `add` has no such key.
+  bool ChangeAddedKey(Added& add, const std::string& folded, const std::optional<std::string>& value) {
+    auto k = add.keys.find(folded);
+    if (k == add.keys.end()) return false;
+    if (value) {
+      add.lines[k->second] = EntryLine(add.lines[k->second].Name(), *value);
+    } else {
+      // Rare (a key added and then removed in one batch): rebuild this section's index.
+      add.lines.erase(add.lines.begin() + static_cast<std::ptrdiff_t>(k->second));
+      --mAddedLines;
+      add.keys.clear();
+      for (size_t i = 0; i < add.lines.size(); ++i) add.keys.emplace(Folded(add.lines[i].Name()), i);
+    }
+    mChanged = true;
+    return true;
+  }
+
+  // A key the file holds: changed in place or marked removed; false when the section has
+  // no entry of that name left.
+  bool ChangeFileKey(const Section& sec, const std::string& folded,
+                     const std::optional<std::string>& value) {
+    const size_t at = LiveEntry(sec, folded);
+    if (at == npos) return false;
+    Line& line = mLines[at];
+    if (!value) {
+      mRemoved[at] = true;
+      mChanged = true;
+    } else if (!line.hasValue || line.Value() != *value) {
+      line = EntryLine(std::string(line.Name()), *value);  // the file's spelling kept
+      mChanged = true;
+    }
+    return true;
+  }
+
+  // The entry of that name a single write would find now: the first one, or, where that
+  // was removed earlier in the batch, the next one of the same name.
+  size_t LiveEntry(const Section& sec, const std::string& folded) const {
+    auto k = sec.keys.find(folded);
+    size_t at = k == sec.keys.end() ? npos : k->second;
+    while (at != npos && mRemoved[at]) {
+      size_t next = npos;
+      for (size_t i = at + 1; i < sec.end && next == npos; ++i)
+        if (mLines[i].kind == Line::kEntry && !mRemoved[i] && Folded(mLines[i].Name()) == folded)
+          next = i;
+      at = next;
+    }
+    return at;
+  }
+
+  // The gathering of new keys for a section: after its last entry as it stands now, as a
+  // single write would put them, or a new section at the end.
+  Added& AddedSection(const std::string& name, const Section* sec) {
+    size_t at = 0;
+    if (sec) {
+      at = sec->header + 1;
+      for (size_t i = sec->begin; i < sec->end; ++i)
+        if (mLines[i].kind == Line::kEntry && !mRemoved[i]) at = i + 1;
+    }
+    mAddedFor.emplace(Folded(name), mAdded.size());
+    mAdded.push_back(Added{name, sec == nullptr, at, {}, {}});
+    return mAdded.back();
+  }
+
+  const Doc& mIndex;
+  std::vector<Line> mLines;
+  std::vector<bool> mRemoved;
+  std::vector<Added> mAdded;
+  std::unordered_map<std::string, size_t> mAddedFor;  // folded section name -> index in mAdded
+  size_t mAddedLines = 0;
+  bool mChanged = false;
+};
+
+}  // namespace
+
+struct ProfileBatch::Impl {
   std::string file;
   // The parse as the batch found it; writes of others replace the cache's parse rather
   // than change one a batch holds (WritePrivateProfileString copies a shared parse).
   std::shared_ptr<const Doc> snapshot;
-  std::vector<Write> writes;
+  std::vector<BatchWrite> writes;
   std::optional<std::string> lastName;  // the section last looked up, as the caller named it
   const Section* lastSection = nullptr;
 
@@ -595,7 +736,7 @@ bool ProfileBatch::Write(const std::string& section, const std::string& key,
 }
 
 bool ProfileBatch::Commit() {
-  std::vector<Impl::Write> writes;
+  std::vector<BatchWrite> writes;
   writes.swap(mImpl->writes);
   std::lock_guard<std::mutex> lock(gMutex);
   std::string target;
@@ -603,116 +744,17 @@ bool ProfileBatch::Commit() {
   struct stat old{};
   bool exists = false;
   if (!OpenForWrite(mImpl->file, target, cached, old, exists)) return false;
-  // The lines change; the index of the parse is only read (removed keys are marked).
   static const Doc kEmpty;
   const Doc& index = exists ? *cached : kEmpty;
-  std::vector<Line> docLines = index.lines;
-
-  // Writes to keys the file holds change their lines in place; new keys are gathered per
-  // section and put after its last entry in one pass, so that the whole batch costs one
-  // walk over the file instead of one per key.
-  struct Added {
-    std::string name;  // as given, for a new section's header
-    bool newSection = false;
-    size_t at = 0;     // existing section: the line the new keys go before
-    std::vector<Line> lines;
-    std::unordered_map<std::string, size_t> keys;  // folded name -> index in lines
-  };
-  std::vector<Added> added;
-  std::unordered_map<std::string, size_t> addedFor;  // folded section name -> index in added
-  std::vector<bool> removed(docLines.size(), false);
-  bool changed = false;
-  for (const Impl::Write& w : writes) {
-    const std::string folded = Folded(w.key);
-    const Section* sec = index.FindSection(w.section);
-    auto addIt = addedFor.find(Folded(w.section));
-    Added* add = addIt == addedFor.end() ? nullptr : &added[addIt->second];
-    if (add) {
-      auto k = add->keys.find(folded);
-      if (k != add->keys.end()) {
-        if (w.value) {
-          add->lines[k->second] = EntryLine(add->lines[k->second].Name(), *w.value);
-        } else {
-          // Rare (a key added and then removed in one batch): rebuild this section's index.
-          add->lines.erase(add->lines.begin() + static_cast<std::ptrdiff_t>(k->second));
-          add->keys.clear();
-          for (size_t i = 0; i < add->lines.size(); ++i)
-            add->keys.emplace(Folded(add->lines[i].Name()), i);
-        }
-        changed = true;
-        continue;
-      }
-    }
-    if (sec) {
-      auto k = sec->keys.find(folded);
-      size_t at = k == sec->keys.end() ? npos : k->second;
-      // The first entry of the name removed earlier in the batch: a later one of the same
-      // name is the one a single write finds now.
-      while (at != npos && removed[at]) {
-        size_t next = npos;
-        for (size_t i = at + 1; i < sec->end && next == npos; ++i)
-          if (docLines[i].kind == Line::kEntry && !removed[i] && Folded(docLines[i].Name()) == folded) next = i;
-        at = next;
-      }
-      if (at != npos) {
-        Line& line = docLines[at];
-        if (!w.value) {
-          removed[at] = true;
-          changed = true;
-        } else if (!line.hasValue || line.Value() != *w.value) {
-          line = EntryLine(std::string(line.Name()), *w.value);  // the file's spelling kept
-          changed = true;
-        }
-        continue;
-      }
-    }
-    if (!w.value) continue;  // removing a key that is not there
-    if (!add) {
-      // After the section's last entry as it stands now, as a single write would put it.
-      size_t at = 0;
-      if (sec) {
-        at = sec->header + 1;
-        for (size_t i = sec->begin; i < sec->end; ++i)
-          if (docLines[i].kind == Line::kEntry && !removed[i]) at = i + 1;
-      }
-      addedFor.emplace(Folded(w.section), added.size());
-      added.push_back(Added{w.section, sec == nullptr, at, {}, {}});
-      add = &added.back();
-    }
-    add->keys.emplace(folded, add->lines.size());
-    add->lines.push_back(EntryLine(w.key, *w.value));
-    changed = true;
-  }
-  if (!changed) return true;
-
-  std::unordered_map<size_t, size_t> insertAt;  // line index -> index in added
-  for (size_t a = 0; a < added.size(); ++a)
-    if (!added[a].newSection) insertAt.emplace(added[a].at, a);
-  std::vector<Line> lines;
-  lines.reserve(docLines.size() + writes.size() + 2 * added.size());
-  for (size_t i = 0; i <= docLines.size(); ++i) {
-    if (auto it = insertAt.find(i); it != insertAt.end())
-      for (Line& l : added[it->second].lines) lines.push_back(std::move(l));
-    if (i < docLines.size() && !removed[i]) lines.push_back(std::move(docLines[i]));
-  }
-  for (Added& a : added) {
-    if (!a.newSection) continue;
-    if (!lines.empty() && !TrimBlanks(lines.back().text).empty()) lines.push_back(ParseLine({}));
-    lines.push_back(ParseLine("[" + a.name + "]"));
-    for (Line& l : a.lines) lines.push_back(std::move(l));
-  }
+  BatchEdit edit(index);
+  for (const BatchWrite& w : writes) edit.Apply(w);
+  if (!edit.Changed()) return true;
   auto result = std::make_shared<Doc>();
-  result->lines = std::move(lines);
+  result->lines = edit.TakeLines();
   result->crlf = index.crlf;
   result->bom = index.bom;
   result->Reindex();
-  FileId id;
-  if (!AtomicReplace(target, result->Serialize(), exists ? &old : nullptr, id)) {
-    gCache.erase(target);
-    return false;
-  }
-  Remember(target, id, result);
-  return true;
+  return Store(target, result, exists ? &old : nullptr);
 }
 
 }  // namespace vel
