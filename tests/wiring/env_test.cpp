@@ -26,7 +26,8 @@ TEST(TestWiring, EveryEnvironmentEntryReachesTheTest) {
 }
 
 // Each executable's entries are set for its own tests only: the stand-in GPIB library of the
-// GPIB suite, put on its library path, must not reach suites listed after it.
+// GPIB suite, put on its library path, must not reach the suites listed after it (this
+// folder is listed after tests/trasso).
 TEST(TestWiring, AnotherSuitesEnvironmentStaysWithIt) {
   const char* path = std::getenv("LD_LIBRARY_PATH");
   EXPECT_TRUE(!path || std::string(path).find("fakegpib") == std::string::npos) << path;
