@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/modFormat.h"
+#include "driver/core/KorReply.h"
 #include "platform/error/VelError.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
@@ -14,13 +15,6 @@ namespace vel::process {
 namespace {
 
 constexpr int32_t kSignal = 0x1, kReference = 0x2, kTransportStream = 0x8, kTransportStreamLost = 0x80;
-
-// The reply's number text without the qualifier that the prefix already holds: "<1.0E-9"
-// with the prefix "<" is 1.0E-9.
-std::string WithoutQualifier(const std::string& text, const std::string& prefix) {
-  if (prefix.empty() || text.rfind(prefix, 0) != 0) return text;
-  return rt::Trim(text.substr(prefix.size()));
-}
 
 // Whole seconds from one date value to another.
 int32_t SecondsBetween(double from, double to) {
@@ -60,6 +54,15 @@ int32_t ParseBerIntegration(const std::string& text) {
   const std::string inner = text.substr(1, text.size() - 2);
   if (inner.empty()) return 0;
   return ParseScaledNumber(rt::Split(inner, "/").front());
+}
+
+std::string WithoutQualifier(const std::string& text, const std::string& prefix) {
+  if (prefix.empty()) return text;
+  // The driver's own reply rules say which qualifier the text opens with, in whichever
+  // form the receiver wrote it ("UND" and "UNDER" both show as "UNDER").
+  const driver::SplitReplyResult split = driver::SplitReply(text);
+  if (split.prefix != prefix) return text;
+  return split.value;
 }
 
 double Log10Checked(double x) {

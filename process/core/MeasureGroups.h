@@ -38,6 +38,11 @@ int32_t ParseScaledNumber(const std::string& text);
 // The samples integrated so far of a BER reply's appendix "(a/b)": a through
 // ParseScaledNumber; 0 for a text that does not begin with "(".
 int32_t ParseBerIntegration(const std::string& text);
+// A reply's number text (CleanResponse) without the qualifier that the cell's prefix
+// already shows, whatever form of it the receiver sent: with the prefix "UNDER" the text
+// "UND 1.5E-6" is 1.5E-6, with "<" the text "<1.0E-9" is 1.0E-9. A text that opens with
+// no qualifier, or another one than the prefix, stays as it is.
+std::string WithoutQualifier(const std::string& text, const std::string& prefix);
 // The decimal logarithm. A value that has none (0 or below) shows the error in a message
 // box (OK only) and gives 0.
 double Log10Checked(double x);

@@ -194,6 +194,14 @@ TEST_F(AxMeasure, LockedChannelFillsEveryCell) {
   EXPECT_EQ(Count("SENSE:FREQUENCY:CENTER "), 1u);
 }
 
+TEST_F(AxMeasure, TheBerCellShowsTheReceiversShortQualifierOnce) {
+  Connect();
+  Select({MP_BER});
+  live["READ:QAM:BERATE?"] = "UND 1.5E-6 (10/10)";
+  EXPECT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(Cell(MP_BER), "UNDER|1.5E-6|(10/10)");
+}
+
 TEST_F(AxMeasure, NoSignalWithinTheSettlingTime) {
   struct Case {
     const char* signal;

@@ -384,6 +384,16 @@ TEST_F(BxMeasure, TheBerLoopShowsEachReadingUntilTheSampleCount) {
   EXPECT_EQ(Only(Sent(), {"SENS:DVBT:MEAS "}), Commands{});  // already in korNORM
 }
 
+TEST_F(BxMeasure, ABerCellShowsTheReceiversShortQualifierOnce) {
+  Connect();
+  setup.setBerSamples(10);
+  Select({MP_ARS});
+  setup.ResetMeasurement();
+  Answer("READ:DVBT:BER:ARS?", {"UND 1.5E-6 (10/10)"});
+  ASSERT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(Cell(MP_ARS), "UNDER|1.5E-6");
+}
+
 TEST_F(BxMeasure, SyncErrorsAreTheShareOfTheMonitoringTimeBetweenTheTwoReports) {
   Connect();
   Select({MP_SY, MP_DE});

@@ -45,6 +45,24 @@ TEST(CxBerParsers, ScaledNumbersIntegrationCountsAndTheCheckedLogarithm) {
   EXPECT_NE(boxes.boxes[0].text.find(" at line "), std::string::npos);
 }
 
+// A BER cell shows the qualifier once, in its prefix, in whichever form the receiver wrote
+// it; a text whose qualifier the prefix does not show keeps it.
+TEST(BerReplyQualifiers, TheValueNeverRepeatsWhatThePrefixShows) {
+  struct Row {
+    const char* text;    // CleanResponse of the reply
+    const char* prefix;  // what the driver's parse left
+    const char* value;
+  } rows[] = {
+      {"UND 1.5E-6", "UNDER", "1.5E-6"}, {"UNDER 1.5E-6", "UNDER", "1.5E-6"}, {"UND1.5E-6", "UNDER", "1.5E-6"},
+      {"OVER 2.0E-3", "OVER", "2.0E-3"}, {"NORF 1.0E-3", "NORF", "1.0E-3"},   {"<1.0E-9", "<", "1.0E-9"},
+      {"< 1.0E-9", "<", "1.0E-9"},       {">1.0E-2", ">", "1.0E-2"},         {"*3.2E-5", "*", "3.2E-5"},
+      {"1.5E-6", "", "1.5E-6"},          {"1.5E-6", "<", "1.5E-6"},
+      // The reply opened with a blank, so the driver saw no qualifier and the cell shows none.
+      {"<1.0E-9", "", "<1.0E-9"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(process::WithoutQualifier(r.text, r.prefix), r.value) << r.text;
+}
+
 TEST_F(CxMeasure, TheFrequencyResponseSwitchesTheModesItsSelectionNeeds) {
   const std::string aph = "SENS:ATSC:MEAS APH", agd = "SENS:ATSC:MEAS AGD", det = "SENS:ATSC:RESP:DET PEAK",
                     ask = "READ:ATSC:AMPL_PHAS_GD:VALUE?";
@@ -370,6 +388,16 @@ TEST_F(CxMeasure, TheBerLoopShowsEachReadingUntilTheIntegrationIsComplete) {
   EXPECT_EQ(Count(Sent(), "SENS:ATSC:BER:RES"), 0u);
   EXPECT_EQ(Count(Sent(), "READ:ATSC:BER:BRS?"), 1u);
   EXPECT_EQ(setup.Result(rfPostfix, MP_BRS, 1), "(10/10)");
+}
+
+TEST_F(CxMeasure, ABerCellShowsTheReceiversShortQualifierOnce) {
+  Connect();
+  setup.setBerSamples(10);
+  Select({MP_BRS});
+  setup.ResetMeasurement();
+  Answer("READ:ATSC:BER:BRS?", {"UND 1.5E-6 (10/10)"});
+  ASSERT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(Cell(MP_BRS), "UNDER|1.5E-6");
 }
 
 TEST_F(CxMeasure, TheBerLoopEndsWithTheTimerAStopOrAReplyWithoutItsCount) {

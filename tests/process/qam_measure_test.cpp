@@ -178,6 +178,16 @@ TEST_F(QamMeasure, ABerIsShownWithItsCountUntilTheIntegrationIsComplete) {
   EXPECT_EQ(Count("READ:QAM:BERATE:BRS?"), 2u);
 }
 
+TEST_F(QamMeasure, AnErrorRatioCellShowsTheReceiversShortQualifierOnce) {
+  Connect();
+  Select({MP_SER});
+  setup.setBerSamples(10);
+  setup.ResetMeasurement();
+  script.Answer("READ:QAM:PACK:ERROR:RATIO?", {"UND 1.5E-6 (10/10)"});
+  ASSERT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(Cell(MP_SER), "UNDER|1.5E-6");
+}
+
 TEST_F(QamMeasure, TheCrestAcquisitionIsPolledForAtMost120Seconds) {
   Connect();
   Select({MP_CFMAR, MP_CFCUR});
