@@ -1,4 +1,4 @@
-// The Ex driver's own members over the Dx driver: identity, standard, order of QAM and
+// The Ex driver's own members over the QAM body: identity, standard, order of QAM and
 // segment errors.
 #include "driver/Ex/clsKorEx.h"
 
@@ -17,7 +17,7 @@ const PropertySpec kMode{
     .wait = 10,
 };
 
-// The let is the Dx driver's ("SENSE:QAM:ORDER " and the number).
+// The let is the body's ("SENSE:QAM:ORDER " and the number).
 const PropertySpec kStatusOrderOfQam{
     .name = "StatusOrderOfQam",
     .query = "SENSE:QAM:ORDER?",
@@ -25,7 +25,7 @@ const PropertySpec kStatusOrderOfQam{
     .conversion = Conversion::Int16,
 };
 
-// The queries of the Dx driver's packet errors.
+// The queries the Dx driver reads its packet errors with.
 const PropertySpec kMeasureSegErrRatio{
     .name = "MeasureSegErrRatio", .query = "READ:QAM:PACK:ERROR:RATIO?", .modes = {korNORM}};
 const PropertySpec kMeasureSegErrPerSec{
@@ -33,7 +33,7 @@ const PropertySpec kMeasureSegErrPerSec{
 
 }  // namespace
 
-clsKorEx::clsKorEx() : clsKorDx(QamWords("clsKorEx")) {}
+clsKorEx::clsKorEx() : clsKorQam(QamWords("clsKorEx")) {}
 
 clsKorEx::~clsKorEx() = default;
 
@@ -41,7 +41,7 @@ void clsKorEx::setMode(KorModes value) { LetMode(kMode, value); }
 
 KorStatusOrderOfQam clsKorEx::StatusOrderOfQam() { return static_cast<KorStatusOrderOfQam>(OrderOfQamRead()); }
 void clsKorEx::setStatusOrderOfQam(KorStatusOrderOfQam value) {
-  clsKorDx::setStatusOrderOfQam(static_cast<dx::KorStatusOrderOfQam>(value));
+  clsKorQam::setStatusOrderOfQam(static_cast<qam::KorStatusOrderOfQam>(value));
 }
 int32_t clsKorEx::OrderOfQamRead() { return static_cast<int32_t>(GetNumber(kStatusOrderOfQam)); }
 

@@ -2,6 +2,7 @@
 // clsSetup of VelprocDx: the J.83/A and /C setup that the main program creates as
 // "VelprocDx.clsSetup". It is the QAM setup (process/Ex/QamSetup.h) with family Dx's row
 // and file layout, on a clsKorDx, reading packet errors for types 22 and 23.
+#include "driver/Dx/clsKorDx.h"
 #include "process/Ex/QamSetup.h"
 
 namespace vel::process::dx {
@@ -11,8 +12,13 @@ class clsSetup : public ex::QamSetup {
   clsSetup();
 
  protected:
+  std::shared_ptr<driver::qam::clsKorQam> MakeDriver() override;
   double MeasureErrorRatio() override;
   int32_t MeasureErrorsPerSecond() override;
+
+ private:
+  // The driver object as its own class (MakeDriver made it).
+  driver::dx::clsKorDx& KorDx();
 };
 
 }  // namespace vel::process::dx

@@ -16,7 +16,7 @@
 
 namespace vel::process::ex {
 
-using namespace driver::dx;
+using namespace driver::qam;
 
 namespace {
 

@@ -6,7 +6,7 @@
 // modulation quality; bit error ratios with the segment (packet) errors; error
 // statistics; spectrum shoulders with their SAW filter -- and the closing cells.
 //
-// The family's clsSetup gives the driver (clsKorEx is a clsKorDx) and the getters of its
+// The family's clsSetup gives the driver (a clsKorQam) and the getters of its
 // types 22 and 23; its family row (QamFamily) says whether the BER integration counts the
 // payload bits of the code rate.
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/Dx/clsKorDx.h"
+#include "driver/qam/clsKorQam.h"
 #include "process/Ex/QamSetupModel.h"
 #include "process/core/MeasureGroups.h"
 #include "process/core/MeasuringSide.h"
@@ -52,7 +52,7 @@ class QamMeasuringSide : public process::MeasuringSide {
 
  protected:
   // ---- what the family's clsSetup gives ----
-  virtual driver::dx::clsKorDx& QamKor() = 0;
+  virtual driver::qam::clsKorQam& QamKor() = 0;
   // Type 22 (segment or packet error ratio, integrating like a BER) and type 23 (errors per
   // second, one reading).
   virtual double MeasureErrorRatio() = 0;

@@ -7,20 +7,20 @@
 // channel measurement is QamMeasuringSide's (QamMeasure.h).
 //
 // Each family's clsSetup (process/Ex/clsSetup.h, process/Dx/clsSetup.h) derives from it
-// and gives its row, its file layout, its driver object (clsKorEx derives from clsKorDx)
+// and gives its row, its file layout, its driver object (a clsKorQam)
 // and the driver getters that the two families name differently.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "driver/Dx/clsKorDx.h"
+#include "driver/qam/clsKorQam.h"
 #include "process/Ex/QamMeasure.h"
 #include "process/Ex/QamSetupModel.h"
 #include "process/core/ProcessPlugin.h"
 
 namespace vel::process::ex {
 
-class QamSetup : public process::ProcessPlugin<QamSetup, QamSetupModel, driver::dx::clsKorDx, QamMeasuringSide> {
+class QamSetup : public process::ProcessPlugin<QamSetup, QamSetupModel, driver::qam::clsKorQam, QamMeasuringSide> {
  public:
   // ---- IMeasure: the receiver configuration (QamSetup_Config.cpp) ----
   // Reads the receiver's static settings into the setup (the receiver must be in one of
@@ -40,10 +40,12 @@ class QamSetup : public process::ProcessPlugin<QamSetup, QamSetupModel, driver::
   QamSetup(const QamFamily& family, LayoutFunction layout);
 
   std::vector<std::string> ResultsStaticLines(const std::string& sep, bool blnFreqAxisIsX) override;
+  // The family's driver class over the QAM body.
+  std::shared_ptr<driver::qam::clsKorQam> MakeDriver() override = 0;
 
   // The measurement's driver; the family's clsSetup gives the getters of types 22 and 23
   // (segment or packet errors), MeasureErrorRatio and MeasureErrorsPerSecond.
-  driver::dx::clsKorDx& QamKor() override { return Kor(); }
+  driver::qam::clsKorQam& QamKor() override { return Kor(); }
 };
 
 }  // namespace vel::process::ex

@@ -5,7 +5,7 @@
 
 namespace vel::process::ex {
 
-using namespace driver::dx;
+using namespace driver::qam;
 namespace config = process::config;
 using config::Read;
 

@@ -6,7 +6,7 @@ namespace vel::process::ex {
 
 clsSetup::clsSetup() : QamSetup(ExFamily(), ExFileLayout) {}
 
-std::shared_ptr<driver::dx::clsKorDx> clsSetup::MakeDriver() { return std::make_shared<driver::ex::clsKorEx>(); }
+std::shared_ptr<driver::qam::clsKorQam> clsSetup::MakeDriver() { return std::make_shared<driver::ex::clsKorEx>(); }
 
 driver::ex::clsKorEx& clsSetup::KorEx() { return static_cast<driver::ex::clsKorEx&>(Kor()); }
 

@@ -12,7 +12,7 @@ class clsSetup : public QamSetup {
   clsSetup();
 
  protected:
-  std::shared_ptr<driver::dx::clsKorDx> MakeDriver() override;
+  std::shared_ptr<driver::qam::clsKorQam> MakeDriver() override;
   double MeasureErrorRatio() override;
   int32_t MeasureErrorsPerSecond() override;
 

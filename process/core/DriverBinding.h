@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "interfaces/ICheckHardware.h"
 #include "interfaces/IDriver.h"
@@ -108,8 +110,15 @@ class DriverBindingOf : public DriverBinding {
 
  protected:
   // The driver object: one of class Driver, or of a class derived from it that a family
-  // binds instead (a second family on the same driver code).
-  virtual std::shared_ptr<Driver> MakeDriver() { return std::make_shared<Driver>(); }
+  // binds instead (a second family on the same driver code). A Driver that no family
+  // creates as it stands (the QAM body, an abstract class) is made by each family's own
+  // MakeDriver, which its shared setup declares pure.
+  virtual std::shared_ptr<Driver> MakeDriver() {
+    if constexpr (std::is_abstract_v<Driver>)
+      throw std::logic_error("the family's setup makes its driver object");
+    else
+      return std::make_shared<Driver>();
+  }
 
   BoundDriver& Bound() override {
     Kor();

@@ -2,6 +2,7 @@
 // written and read back end to end (the suite the two QAM families share).
 #include <gtest/gtest.h>
 
+#include "driver/Dx/clsKorDx.h"
 #include "tests/driver/qam_sim_suite.h"
 
 namespace vel::test {

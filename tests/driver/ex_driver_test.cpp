@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "driver/Dx/clsKorDx.h"
 #include "driver/Ex/clsRegister.h"
 #include "platform/trasso/Trasso.h"
 #include "tests/driver/ex_fixture.h"
@@ -124,7 +125,7 @@ TEST_F(ExTest, OrderOfQamTakesAReplyHolding64Or256AtOnce) {
 }
 
 // Eleven queries 1 s apart, then the last reply as it stands: another order is returned,
-// no number fails. The same through the Dx driver's member: the Ex words hold.
+// no number fails. The same through the QAM body's member: the Ex words hold.
 TEST_F(ExTest, OrderOfQamAsksElevenTimesForAnotherReplyAndTakesTheLast) {
   UseRule(Always("16"));
   EXPECT_EQ(driver.StatusOrderOfQam(), 16);
@@ -132,8 +133,8 @@ TEST_F(ExTest, OrderOfQamAsksElevenTimesForAnotherReplyAndTakesTheLast) {
   EXPECT_EQ(Waited(), 10);
 
   UseRule(Always("16"));
-  driver::dx::clsKorDx& asDx = driver;
-  EXPECT_EQ(asDx.StatusOrderOfQam(), 16);
+  driver::qam::clsKorQam& asQam = driver;
+  EXPECT_EQ(asQam.StatusOrderOfQam(), 16);
   EXPECT_EQ(Sent(*port, "SENSE:QAM:ORDER?"), 11);
 
   UseRule(Always(""));

@@ -1,11 +1,11 @@
 #pragma once
-// The QAM drivers (clsKorDx and clsKorEx, one body) against the simulated receiver of
-// their family over the real TCP/IP port: every member written and read back end to
-// end. A family's test file names what sets it apart (a struct like DxOnSim) and
+// The QAM drivers (clsKorDx and clsKorEx, one body: clsKorQam) against the simulated
+// receiver of their family over the real TCP/IP port: every member written and read back
+// end to end. A family's test file names what sets it apart (a struct like DxOnSim) and
 // instantiates the suite with it.
 #include <gtest/gtest.h>
 
-#include "driver/Dx/clsKorDx.h"
+#include "driver/qam/clsKorQam.h"
 #include "tests/driver/CxSimFixture.h"
 
 namespace vel::test {
@@ -22,7 +22,7 @@ class QamOnSimulator : public OnSimulator<typename F::Driver> {
 TYPED_TEST_SUITE_P(QamOnSimulator);
 
 TYPED_TEST_P(QamOnSimulator, ConfiguresTheReceiverAndReadsEverySettingBack) {
-  using namespace vel::driver::dx;
+  using namespace vel::driver::qam;
   using F = TypeParam;
   auto& driver = this->driver;
   auto& rx = this->rx;
@@ -95,7 +95,7 @@ TYPED_TEST_P(QamOnSimulator, ConfiguresTheReceiverAndReadsEverySettingBack) {
 }
 
 TYPED_TEST_P(QamOnSimulator, ReadsTheMeasurementsInTheirModes) {
-  using namespace vel::driver::dx;
+  using namespace vel::driver::qam;
   using F = TypeParam;
   auto& driver = this->driver;
   auto& rx = this->rx;

@@ -1,8 +1,8 @@
 // The lock states a measurement waits for, and the carrier's frequency offset. The
 // RF signal state (StateSignal) and the reference lock are every family's.
-#include "driver/Dx/clsKorDx.h"
+#include "driver/qam/clsKorQam.h"
 
-namespace vel::driver::dx {
+namespace vel::driver::qam {
 namespace {
 
 using driver::PropertySpec;
@@ -31,15 +31,15 @@ const PropertySpec kMeasureFrequencyOffset{
 }  // namespace
 
 // An echo pattern measured before a loss of lock no longer describes the channel.
-driver::Hooks clsKorDx::LossOfLockDrops() {
+driver::Hooks clsKorQam::LossOfLockDrops() {
   return {.onValue = [this](double lost) {
     if (lost != 0) SignalPathChanged();
   }};
 }
 
-bool clsKorDx::MeasureCarrierLoopOutOfLock() { return GetBool(kMeasureCarrierLoopOutOfLock, LossOfLockDrops()); }
-bool clsKorDx::MeasureMpegTsUnSync() { return GetBool(kMeasureMpegTsUnSync, LossOfLockDrops()); }
+bool clsKorQam::MeasureCarrierLoopOutOfLock() { return GetBool(kMeasureCarrierLoopOutOfLock, LossOfLockDrops()); }
+bool clsKorQam::MeasureMpegTsUnSync() { return GetBool(kMeasureMpegTsUnSync, LossOfLockDrops()); }
 
-double clsKorDx::MeasureFrequencyOffset() { return GetNumber(kMeasureFrequencyOffset); }
+double clsKorQam::MeasureFrequencyOffset() { return GetNumber(kMeasureFrequencyOffset); }
 
-}  // namespace vel::driver::dx
+}  // namespace vel::driver::qam

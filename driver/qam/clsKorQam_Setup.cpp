@@ -2,11 +2,11 @@
 // ends and shoulders; the response detector; the echo pattern's range, numeric values and
 // scale; the eye-monitor interval; the jitter application. Nothing is kept in the
 // driver; each member runs in the measurement modes of its measurement.
-#include "driver/Dx/clsKorDx.h"
+#include "driver/qam/clsKorQam.h"
 #include "driver/core/KorEchoPatternRows.h"
 #include "driver/core/KorWholeNumber.h"
 
-namespace vel::driver::dx {
+namespace vel::driver::qam {
 namespace {
 
 using driver::Conversion;
@@ -107,61 +107,61 @@ const driver::EchoPatternRows& EchoRows() {
 
 }  // namespace
 
-double clsKorDx::MeasureFdSpectrumShoulderLower() { return GetNumber(kMeasureFdSpectrumShoulderLower); }
-double clsKorDx::MeasureFdSpectrumShoulderUpper() { return GetNumber(kMeasureFdSpectrumShoulderUpper); }
-double clsKorDx::MeasureFdSpectrumStartFreq() { return GetSpanEnd(kMeasureFdSpectrumStartFreq, kSpan); }
-double clsKorDx::MeasureFdSpectrumStopFreq() { return GetSpanEnd(kMeasureFdSpectrumStopFreq, kSpan); }
-void clsKorDx::setMeasureFdSpectrumStartFreq(double value) {
+double clsKorQam::MeasureFdSpectrumShoulderLower() { return GetNumber(kMeasureFdSpectrumShoulderLower); }
+double clsKorQam::MeasureFdSpectrumShoulderUpper() { return GetNumber(kMeasureFdSpectrumShoulderUpper); }
+double clsKorQam::MeasureFdSpectrumStartFreq() { return GetSpanEnd(kMeasureFdSpectrumStartFreq, kSpan); }
+double clsKorQam::MeasureFdSpectrumStopFreq() { return GetSpanEnd(kMeasureFdSpectrumStopFreq, kSpan); }
+void clsKorQam::setMeasureFdSpectrumStartFreq(double value) {
   LetSpanEnd(kMeasureFdSpectrumStartFreq, value, true, kSpan, [&] { return MeasureFdSpectrumStopFreq(); });
 }
-void clsKorDx::setMeasureFdSpectrumStopFreq(double value) {
+void clsKorQam::setMeasureFdSpectrumStopFreq(double value) {
   LetSpanEnd(kMeasureFdSpectrumStopFreq, value, false, kSpan, [&] { return MeasureFdSpectrumStartFreq(); });
 }
-KorFdSpectrumDetectors clsKorDx::MeasureFdSpectrumDetector() {
+KorFdSpectrumDetectors clsKorQam::MeasureFdSpectrumDetector() {
   return static_cast<KorFdSpectrumDetectors>(GetWord(kMeasureFdSpectrumDetector));
 }
-void clsKorDx::setMeasureFdSpectrumDetector(KorFdSpectrumDetectors value) { Let(kMeasureFdSpectrumDetector, value); }
-int16_t clsKorDx::MeasureFdSpectrumAverage() {
+void clsKorQam::setMeasureFdSpectrumDetector(KorFdSpectrumDetectors value) { Let(kMeasureFdSpectrumDetector, value); }
+int16_t clsKorQam::MeasureFdSpectrumAverage() {
   int16_t intCount = 0;
   GetNumber(kMeasureFdSpectrumAverage, driver::WholeNumber16(intCount));
   return intCount;
 }
-int16_t clsKorDx::MeasureFdSpectrumAverageCount() {
+int16_t clsKorQam::MeasureFdSpectrumAverageCount() {
   return GetAverageCount(kMeasureFdSpectrumAverageCount, kAverageHeader);
 }
-void clsKorDx::setMeasureFdSpectrumAverageCount(int16_t value) {
+void clsKorQam::setMeasureFdSpectrumAverageCount(int16_t value) {
   LetAverageCount(kMeasureFdSpectrumAverageCount, kAverageHeader, value);
 }
 
-KorFdDetectors clsKorDx::MeasureFdDetector() { return static_cast<KorFdDetectors>(GetWord(kMeasureFdDetector)); }
-void clsKorDx::setMeasureFdDetector(KorFdDetectors value) { Let(kMeasureFdDetector, value); }
+KorFdDetectors clsKorQam::MeasureFdDetector() { return static_cast<KorFdDetectors>(GetWord(kMeasureFdDetector)); }
+void clsKorQam::setMeasureFdDetector(KorFdDetectors value) { Let(kMeasureFdDetector, value); }
 
-KorEchoPatternRanges clsKorDx::MeasureTdEchoPatRange() {
+KorEchoPatternRanges clsKorQam::MeasureTdEchoPatRange() {
   return static_cast<KorEchoPatternRanges>(GetWord(EchoRows().range));
 }
-void clsKorDx::setMeasureTdEchoPatRange(KorEchoPatternRanges value) { Let(EchoRows().range, value); }
-KorSwitchStates clsKorDx::MeasureTdEchoPatNumValues() {
+void clsKorQam::setMeasureTdEchoPatRange(KorEchoPatternRanges value) { Let(EchoRows().range, value); }
+KorSwitchStates clsKorQam::MeasureTdEchoPatNumValues() {
   return static_cast<KorSwitchStates>(GetWord(EchoRows().numValues));
 }
-void clsKorDx::setMeasureTdEchoPatNumValues(KorSwitchStates value) { Let(EchoRows().numValues, value); }
-KorEchoPatternScales clsKorDx::MeasureTdEchoPatScale() {
+void clsKorQam::setMeasureTdEchoPatNumValues(KorSwitchStates value) { Let(EchoRows().numValues, value); }
+KorEchoPatternScales clsKorQam::MeasureTdEchoPatScale() {
   return static_cast<KorEchoPatternScales>(GetWord(EchoRows().scale));
 }
-void clsKorDx::setMeasureTdEchoPatScale(KorEchoPatternScales value) { Let(EchoRows().scale, value); }
+void clsKorQam::setMeasureTdEchoPatScale(KorEchoPatternScales value) { Let(EchoRows().scale, value); }
 
 // Whatever number the receiver reports, rounded, without a check against the list.
-KorEmIntervals clsKorDx::MeasureTdEmInterval() {
+KorEmIntervals clsKorQam::MeasureTdEmInterval() {
   int32_t lngInterval = 0;
   GetNumber(EchoRows().emInterval, driver::WholeNumber32(lngInterval));
   return static_cast<KorEmIntervals>(lngInterval);
 }
-void clsKorDx::setMeasureTdEmInterval(KorEmIntervals value) { Let(EchoRows().emInterval, value); }
+void clsKorQam::setMeasureTdEmInterval(KorEmIntervals value) { Let(EchoRows().emInterval, value); }
 
-KorFdJitterApplications clsKorDx::MeasureFdJitterApplication() {
+KorFdJitterApplications clsKorQam::MeasureFdJitterApplication() {
   return static_cast<KorFdJitterApplications>(static_cast<int32_t>(GetNumber(kMeasureFdJitterApplication)));
 }
-void clsKorDx::setMeasureFdJitterApplication(KorFdJitterApplications value) {
+void clsKorQam::setMeasureFdJitterApplication(KorFdJitterApplications value) {
   Let(kMeasureFdJitterApplication, value);
 }
 
-}  // namespace vel::driver::dx
+}  // namespace vel::driver::qam

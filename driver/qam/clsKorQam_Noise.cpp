@@ -1,11 +1,11 @@
 // The receiver's noise generator: noise added to the demodulated signal (on/off), its
 // carrier-to-noise ratio and the symbol count of the measurement that integrates over
 // it. None of them depends on the measurement mode; nothing is kept in the driver.
-#include "driver/Dx/clsKorDx.h"
+#include "driver/qam/clsKorQam.h"
 #include "driver/core/KorAddedNoise.h"
 #include "driver/core/KorWholeNumber.h"
 
-namespace vel::driver::dx {
+namespace vel::driver::qam {
 namespace {
 
 using driver::NumberForm;
@@ -33,12 +33,12 @@ double LowestCarrierToNoise(double dblMsymb) {
 
 }  // namespace
 
-KorSwitchStates clsKorDx::MeasureCdAddNoise() { return static_cast<KorSwitchStates>(GetWord(driver::kQamAddedNoise)); }
-void clsKorDx::setMeasureCdAddNoise(KorSwitchStates value) { Let(driver::kQamAddedNoise, value); }
+KorSwitchStates clsKorQam::MeasureCdAddNoise() { return static_cast<KorSwitchStates>(GetWord(driver::kQamAddedNoise)); }
+void clsKorQam::setMeasureCdAddNoise(KorSwitchStates value) { Let(driver::kQamAddedNoise, value); }
 
-double clsKorDx::MeasureCdAddNoiseCn() { return GetNumber(driver::kQamAddedNoiseCn); }
+double clsKorQam::MeasureCdAddNoiseCn() { return GetNumber(driver::kQamAddedNoiseCn); }
 
-void clsKorDx::setMeasureCdAddNoiseCn(double value) {
+void clsKorQam::setMeasureCdAddNoiseCn(double value) {
   // The symbol rate is read even for a value refused afterwards; its errors are its own
   // and reach the caller as they are. A stop makes it read 0, and the bound 20.
   const double dblLowest = LowestCarrierToNoise(StatusSymbolRate() / 1000000.0);
@@ -48,11 +48,11 @@ void clsKorDx::setMeasureCdAddNoiseCn(double value) {
   Let(driver::kQamAddedNoiseCn, value);
 }
 
-int32_t clsKorDx::MeasureCdSymbolCount() {
+int32_t clsKorQam::MeasureCdSymbolCount() {
   int32_t lngCount = 0;
   GetNumber(kMeasureCdSymbolCount, driver::WholeNumber32(lngCount));
   return lngCount;
 }
-void clsKorDx::setMeasureCdSymbolCount(int32_t value) { Let(kMeasureCdSymbolCount, value); }
+void clsKorQam::setMeasureCdSymbolCount(int32_t value) { Let(kMeasureCdSymbolCount, value); }
 
-}  // namespace vel::driver::dx
+}  // namespace vel::driver::qam

@@ -1,11 +1,11 @@
 // The QAM quality readings, the bit error ratios, the transport stream's bit rate and
-// packet errors, the alarm report, and the crest factor and CCDF readings. Each is a
-// number read; they differ in query and in the measurement modes they run in, and in
-// how their guard reads the mode (columns of the rows below).
-#include "driver/Dx/clsKorDx.h"
+// its errors (under the family's rows), the alarm report, and the crest factor and CCDF
+// readings. Each is a number read; they differ in query and in the measurement modes
+// they run in, and in how their guard reads the mode (columns of the rows below).
+#include "driver/qam/clsKorQam.h"
 #include "driver/core/KorWholeNumber.h"
 
-namespace vel::driver::dx {
+namespace vel::driver::qam {
 namespace {
 
 using driver::PropertySpec;
@@ -59,10 +59,6 @@ const PropertySpec kMeasureBERAfterRS{
     .name = "MeasureBERAfterRS", .query = "READ:QAM:BERATE:ARS?", .modes = {korNORM}, .guardArmed = true};
 
 const PropertySpec kMeasureTsBitrate{.name = "MeasureTsBitrate", .query = "READ:QAM:TS:BITRATE?"};
-const PropertySpec kMeasurePacketErrRatio{
-    .name = "MeasurePacketErrRatio", .query = "READ:QAM:PACK:ERROR:RATIO?", .modes = {korNORM}};
-const PropertySpec kMeasurePacketErrPerSec{
-    .name = "MeasurePacketErrPerSec", .query = "READ:QAM:PACK:ERROR?", .modes = {korNORM}};
 const PropertySpec kAlarmStatistics{.name = "AlarmStatistics", .query = "READ:QAM:ALAR:STAT?"};
 
 // Crest factors in the amplitude-distribution modes (the stop request read first and
@@ -87,42 +83,40 @@ const PropertySpec kMeasureTdCcdfPaprDelta{.name = "MeasureTdCcdfPaprDelta",
 
 }  // namespace
 
-double clsKorDx::MeasureQamCarrierSuppression() { return GetNumber(kMeasureQamCarrierSuppression); }
-double clsKorDx::MeasureQamMerRmsDb() { return GetNumber(kMeasureQamMerRmsDb); }
-double clsKorDx::MeasureQamMerRmsPct() { return GetNumber(kMeasureQamMerRmsPct); }
-double clsKorDx::MeasureQamEvmRms() { return GetNumber(kMeasureQamEvmRms); }
-double clsKorDx::MeasureSymbolRateOffset() { return GetNumber(kMeasureSymbolRateOffset); }
-double clsKorDx::MeasureQamPhaseJitter() { return GetNumber(kMeasureQamPhaseJitter); }
-double clsKorDx::MeasureQamIqQuadError() { return GetNumber(kMeasureQamIqQuadError); }
-double clsKorDx::MeasureQamIqAmplImbalance() { return GetNumber(kMeasureQamIqAmplImbalance); }
-double clsKorDx::MeasureQamSignalToNoiseRatio() { return GetNumber(kMeasureQamSignalToNoiseRatio); }
-double clsKorDx::MeasureQamMerPeakPct() { return GetNumber(kMeasureQamMerPeakPct); }
-double clsKorDx::MeasureQamEvmPeak() { return GetNumber(kMeasureQamEvmPeak); }
+double clsKorQam::MeasureQamCarrierSuppression() { return GetNumber(kMeasureQamCarrierSuppression); }
+double clsKorQam::MeasureQamMerRmsDb() { return GetNumber(kMeasureQamMerRmsDb); }
+double clsKorQam::MeasureQamMerRmsPct() { return GetNumber(kMeasureQamMerRmsPct); }
+double clsKorQam::MeasureQamEvmRms() { return GetNumber(kMeasureQamEvmRms); }
+double clsKorQam::MeasureSymbolRateOffset() { return GetNumber(kMeasureSymbolRateOffset); }
+double clsKorQam::MeasureQamPhaseJitter() { return GetNumber(kMeasureQamPhaseJitter); }
+double clsKorQam::MeasureQamIqQuadError() { return GetNumber(kMeasureQamIqQuadError); }
+double clsKorQam::MeasureQamIqAmplImbalance() { return GetNumber(kMeasureQamIqAmplImbalance); }
+double clsKorQam::MeasureQamSignalToNoiseRatio() { return GetNumber(kMeasureQamSignalToNoiseRatio); }
+double clsKorQam::MeasureQamMerPeakPct() { return GetNumber(kMeasureQamMerPeakPct); }
+double clsKorQam::MeasureQamEvmPeak() { return GetNumber(kMeasureQamEvmPeak); }
 
-void clsKorDx::MeasureResetBer() { Method(kMeasureResetBer); }
-double clsKorDx::MeasureBERBeforeRS() { return GetNumber(kMeasureBERBeforeRS); }
-double clsKorDx::MeasureBERAfterRS() { return GetNumber(kMeasureBERAfterRS); }
+void clsKorQam::MeasureResetBer() { Method(kMeasureResetBer); }
+double clsKorQam::MeasureBERBeforeRS() { return GetNumber(kMeasureBERBeforeRS); }
+double clsKorQam::MeasureBERAfterRS() { return GetNumber(kMeasureBERAfterRS); }
 
-double clsKorDx::MeasureTsBitrate() { return GetNumber(kMeasureTsBitrate); }
-double clsKorDx::MeasurePacketErrRatio() { return PacketErrorRatio(kMeasurePacketErrRatio); }
-int32_t clsKorDx::MeasurePacketErrPerSec() { return PacketErrorsPerSecond(kMeasurePacketErrPerSec); }
-double clsKorDx::PacketErrorRatio(const driver::PropertySpec& row) { return GetNumber(row); }
-int32_t clsKorDx::PacketErrorsPerSecond(const driver::PropertySpec& row) {
+double clsKorQam::MeasureTsBitrate() { return GetNumber(kMeasureTsBitrate); }
+double clsKorQam::PacketErrorRatio(const driver::PropertySpec& row) { return GetNumber(row); }
+int32_t clsKorQam::PacketErrorsPerSecond(const driver::PropertySpec& row) {
   int32_t lngCount = 0;
   GetNumber(row, driver::WholeNumber32(lngCount));
   return lngCount;
 }
-std::shared_ptr<clsStatistics> clsKorDx::AlarmStatistics() { return ReadAlarmReport<clsStatistics>(kAlarmStatistics); }
+std::shared_ptr<clsStatistics> clsKorQam::AlarmStatistics() { return ReadAlarmReport<clsStatistics>(kAlarmStatistics); }
 
-double clsKorDx::MeasureTdCcdfCrestFactorMargin() { return GetNumber(kMeasureTdCcdfCrestFactorMargin); }
-double clsKorDx::MeasureTdCcdfCrestFactorMax() { return GetNumber(kMeasureTdCcdfCrestFactorMax); }
-double clsKorDx::MeasureTdCcdfCrestFactorCurrent() { return GetNumber(kMeasureTdCcdfCrestFactorCurrent); }
-int16_t clsKorDx::MeasureTdCrestFactorAqu() {
+double clsKorQam::MeasureTdCcdfCrestFactorMargin() { return GetNumber(kMeasureTdCcdfCrestFactorMargin); }
+double clsKorQam::MeasureTdCcdfCrestFactorMax() { return GetNumber(kMeasureTdCcdfCrestFactorMax); }
+double clsKorQam::MeasureTdCcdfCrestFactorCurrent() { return GetNumber(kMeasureTdCcdfCrestFactorCurrent); }
+int16_t clsKorQam::MeasureTdCrestFactorAqu() {
   int16_t intCount = 0;
   GetNumber(kMeasureTdCrestFactorAqu, driver::WholeNumber16(intCount));
   return intCount;
 }
-double clsKorDx::MeasureTdCcdfPapr() { return GetNumber(kMeasureTdCcdfPapr); }
-double clsKorDx::MeasureTdCcdfPaprDelta() { return GetNumber(kMeasureTdCcdfPaprDelta); }
+double clsKorQam::MeasureTdCcdfPapr() { return GetNumber(kMeasureTdCcdfPapr); }
+double clsKorQam::MeasureTdCcdfPaprDelta() { return GetNumber(kMeasureTdCcdfPaprDelta); }
 
-}  // namespace vel::driver::dx
+}  // namespace vel::driver::qam

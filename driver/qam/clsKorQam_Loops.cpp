@@ -1,9 +1,9 @@
 // The demodulator's loops, its equaliser and the BER integration. Nothing is kept in
 // the driver. The carrier loop and the equaliser shape the echo pattern, so their
 // commands make a stored pattern stale; the AGC, the baud loop and the integration do not.
-#include "driver/Dx/clsKorDx.h"
+#include "driver/qam/clsKorQam.h"
 
-namespace vel::driver::dx {
+namespace vel::driver::qam {
 namespace {
 
 using driver::Conversion;
@@ -68,33 +68,33 @@ const PropertySpec kSpecFuncEqualizer{
 
 }  // namespace
 
-KorSpecFuncLoopAgcs clsKorDx::SpecFuncLoopAgc() { return static_cast<KorSpecFuncLoopAgcs>(GetWord(kSpecFuncLoopAgc)); }
-void clsKorDx::setSpecFuncLoopAgc(KorSpecFuncLoopAgcs value) { Let(kSpecFuncLoopAgc, value); }
+KorSpecFuncLoopAgcs clsKorQam::SpecFuncLoopAgc() { return static_cast<KorSpecFuncLoopAgcs>(GetWord(kSpecFuncLoopAgc)); }
+void clsKorQam::setSpecFuncLoopAgc(KorSpecFuncLoopAgcs value) { Let(kSpecFuncLoopAgc, value); }
 
-KorSpecFuncLoopBandwidths clsKorDx::SpecFuncLoopBandwidth() {
+KorSpecFuncLoopBandwidths clsKorQam::SpecFuncLoopBandwidth() {
   return static_cast<KorSpecFuncLoopBandwidths>(GetWord(kSpecFuncLoopBandwidth));
 }
-void clsKorDx::setSpecFuncLoopBandwidth(KorSpecFuncLoopBandwidths value) {
+void clsKorQam::setSpecFuncLoopBandwidth(KorSpecFuncLoopBandwidths value) {
   Let(kSpecFuncLoopBandwidth, value, {.after = [&] { SignalPathChanged(); }});
 }
 
-KorSpecFuncLoopBandwidths clsKorDx::SpecFuncLoopBaudBandwidth() {
+KorSpecFuncLoopBandwidths clsKorQam::SpecFuncLoopBaudBandwidth() {
   return static_cast<KorSpecFuncLoopBandwidths>(GetWord(kSpecFuncLoopBaudBandwidth));
 }
-void clsKorDx::setSpecFuncLoopBaudBandwidth(KorSpecFuncLoopBandwidths value) { Let(kSpecFuncLoopBaudBandwidth, value); }
+void clsKorQam::setSpecFuncLoopBaudBandwidth(KorSpecFuncLoopBandwidths value) { Let(kSpecFuncLoopBaudBandwidth, value); }
 
-KorSpecFuncMinBerIntegrations clsKorDx::SpecFuncMinBerIntegration() {
+KorSpecFuncMinBerIntegrations clsKorQam::SpecFuncMinBerIntegration() {
   return static_cast<KorSpecFuncMinBerIntegrations>(static_cast<int32_t>(GetNumber(kSpecFuncMinBerIntegration)));
 }
-void clsKorDx::setSpecFuncMinBerIntegration(KorSpecFuncMinBerIntegrations value) {
+void clsKorQam::setSpecFuncMinBerIntegration(KorSpecFuncMinBerIntegrations value) {
   Let(kSpecFuncMinBerIntegration, value);
 }
 
-KorSpecFuncEqualizers clsKorDx::SpecFuncEqualizer() {
+KorSpecFuncEqualizers clsKorQam::SpecFuncEqualizer() {
   return static_cast<KorSpecFuncEqualizers>(GetWord(kSpecFuncEqualizer));
 }
-void clsKorDx::setSpecFuncEqualizer(KorSpecFuncEqualizers value) {
+void clsKorQam::setSpecFuncEqualizer(KorSpecFuncEqualizers value) {
   Let(kSpecFuncEqualizer, value, {.after = [&] { SignalPathChanged(); }});
 }
 
-}  // namespace vel::driver::dx
+}  // namespace vel::driver::qam

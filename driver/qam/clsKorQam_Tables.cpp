@@ -2,9 +2,9 @@
 // attenuation and delay pairs) and the two jitter tables (seven value and frequency
 // pairs), each fetched with one query and kept until the next measurement, and the
 // frequency responses, whose one query answers with a pair.
-#include "driver/Dx/clsKorDx.h"
+#include "driver/qam/clsKorQam.h"
 
-namespace vel::driver::dx {
+namespace vel::driver::qam {
 namespace {
 
 using driver::PropertySpec;
@@ -63,7 +63,7 @@ const PropertySpec kMeasureFdGroupDelayResponse{
 
 // Off or frozen, the equaliser shows no echoes worth reading; a refusal leaves the
 // stored pattern as it was.
-void clsKorDx::MeasureTdEchoPattern() {
+void clsKorQam::MeasureTdEchoPattern() {
   const auto& row = kMeasureTdEchoPattern;
   mstrPrefix = "---";
   GuardMode(row);
@@ -74,47 +74,47 @@ void clsKorDx::MeasureTdEchoPattern() {
   FetchTable(row, mobjEchoPattern, mblnEchoPatternValid);
 }
 
-double clsKorDx::EchoPatternAtten(int16_t intNumber) {
+double clsKorQam::EchoPatternAtten(int16_t intNumber) {
   return TableCell("EchoPatternAtten", mobjEchoPattern, mblnEchoPatternValid, [&] { MeasureTdEchoPattern(); },
                    intNumber, 0, true);
 }
-double clsKorDx::EchoPatternDelay(int16_t intNumber) {
+double clsKorQam::EchoPatternDelay(int16_t intNumber) {
   return TableCell("EchoPatternDelay", mobjEchoPattern, mblnEchoPatternValid, [&] { MeasureTdEchoPattern(); },
                    intNumber, 1, true);
 }
 
 // ---- jitter: nothing but the next measurement of the same table drops a table ----
 
-void clsKorDx::MeasureFdJitterAmplitude() {
+void clsKorQam::MeasureFdJitterAmplitude() {
   GuardMode(kMeasureFdJitterAmplitude);
   FetchTable(kMeasureFdJitterAmplitude, mobjAmplitudeJitter, mblnAmplitudeJitterValid);
 }
-void clsKorDx::MeasureFdJitterPhase() {
+void clsKorQam::MeasureFdJitterPhase() {
   GuardMode(kMeasureFdJitterPhase);
   FetchTable(kMeasureFdJitterPhase, mobjPhaseJitter, mblnPhaseJitterValid);
 }
 
-double clsKorDx::AmplitudeJitterValue(int16_t intNumber) {
+double clsKorQam::AmplitudeJitterValue(int16_t intNumber) {
   return TableCell("AmplitudeJitterValue", mobjAmplitudeJitter, mblnAmplitudeJitterValid,
                    [&] { MeasureFdJitterAmplitude(); }, intNumber, 0, true);
 }
-double clsKorDx::AmplitudeJitterFreq(int16_t intNumber) {
+double clsKorQam::AmplitudeJitterFreq(int16_t intNumber) {
   return TableCell("AmplitudeJitterFreq", mobjAmplitudeJitter, mblnAmplitudeJitterValid,
                    [&] { MeasureFdJitterAmplitude(); }, intNumber, 1, true);
 }
-double clsKorDx::PhaseJitterValue(int16_t intNumber) {
+double clsKorQam::PhaseJitterValue(int16_t intNumber) {
   return TableCell("PhaseJitterValue", mobjPhaseJitter, mblnPhaseJitterValid, [&] { MeasureFdJitterPhase(); },
                    intNumber, 0, true);
 }
-double clsKorDx::PhaseJitterFreq(int16_t intNumber) {
+double clsKorQam::PhaseJitterFreq(int16_t intNumber) {
   return TableCell("PhaseJitterFreq", mobjPhaseJitter, mblnPhaseJitterValid, [&] { MeasureFdJitterPhase(); },
                    intNumber, 1, true);
 }
 
 // ---- frequency responses: each read waits for the receiver's pair ----
 
-double clsKorDx::MeasureFdAmplitudeResponse() { return ResponseRead(kMeasureFdAmplitudeResponse, false); }
-double clsKorDx::MeasureFdPhaseResponse() { return ResponseRead(kMeasureFdPhaseResponse, true); }
-double clsKorDx::MeasureFdGroupDelayResponse() { return ResponseRead(kMeasureFdGroupDelayResponse, true); }
+double clsKorQam::MeasureFdAmplitudeResponse() { return ResponseRead(kMeasureFdAmplitudeResponse, false); }
+double clsKorQam::MeasureFdPhaseResponse() { return ResponseRead(kMeasureFdPhaseResponse, true); }
+double clsKorQam::MeasureFdGroupDelayResponse() { return ResponseRead(kMeasureFdGroupDelayResponse, true); }
 
-}  // namespace vel::driver::dx
+}  // namespace vel::driver::qam

@@ -1,9 +1,9 @@
 // The QAM demodulator: roll-off factor, QAM order, symbol rate, SAW filter and IQ
 // position; and the family's wordings of the level unit. Nothing is kept in the driver:
 // every get asks the receiver. Each setting's command makes a stored echo pattern stale.
-#include "driver/Dx/clsKorDx.h"
+#include "driver/qam/clsKorQam.h"
 
-namespace vel::driver::dx {
+namespace vel::driver::qam {
 namespace {
 
 using driver::Conversion;
@@ -92,41 +92,41 @@ const PropertySpec kSetupLevelUnit{
 
 }  // namespace
 
-KorStatusRolloffFactors clsKorDx::StatusRolloffFactor() {
+KorStatusRolloffFactors clsKorQam::StatusRolloffFactor() {
   return static_cast<KorStatusRolloffFactors>(GetWord(kStatusRolloffFactor));
 }
-void clsKorDx::setStatusRolloffFactor(KorStatusRolloffFactors value) {
+void clsKorQam::setStatusRolloffFactor(KorStatusRolloffFactors value) {
   Let(kStatusRolloffFactor, value, {.after = [&] { SignalPathChanged(); }});
 }
 
-int32_t clsKorDx::OrderOfQamRead() { return static_cast<int32_t>(GetNumber(kStatusOrderOfQam)); }
-void clsKorDx::setStatusOrderOfQam(KorStatusOrderOfQam value) {
+int32_t clsKorQam::OrderOfQamRead() { return static_cast<int32_t>(GetNumber(kStatusOrderOfQam)); }
+void clsKorQam::setStatusOrderOfQam(KorStatusOrderOfQam value) {
   Let(kStatusOrderOfQam, value, {.after = [&] { SignalPathChanged(); }});
 }
 
-double clsKorDx::StatusSymbolRate() { return GetNumber(kStatusSymbolRate); }
-void clsKorDx::setStatusSymbolRate(double value) {
+double clsKorQam::StatusSymbolRate() { return GetNumber(kStatusSymbolRate); }
+void clsKorQam::setStatusSymbolRate(double value) {
   Let(kStatusSymbolRate, value, {.after = [&] {
         SignalPathChanged();
         mobjPacelet.Wait(kSymbolRateSettle);
       }});
 }
 
-KorStatusSawFilterBWs clsKorDx::StatusSawFilterBW() {
+KorStatusSawFilterBWs clsKorQam::StatusSawFilterBW() {
   return static_cast<KorStatusSawFilterBWs>(GetWord(kStatusSawFilterBW));
 }
-void clsKorDx::setStatusSawFilterBW(KorStatusSawFilterBWs value) {
+void clsKorQam::setStatusSawFilterBW(KorStatusSawFilterBWs value) {
   Let(kStatusSawFilterBW, value, {.after = [&] { SignalPathChanged(); }});
 }
 
-KorSpecFuncMpegDataOutputIqPositions clsKorDx::SpecFuncMpegDataOutputIqPosition() {
+KorSpecFuncMpegDataOutputIqPositions clsKorQam::SpecFuncMpegDataOutputIqPosition() {
   return static_cast<KorSpecFuncMpegDataOutputIqPositions>(GetWord(kSpecFuncMpegDataOutputIqPosition));
 }
-void clsKorDx::setSpecFuncMpegDataOutputIqPosition(KorSpecFuncMpegDataOutputIqPositions value) {
+void clsKorQam::setSpecFuncMpegDataOutputIqPosition(KorSpecFuncMpegDataOutputIqPositions value) {
   Let(kSpecFuncMpegDataOutputIqPosition, value, {.after = [&] { SignalPathChanged(); }});
 }
 
-KorSetupLevelUnits clsKorDx::SetupLevelUnit() { return static_cast<KorSetupLevelUnits>(GetWord(kSetupLevelUnit)); }
-void clsKorDx::setSetupLevelUnit(KorSetupLevelUnits value) { Let(kSetupLevelUnit, value); }
+KorSetupLevelUnits clsKorQam::SetupLevelUnit() { return static_cast<KorSetupLevelUnits>(GetWord(kSetupLevelUnit)); }
+void clsKorQam::setSetupLevelUnit(KorSetupLevelUnits value) { Let(kSetupLevelUnit, value); }
 
-}  // namespace vel::driver::dx
+}  // namespace vel::driver::qam
