@@ -1,5 +1,5 @@
 // The settings every family's receiver shares: the input route and impedance, the
-// attenuators, the reference source, the level unit and the clock. Each reads back what
+// attenuators, the reference source and its lock, the level unit and the clock. Each reads back what
 // was written; a command outside a setting's words or range is refused with a receiver
 // error.
 #include <cstdlib>
@@ -68,6 +68,8 @@ void InstallCommonCommands(Receiver& r) {
   });
 
   WordSetting(r, "SENS:REF", "INT", Same({"INT", "EXT"}));
+  // The reference is locked (0), whichever source is selected.
+  r.On("SENS:REF:UNL?", [](Receiver&, const Command&) -> Answer { return "0"; });
   WordSetting(r, "UNIT:LEVEL:POWER", "DBUV", Same({"DBMV", "DBPW", "DBUW", "DBM", "DBUV", "MV"}));
   ClockSetting(r, "SYST:TIME", "12,0,0", {{0, 23}, {0, 59}, {0, 59}});
   // The year as set, two digits.

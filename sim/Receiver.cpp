@@ -1,6 +1,7 @@
 #include "sim/Receiver.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cctype>
 #include <cstdlib>
@@ -158,6 +159,32 @@ void Receiver::On(const std::string& header, Handler handler) {
   (query ? reg.query : reg.command) = std::move(handler);
 }
 
+void Receiver::After(const std::string& header, std::function<void(Receiver&, const Command&)> then) {
+  std::lock_guard lock(mMutex);
+  mAfter[CanonicalHeader(Trim(header))].push_back(std::move(then));
+}
+
+const std::vector<std::string>& Receiver::AlarmWords() {
+  static const std::vector<std::string> words = {"LEVEL", "SYNC", "MER", "EVM", "BVIT", "BER", "DATA"};
+  return words;
+}
+
+void Receiver::setAlarmShare(const std::string& alarm, double percent) {
+  std::lock_guard lock(mMutex);
+  const std::string word = Upper(Trim(alarm));
+  if (percent <= 0) {
+    mAlarmShares.erase(word);
+  } else {
+    mAlarmShares[word] = std::min(percent, 100.0);
+  }
+}
+
+double Receiver::AlarmShare(const std::string& alarm) const {
+  std::lock_guard lock(mMutex);
+  auto it = mAlarmShares.find(Upper(Trim(alarm)));
+  return it == mAlarmShares.end() ? 0.0 : it->second;
+}
+
 void Receiver::Declare(const std::string& header, const std::string& value, std::vector<std::string> allowed) {
   std::lock_guard lock(mMutex);
   std::string key = CanonicalHeader(header);
@@ -243,6 +270,7 @@ void Receiver::ResetAll() {
   mRemote = false;
   mHistory.clear();
   mCounts.clear();
+  mAlarmShares.clear();
   ClearFaults();
 }
 
@@ -339,6 +367,17 @@ bool Receiver::Known(const std::string& key, bool query) const {
 }
 
 Answer Receiver::Dispatch(const Command& cmd, bool& stop) {
+  Answer answer = Handle(cmd, stop);
+  if (!cmd.query) {
+    auto hooks = mAfter.find(cmd.key);
+    if (hooks != mAfter.end()) {
+      for (const auto& then : hooks->second) then(*this, cmd);
+    }
+  }
+  return answer;
+}
+
+Answer Receiver::Handle(const Command& cmd, bool& stop) {
   auto it = mHandlers.find(cmd.key);
   bool registered = it != mHandlers.end();
   if (registered) {
@@ -501,6 +540,14 @@ bool ParseInt(const std::string& text, int& value) {
   return true;
 }
 
+// A share in percent, 0 to 100, with "." as the decimal point whatever the locale.
+bool ParsePercent(const std::string& text, double& value) {
+  const std::string t = Trim(text);
+  const char* end = t.data() + t.size();
+  auto [stop, ec] = std::from_chars(t.data(), end, value);
+  return !t.empty() && ec == std::errc() && stop == end && value >= 0 && value <= 100;
+}
+
 // "HEADER" or "HEADER,COUNT": the header and the count (-1 when not given).
 bool HeaderAndCount(const std::string& args, std::string& header, int& count) {
   std::vector<std::string> parts = SplitParams(args);
@@ -531,6 +578,10 @@ while the receiver is silent, never counted in the history):
   SIM:IDN <maker>,<model>,<serial>,<firmware>   change the identity
   SIM:OPTIONS <mask>             change the option bits of READ:INFO:DATA?
   SIM:SAW <MHz>[,<MHz>...]|NONE  change the fitted SAW filters
+  SIM:ALARM <alarm>,<percent>    the alarm is active for that share of the monitoring
+                                 time in the statistics report: LEVEL, SYNC, MER, EVM,
+                                 BVIT, BER or DATA (0: clean again)
+  SIM:ALARM NONE                 a clean channel again
   SIM:RESET                      back to a new receiver: identity, options, settings,
                                  errors, remote state, faults, counts
   SIM:COUNT? <hdr>               how many lines held <hdr> (with "?" for queries)
@@ -629,6 +680,19 @@ Answer Receiver::HandleSim(const Command& cmd) {
       if (fitted.empty()) return syntax();
     }
     mProfile.sawFilters = fitted;
+    return {};
+  } else if (is("SIM:ALARM")) {
+    if (Upper(Trim(args)) == "NONE") {
+      mAlarmShares.clear();
+      return {};
+    }
+    std::vector<std::string> parts = SplitParams(args);
+    double percent = 0;
+    const auto& words = AlarmWords();
+    if (parts.size() != 2 || std::find(words.begin(), words.end(), Upper(parts[0])) == words.end() ||
+        !ParsePercent(parts[1], percent))
+      return syntax();
+    setAlarmShare(parts[0], percent);
     return {};
   } else if (is("SIM:RESET")) {
     ResetAll();

@@ -90,6 +90,11 @@ class Receiver {
   // "SENS:ATSC:EQU:MODE" the command; either spelling of each node matches. A later
   // registration replaces an earlier one.
   void On(const std::string& header, Handler handler);
+  // Runs `then` after every command of the header (not its query), whatever the handler
+  // made of it, so that state kept beside a setting can follow it: a measurement that the
+  // receiver takes time over starts afresh when the receiver is retuned. Hooks add up and
+  // outlive a later On() of the header.
+  void After(const std::string& header, std::function<void(Receiver&, const Command&)> then);
   // Declares a setting with its value at reset; `allowed` (upper case, matched without
   // case) limits the values a command may write, others queueing -224.
   void Declare(const std::string& header, const std::string& value, std::vector<std::string> allowed = {});
@@ -101,6 +106,14 @@ class Receiver {
   // unless a test hands over the clock it runs on.
   double Seconds() const;
   void setClock(std::function<double()> seconds);
+
+  // ---- the signal ----
+  // The share of the monitoring time, in percent, for which an alarm of the statistics
+  // report is active: "LEVEL", "SYNC", "MER", "EVM", "BVIT", "BER" or "DATA" (AlarmWords()).
+  // A clean channel raises none; a share stays until changed or SIM:RESET.
+  void setAlarmShare(const std::string& alarm, double percent);
+  double AlarmShare(const std::string& alarm) const;
+  static const std::vector<std::string>& AlarmWords();
 
   // ---- the settings store ----
   std::optional<std::string> Setting(const std::string& header) const;
@@ -121,7 +134,7 @@ class Receiver {
   void ClearHistory();
   // How many commands ("SYST:REM") or queries ("SYST:ERR?") of a header were received.
   int Count(const std::string& header) const;
-  // Profile, settings, error queue, remote state, history and faults back to a new
+  // Profile, settings, error queue, remote state, history, faults and alarm shares back to a new
   // receiver's.
   void ResetAll();
   // The receiver's own reset ("*RST", "SYST:RES"): settings to their reset values.
@@ -176,6 +189,7 @@ class Receiver {
 
   void InstallCommon();
   Answer Dispatch(const Command& cmd, bool& stop);
+  Answer Handle(const Command& cmd, bool& stop);
   Answer HandleSim(const Command& cmd);
   bool Known(const std::string& key, bool query) const;
   static bool TakeFault(std::map<std::string, HeaderFault>& faults, const std::string& key, HeaderFault* out);
@@ -185,6 +199,8 @@ class Receiver {
   mutable std::recursive_mutex mMutex;
   std::map<std::string, Registration> mHandlers;
   std::map<std::string, Declared> mDeclared;
+  std::map<std::string, std::vector<std::function<void(Receiver&, const Command&)>>> mAfter;
+  std::map<std::string, double> mAlarmShares;
   std::map<std::string, std::string> mSettings;
   std::deque<std::string> mErrors;
   std::vector<std::string> mHistory;

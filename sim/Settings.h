@@ -23,8 +23,8 @@ WordMap Same(std::initializer_list<const char*> words);
 void NumberSetting(Receiver& r, const std::string& header, const std::string& initial, double min, double max);
 
 // The settings every family's receiver shares (CommonCommands.cpp): input route and
-// impedance, the receiver's and the demodulator's attenuators, the reference source, the
-// level unit and the clock.
+// impedance, the receiver's and the demodulator's attenuators, the reference source and
+// its lock, the level unit and the clock.
 void InstallCommonCommands(Receiver& r);
 
 }  // namespace vel::sim

@@ -4,11 +4,11 @@
 // their register. A command outside a setting's words or range is refused with a
 // receiver error and leaves the setting as it was.
 #include <algorithm>
-#include <cmath>
-#include <memory>
-#include <optional>
+#include <utility>
 #include <string>
 
+#include "sim/AlarmStatistics.h"
+#include "sim/Readings.h"
 #include "sim/Receiver.h"
 #include "sim/Scpi.h"
 #include "sim/Settings.h"
@@ -61,7 +61,7 @@ std::string BerReply(Receiver& rx) {
 // A clean, locked channel; the MER only in the impulse mode.
 void InstallAxReadings(Receiver& r) {
   Value(r, "READ:QAM:FREQUENCY:OFFSET?", "-1250.5");
-  Value(r, "READ:QAM:RF:LEVEL?", "62.4 (dBuV)");
+  LevelReading(r, "READ:QAM:RF:LEVEL?");
   Value(r, "READ:QAM:CARRIER:INTERFERENCE?", ">50.0");
   Value(r, "READ:QAM:CARRIER:SUPPRESSION?", "45.2");
   r.On("READ:QAM:MER?", [](Receiver& rx, const Command& cmd) -> Answer {
@@ -98,36 +98,32 @@ void InstallAxReadings(Receiver& r) {
   Value(r, "READ:QAM:CLOCK:LOCKED?", "1");
   Value(r, "READ:SIGNAL:SYNC?", "SYNC");
   Value(r, "READ:SIGNAL:RF?", "OK");
-  Value(r, "SENS:REF:UNL?", "0");
 }
 
-std::string Duration(long seconds) {
-  return std::to_string(seconds / 3600) + ":" + std::to_string(seconds / 60 % 60) + ":" + std::to_string(seconds % 60);
-}
-
-// Alarm statistics since the register was last cleared, on the receiver's own clock: a
-// clean channel, so every alarm lasted 0 s; the error count stays 0 and the corrections
-// count 3 a second. A receiver with the extended memory reports the plain list, the
-// others the labelled one (on one line: the link ends a reply at its line feed).
+// Alarm statistics since the register was last cleared, on the receiver's own clock: the
+// level, sync, bit-error and data-error alarms, then the MPEG error count (one a second
+// of data errors) and the corrections (three a second). A receiver with the extended memory
+// reports the plain list, the others the labelled one (on one line: the link ends a reply
+// at its line feed).
 void InstallAxAlarm(Receiver& r) {
-  // Counting starts at the first clear or report, on whatever clock the receiver runs on then.
-  auto cleared = std::make_shared<std::optional<double>>();
-  r.On("CONF:ALAR:RES", [cleared](Receiver& rx, const Command&) -> Answer {
-    *cleared = rx.Seconds();
-    return {};
-  });
+  InstallAlarmRegister(r, "CONF:ALAR:RES");
   r.Declare("CONF:ALAR:QAM:RF:LEV:STAT", "OFF", {"ON", "OFF"});
   // The line of the labelled register: the alarms active now.
   Value(r, "READ:ALAR:LINE?", "0");
-  r.On("READ:ALAR:STAT?", [cleared](Receiver& rx, const Command&) -> Answer {
-    if (!*cleared) *cleared = rx.Seconds();
-    const long seconds = std::lround(std::max(0.0, rx.Seconds() - **cleared));
-    const std::string zero = Duration(0);
-    const std::string corrected = std::to_string(seconds * 3);
-    if (rx.Profile().optionMask & kExtMemBits)
-      return Duration(seconds) + "," + zero + ",0.0," + zero + ",0.0," + zero + ",0.0," + zero + ",0.0,0," + corrected;
-    return "\"mon time = " + Duration(seconds) + ", LV = " + zero + ", 0.0 %, SY = " + zero + ", 0.0 %, BE = " + zero +
-           ", 0.0 %, DE = " + zero + ", 0.0 %, MPEG ECNT = 0, MPEG CCNT = " + corrected + "\"";
+  r.On("READ:ALAR:STAT?", [](Receiver& rx, const Command&) -> Answer {
+    const AlarmTimes t = ReadAlarms(rx);
+    const std::string errors = std::to_string(t.Active("DATA"));
+    const std::string corrected = std::to_string(t.monitoring * 3);
+    if (rx.Profile().optionMask & kExtMemBits) {
+      std::string report = Duration(t.monitoring);
+      for (const char* alarm : {"LEVEL", "SYNC", "BER", "DATA"}) report += "," + t.Time(alarm) + "," + t.Share(alarm);
+      return report + "," + errors + "," + corrected;
+    }
+    std::string report = "\"mon time = " + Duration(t.monitoring);
+    const std::pair<const char*, const char*> labelled[] = {{"LV", "LEVEL"}, {"SY", "SYNC"}, {"BE", "BER"}, {"DE", "DATA"}};
+    for (const auto& [label, alarm] : labelled)
+      report += std::string(", ") + label + " = " + t.Time(alarm) + ", " + t.Share(alarm) + " %";
+    return report + ", MPEG ECNT = " + errors + ", MPEG CCNT = " + corrected + "\"";
   });
 }
 

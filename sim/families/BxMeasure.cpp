@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include "sim/AlarmStatistics.h"
+#include "sim/Readings.h"
 #include "sim/Receiver.h"
 #include "sim/Scpi.h"
 #include "sim/Settings.h"
@@ -25,36 +27,11 @@ void InModes(Receiver& r, const std::string& query, std::set<std::string> modes,
   });
 }
 
-// A running average or acquisition: restarts when its mode is entered anew (or on
-// `restart`), rises by `step` with each look, "---" outside its modes.
-void Progress(Receiver& r, const std::string& query, std::set<std::string> modes, int step, const std::string& key) {
-  r.Declare(key, "0");
-  r.Declare(key + ":MODE", "");
-  r.On(query, [modes = std::move(modes), step, key](Receiver& rx, const Command&) -> Answer {
-    const std::string mode = Mode(rx);
-    if (!modes.count(mode)) return "---";
-    int progress = std::atoi(rx.Setting(key).value_or("0").c_str());
-    if (rx.Setting(key + ":MODE").value_or("") != mode) progress = 0;
-    rx.setSetting(key + ":MODE", mode);
-    progress = progress + step > 100 ? 100 : progress + step;
-    rx.setSetting(key, std::to_string(progress));
-    return std::to_string(progress);
-  });
-}
-
-bool Done(const Receiver& rx, const std::string& key) { return rx.Setting(key).value_or("0") == "100"; }
-
 const std::set<std::string> kPar{"PAR"};
-const std::set<std::string> kCrest{"ADIS", "CCDF", "CENV"};
 const std::set<std::string> kSpectrum{"SP_1", "SP_2", "SP_3"};
-const char* const kCrestProgress = "SIM:STATE:BX:CREST";
 const char* const kAverageProgress = "SIM:STATE:BX:AVERAGE";
-const char* const kSpectrumAverages = "SIM:STATE:BX:SPECAVG";
-const char* const kAlarmCleared = "SIM:STATE:BX:ALARM:CLEARED";
-
-std::string Duration(long seconds) {
-  return std::to_string(seconds / 3600) + ":" + std::to_string(seconds / 60 % 60) + ":" + std::to_string(seconds % 60);
-}
+// What a measurement in progress starts afresh on: the measurement mode and the tuning.
+const Running kRunning{"SENS:DVBT:MEAS", {"SENS:DVBT:MEAS", "SENS:FREQ:CENT"}};
 
 void InstallBerAndLocks(Receiver& r) {
   r.On("SENS:DVBT:BER:RES", [](Receiver&, const Command&) -> Answer { return {}; });
@@ -65,8 +42,7 @@ void InstallBerAndLocks(Receiver& r) {
   r.On("READ:DVBT:OFDM:UNLOCKED?", [](Receiver&, const Command&) -> Answer { return "0"; });
   r.On("READ:DVBT:MPEG:TS:LOCKED?", [](Receiver&, const Command&) -> Answer { return "1"; });
   r.On("READ:SIGN:RF?", [](Receiver&, const Command&) -> Answer { return "OK"; });
-  r.On("SENS:REF:UNL?", [](Receiver&, const Command&) -> Answer { return "0"; });
-  r.On("READ:RF:LEVEL?", [](Receiver&, const Command&) -> Answer { return "58.3 (dBuV)"; });
+  LevelReading(r, "READ:RF:LEVEL?");
 }
 
 void InstallQuality(Receiver& r) {
@@ -74,11 +50,11 @@ void InstallQuality(Receiver& r) {
   r.On("READ:DVBT:BITRATE:OFFSET?", [](Receiver&, const Command&) -> Answer { return "0.4"; });
   InModes(r, "READ:DVBT:FREQ:OFFSET?", {"NORM"}, "-1.25");
   // The quality values once the averaging is complete.
-  Progress(r, "READ:DVBT:AVERAGE:PROGRESS?", kPar, 50, kAverageProgress);
+  InstallAcquisition(r, kRunning, {"READ:DVBT:AVERAGE:PROGRESS?", kPar, 50, kAverageProgress});
   auto averaged = [](Receiver& r, const std::string& query, std::set<std::string> modes, std::string value) {
     r.On(query, [modes = std::move(modes), value = std::move(value)](Receiver& rx, const Command&) -> Answer {
       if (!modes.count(Mode(rx))) return "---";
-      return Mode(rx) == "PAR" && !Done(rx, kAverageProgress) ? "---" : value;
+      return Mode(rx) == "PAR" && !Acquired(rx, kAverageProgress) ? "---" : value;
     });
   };
   averaged(r, "READ:DVBT:CARRIER:SUPPRESSION?", kPar, "45.2");
@@ -92,7 +68,7 @@ void InstallQuality(Receiver& r) {
   r.On("READ:DVBT:MER:RMS?", [](Receiver& rx, const Command& cmd) -> Answer {
     const std::string mode = Mode(rx);
     if (mode != "HIST" && mode != "PAR") return "---";
-    if (mode == "PAR" && !Done(rx, kAverageProgress)) return "---";
+    if (mode == "PAR" && !Acquired(rx, kAverageProgress)) return "---";
     return Upper(cmd.args) == "PCT" ? "2.2" : "33.1";
   });
 }
@@ -120,47 +96,22 @@ void InstallCarrierWindow(Receiver& r) {
   });
 }
 
-// The span in units of 10 kHz, the detector, and averaging that counts up to its count.
+// The span in units of 10 kHz, the detector, and the sweeps averaged.
 void InstallSpectrum(Receiver& r) {
   NumberSetting(r, "SENS:DVBT:SPEC:FREQ:STAR", "-448", -448, 448);
   NumberSetting(r, "SENS:DVBT:SPEC:FREQ:STOP", "448", -448, 448);
   WordSetting(r, "SENS:DVBT:SPEC:DET", "RMS", Same({"MIN", "RMS", "MAX"}));
-  r.Declare(kSpectrumAverages, "0");
-  r.Declare("SENS:DVBT:SPEC:AVG", "OFF");
-  r.On("SENS:DVBT:SPEC:AVG", [](Receiver& rx, const Command& cmd) -> Answer {
-    const std::string word = Upper(cmd.args);
-    if (word != "ON" && word != "OFF") {
-      rx.PushError(err::kIllegalValue, "Illegal parameter value");
-      return {};
-    }
-    rx.setSetting("SENS:DVBT:SPEC:AVG", word);
-    rx.setSetting(kSpectrumAverages, "0");
-    return {};
-  });
-  NumberSetting(r, "SENS:DVBT:SPEC:AVG:COUN", "10", 1, 999);
-  // The averages taken so far: ten more with each look, up to the count.
-  r.On("READ:DVBT:SPEC:AVG:COUN?", [](Receiver& rx, const Command&) -> Answer {
-    if (!kSpectrum.count(Mode(rx))) return "---";
-    const int count = std::atoi(rx.Setting("SENS:DVBT:SPEC:AVG:COUN").value_or("10").c_str());
-    int taken = std::atoi(rx.Setting(kSpectrumAverages).value_or("0").c_str()) + 10;
-    if (taken > count) taken = count;
-    rx.setSetting(kSpectrumAverages, std::to_string(taken));
-    return std::to_string(taken);
-  });
+  InstallSpectrumAveraging(r, kRunning, {"SENS:DVBT:SPEC:AVG", "READ:DVBT:SPEC:AVG:COUN?", kSpectrum, "0"});
   InModes(r, "READ:DVBT:SPECTRUM:SHO:LOW?", kSpectrum, "-52.3");
   InModes(r, "READ:DVBT:SPECTRUM:SHO:UPP?", kSpectrum, "-51.8");
 }
 
 void InstallCrest(Receiver& r) {
-  Progress(r, "READ:DVBT:CRES:ACQ?", kCrest, 25, kCrestProgress);
-  auto crest = [](Receiver& r, const std::string& query, std::string value) {
-    r.On(query, [value = std::move(value)](Receiver& rx, const Command&) -> Answer {
-      return kCrest.count(Mode(rx)) && Done(rx, kCrestProgress) ? value : "---";
-    });
-  };
-  crest(r, "READ:DVBT:CREST:MARGIN?", "2.4");
-  crest(r, "READ:DVBT:CREST:MAX?", "11.3");
-  crest(r, "READ:DVBT:CREST:CURRENT?", "9.7");
+  InstallCrestAcquisition(r, kRunning,
+                          {"READ:DVBT:CRES:ACQ?",
+                           {{"READ:DVBT:CREST:MARGIN?", "2.4"},
+                            {"READ:DVBT:CREST:MAX?", "11.3"},
+                            {"READ:DVBT:CREST:CURRENT?", "9.7"}}});
 }
 
 // Amplitude and phase (APH) or group delay (AGD); 25 echoes of the impulse response,
@@ -182,24 +133,20 @@ void InstallResponses(Receiver& r) {
 }
 
 // Alarm statistics since the register was last cleared, on the receiver's own clock:
-// the monitoring time, then for each alarm its duration and its share in percent, then
-// three counts, which read "---" until the receiver has counted for a second.
+// the monitoring time, then for each alarm (level, sync, MER, BER before Viterbi and
+// before Reed-Solomon, data errors) its time and its share in percent, then the
+// corrections before Viterbi (five a second) and before Reed-Solomon (one a second) and
+// the data errors, which read "---" until the receiver has counted for a second.
 void InstallAlarm(Receiver& r) {
-  // The time of the last clear in whole milliseconds (no decimal point to depend on a locale).
-  const auto now = [](const Receiver& rx) { return std::to_string(std::llround(rx.Seconds() * 1000)); };
-  r.Declare(kAlarmCleared, "");
-  r.On("CONF:DVBT:ALAR:RES", [now](Receiver& rx, const Command&) -> Answer {
-    rx.setSetting(kAlarmCleared, now(rx));
-    return {};
-  });
-  r.On("READ:DVBT:ALAR:STAT?", [now](Receiver& rx, const Command&) -> Answer {
-    if (rx.Setting(kAlarmCleared).value_or("").empty()) rx.setSetting(kAlarmCleared, now(rx));
-    const long long since = std::atoll(now(rx).c_str()) - std::atoll(rx.Setting(kAlarmCleared).value_or("0").c_str());
-    const long seconds = since > 0 ? static_cast<long>(since / 1000) : 0;
-    std::string report = Duration(seconds);
-    for (int alarm = 0; alarm < 6; ++alarm) report += ",0:0:0,0.0";
-    report += seconds < 1 ? ",---,---,---" : "," + std::to_string(seconds * 5) + "," + std::to_string(seconds) + ",0";
-    return report;
+  InstallAlarmRegister(r, "CONF:DVBT:ALAR:RES");
+  r.On("READ:DVBT:ALAR:STAT?", [](Receiver& rx, const Command&) -> Answer {
+    const AlarmTimes t = ReadAlarms(rx);
+    std::string report = Duration(t.monitoring);
+    for (const char* alarm : {"LEVEL", "SYNC", "MER", "BVIT", "BER", "DATA"})
+      report += "," + t.Time(alarm) + "," + t.Share(alarm);
+    if (t.monitoring < 1) return report + ",---,---,---";
+    return report + "," + std::to_string(t.monitoring * 5) + "," + std::to_string(t.monitoring) + "," +
+           std::to_string(t.Active("DATA"));
   });
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/Readings.h"
 #include "sim/Receiver.h"
 #include "sim/Scpi.h"
 #include "sim/Settings.h"
@@ -17,13 +18,6 @@ namespace vel::sim {
 namespace {
 
 std::string MeasureMode(const Receiver& rx) { return rx.Setting("SENS:ATSC:MEAS").value_or("NORM"); }
-
-bool InMode(const Receiver& rx, std::initializer_list<const char*> modes) {
-  const std::string mode = MeasureMode(rx);
-  for (const char* m : modes)
-    if (mode == m) return true;
-  return false;
-}
 
 std::string Fixed(double value, int decimals) {
   char text[64];
@@ -68,13 +62,9 @@ constexpr double kSpanEdgeMHz = 4.48;
 constexpr double kMinSpanMHz = 1.34;
 
 void InstallSpectrum(Receiver& r) {
-  r.Declare("SENS:ATSC:SPEC:AVG", "OFF", {"ON", "OFF"});
-  NumberSetting(r, "SENS:ATSC:SPEC:AVG:COUN", "10", 1, 999);
-  // Averages taken so far: the receiver has completed its count.
-  Reading(r, "READ:ATSC:SPEC:AVG:COUN?", {"SP_1", "SP_2", "SP_3", "AJIT", "PJIT"}, [](Receiver& rx) -> std::string {
-    if (rx.Setting("SENS:ATSC:SPEC:AVG").value_or("OFF") != "ON") return "1";
-    return rx.Setting("SENS:ATSC:SPEC:AVG:COUN").value_or("10");
-  });
+  // Without averaging a look takes one sweep.
+  InstallSpectrumAveraging(r, {"SENS:ATSC:MEAS", {"SENS:ATSC:MEAS", "SENS:ATSC:FREQUENCY:PILOT", "SENS:FREQ:CENT"}},
+                           {"SENS:ATSC:SPEC:AVG", "READ:ATSC:SPEC:AVG:COUN?", {"SP_1", "SP_2", "SP_3", "AJIT", "PJIT"}, "1"});
   r.Declare("SENS:ATSC:SPEC:DET", "RMS", {"MIN", "RMS", "MAX"});
 
   // The span in MHz around the channel centre: within +-4.48 MHz and at least 1.34 MHz wide.

@@ -3,6 +3,7 @@
 // integration, the lock states and the noise generator. Family Ex's receiver speaks the
 // same set. A command outside a setting's words or range is refused with a receiver
 // error and leaves the setting as it was.
+#include "sim/Readings.h"
 #include "sim/Receiver.h"
 #include "sim/Scpi.h"
 #include "sim/Settings.h"
@@ -40,11 +41,10 @@ void InstallDxSettings(Receiver& r) {
 
 // A clean, locked channel with the reference locked.
 void InstallDxStates(Receiver& r) {
-  Value(r, "READ:RF:LEVEL?", "62.4 (dBuV)");
+  LevelReading(r, "READ:RF:LEVEL?");
   Value(r, "READ:SIGNAL:RF?", "OK");
   Value(r, "READ:QAM:DEM:LOCK?", "1");
   Value(r, "READ:QAM:FEC:LOCK?", "1");
-  Value(r, "SENS:REF:UNL?", "0");
   r.On("READ:QAM:FREQUENCY:OFFSET?", [](Receiver& rx, const Command&) -> Answer {
     return rx.Setting("SENS:QAM:MEASURE:MODE").value_or("NORM") == "NORM" ? "-1250.5" : "---";
   });

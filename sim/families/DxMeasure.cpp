@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "sim/AlarmStatistics.h"
+#include "sim/Readings.h"
 #include "sim/Receiver.h"
 #include "sim/Scpi.h"
 #include "sim/Settings.h"
@@ -16,6 +18,8 @@ namespace {
 
 const char* const kMode = "SENS:QAM:MEASURE:MODE";
 const char* const kBerProgress = "SIM:STATE:QAM:BER:PROGRESS";
+// What a measurement in progress starts afresh on: the measurement mode and the tuning.
+const Running kRunning{kMode, {kMode, "SENSE:FREQUENCY:CENTER"}};
 
 std::string Mode(const Receiver& rx) { return rx.Setting(kMode).value_or("NORM"); }
 
@@ -56,9 +60,9 @@ void InstallQuality(Receiver& r) {
     return QamBerReply(rx, "0.0");
   });
   Reading(r, "READ:QAM:PACK:ERROR?", {"NORM"}, "0");
-  // Monitoring time, then each alarm's duration and share, then the corrections before
-  // Reed-Solomon and the data errors after it.
-  Reading(r, "READ:QAM:ALAR:STAT?", {}, "1:30:00,0:0:0,0.0,0:0:5,0.1,0:0:0,0.0,0:0:0,0.0,0:0:0,0.0,0:0:2,0.0,1520,0");
+  // Alarm statistics since the register was last cleared, on the receiver's own clock.
+  InstallAlarmRegister(r, "CONF:ALAR:RES");
+  InstallAlarmReport(r, "READ:QAM:ALAR:STAT?");
 }
 
 void InstallJitterAndCrest(Receiver& r) {
@@ -74,11 +78,11 @@ void InstallJitterAndCrest(Receiver& r) {
   });
   WordSetting(r, "SENS:QAM:JITT:APPL", "0", Same({"0", "1"}));
 
-  const std::set<std::string> crest = {"ADIS", "CCDF", "CENV"};
-  Reading(r, "READ:QAM:CRES:ACQ?", crest, "100");
-  Reading(r, "READ:QAM:CREST:MARGIN?", crest, "2.15");
-  Reading(r, "READ:QAM:CREST:MAX?", crest, "9.84");
-  Reading(r, "READ:QAM:CREST:CURRENT?", crest, "7.62");
+  InstallCrestAcquisition(r, kRunning,
+                          {"READ:QAM:CRES:ACQ?",
+                           {{"READ:QAM:CREST:MARGIN?", "2.15"},
+                            {"READ:QAM:CREST:MAX?", "9.84"},
+                            {"READ:QAM:CREST:CURRENT?", "7.62"}}});
   Reading(r, "READ:QAM:CCDF:PAPR?", {"CCDF", "CENV"}, "6.25");
   Reading(r, "READ:QAM:CCDF:PAPR:DELT?", {"CCDF", "CENV"}, "0.31");
 }
@@ -88,13 +92,7 @@ void InstallSpectrumResponseEcho(Receiver& r) {
   NumberSetting(r, "SENS:QAM:SPEC:FREQ:STAR", "-4.00", -4.48, 4.48);
   NumberSetting(r, "SENS:QAM:SPEC:FREQ:STOP", "4.00", -4.48, 4.48);
   WordSetting(r, "SENS:QAM:SPEC:DET", "RMS", Same({"MIN", "RMS", "MAX"}));
-  WordSetting(r, "SENS:QAM:SPEC:AVG", "OFF", Same({"OFF", "ON"}));
-  NumberSetting(r, "SENS:QAM:SPEC:AVG:COUN", "10", 1, 999);
-  // Averaging is done at once: the sweeps counted are the sweeps asked for.
-  r.On("READ:QAM:SPEC:AVG:COUN?", [](Receiver& rx, const Command&) -> Answer {
-    if (rx.Setting("SENS:QAM:SPEC:AVG").value_or("OFF") != "ON") return "0";
-    return rx.Setting("SENS:QAM:SPEC:AVG:COUN").value_or("0");
-  });
+  InstallSpectrumAveraging(r, kRunning, {"SENS:QAM:SPEC:AVG", "READ:QAM:SPEC:AVG:COUN?", {}, "0"});
   Reading(r, "READ:QAM:SPECTRUM:SHO:LOW?", spectrum, "-52.3");
   Reading(r, "READ:QAM:SPECTRUM:SHO:UPP?", spectrum, "-51.8");
 

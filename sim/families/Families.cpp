@@ -48,11 +48,13 @@ FamilyProfile Make(const Row& row) {
   return p;
 }
 
-// Option bits: 0x1 KOR-P8 (50/75 ohm input), 0x2 EAMOD, 0x20 KOR-P3 (QAM of family Ax), 0x1000 KOR-P33 (base of the
-// Cx/Dx/Ex standards), 0x2000 KOR-S6 (J.83/A/C), 0x4000 KOR-S7 (ATSC), 0x8000 KOR-S9
-// (J.83/B), 0x10000 EXTMEM, 0x2000000 EXTREF.
-constexpr uint32_t kP8 = 0x1, kEamod = 0x2, kP3 = 0x20, kP33 = 0x1000, kS6 = 0x2000, kS7 = 0x4000, kS9 = 0x8000,
-                   kExtMem = 0x10000, kExtRef = 0x2000000;
+// Option bits: 0x1 KOR-P8 (50/75 ohm input), 0x2 EAMOD, 0x20 KOR-P3 (QAM of family Ax),
+// 0x400 KOR-P21 (DVB-T), 0x1000 KOR-P33 (base of the Cx/Dx/Ex standards), 0x2000 KOR-S6
+// (J.83/A/C), 0x4000 KOR-S7 (ATSC), 0x8000 KOR-S9 (J.83/B), 0x10000 EXTMEM, 0x2000000
+// EXTREF. Each receiver carries the option of the standard it starts in, which the
+// hardware check of its family's setups asks for.
+constexpr uint32_t kP8 = 0x1, kEamod = 0x2, kP3 = 0x20, kP21 = 0x400, kP33 = 0x1000, kS6 = 0x2000, kS7 = 0x4000,
+                   kS9 = 0x8000, kExtMem = 0x10000, kExtRef = 0x2000000;
 
 }  // namespace
 
@@ -64,7 +66,7 @@ FamilyProfile AxProfile() {
 
 // An OFDM / DVB-T receiver with 7 and 8 MHz SAW filters.
 FamilyProfile BxProfile() {
-  return Make({"Bx", "100211/007", "5.05", kP8 | kEamod | kExtMem | kExtRef, {7, 8}, "SENSE:DVBT:FILTER:SAW",
+  return Make({"Bx", "100211/007", "5.05", kP8 | kEamod | kP21 | kExtMem | kExtRef, {7, 8}, "SENSE:DVBT:FILTER:SAW",
                "DVBT", {}, InstallBxCommands});
 }
 

@@ -17,7 +17,9 @@ FamilyProfile ExProfile();
 // The commands every family shares: "SYST:MODE" (the fifteen standards' words), the
 // family's SAW filter setting (only fitted filters are taken) and the common settings
 // (sim/Settings.h: route, attenuators, reference, level unit, clock). Identity, options,
-// error queue and screen buffer are the receiver's own (sim/Receiver.cpp).
+// error queue and screen buffer are the receiver's own (sim/Receiver.cpp); the level
+// reading, the measurements in progress (sim/Readings.h) and the alarm statistics
+// (sim/AlarmStatistics.h) are shared bodies that each family installs over its headers.
 void InstallStandardCommands(Receiver& r);
 
 // The QAM settings, readings, lock states and alarm statistics of an Ax receiver (Ax.cpp).

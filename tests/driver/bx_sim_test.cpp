@@ -109,7 +109,7 @@ TEST_F(BxOnSimulator, IdentityOptionsInputReferenceClockScreenAndReset) {
   EXPECT_EQ(rx.Count("*IDN?"), 1);
   // The fitted 7 and 8 MHz filters are found by probing; the filter is left as it was.
   driver.setStatusSawFilterBW(korSaw8MHz);
-  EXPECT_EQ(driver.InstalledHardware(), "KOR-P8,EAMOD,EXTMEM,EXTREF,KOR-P26,KOR-P27");
+  EXPECT_EQ(driver.InstalledHardware(), "KOR-P8,EAMOD,KOR-P21,EXTMEM,EXTREF,KOR-P26,KOR-P27");
   EXPECT_EQ(driver.InstalledHardware(), rx.Profile().OptionTokens());
   EXPECT_EQ(rx.Count("READ:INFO:DATA?"), 1);
   EXPECT_EQ(driver.StatusSawFilterBW(), korSaw8MHz);
@@ -146,7 +146,7 @@ TEST_F(BxOnSimulator, IdentityOptionsInputReferenceClockScreenAndReset) {
   EXPECT_EQ(rx.Setting("SYST:TIME"), "14,5,9");
   EXPECT_EQ(rx.Setting("SYST:DATE"), "04,3,5");
 
-  EXPECT_EQ(driver.MeasureRfLevel(), 58.3);
+  EXPECT_DOUBLE_EQ(driver.MeasureRfLevel(), -44.6);  // in the dBm set above
   EXPECT_TRUE(driver.StateSignal());
   EXPECT_TRUE(driver.ReferenceLocked());
   driver.setMeasureNoiseGenerator(12.5);

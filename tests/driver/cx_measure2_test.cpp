@@ -843,6 +843,7 @@ TEST_F(CxMeasure2OnSimulator, SpectrumSegmentsPilotResponsesGhostPatternAndJitte
   EXPECT_EQ(driver.MeasureFdSpectrumDetector(), korMAX);
   driver.setMeasureFdSpectrumAverageCount(16);
   EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 16);
+  EXPECT_EQ(driver.MeasureFdSpectrumAverage(), 10);  // ten sweeps a look, up to the count
   EXPECT_EQ(driver.MeasureFdSpectrumAverage(), 16);
   driver.setMeasureFdSpectrumAverageCount(0);
   EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 0);

@@ -5,6 +5,8 @@
 // instantiates the suite with it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "driver/qam/clsKorQam.h"
 #include "tests/driver/CxSimFixture.h"
 
@@ -85,7 +87,7 @@ TYPED_TEST_P(QamOnSimulator, ConfiguresTheReceiverAndReadsEverySettingBack) {
   EXPECT_FALSE(driver.MeasureCarrierLoopOutOfLock());
   EXPECT_FALSE(driver.MeasureMpegTsUnSync());
   EXPECT_TRUE(driver.ReferenceLocked());
-  EXPECT_EQ(driver.MeasureRfLevel(), 62.4);
+  EXPECT_EQ(driver.MeasureRfLevel(), 2.4);  // in the dBmV set above
   driver.setMeasureMode(korNORM);
   EXPECT_EQ(driver.MeasureFrequencyOffset(), -1250.5);
   EXPECT_TRUE(rx.Errors().empty()) << rx.Errors().front();
@@ -125,13 +127,26 @@ TYPED_TEST_P(QamOnSimulator, ReadsTheMeasurementsInTheirModes) {
   EXPECT_EQ(driver.MeasureTsBitrate(), 38.1);
   EXPECT_EQ(F::ErrorRatio(driver), F::kErrorRatio);
   EXPECT_EQ(F::ErrorsPerSecond(driver), F::kErrorsPerSecond);
+  // The report counts on the receiver's clock from the clear, which the receiver may
+  // handle before or after the driver's 3 s pause.
+  rx.setClock([] { return GetClock().Monotonic(); });
+  driver.AlarmRegisterClear();
+  this->clock->Sleep(60);
   auto report = driver.AlarmStatistics();
   ASSERT_TRUE(report);
-  EXPECT_DOUBLE_EQ(report->MonitoringTime(), 0.0625);
-  driver.AlarmRegisterClear();
+  const long monitored = std::lround(report->MonitoringTime() * 86400);
+  EXPECT_GE(monitored, 60);
+  EXPECT_LE(monitored, 63);
+  EXPECT_EQ(report->MpegTsSync(), 0);
+  EXPECT_EQ(report->MpegDataError(), 0);
+  EXPECT_EQ(report->CorrCntBeforeRs(), 3 * monitored);
 
   driver.setMeasureMode(korCCDF);
-  EXPECT_EQ(driver.MeasureTdCrestFactorAqu(), 100);
+  EXPECT_EQ(driver.MeasureTdCcdfCrestFactorMax(), 0);  // not acquired yet
+  EXPECT_EQ(driver.Prefix().ToString(), "---");
+  int16_t progress = 0;
+  for (int look = 0; look < 5 && progress < 100; ++look) progress = driver.MeasureTdCrestFactorAqu();
+  EXPECT_EQ(progress, 100);
   EXPECT_EQ(driver.MeasureTdCcdfCrestFactorMargin(), 2.15);
   EXPECT_EQ(driver.MeasureTdCcdfCrestFactorMax(), 9.84);
   EXPECT_EQ(driver.MeasureTdCcdfCrestFactorCurrent(), 7.62);
@@ -153,7 +168,10 @@ TYPED_TEST_P(QamOnSimulator, ReadsTheMeasurementsInTheirModes) {
   EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 0);
   driver.setMeasureFdSpectrumAverageCount(50);
   EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 50);
-  EXPECT_EQ(driver.MeasureFdSpectrumAverage(), 50);
+  EXPECT_EQ(driver.MeasureFdSpectrumAverage(), 10);  // ten sweeps a look, up to the count
+  int16_t taken = 0;
+  for (int look = 0; look < 10 && taken < 50; ++look) taken = driver.MeasureFdSpectrumAverage();
+  EXPECT_EQ(taken, 50);
   driver.setMeasureFdSpectrumAverageCount(0);
   EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 0);
   driver.setMeasureMode(korAPH);

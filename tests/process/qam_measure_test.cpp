@@ -46,8 +46,8 @@ TEST_F(QamMeasure, OneChannelWithEveryTypeTellsTheMainWindowEachStage) {
   }
   EXPECT_EQ(Cell(MP_RFLEV), "|62.4");
   EXPECT_EQ(Cell(MP_FREQOFF), "|-1250.5");
-  // The simulator's monitoring time stands still: nothing could be counted.
-  EXPECT_EQ(Cell(MP_SY), "|100.0");
+  // A clean channel: the monitoring time grew on the receiver's clock, no sync loss in it.
+  EXPECT_EQ(Cell(MP_SY), "|0.0");
 
   // The same frequency again: no tuning, no BER reset, the symbol rate still sent.
   Mark();

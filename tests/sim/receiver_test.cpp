@@ -404,7 +404,8 @@ TEST(SimReceiver, TestCommandsOverTheWire) {
 
   // A malformed test command queues a syntax error; an unknown one an undefined header.
   const char* bad[] = {"SIM:DELAY x", "SIM:DELAY -5", "SIM:FAULT", "SIM:FAULT DASH", "SIM:FAULT DASH A?,0",
-                       "SIM:ERROR 5", "SIM:OPTIONS z", "SIM:SAW 5", "SIM:REPLY"};
+                       "SIM:ERROR 5", "SIM:OPTIONS z", "SIM:SAW 5", "SIM:REPLY", "SIM:ALARM SYNC",
+                       "SIM:ALARM NOISE,5", "SIM:ALARM SYNC,150", "SIM:ALARM SYNC,1,5%"};
   for (const char* line : bad) {
     Receiver r;
     EXPECT_FALSE(r.Process(line).hasReply) << line;
@@ -414,7 +415,10 @@ TEST(SimReceiver, TestCommandsOverTheWire) {
   r.Process("SIM:BOGUS 1");
   EXPECT_EQ(r.Errors(), (std::vector<std::string>{"-113,\"Undefined header\""}));
 
+  rx.Process("SIM:ALARM sync,12.5");
+  EXPECT_EQ(rx.AlarmShare("SYNC"), 12.5);
   rx.Process("SIM:RESET");
+  EXPECT_EQ(rx.AlarmShare("SYNC"), 0);
   EXPECT_EQ(rx.Query("*IDN?"), "QADMON,KOR,100123/004,5.05");
   EXPECT_EQ(rx.Query("SENSE:ATSC:FILTER:SAW?"), "OFF");
   EXPECT_EQ(rx.Count("SENSE:ATSC:FILTER:SAW?"), 1);
