@@ -1,5 +1,7 @@
-// The demo that scripts/run opens, measured by the family Cx plug-in against the
-// simulated receiver that korsim serves.
+// The demos that scripts/run opens (VELMAR_DEMO_FAMILY=Ax|Bx|Cx|Dx|Ex), each measured by
+// its family's plug-in against the simulated receiver that `korsim --family X` serves,
+// unchanged: the hardware check passes, the receiver is configured from the setup, and a
+// snapshot fills every cell the setup measures with what a receiver gives.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,9 +9,9 @@
 #include <string>
 
 #include "app/frmMain.h"
-#include "platform/runtime/Clock.h"
 #include "interfaces/Velface.h"
-#include "sim/FamilyProfile.h"
+#include "platform/runtime/Clock.h"
+#include "sim/Readings.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "tests/app/AppFixture.h"
@@ -17,172 +19,104 @@
 namespace vel {
 namespace {
 
-class Demo : public test::AppFixture {};
+struct DemoRow {
+  const char* family;
+  int32_t mode;  // the settings file's standard, as scripts/run writes it
+  const char* file;
+  int16_t last;          // the family's last parameter type
+  int16_t status;        // the status cell's type
+  int32_t channels;      // the demo's channel count, 0: any
+  const char* sawQuery;  // the demo's SAW filter as the receiver holds it
+  const char* saw;
+  const char* levelUnit;  // the demo's level unit as the receiver holds it
+  const char* qamOrder;   // the order of QAM set, where the family has one
+};
 
-TEST_F(Demo, PassesTheHardwareCheckAndMeasuresEveryChannelOfTheSimulatedReceiver) {
+std::string PrintName(const ::testing::TestParamInfo<DemoRow>& info) { return info.param.family; }
+
+const DemoRow kDemos[] = {
+    {"Ax", 4, "demo_ax.vms", 30, 13, 4, "SENSE:QAM:FILTER:SAW?", "MHZ8", "DBMV", nullptr},
+    {"Bx", 13, "demo_bx.vms", 59, 15, 0, "SENSE:DVBT:FILTER:SAW?", "MHZ8", "DBUV", nullptr},
+    {"Cx", 14, "demo.vms", 57, 17, 0, "SENSE:ATSC:FILTER:SAW?", "MHZ8", "DBM", nullptr},
+    {"Dx", 6, "demo_dx.vms", 55, 15, 0, "SENSE:QAM:FILTER:SAW?", "MHZ8", "DBMV", "64"},
+    {"Ex", 7, "demo_ex.vms", 55, 15, 0, "SENSE:QAM:FILTER:SAW?", "MHZ6", "DBMV", "64"},
+};
+
+// "dBµV" as the receiver writes it, "dBuV".
+std::string ReceiverUnit(std::string unit) {
+  const std::string micro = "\u00b5";
+  for (size_t at = unit.find(micro); at != std::string::npos; at = unit.find(micro)) unit.replace(at, micro.size(), "u");
+  return unit;
+}
+
+class Demo : public test::AppFixture, public ::testing::WithParamInterface<DemoRow> {};
+
+INSTANTIATE_TEST_SUITE_P(Families, Demo, ::testing::ValuesIn(kDemos), PrintName);
+
+TEST_P(Demo, PassesTheHardwareCheckConfiguresTheReceiverAndFillsEverySelectedCell) {
+  const DemoRow& row = GetParam();
+  const std::string family = row.family;
   const char* demo = std::getenv("VELMAR_DEMO_SETUP");
   const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
-  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocCx.so"))
-    GTEST_SKIP() << "the family Cx plug-in is not built";
+  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelproc" + family + ".so"))
+    GTEST_SKIP() << "the family " << family << " plug-in is not built";
   ScopedVirtualClock clock;
-  sim::Receiver rx;  // the receiver korsim serves
+  sim::Receiver rx(family);  // what korsim --family serves
+  // Its statistics count on the test's clock, as a receiver's own clock runs on during the
+  // program's waits.
+  rx.setClock([] { return GetClock().Monotonic(); });
   sim::Server server(rx);
   const uint16_t port = server.ListenTcp();
   server.Start();
-  home.Write("Velmar.ini", "[Hardware]\nModel=Cx\nMode=14\n[Options]\nAutoName=1\n[Comms]\n"
-                           "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
+  home.Write("Velmar.ini", "[Hardware]\nModel=" + family + "\nMode=" + std::to_string(row.mode) +
+                               "\n[Options]\nAutoName=1\n[Comms]\n"
+                               "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
                                std::to_string(port) + "\n");
-  std::filesystem::copy_file(demo, home / "demo.vms");
+  std::filesystem::copy_file(std::filesystem::path(demo).parent_path() / row.file, home / row.file);
 
   frmMain w;
   setMainWindow(&w);
-  w.Form_Load(home / "demo.vms");
+  w.Form_Load(home / row.file);
   ASSERT_TRUE(w.HasProcessObjects());
-  ASSERT_EQ(w.Setup()->FullPath(), home / "demo.vms");
+  ASSERT_EQ(w.Setup()->FullPath(), home / row.file);
+  ISetup& setup = *w.Setup();
+  IMeasure& measure = *w.Measure();
+  EXPECT_EQ(setup.Last(), row.last);
   w.Snapshot();
+  // The hardware check passed and the receiver was configured from the setup.
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
   EXPECT_EQ(w.StatusPanel(1), "Measurement complete");
-  EXPECT_EQ(rx.Query("SENSE:ATSC:FILTER:SAW?"), "MHZ8") << "the demo's SAW filter";
-  for (int32_t channel = 1; channel <= w.Setup()->ListSize(); ++channel)
-    EXPECT_TRUE(w.Measure()->Measured(channel)) << "channel " << channel;
-  setMainWindow(nullptr);
-  server.Stop();
-}
-
-// The DVB-T demo (VELMAR_DEMO_FAMILY=Bx scripts/run) with the family Bx plug-in against the
-// simulated Bx receiver, given the DVB-T option: the hardware check passes, the
-// receiver is configured from the setup and every channel of the list is measured.
-TEST_F(Demo, TheDvbTDemoConfiguresTheSimulatedReceiverAndMeasuresEveryChannel) {
-  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
-  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
-  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocBx.so"))
-    GTEST_SKIP() << "the family Bx plug-in is not built";
-  ScopedVirtualClock clock;
-  sim::FamilyProfile profile = sim::FamilyProfile::ForFamily("Bx");
-  profile.optionMask |= 0x400;  // KOR-P21, the DVB-T standard
-  sim::Receiver rx(profile);
-  sim::Server server(rx);
-  const uint16_t port = server.ListenTcp();
-  server.Start();
-  home.Write("Velmar.ini", "[Hardware]\nModel=Bx\nMode=13\n[Options]\nAutoName=1\n[Comms]\n"
-                           "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
-                               std::to_string(port) + "\n");
-  std::filesystem::copy_file(std::filesystem::path(demo).parent_path() / "demo_bx.vms", home / "demo_bx.vms");
-
-  frmMain w;
-  setMainWindow(&w);
-  w.Form_Load(home / "demo_bx.vms");
-  ASSERT_TRUE(w.HasProcessObjects());
-  ASSERT_EQ(w.Setup()->FullPath(), home / "demo_bx.vms");
-  EXPECT_EQ(w.Setup()->Last(), 59);
-  w.Snapshot();
-  EXPECT_EQ(rx.Count("SYST:RES"), 1) << "SetConfiguration ran";
-  EXPECT_EQ(rx.Query("SENSE:DVBT:FILTER:SAW?"), "MHZ8");
-  EXPECT_EQ(rx.Query("UNIT:LEVEL:POWER?"), "DBUV") << "the demo's level unit";
-  EXPECT_EQ(w.StatusPanel(1), "Measurement complete");
-  ASSERT_GT(w.Setup()->ListSize(), 0);
-  for (int32_t channel = 1; channel <= w.Setup()->ListSize(); ++channel) {
-    EXPECT_TRUE(w.Measure()->Measured(channel)) << "channel " << channel;
-    EXPECT_EQ(w.Measure()->Result(rfValue, 15, channel), "Done") << "channel " << channel;
-  }
-  setMainWindow(nullptr);
-  server.Stop();
-}
-
-// The QAM demos (VELMAR_DEMO_FAMILY=Ex or Dx scripts/run) with their family's plug-in
-// against the simulated receiver of that family: the hardware check passes and the
-// receiver is configured from the setup and every channel of the list is measured.
-TEST_F(Demo, TheQamDemosConfigureTheSimulatedReceiverAndMeasureEveryChannel) {
-  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
-  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
-  struct Row {
-    const char* family;
-    int32_t mode;
-    const char* file;
-    const char* saw;
-    const char* order;
-  } rows[] = {
-      {"Ex", 7, "demo_ex.vms", "MHZ6", "64"},
-      {"Dx", 6, "demo_dx.vms", "MHZ8", "64"},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.family);
-    const std::string family = r.family;
-    if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelproc" + family + ".so"))
-      GTEST_SKIP() << "the family " << family << " plug-in is not built";
-    ScopedVirtualClock clock;
-    sim::Receiver rx(sim::FamilyProfile::ForFamily(family));
-    sim::Server server(rx);
-    const uint16_t port = server.ListenTcp();
-    server.Start();
-    home.Write("Velmar.ini", "[Hardware]\nModel=" + family + "\nMode=" + std::to_string(r.mode) +
-                                 "\n[Options]\nAutoName=1\n[Comms]\n"
-                                 "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
-                                 std::to_string(port) + "\n");
-    std::filesystem::copy_file(std::filesystem::path(demo).parent_path() / r.file, home / r.file,
-                               std::filesystem::copy_options::overwrite_existing);
-    {
-      frmMain w;
-      setMainWindow(&w);
-      w.Form_Load(home / r.file);
-      ASSERT_TRUE(w.HasProcessObjects());
-      ASSERT_EQ(w.Setup()->FullPath(), home / r.file);
-      EXPECT_EQ(w.Setup()->Last(), 55);
-      w.Snapshot();
-      EXPECT_EQ(rx.Count("SYSTEM:RESET"), 1) << "SetConfiguration ran";
-      EXPECT_EQ(rx.Query("SENSE:QAM:FILTER:SAW?"), r.saw);
-      EXPECT_EQ(rx.Query("SENSE:QAM:ORDER?"), r.order);
-      EXPECT_EQ(rx.Query("UNIT:LEVEL:POWER?"), "DBMV") << "the demo's level unit";
-      EXPECT_EQ(w.StatusPanel(1), "Measurement complete");
-      ASSERT_GT(w.Setup()->ListSize(), 0);
-      for (int32_t channel = 1; channel <= w.Setup()->ListSize(); ++channel) {
-        EXPECT_TRUE(w.Measure()->Measured(channel)) << "channel " << channel;
-        EXPECT_EQ(w.Measure()->Result(rfValue, 15, channel), "Done") << "channel " << channel;
-      }
-      setMainWindow(nullptr);
-    }
-    boxes.clear();
-    server.Stop();
-  }
-}
-
-// The DVB-C demo (VELMAR_DEMO_FAMILY=Ax scripts/run) with the family Ax plug-in against the
-// simulated Ax receiver: configured from the setup, every channel of the list measured.
-TEST_F(Demo, TheDvbCDemoConfiguresTheSimulatedReceiverAndMeasuresEveryChannel) {
-  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
-  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
-  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocAx.so"))
-    GTEST_SKIP() << "the family Ax plug-in is not built";
-  ScopedVirtualClock clock;
-  sim::Receiver rx(sim::FamilyProfile::ForFamily("Ax"));
-  sim::Server server(rx);
-  const uint16_t port = server.ListenTcp();
-  server.Start();
-  home.Write("Velmar.ini", "[Hardware]\nModel=Ax\nMode=4\n[Options]\nAutoName=1\n[Comms]\n"
-                           "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
-                               std::to_string(port) + "\n");
-  std::filesystem::copy_file(std::filesystem::path(demo).parent_path() / "demo_ax.vms", home / "demo_ax.vms");
-
-  frmMain w;
-  setMainWindow(&w);
-  w.Form_Load(home / "demo_ax.vms");
-  ASSERT_TRUE(w.HasProcessObjects());
-  ASSERT_EQ(w.Setup()->FullPath(), home / "demo_ax.vms");
-  EXPECT_EQ(w.Setup()->Last(), 30);
-  w.Snapshot();
-  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
   EXPECT_EQ(rx.Count("SYSTEM:RESET"), 1) << "SetConfiguration ran";
-  EXPECT_EQ(rx.Query("SENSE:QAM:FILTER:SAW?"), "MHZ8");
-  EXPECT_EQ(w.StatusPanel(1), "Measurement complete");
-  ASSERT_EQ(w.Setup()->ListSize(), 4);
-  for (int32_t channel = 1; channel <= w.Setup()->ListSize(); ++channel) {
-    EXPECT_TRUE(w.Measure()->Measured(channel)) << "channel " << channel;
-    EXPECT_EQ(w.Measure()->Result(rfValue, 13, channel), "Done") << "channel " << channel;
-    // Locked: the RF level, the locks and the MER are read.
-    EXPECT_FALSE(w.Measure()->Result(rfValue, 15, channel).empty()) << "channel " << channel;
-    EXPECT_EQ(w.Measure()->Result(rfPrefix, 19, channel), "OK") << "channel " << channel;
-    EXPECT_EQ(w.Measure()->Result(rfPrefix, 20, channel), "OK") << "channel " << channel;
-    EXPECT_FALSE(w.Measure()->Result(rfValue, 27, channel).empty()) << "channel " << channel;
+  EXPECT_EQ(rx.Query(row.sawQuery), row.saw);
+  EXPECT_EQ(rx.Query("UNIT:LEVEL:POWER?"), row.levelUnit);
+  if (row.qamOrder) { EXPECT_EQ(rx.Query("SENSE:QAM:ORDER?"), row.qamOrder); }
+
+  ASSERT_GT(setup.ListSize(), 0);
+  if (row.channels) { EXPECT_EQ(setup.ListSize(), row.channels); }
+  const std::string level = sim::LevelReply(rx);  // "2.4 (dBmV)"
+  for (int32_t channel = 1; channel <= setup.ListSize(); ++channel) {
+    SCOPED_TRACE("channel " + std::to_string(channel));
+    EXPECT_TRUE(measure.Measured(channel));
+    EXPECT_EQ(measure.Result(rfValue, row.status, channel), "Done");
+    for (int16_t t = setup.LastStatic() + 1; t <= setup.Last(); ++t) {
+      if (!setup.Parameter(MP_MEASURE, t)) continue;
+      const std::string caption = setup.Caption(t);
+      const std::string prefix = measure.Result(rfPrefix, t, channel);
+      const std::string value = measure.Result(rfValue, t, channel);
+      SCOPED_TRACE(caption + ": \"" + prefix + "\" \"" + value + "\"");
+      // Filled: a value, or a state alone (a lock or sync cell's "OK").
+      EXPECT_NE(prefix, "---");
+      if (value.empty()) { EXPECT_EQ(prefix, "OK"); }
+      // A clean channel: no error time, and never the 100 % of a statistics that did not grow.
+      if (caption.find("Err") != std::string::npos) { EXPECT_NE(value, "100.0"); }
+      if (caption.ends_with("Errors (%)")) { EXPECT_EQ(value, "0.0"); }
+      // The level in the unit the caption names, as the receiver set to it answered it.
+      if (caption.starts_with("RF Level (")) {
+        const std::string unit = caption.substr(caption.find('('));
+        EXPECT_EQ(level.substr(level.find('(')), ReceiverUnit(unit));
+        EXPECT_EQ(value, level.substr(0, level.find(' ')));
+      }
+    }
   }
   setMainWindow(nullptr);
   server.Stop();
