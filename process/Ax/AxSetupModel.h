@@ -1,5 +1,5 @@
 #pragma once
-// The family Ax setup: the shared model and static settings plus the QAM demodulator's
+// The family Ax setup: the shared model and static settings with the QAM demodulator's
 // order of QAM and roll-off factor. Plain data; clsSetup puts the plug-in interfaces on it.
 #include <cstdint>
 #include <optional>
@@ -20,22 +20,12 @@ const process::SetupTraits& AxTraits();
 // match its beginning and its end, so either filter passes for either width.
 std::optional<std::string> AxSawFilterToken(int32_t sawBw);
 
-class AxSetupModel : public process::FamilyModel<AxSetupModel, process::SharedSettingsModel> {
+// The order of QAM is a KorStatusOrderOfQams (4 to 256, 0 when the receiver chooses the
+// order itself), the roll-off a KorSpecFuncRolloffFactors (12 to 30 hundredths).
+class AxSetupModel : public process::FamilyModel<AxSetupModel, process::QamSettingsModel> {
  public:
   // A new setup with the family's defaults and the changed flag cleared.
   AxSetupModel();
-
-  // KorStatusOrderOfQams: 4 to 256, 0 when the receiver chooses the order itself.
-  // Stored without a range test.
-  int32_t OrderOfQam() const { return mOrderOfQam; }
-  void setOrderOfQam(int32_t v) { SetStored(mOrderOfQam, v); }
-  // KorSpecFuncRolloffFactors: the roll-off in hundredths (12 to 30); any value is kept.
-  int32_t RollOffFactor() const { return mRollOffFactor; }
-  void setRollOffFactor(int32_t v) { SetStored(mRollOffFactor, v); }
-
- private:
-  int32_t mOrderOfQam = 0;
-  int32_t mRollOffFactor = 0;
 };
 
 }  // namespace vel::process::ax

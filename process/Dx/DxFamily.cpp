@@ -1,18 +1,18 @@
 #include "process/Dx/DxFamily.h"
 
 #include "interfaces/Velface.h"
-#include "process/Ex/QamSetupFile.h"
-#include "process/Ex/QamSetupModel.h"
+#include "process/qam/QamSetupFile.h"
+#include "process/qam/QamSetupModel.h"
 
 namespace vel::process::dx {
 
 const process::SetupTraits& DxTraits() {
-  static const process::SetupTraits traits = ex::QamTraits("Dx", "Packet Err Ratio", "Packet Err / s");
+  static const process::SetupTraits traits = qam::QamTraits("Dx", "Packet Err Ratio", "Packet Err / s");
   return traits;
 }
 
-const ex::QamFamily& DxFamily() {
-  static const ex::QamFamily family{.Tag = "Dx",
+const qam::QamFamily& DxFamily() {
+  static const qam::QamFamily family{.Tag = "Dx",
                                     .LibraryTitle = "VelprocDx",
                                     .Traits = &DxTraits(),
                                     .DefaultSymbolRate = 6.9,
@@ -26,7 +26,7 @@ const ex::QamFamily& DxFamily() {
 }
 
 const process::SetupFileLayout& DxFileLayout() {
-  static const process::SetupFileLayout layout = ex::MakeQamFileLayout(DxFamily());
+  static const process::SetupFileLayout layout = qam::MakeQamFileLayout(DxFamily());
   return layout;
 }
 

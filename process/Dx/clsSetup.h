@@ -1,13 +1,13 @@
 #pragma once
 // clsSetup of VelprocDx: the J.83/A and /C setup that the main program creates as
-// "VelprocDx.clsSetup". It is the QAM setup (process/Ex/QamSetup.h) with family Dx's row
+// "VelprocDx.clsSetup". It is the QAM setup (process/qam/QamSetup.h) with family Dx's row
 // and file layout, on a clsKorDx, reading packet errors for types 22 and 23.
 #include "driver/Dx/clsKorDx.h"
-#include "process/Ex/QamSetup.h"
+#include "process/qam/QamSetup.h"
 
 namespace vel::process::dx {
 
-class clsSetup : public ex::QamSetup {
+class clsSetup : public qam::QamSetup {
  public:
   clsSetup();
 

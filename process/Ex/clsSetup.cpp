@@ -1,6 +1,6 @@
 #include "process/Ex/clsSetup.h"
 
-#include "process/Ex/QamSetupFile.h"
+#include "process/Ex/ExFamily.h"
 
 namespace vel::process::ex {
 

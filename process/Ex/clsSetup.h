@@ -1,13 +1,13 @@
 #pragma once
 // clsSetup of VelprocEx: the J.83/B setup that the main program creates as
-// "VelprocEx.clsSetup". It is the QAM setup (QamSetup.h) with family Ex's row and file
-// layout, on a clsKorEx, reading segment errors for types 22 and 23.
+// "VelprocEx.clsSetup". It is the QAM setup (process/qam/QamSetup.h) with family Ex's row
+// and file layout, on a clsKorEx, reading segment errors for types 22 and 23.
 #include "driver/Ex/clsKorEx.h"
-#include "process/Ex/QamSetup.h"
+#include "process/qam/QamSetup.h"
 
 namespace vel::process::ex {
 
-class clsSetup : public QamSetup {
+class clsSetup : public qam::QamSetup {
  public:
   clsSetup();
 

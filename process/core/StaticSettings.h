@@ -74,6 +74,23 @@ class SharedSettingsModel : public SetupModel {
   int32_t mMaxSettlingTime = 0;
 };
 
+// The shared settings with a QAM demodulator's two: the order of QAM and the roll-off
+// factor in hundredths. Stored without a range test (each family's receiver has its own
+// orders and factors); a let marks the setup changed when the value differs.
+class QamSettingsModel : public SharedSettingsModel {
+ public:
+  using SharedSettingsModel::SharedSettingsModel;
+
+  int32_t OrderOfQam() const { return mOrderOfQam; }
+  void setOrderOfQam(int32_t v) { SetStored(mOrderOfQam, v); }
+  int32_t RollOffFactor() const { return mRollOffFactor; }
+  void setRollOffFactor(int32_t v) { SetStored(mRollOffFactor, v); }
+
+ private:
+  int32_t mOrderOfQam = 0;
+  int32_t mRollOffFactor = 0;
+};
+
 // ---- setup file ----
 
 // A [Static Settings] key over a member pair of the family model M: a whole number (a

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "process/Dx/clsSetup.h"
-#include "process/Ex/QamMeasure.h"
+#include "process/qam/QamMeasure.h"
 #include "sim/Receiver.h"
 #include "tests/driver/DriverFixture.h"
 #include "tests/process/CallLog.h"
@@ -21,7 +21,7 @@
 
 namespace vel::test {
 
-using namespace process::ex;
+using namespace process::qam;
 
 // A family's setup with the measuring side's memory in reach.
 template <class Setup>

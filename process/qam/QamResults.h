@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "process/Ex/QamSetupModel.h"
+#include "process/qam/QamSetupModel.h"
 #include "process/core/ResultsTable.h"
 
-namespace vel::process::ex {
+namespace vel::process::qam {
 
 // Fills the fixed cells of row `lngRow` from the channel list (the table has cleared it).
 void FillResultRow(const QamSetupModel& setup, process::ResultsTable& results, int32_t lngRow);
@@ -20,4 +20,4 @@ void FillResultRow(const QamSetupModel& setup, process::ResultsTable& results, i
 std::vector<std::string> ResultsStaticLines(const QamSetupModel& setup, const std::string& sep,
                                             bool blnFreqAxisIsX);
 
-}  // namespace vel::process::ex
+}  // namespace vel::process::qam

@@ -1,14 +1,15 @@
 #pragma once
 // What tells the two J.83 QAM families apart on one code base: family Ex (J.83/B, 64- and
 // 256-QAM) and family Dx (J.83/A and /C, 4- to 256-QAM). Everything else of the setup,
-// its file, its results and its dialog is the same code over one of these rows.
+// its file, its results and its dialog is the same code over one of these rows; each
+// family's row is in its own folder (process/Ex/ExFamily.cpp, process/Dx/DxFamily.cpp).
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "process/core/SetupModel.h"
 
-namespace vel::process::ex {
+namespace vel::process::qam {
 
 struct QamFamily {
   std::string Tag;                 // "Ex": [Hardware] "Model", "Velproc" + Tag + ".clsSetup"
@@ -31,7 +32,4 @@ struct QamFamily {
   int16_t ConfiguredMode = 0;
 };
 
-// Family Ex (process/Ex) and family Dx (process/Dx).
-const QamFamily& ExFamily();
-
-}  // namespace vel::process::ex
+}  // namespace vel::process::qam

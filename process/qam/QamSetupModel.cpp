@@ -1,8 +1,8 @@
-#include "process/Ex/QamSetupModel.h"
+#include "process/qam/QamSetupModel.h"
 
 #include "interfaces/Velface.h"
 
-namespace vel::process::ex {
+namespace vel::process::qam {
 
 namespace {
 
@@ -82,27 +82,6 @@ process::SetupTraits QamTraits(const std::string& tag, const std::string& captio
   return t;
 }
 
-const process::SetupTraits& ExTraits() {
-  static const process::SetupTraits traits = QamTraits("Ex", "Seg Err Ratio", "Seg Err / s");
-  return traits;
-}
-
-const QamFamily& ExFamily() {
-  static const QamFamily family{.Tag = "Ex",
-                                .LibraryTitle = "VelprocEx",
-                                .Traits = &ExTraits(),
-                                .DefaultSymbolRate = 5.056941,
-                                .RollOffFactor = 18,  // korRof0_18
-                                .ModeReadDefault = vmJ83B,
-                                .QamOrders = {64, 256},
-                                .OrderSetsDefaults = true,
-                                .BerCodeRate = true,
-                                .ReceiverModes = {vmJ83B},
-                                .ModeError = "Kor must be in J.83/B Demod. mode",
-                                .ConfiguredMode = vmJ83B};
-  return family;
-}
-
 QamSetupModel::QamSetupModel(const QamFamily& family) : FamilyModel(*family.Traits), mFamily(&family) {
   // The order of a new setup: static settings, one channel row, the type table. The
   // setters mark the setup changed; the last step clears the mark.
@@ -128,4 +107,4 @@ QamSetupModel::QamSetupModel(const QamFamily& family) : FamilyModel(*family.Trai
   SetDirty(false);
 }
 
-}  // namespace vel::process::ex
+}  // namespace vel::process::qam

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "driver/qam/clsKorQam.h"
-#include "process/Ex/QamMeasure.h"
-#include "process/Ex/QamSetupModel.h"
+#include "process/qam/QamMeasure.h"
+#include "process/qam/QamSetupModel.h"
 #include "process/core/ProcessPlugin.h"
 
-namespace vel::process::ex {
+namespace vel::process::qam {
 
 class QamSetup : public process::ProcessPlugin<QamSetup, QamSetupModel, driver::qam::clsKorQam, QamMeasuringSide> {
  public:
@@ -48,4 +48,4 @@ class QamSetup : public process::ProcessPlugin<QamSetup, QamSetupModel, driver::
   driver::qam::clsKorQam& QamKor() override { return Kor(); }
 };
 
-}  // namespace vel::process::ex
+}  // namespace vel::process::qam

@@ -13,14 +13,16 @@
 #include "platform/win/Locale.h"
 #include "process/Dx/DxFamily.h"
 #include "process/Dx/clsSetup.h"
+#include "process/Ex/ExFamily.h"
 #include "process/Ex/clsSetup.h"
-#include "process/Ex/QamResults.h"
-#include "process/Ex/QamSetupModel.h"
 #include "process/core/ResultsFile.h"
 #include "process/core/ResultsTable.h"
+#include "process/qam/QamResults.h"
+#include "process/qam/QamSetupModel.h"
 
 using namespace vel;
-using namespace vel::process::ex;
+using namespace vel::process::qam;
+using vel::process::ex::ExFamily;
 using setuptest::Join;
 using setuptest::Rows;
 using setuptest::TempDir;
@@ -30,7 +32,7 @@ namespace {
 // The setup with its results table and results file, as IMeasure reaches them.
 class ResultsSetup : public QamSetupModel {
  public:
-  using QamSetupModel::QamSetupModel;
+  explicit ResultsSetup(const QamFamily& family = ExFamily()) : QamSetupModel(family) {}
   void ResetMeasurement(int32_t lngItem = 0) {
     mTable.Reset(ListSize(), lngItem, [this](int32_t row) { FillResultRow(*this, mTable, row); });
   }

@@ -1,9 +1,9 @@
 // The receiver configuration of the QAM setups: the static settings written to the
 // receiver in the receiver's order, or read back from it ("Use Local Settings").
-#include "process/Ex/QamSetup.h"
+#include "process/qam/QamSetup.h"
 #include "process/core/ReceiverConfiguration.h"
 
-namespace vel::process::ex {
+namespace vel::process::qam {
 
 using namespace driver::qam;
 namespace config = process::config;
@@ -62,4 +62,4 @@ bool QamSetup::SetConfiguration() {
                            }));
 }
 
-}  // namespace vel::process::ex
+}  // namespace vel::process::qam

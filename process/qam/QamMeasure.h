@@ -15,11 +15,11 @@
 #include <string>
 
 #include "driver/qam/clsKorQam.h"
-#include "process/Ex/QamSetupModel.h"
+#include "process/qam/QamSetupModel.h"
 #include "process/core/MeasureGroups.h"
 #include "process/core/MeasuringSide.h"
 
-namespace vel::process::ex {
+namespace vel::process::qam {
 
 // The measuring side's types of a QAM setup: the fixed columns to the last type, the status
 // cell and the lock-state cells of the reference, the carrier and the transport stream.
@@ -72,4 +72,4 @@ class QamMeasuringSide : public process::MeasuringSide {
   void Closing(Call& c);
 };
 
-}  // namespace vel::process::ex
+}  // namespace vel::process::qam

@@ -1,9 +1,9 @@
-#include "process/Ex/QamSetupFile.h"
+#include "process/qam/QamSetupFile.h"
 
-#include "process/Ex/QamSetupModel.h"
+#include "process/qam/QamSetupModel.h"
 #include "process/core/StaticSettings.h"
 
-namespace vel::process::ex {
+namespace vel::process::qam {
 
 process::SetupFileLayout MakeQamFileLayout(const QamFamily& family) {
   using process::KeyForm;
@@ -54,9 +54,4 @@ process::SetupFileLayout MakeQamFileLayout(const QamFamily& family) {
   return l;
 }
 
-const process::SetupFileLayout& ExFileLayout() {
-  static const process::SetupFileLayout layout = MakeQamFileLayout(ExFamily());
-  return layout;
-}
-
-}  // namespace vel::process::ex
+}  // namespace vel::process::qam

@@ -4,7 +4,7 @@
 // segment errors at 22 and 23, family Dx (J.83/A and /C) packet errors (process/Dx).
 #include <cstdint>
 
-namespace vel::process::ex {
+namespace vel::process::qam {
 
 enum MP_TYPES : int16_t {
   MP_FIRST = 1,
@@ -69,4 +69,4 @@ enum MP_TYPES : int16_t {
   MP_LAST = 55,
 };
 
-}  // namespace vel::process::ex
+}  // namespace vel::process::qam

@@ -18,12 +18,15 @@
 #include "platform/win/Locale.h"
 #include "platform/win/Profile.h"
 #include "process/Dx/DxFamily.h"
-#include "process/Ex/QamSetupFile.h"
-#include "process/Ex/QamSetupModel.h"
+#include "process/Ex/ExFamily.h"
 #include "process/core/SetupFile.h"
+#include "process/qam/QamSetupFile.h"
+#include "process/qam/QamSetupModel.h"
 
 using namespace vel;
-using namespace vel::process::ex;
+using namespace vel::process::qam;
+using vel::process::ex::ExFamily;
+using vel::process::ex::ExFileLayout;
 using setuptest::DataPath;
 using setuptest::Edited;
 using setuptest::Key;
@@ -69,7 +72,7 @@ int32_t ErrorNumber(const std::function<void()>& call, std::string* description 
 }  // namespace
 
 TEST(QamSetupModel, NewExSetupHoldsTheFamilyDefaults) {
-  QamSetupModel s;
+  QamSetupModel s(ExFamily());
   EXPECT_FALSE(s.Dirty());
   EXPECT_EQ(s.Count(), 55);
   EXPECT_EQ(s.Traits().Last, 55);
@@ -118,7 +121,7 @@ TEST(QamSetupModel, NewExSetupHoldsTheFamilyDefaults) {
 }
 
 TEST(QamSetupModel, TypeCountHasAFloorOf55) {
-  QamSetupModel s;
+  QamSetupModel s(ExFamily());
   const std::string before = Describe(s);
   std::string what;
   EXPECT_EQ(ErrorNumber([&] { s.setCount(54); }, &what), 1001);
@@ -208,7 +211,7 @@ TEST(QamSetupFile, NewSetupsAreWrittenExactly) {
 TEST(QamSetupFile, EditedSetupRoundTripsLosslessly) {
   TempDir dir;
   const std::string path = dir / "a.vms";
-  QamSetupModel s;
+  QamSetupModel s(ExFamily());
   s.SetModeValue(vmJ83B);
   s.setListSize(100);
   for (int32_t i = 1; i <= 100; ++i) {
@@ -248,7 +251,7 @@ TEST(QamSetupFile, EditedSetupRoundTripsLosslessly) {
     EXPECT_EQ(Key(path, "Frequency List", "Frequency   100"), "775.0000000");
     EXPECT_NE(Key(path, "Frequency List", "User Field  100"), "<missing>");
     EXPECT_EQ(Key(path, "Frequency List", "Symbol Rate 100"), "5.3605370");
-    QamSetupModel back;
+    QamSetupModel back(ExFamily());
     ASSERT_TRUE(Load(back, path));
     EXPECT_EQ(back.Frequency(7), 474.1234568);
     s.setFrequency(7, 474.1234568);
@@ -257,7 +260,7 @@ TEST(QamSetupFile, EditedSetupRoundTripsLosslessly) {
     EXPECT_EQ(Describe(back), Describe(s));
   }
   // Fewer rows and types into the same file: the stale keys go.
-  QamSetupModel fewer;
+  QamSetupModel fewer(ExFamily());
   fewer.setListSize(3);
   ASSERT_TRUE(Save(fewer, path));
   EXPECT_EQ(Key(path, "Frequency List", "Frequency   04"), "<missing>");
@@ -270,13 +273,13 @@ TEST(QamSetupFile, EditedSetupRoundTripsLosslessly) {
 
 TEST(QamSetupFile, ReaderDefaultsAndTheRolloffKeyInAnyCase) {
   TempDir dir;
-  QamSetupModel s;
+  QamSetupModel s(ExFamily());
   ASSERT_TRUE(Save(s, dir / "a.vms"));
   std::string bytes = ReadBytes(dir / "a.vms");
   const size_t start = bytes.find("[Static Settings]");
   bytes.erase(start, bytes.find("\n[", start) + 1 - start);
   WriteBytes(dir / "b.vms", bytes);
-  QamSetupModel b;
+  QamSetupModel b(ExFamily());
   ASSERT_TRUE(Load(b, dir / "b.vms"));
   EXPECT_EQ(b.LevelUnit(), "dBmV");
   EXPECT_EQ(b.OrderOfQam(), 64);
@@ -292,23 +295,23 @@ TEST(QamSetupFile, ReaderDefaultsAndTheRolloffKeyInAnyCase) {
   EXPECT_EQ(b.EqualizerState(), 1);
 
   for (const char* spelling : {"RollOff Factor=18", "ROLLOFF FACTOR=18"}) {
-    QamSetupModel r;
+    QamSetupModel r(ExFamily());
     r.setRollOffFactor(12);
     ASSERT_TRUE(Load(r, Edited(dir, "r.vms", dir / "a.vms", {{"Rolloff Factor=18", spelling}})));
     EXPECT_EQ(r.RollOffFactor(), 18) << spelling;
   }
   // Count 0: no channel; Count 54: error 1001 out of Load.
-  QamSetupModel z;
+  QamSetupModel z(ExFamily());
   ASSERT_TRUE(Load(z, Edited(dir, "z.vms", dir / "a.vms", {{"[Frequency List]\r\nCount=1", "[Frequency List]\r\nCount=0"}})));
   EXPECT_EQ(z.ListSize(), 0);
-  QamSetupModel c;
+  QamSetupModel c(ExFamily());
   EXPECT_EQ(ErrorNumber([&] {
               Load(c, Edited(dir, "c.vms", dir / "a.vms", {{"[Parameters]\r\nCount=55", "[Parameters]\r\nCount=54"}}));
             }),
             1001);
   EXPECT_EQ(c.Count(), 55);
   // A missing caption is empty.
-  QamSetupModel m;
+  QamSetupModel m(ExFamily());
   ASSERT_TRUE(Load(m, Edited(dir, "m.vms", dir / "a.vms", {{"Parameter 15=Status\r\n", ""}})));
   EXPECT_EQ(m.StoredCaption(MP_STATUS), "");
 }
@@ -320,7 +323,7 @@ TEST(QamSetupFile, AFileOfTheOtherFamilyIsRefusedWithItsModelAndMode) {
   ASSERT_TRUE(Save(dx, dir / "dx.vms"));
   EXPECT_EQ(Key(dir / "dx.vms", "Hardware", "Model"), "Dx");
   EXPECT_EQ(Key(dir / "dx.vms", "Hardware", "Mode"), "8");
-  QamSetupModel ex;
+  QamSetupModel ex(ExFamily());
   ex.SetModeValue(vmJ83B);
   ASSERT_TRUE(Save(ex, dir / "ex.vms"));
 
@@ -349,7 +352,7 @@ TEST(QamSetupFile, AFileOfTheOtherFamilyIsRefusedWithItsModelAndMode) {
     EXPECT_EQ(Describe(s), before) << c.path;
   }
   // A product name that differs in case only is refused too.
-  QamSetupModel s;
+  QamSetupModel s(ExFamily());
   EXPECT_FALSE(Load(s, Edited(dir, "name.vms", dir / "ex.vms", {{"Name=Velmar", "Name=velmar"}})));
   EXPECT_EQ(s.ProductNameText(), "velmar");
   // Each family reads its own, Dx without a mode as J.83/A.
@@ -364,14 +367,14 @@ TEST(QamSetupFile, RunBackupRestoresItsPathDirtyMarkAndNotes) {
   TempDir dir;
   const std::string own = dir / "a.vms";
   const std::string backup = dir / "BACKUP_a.vms";
-  QamSetupModel s;
+  QamSetupModel s(ExFamily());
   ASSERT_TRUE(Save(s, own));
   s.setOrderOfQam(256);
   s.SetRunNotes("one\r\ntwo");
   s.SetRunShowNotesAfter(true);
   ASSERT_TRUE(ExFile().Backup(s, "Velmar", "2.02", backup));
   EXPECT_EQ(s.FilePathName(), own);
-  QamSetupModel back;
+  QamSetupModel back(ExFamily());
   ASSERT_TRUE(Load(back, backup));
   EXPECT_TRUE(back.BackupFlag());
   EXPECT_EQ(back.FilePathName(), own);
@@ -380,7 +383,7 @@ TEST(QamSetupFile, RunBackupRestoresItsPathDirtyMarkAndNotes) {
   EXPECT_EQ(back.RunNotes(), "one\r\ntwo");
   EXPECT_TRUE(back.RunShowNotesAfter());
   // A stored path that is not a setup file is not taken over.
-  QamSetupModel odd;
+  QamSetupModel odd(ExFamily());
   ASSERT_TRUE(Load(odd, Edited(dir, "BACKUP_b.vms", backup, {{"a.vms\r\n", "a.txt\r\n"}})));
   EXPECT_NE(odd.FilePathName(), std::string(dir / "a.txt"));
 }

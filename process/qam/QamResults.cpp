@@ -1,10 +1,10 @@
-#include "process/Ex/QamResults.h"
+#include "process/qam/QamResults.h"
 
 #include "common/modFormat.h"
 #include "process/core/ResultsFile.h"
 #include "process/core/StaticSettings.h"
 
-namespace vel::process::ex {
+namespace vel::process::qam {
 
 namespace {
 
@@ -44,4 +44,4 @@ std::vector<std::string> ResultsStaticLines(const QamSetupModel& setup, const st
       process::EqualizerLine::Number);
 }
 
-}  // namespace vel::process::ex
+}  // namespace vel::process::qam

@@ -1,10 +1,10 @@
 // The QAM setup object: its measuring types, the results table's fixed cells and the
 // static-settings lines of its results file.
-#include "process/Ex/QamSetup.h"
+#include "process/qam/QamSetup.h"
 
-#include "process/Ex/QamResults.h"
+#include "process/qam/QamResults.h"
 
-namespace vel::process::ex {
+namespace vel::process::qam {
 
 QamSetup::QamSetup(const QamFamily& family, LayoutFunction layout)
     : ProcessPlugin(QamMeasureTypes(), layout, family) {}
@@ -18,7 +18,7 @@ void QamSetup::ResetMeasurement(int32_t lngItem) {
 }
 
 std::vector<std::string> QamSetup::ResultsStaticLines(const std::string& sep, bool blnFreqAxisIsX) {
-  return ex::ResultsStaticLines(*this, sep, blnFreqAxisIsX);
+  return qam::ResultsStaticLines(*this, sep, blnFreqAxisIsX);
 }
 
-}  // namespace vel::process::ex
+}  // namespace vel::process::qam

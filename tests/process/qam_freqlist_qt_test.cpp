@@ -16,11 +16,13 @@
 #include "platform/win/Locale.h"
 #include "process/Dx/DxFamily.h"
 #include "process/Dx/clsSetup.h"
-#include "process/Ex/frmFreqList.h"
+#include "process/Ex/ExFamily.h"
 #include "process/core/FreqSymbolRateCheck.h"
+#include "process/qam/frmFreqList.h"
 
 using namespace vel;
-using namespace vel::process::ex;
+using namespace vel::process::qam;
+using vel::process::ex::ExFamily;
 using setuptest::MsgBoxRecorder;
 
 namespace {
@@ -37,7 +39,7 @@ QStringList Entries(QComboBox* c) {
 }  // namespace
 
 TEST(QamFreqList, OrderOfQamBringsItsRollOffAndDefaultSymbolRate) {
-  QamSetupModel s;
+  QamSetupModel s(ExFamily());
   s.setListSize(2);
   s.setFrequency(1, 213);
   s.setSymbolRate(1, 5.056941);
@@ -74,7 +76,7 @@ TEST(QamFreqList, OrderOfQamBringsItsRollOffAndDefaultSymbolRate) {
 }
 
 TEST(QamFreqList, ASetupShowsItsOwnValuesAfterTheOrdersDefaults) {
-  QamSetupModel s;
+  QamSetupModel s(ExFamily());
   s.setOrderOfQam(256);
   s.setRollOffFactor(15);
   s.setDefaultSymbolRate(6.9);
@@ -89,7 +91,7 @@ TEST(QamFreqList, ASetupShowsItsOwnValuesAfterTheOrdersDefaults) {
     EXPECT_EQ(d.dlg.cmbLevelUnit->currentText(), "dBpW");
     EXPECT_EQ(d.dlg.cmbEqualizer->currentText(), "Freeze");
   }
-  QamSetupModel odd;
+  QamSetupModel odd(ExFamily());
   odd.setOrderOfQam(16);
   Dialog o(odd);
   EXPECT_EQ(o.dlg.cmbOrderofQam->currentText(), "64");
@@ -115,7 +117,7 @@ TEST(QamFreqList, OkRefusesOutOfRangeValuesWithTheirMessages) {
       {"10", "5.36053706", "Symbol Rate rounded to 5.3605371 MSymb/s.", true},
   };
   for (const Case& c : cases) {
-    QamSetupModel s;
+    QamSetupModel s(ExFamily());
     Dialog d(s);
     d.dlg.txtMaxSettlingTime->setText(c.settling);
     d.dlg.txtDefaultSymbolRate->setText(c.rate);
@@ -132,7 +134,7 @@ TEST(QamFreqList, OkRefusesOutOfRangeValuesWithTheirMessages) {
     if (!c.accepted) EXPECT_EQ(d.dlg.sstSetup->currentIndex(), 1);
   }
   // The rounded rate is shown and stored.
-  QamSetupModel s;
+  QamSetupModel s(ExFamily());
   Dialog d(s);
   d.dlg.txtDefaultSymbolRate->setText("5.36053706");
   MsgBoxRecorder boxes;

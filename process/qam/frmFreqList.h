@@ -6,10 +6,10 @@
 // list. Family Ex's order of QAM brings its roll-off and default symbol rate with it.
 #include <QComboBox>
 
-#include "process/Ex/QamSetupModel.h"
+#include "process/qam/QamSetupModel.h"
 #include "process/core/qt/SetupDialog.h"
 
-namespace vel::process::ex {
+namespace vel::process::qam {
 
 // Centre frequencies 42 to 1000.0000009 MHz, symbol rates 0.1 to 6.999 MSymb/s.
 const process::FreqSymbolRateLimits& QamFreqLimits();
@@ -43,4 +43,4 @@ class frmFreqList : public process::SetupDialog {
   QamSetupModel& mSetup;
 };
 
-}  // namespace vel::process::ex
+}  // namespace vel::process::qam

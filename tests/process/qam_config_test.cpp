@@ -10,8 +10,9 @@
 
 #include "process/Dx/DxFamily.h"
 #include "process/Dx/clsSetup.h"
-#include "process/Ex/QamSetupFile.h"
+#include "process/Ex/ExFamily.h"
 #include "process/Ex/clsSetup.h"
+#include "process/qam/QamSetupFile.h"
 #include "tests/process/ConfigTestSupport.h"
 #include "tests/process/SetupTestSupport.h"
 #include "tests/process/SimOverTcp.h"

@@ -1,4 +1,4 @@
-#include "process/Ex/frmFreqList.h"
+#include "process/qam/frmFreqList.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -7,11 +7,11 @@
 
 #include "common/modFormat.h"
 #include "common/modLocaleInfo.h"
-#include "process/Ex/QamSetup.h"
+#include "process/qam/QamSetup.h"
 #include "process/core/SetupDialogRows.h"
 #include "process/core/qt/SetupDialogRegistration.h"
 
-namespace vel::process::ex {
+namespace vel::process::qam {
 
 namespace {
 
@@ -119,4 +119,4 @@ void frmFreqList::WriteChannelThird(int32_t channel, const std::string& text) {
 
 QString frmFreqList::NewChannelThirdText() { return txtDefaultSymbolRate->text(); }
 
-}  // namespace vel::process::ex
+}  // namespace vel::process::qam

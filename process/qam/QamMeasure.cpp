@@ -1,6 +1,6 @@
 // The channel measurement of the J.83 QAM families over the shared measuring side and
 // groups of process/core.
-#include "process/Ex/QamMeasure.h"
+#include "process/qam/QamMeasure.h"
 
 #include <cmath>
 #include <string>
@@ -14,7 +14,7 @@
 #include "process/core/MeasureGroups.h"
 #include "process/core/MeasureSequence.h"
 
-namespace vel::process::ex {
+namespace vel::process::qam {
 
 using namespace driver::qam;
 
@@ -382,4 +382,4 @@ void QamMeasuringSide::Closing(Call& c) {
   seq.Step([&] { mobjResults.SetMeasured(c.Row, true); });
 }
 
-}  // namespace vel::process::ex
+}  // namespace vel::process::qam
