@@ -41,6 +41,19 @@ class clsSetup : public process::ProcessPlugin<clsSetup, AxSetupModel, driver::a
   std::optional<std::string> SawFilterToken(int32_t sawBw) const override { return AxSawFilterToken(sawBw); }
   // The receiver's signal, reference, symbol-clock-and-carrier and frame locks.
   process::LockProbes Probes() override;
+
+ private:
+  // ---- the steps of Measure (clsSetup_Measure.cpp) ----
+  // Tells the main window the channel, tunes when the row is not tuned yet, sets the
+  // symbol rate and korNORM, then awaits the locks within one settling time. The BER time
+  // unit of the row is known from the first statement on.
+  void TuneAndAwaitLocks(int32_t lIndex, double dblFrequency, double& dblBerUnit, process::MeasureSequence& seq,
+                         clsTimeout& objTimeout);
+  void MeasureBer(int32_t lIndex, double dblBerUnit, process::MeasureGroups& g, process::MeasureSequence& seq,
+                  clsTimeout& objTimeout);
+  void MeasureFrequencyOffset(int32_t lIndex, process::MeasureGroups& g, process::MeasureSequence& seq);
+  // The quality readings behind the carrier lock, in korIMP.
+  void MeasureQuality(process::MeasureGroups& g, process::MeasureSequence& seq);
 };
 
 }  // namespace vel::process::ax

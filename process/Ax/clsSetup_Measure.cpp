@@ -50,10 +50,6 @@ double clsSetup::BerTimeUnit(double msymb, int32_t order) {
 bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots and runs*/) {
   process::MeasureSequence seq(mobjParent.get(), 30);
   seq.KeepControlError = true;
-  const auto parent = [&]() -> ICallBack& {
-    if (!mobjParent) RaiseRuntime(91);
-    return *mobjParent;
-  };
   auto& kor = Kor();
   clsTimeout objTimeout;
   const auto host = MakeGroupHost();
@@ -62,34 +58,8 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
   std::string strFrequency;
   double dblBerUnit = 0;    // s for 10^7 bits
 
-  // ---- synchronising ----
-  const bool blnRow = BeginChannel(lIndex, seq, dblFrequency, strFrequency);
-  if (blnRow) seq.Synchronise([&] {
-      const double dblSymbolRate = SymbolRate(lIndex);
-      parent().Notify(dblFrequency * 1000000, Variant(dblSymbolRate * 1000000));
-      dblBerUnit = BerTimeUnit(dblSymbolRate, OrderOfQam());
-      seq.StopCheck();
-      seq.StartProgress();
-      // Not tuned to this row, also after the receiver's reset (-1). The frequency counts
-      // as tuned only once the receiver took it.
-      if (dblFrequency != mdblLastFrequency) {
-        kor.setRF(dblFrequency * 1000000);
-        mdblLastFrequency = dblFrequency;
-      }
-      seq.StopPoint();
-      kor.setStatusSymbolRate(dblSymbolRate * 1000000);
-      seq.StopPoint();
-      seq.Run().Wait(0.1F);
-      if (kor.MeasureMode() != korNORM) kor.setMeasureMode(korNORM);
-      seq.StopPoint();
-      // One settling time for all four waits.
-      seq.Status = 0;
-      objTimeout.Start(static_cast<float>(MaxSettlingTime()));
-      if (Parameter(MP_MEASURE, MP_SY) || Parameter(MP_MEASURE, MP_DE)) kor.AlarmRegisterClear();
-      seq.StopPoint();
-      WaitLocks(lIndex, objTimeout, seq);
-      objTimeout.Clear();
-    });
+  if (BeginChannel(lIndex, seq, dblFrequency, strFrequency))
+    seq.Synchronise([&] { TuneAndAwaitLocks(lIndex, dblFrequency, dblBerUnit, seq, objTimeout); });
 
   // ---- measuring ----
   BeginMeasuring(lIndex, seq, strFrequency);
@@ -109,8 +79,57 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
     seq.StopPoint();
   }
 
-  // The BER: its time-out is the time of BerSamples x 10^7 bits, started with the frame
-  // locked; the readings go on until the receiver has integrated that many.
+  MeasureBer(lIndex, dblBerUnit, g, seq, objTimeout);
+  MeasureFrequencyOffset(lIndex, g, seq);
+  MeasureQuality(g, seq);
+
+  g.AlarmSecond(MP_SY, MP_DE, alarms, 10);
+  seq.StopPoint(2);
+
+  for (size_t k = 0; k < 3; ++k) {
+    seq.Step([&] { LockStateCellSecondPass(lIndex, seq.Status, k); });
+    seq.StopPoint();
+  }
+
+  EndChannel(lIndex, seq);
+  return seq.Result;
+}
+
+void clsSetup::TuneAndAwaitLocks(int32_t lIndex, double dblFrequency, double& dblBerUnit,
+                                 process::MeasureSequence& seq, clsTimeout& objTimeout) {
+  auto& kor = Kor();
+  if (!mobjParent) RaiseRuntime(91);
+  const double dblSymbolRate = SymbolRate(lIndex);
+  mobjParent->Notify(dblFrequency * 1000000, Variant(dblSymbolRate * 1000000));
+  dblBerUnit = BerTimeUnit(dblSymbolRate, OrderOfQam());
+  seq.StopCheck();
+  seq.StartProgress();
+  // Not tuned to this row, also after the receiver's reset (-1). The frequency counts
+  // as tuned only once the receiver took it.
+  if (dblFrequency != mdblLastFrequency) {
+    kor.setRF(dblFrequency * 1000000);
+    mdblLastFrequency = dblFrequency;
+  }
+  seq.StopPoint();
+  kor.setStatusSymbolRate(dblSymbolRate * 1000000);
+  seq.StopPoint();
+  seq.Run().Wait(0.1F);
+  if (kor.MeasureMode() != korNORM) kor.setMeasureMode(korNORM);
+  seq.StopPoint();
+  // One settling time for all four waits.
+  seq.Status = 0;
+  objTimeout.Start(static_cast<float>(MaxSettlingTime()));
+  if (Parameter(MP_MEASURE, MP_SY) || Parameter(MP_MEASURE, MP_DE)) kor.AlarmRegisterClear();
+  seq.StopPoint();
+  WaitLocks(lIndex, objTimeout, seq);
+  objTimeout.Clear();
+}
+
+// The BER: its time-out is the time of BerSamples x 10^7 bits, started with the frame
+// locked; the readings go on until the receiver has integrated that many.
+void clsSetup::MeasureBer(int32_t lIndex, double dblBerUnit, process::MeasureGroups& g, process::MeasureSequence& seq,
+                          clsTimeout& objTimeout) {
+  auto& kor = Kor();
   if (g.Selected(MP_BER)) {
     seq.Step([&] { UpdateGridCell(lIndex, MP_BER); });
     g.Recheck();
@@ -121,8 +140,10 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
   g.BerIntegrate(MP_BER, [&] { return kor.MeasureBER(); }, BerSamples());
   seq.StopPoint();
   seq.Step([&] { objTimeout.Clear(); });
+}
 
-  // The frequency offset settles for 4 s; a value is shown without its qualifier.
+// The frequency offset settles for 4 s; a value is shown without its qualifier.
+void clsSetup::MeasureFrequencyOffset(int32_t lIndex, process::MeasureGroups& g, process::MeasureSequence& seq) {
   if (g.Selected(MP_FREQOFF)) {
     seq.Step([&] { ClearResultCell(MP_FREQOFF, lIndex); });
     g.Recheck();
@@ -131,7 +152,7 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
       double dblOffset = 0;
       bool blnRead = false;
       seq.Step([&] {
-        dblOffset = kor.MeasureFrequencyOffset();
+        dblOffset = Kor().MeasureFrequencyOffset();
         blnRead = true;
       });
       seq.Step([&] {
@@ -146,9 +167,12 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
     seq.Step([&] { UpdateGridCell(lIndex, MP_FREQOFF); });
   }
   seq.StopPoint();
+}
 
-  // The MER readings work only in the measurement mode korIMP, which stays until the
-  // next channel sets korNORM again.
+// The MER readings work only in the measurement mode korIMP, which stays until the next
+// channel sets korNORM again.
+void clsSetup::MeasureQuality(process::MeasureGroups& g, process::MeasureSequence& seq) {
+  auto& kor = Kor();
   g.Prepare(g.FirstSelected({MP_IQIMBAL, MP_IQPHASE, MP_CS, MP_PHASJIT, MP_CI, MP_SN, MP_MER, MP_MERPCT}), 15,
             kCarrier, process::ModeSwitch{korIMP});
   seq.StopPoint();
@@ -156,17 +180,6 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
     g.GatedValue(q.Type, kCarrier, [&] { return (kor.*q.Read)(); });
     seq.StopPoint();
   }
-
-  g.AlarmSecond(MP_SY, MP_DE, alarms, 10);
-  seq.StopPoint(2);
-
-  for (size_t k = 0; k < 3; ++k) {
-    seq.Step([&] { LockStateCellSecondPass(lIndex, seq.Status, k); });
-    seq.StopPoint();
-  }
-
-  EndChannel(lIndex, seq);
-  return seq.Result;
 }
 
 }  // namespace vel::process::ax
