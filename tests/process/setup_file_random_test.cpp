@@ -3,7 +3,6 @@
 // else, and a refused or failed load leaves the setup as it was.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 
 #include "SetupTestSupport.h"
@@ -83,9 +82,11 @@ TEST(CxSetupFileDamage, LoadRefusesOrFailsCleanly) {
   const std::string good = ReadBytes(DataPath("cx_windows.vms"));
   const std::string path = dir / "damaged.vms";
   Damage damage(0x5e7u);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-  int runs = 0, loaded = 0, raised = 0;
-  for (; runs < 2000 && std::chrono::steady_clock::now() < deadline; ++runs) {
+  // A fixed count from a fixed seed: every damage form a hundred times, the same files on
+  // every machine.
+  constexpr int kRuns = 400;
+  int loaded = 0, raised = 0;
+  for (int runs = 0; runs < kRuns; ++runs) {
     switch (runs % 4) {
       case 0: WriteBytes(path, damage.RandomBytes()); break;
       case 1: WriteBytes(path, damage.Truncated(good)); break;
@@ -112,7 +113,6 @@ TEST(CxSetupFileDamage, LoadRefusesOrFailsCleanly) {
       ASSERT_EQ(Describe(s), before) << "run " << runs;
     }
   }
-  EXPECT_GE(runs, 200);
   EXPECT_GT(loaded, 0);
   EXPECT_GT(raised, 0);
 }
