@@ -273,7 +273,7 @@ class MeasureGroups {
   // under the error rule), run only with the RF signal and the reference; when it returns
   // True (it timed out) the shoulder is marked "---" unread.
   void Shoulder(int16_t type, const std::function<double()>& read, const std::function<bool()>& settle);
-  // Step 5: the filter the group switched goes back, also after an error; while a stop is
+  // The filter the group switched goes back, also after an error; while a stop is
   // pending no command goes out and `pendingSaw` keeps the bandwidth for the next call
   // (RestorePendingSaw). True when the group changed the filter: the channel then counts
   // as not tuned.

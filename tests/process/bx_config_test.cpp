@@ -189,8 +189,8 @@ TEST_F(BxConfig, SetConfigurationFollowsTheRouteTheUnitTheFilterAndTheReference)
   EXPECT_FALSE(setup.Dirty());
   setup.setOnline(false);
 
-  // The reference: sent where EXTREF is fitted; an external one without it fails after
-  // step 11, which has been sent, and progress 13 never comes.
+  // The reference: sent where EXTREF is fitted; an external one without it fails once the
+  // system optimisation (progress 11) has been sent, and progress 13 never comes.
   Connect(kP8 | kP21 | kExtRef);
   setup.setReferenceSource(1);
   EXPECT_TRUE(setup.SetConfiguration());
@@ -283,8 +283,8 @@ TEST_F(BxConfig, GetConfigurationOnAReceiverNotInDvbTReadsNothing) {
 }
 
 TEST_F(BxConfig, AStopOrAFailureEndsTheConfigurationWhereItIs) {
-  // A stop seen before step 6 of GetConfiguration: True, with route, filter, level unit
-  // and SAW filter read and nothing else.
+  // A stop seen before GetConfiguration reads the channel bandwidth: True, with route,
+  // filter, level unit and SAW filter read and nothing else.
   Connect();
   setup.setChanBw(6);
   setup.SetDirty(false);

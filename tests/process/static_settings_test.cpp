@@ -1,4 +1,4 @@
-// The shared static settings as the later families use them: the results-file value of
+// The static settings that the families take from the core: the results-file value of
 // each setting (the equaliser in both forms), the [Static Settings] keys and their forms,
 // and the dialog values written back in a family's order.
 #include <gtest/gtest.h>
