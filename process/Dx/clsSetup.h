@@ -7,18 +7,13 @@
 
 namespace vel::process::dx {
 
-class clsSetup : public qam::QamSetup {
+class clsSetup : public qam::QamSetupOf<driver::dx::clsKorDx> {
  public:
   clsSetup();
 
  protected:
-  std::shared_ptr<driver::qam::clsKorQam> MakeDriver() override;
-  double MeasureErrorRatio() override;
-  int32_t MeasureErrorsPerSecond() override;
-
- private:
-  // The driver object as its own class (MakeDriver made it).
-  driver::dx::clsKorDx& KorDx();
+  double MeasureErrorRatio() override { return FamilyKor().MeasurePacketErrRatio(); }
+  int32_t MeasureErrorsPerSecond() override { return FamilyKor().MeasurePacketErrPerSec(); }
 };
 
 }  // namespace vel::process::dx

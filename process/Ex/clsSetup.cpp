@@ -4,13 +4,6 @@
 
 namespace vel::process::ex {
 
-clsSetup::clsSetup() : QamSetup(ExFamily(), ExFileLayout) {}
-
-std::shared_ptr<driver::qam::clsKorQam> clsSetup::MakeDriver() { return std::make_shared<driver::ex::clsKorEx>(); }
-
-driver::ex::clsKorEx& clsSetup::KorEx() { return static_cast<driver::ex::clsKorEx&>(Kor()); }
-
-double clsSetup::MeasureErrorRatio() { return KorEx().MeasureSegErrRatio(); }
-int32_t clsSetup::MeasureErrorsPerSecond() { return KorEx().MeasureSegErrPerSec(); }
+clsSetup::clsSetup() : QamSetupOf(ExFamily(), ExFileLayout) {}
 
 }  // namespace vel::process::ex

@@ -7,18 +7,13 @@
 
 namespace vel::process::ex {
 
-class clsSetup : public qam::QamSetup {
+class clsSetup : public qam::QamSetupOf<driver::ex::clsKorEx> {
  public:
   clsSetup();
 
  protected:
-  std::shared_ptr<driver::qam::clsKorQam> MakeDriver() override;
-  double MeasureErrorRatio() override;
-  int32_t MeasureErrorsPerSecond() override;
-
- private:
-  // The driver object as its own class (MakeDriver made it).
-  driver::ex::clsKorEx& KorEx();
+  double MeasureErrorRatio() override { return FamilyKor().MeasureSegErrRatio(); }
+  int32_t MeasureErrorsPerSecond() override { return FamilyKor().MeasureSegErrPerSec(); }
 };
 
 }  // namespace vel::process::ex

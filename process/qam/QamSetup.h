@@ -7,8 +7,8 @@
 // channel measurement is QamMeasuringSide's (QamMeasure.h).
 //
 // Each family's clsSetup (process/Ex/clsSetup.h, process/Dx/clsSetup.h) derives from it
-// and gives its row, its file layout, its driver object (a clsKorQam)
-// and the driver getters that the two families name differently.
+// through QamSetupOf its driver class and gives its row, its file layout and the driver
+// getters that the two families name differently.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +46,17 @@ class QamSetup : public process::ProcessPlugin<QamSetup, QamSetupModel, driver::
   // The measurement's driver; the family's clsSetup gives the getters of types 22 and 23
   // (segment or packet errors), MeasureErrorRatio and MeasureErrorsPerSecond.
   driver::qam::clsKorQam& QamKor() override { return Kor(); }
+};
+
+// A family's QAM setup over its own driver class `FamilyDriver` (a clsKorQam): the driver
+// object is made of that class and reached as it for the getters the family words its way.
+template <class FamilyDriver>
+class QamSetupOf : public QamSetup {
+ protected:
+  using QamSetup::QamSetup;
+
+  std::shared_ptr<driver::qam::clsKorQam> MakeDriver() override { return std::make_shared<FamilyDriver>(); }
+  FamilyDriver& FamilyKor() { return static_cast<FamilyDriver&>(Kor()); }
 };
 
 }  // namespace vel::process::qam
