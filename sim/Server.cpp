@@ -187,151 +187,175 @@ void Server::CloseAll() {
   }
 }
 
-void Server::Serve() {
-  std::vector<pollfd> fds;
-  std::vector<Link*> polled;
-  while (!mStop) {
-    auto now = Clock::now();
-    int timeout = kPollSliceMs;
-    fds.clear();
-    polled.clear();
-    fds.push_back({mWake[0], POLLIN, 0});
-    if (mTcpFd >= 0) fds.push_back({mTcpFd, POLLIN, 0});
-    if (mUnixFd >= 0) fds.push_back({mUnixFd, POLLIN, 0});
-    size_t firstLink = fds.size();
-    for (auto& link : mLinks) {
-      short events = 0;
-      // Input is not read while a delayed reply is held back, so that a client's later
-      // lines are answered after it, in order.
-      if (!link->waiting && !link->eof) events |= POLLIN;
-      if (!link->out.empty()) events |= POLLOUT;
-      if (link->waiting) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(link->due - now).count();
-        timeout = std::max(0, std::min<int>(timeout, static_cast<int>(left)));
+// What the serving loop waits for: the wake pipe, the listeners and every link, each link
+// for input unless it holds a delayed reply back, and for output while it has some.
+// Returns how long the loop may wait: until the next delayed reply falls due.
+int Server::Watch(std::vector<pollfd>& fds, std::vector<Link*>& polled) {
+  const auto now = Clock::now();
+  int timeout = kPollSliceMs;
+  fds.clear();
+  polled.clear();
+  fds.push_back({mWake[0], POLLIN, 0});
+  if (mTcpFd >= 0) fds.push_back({mTcpFd, POLLIN, 0});
+  if (mUnixFd >= 0) fds.push_back({mUnixFd, POLLIN, 0});
+  for (auto& link : mLinks) {
+    short events = 0;
+    // Input is not read while a delayed reply is held back, so that a client's later
+    // lines are answered after it, in order.
+    if (!link->waiting && !link->eof) events |= POLLIN;
+    if (!link->out.empty()) events |= POLLOUT;
+    if (link->waiting) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(link->due - now).count();
+      timeout = std::max(0, std::min<int>(timeout, static_cast<int>(left)));
+    }
+    fds.push_back({link->fd, events, 0});
+    polled.push_back(link.get());
+  }
+  return timeout;
+}
+
+void Server::DrainWake() {
+  char buf[64];
+  while (::read(mWake[0], buf, sizeof buf) > 0) {
+  }
+}
+
+void Server::Accept(int listener) {
+  int client = ::accept(listener, nullptr, nullptr);
+  if (client < 0) return;
+  SetNonBlocking(client);
+  auto link = std::make_unique<Link>();
+  link->fd = client;
+  mLinks.push_back(std::move(link));
+  ++mAccepted;
+}
+
+// Takes in what the client sent. A socket whose client closed its side is answered what
+// came and then closed; one that failed is closed at once. A pty is never closed.
+void Server::Receive(Link& link, short revents) {
+  if (revents & POLLIN) {
+    char buf[4096];
+    while (true) {
+      ssize_t got = ::read(link.fd, buf, sizeof buf);
+      if (got > 0) {
+        link.in.append(buf, static_cast<size_t>(got));
+        continue;
       }
-      fds.push_back({link->fd, events, 0});
-      polled.push_back(link.get());
-    }
-    int n = ::poll(fds.data(), fds.size(), timeout);
-    if (n < 0 && errno != EINTR) break;
-    if (mStop) break;
-    if (fds[0].revents & POLLIN) {
-      char buf[64];
-      while (::read(mWake[0], buf, sizeof buf) > 0) {
-      }
-    }
-    for (size_t i = 1; i < firstLink; ++i) {
-      if (!(fds[i].revents & POLLIN)) continue;
-      int client = ::accept(fds[i].fd, nullptr, nullptr);
-      if (client < 0) continue;
-      SetNonBlocking(client);
-      auto link = std::make_unique<Link>();
-      link->fd = client;
-      mLinks.push_back(std::move(link));
-      ++mAccepted;
-    }
-    now = Clock::now();
-    for (size_t i = 0; i < polled.size(); ++i) {
-      Link& link = *polled[i];
-      short revents = fds[firstLink + i].revents;
-      if (revents & POLLIN) {
-        char buf[4096];
-        while (true) {
-          ssize_t got = ::read(link.fd, buf, sizeof buf);
-          if (got > 0) {
-            link.in.append(buf, static_cast<size_t>(got));
-            continue;
-          }
-          if (got == 0 && link.socket) {
-            link.eof = true;
-            if (!link.in.empty() && link.in.back() != '\n') link.in += '\n';
-          } else if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && link.socket) {
-            link.closing = true;
-            link.out.clear();
-          }
-          break;
-        }
-      } else if (link.socket && (revents & (POLLHUP | POLLERR))) {
+      if (got == 0 && link.socket) {
+        link.eof = true;
+        if (!link.in.empty() && link.in.back() != '\n') link.in += '\n';
+      } else if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && link.socket) {
         link.closing = true;
         link.out.clear();
       }
-      if (link.dead && mReceiver.FaultEpoch() != link.deadEpoch) link.dead = false;
-      if (link.waiting && now >= link.due) {
-        link.waiting = false;
-        link.out += link.held;
-        link.held.clear();
-      }
-      // Handle every complete line, unless a delayed reply is being held back.
-      while (!link.closing && !link.waiting) {
-        size_t eol = link.in.find('\n');
-        if (eol == std::string::npos) {
-          if (link.in.size() > kMaxLine) {
-            link.in.clear();
-            mReceiver.PushError(err::kInputOverrun, "Input buffer overrun");
-          }
-          break;
-        }
-        std::string line = link.in.substr(0, eol);
-        link.in.erase(0, eol + 1);
-        if (link.dead && !Receiver::IsSimLine(line)) continue;
-        Response r = mReceiver.Process(line);
-        if (link.dead && mReceiver.FaultEpoch() != link.deadEpoch) link.dead = false;
-        if (r.drop) {
-          if (link.socket) {
-            link.closing = true;
-            link.out.clear();
-          } else {
-            // A serial line cannot be closed from the receiver's end: it goes dead.
-            link.dead = true;
-            link.deadEpoch = mReceiver.FaultEpoch();
-            link.in.clear();
-            link.out.clear();
-          }
-          break;
-        }
-        if (link.dead) r.hasReply = r.hasReply && Receiver::IsSimLine(line);
-        if (r.delayMs > 0) {
-          link.waiting = true;
-          link.due = Clock::now() + std::chrono::milliseconds(r.delayMs);
-          link.held = r.Wire();
-          break;
-        }
-        link.out += r.Wire();
-      }
-      if (link.eof && !link.waiting && link.in.find('\n') == std::string::npos) link.closing = true;
-      while (!link.out.empty()) {
-        ssize_t put = link.socket ? ::send(link.fd, link.out.data(), link.out.size(), MSG_NOSIGNAL)
-                                  : ::write(link.fd, link.out.data(), link.out.size());
-        if (put > 0) {
-          link.out.erase(0, static_cast<size_t>(put));
-          continue;
-        }
-        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
-        // The peer went away; a pty keeps serving whoever opens it next.
-        link.out.clear();
-        if (link.socket) link.closing = true;
-      }
+      break;
     }
-    for (auto it = mLinks.begin(); it != mLinks.end();) {
-      Link& link = **it;
-      if (link.socket && link.closing && link.out.empty()) {
-        CloseFd(link.fd);
-        it = mLinks.erase(it);
-      } else {
-        ++it;
-      }
-    }
+  } else if (link.socket && (revents & (POLLHUP | POLLERR))) {
+    link.closing = true;
+    link.out.clear();
   }
-  // Connections end with the loop; the listeners stay until destruction so that a
-  // restarted loop serves the same port.
+}
+
+// Hands every complete line to the receiver and queues its answers, until a delayed reply
+// is to be held back or the link is to end.
+void Server::Respond(Link& link) {
+  if (link.dead && mReceiver.FaultEpoch() != link.deadEpoch) link.dead = false;
+  if (link.waiting && Clock::now() >= link.due) {
+    link.waiting = false;
+    link.out += link.held;
+    link.held.clear();
+  }
+  while (!link.closing && !link.waiting) {
+    size_t eol = link.in.find('\n');
+    if (eol == std::string::npos) {
+      if (link.in.size() > kMaxLine) {
+        link.in.clear();
+        mReceiver.PushError(err::kInputOverrun, "Input buffer overrun");
+      }
+      break;
+    }
+    std::string line = link.in.substr(0, eol);
+    link.in.erase(0, eol + 1);
+    if (link.dead && !Receiver::IsSimLine(line)) continue;
+    Response r = mReceiver.Process(line);
+    if (link.dead && mReceiver.FaultEpoch() != link.deadEpoch) link.dead = false;
+    if (r.drop) {
+      if (link.socket) {
+        link.closing = true;
+        link.out.clear();
+      } else {
+        // A serial line cannot be closed from the receiver's end: it goes dead.
+        link.dead = true;
+        link.deadEpoch = mReceiver.FaultEpoch();
+        link.in.clear();
+        link.out.clear();
+      }
+      break;
+    }
+    if (link.dead) r.hasReply = r.hasReply && Receiver::IsSimLine(line);
+    if (r.delayMs > 0) {
+      link.waiting = true;
+      link.due = Clock::now() + std::chrono::milliseconds(r.delayMs);
+      link.held = r.Wire();
+      break;
+    }
+    link.out += r.Wire();
+  }
+  if (link.eof && !link.waiting && link.in.find('\n') == std::string::npos) link.closing = true;
+}
+
+void Server::Send(Link& link) {
+  while (!link.out.empty()) {
+    ssize_t put = link.socket ? ::send(link.fd, link.out.data(), link.out.size(), MSG_NOSIGNAL)
+                              : ::write(link.fd, link.out.data(), link.out.size());
+    if (put > 0) {
+      link.out.erase(0, static_cast<size_t>(put));
+      continue;
+    }
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
+    // The peer went away; a pty keeps serving whoever opens it next.
+    link.out.clear();
+    if (link.socket) link.closing = true;
+  }
+}
+
+// Closes the sockets that are to end (all of them when `all`); the pty stays.
+void Server::CloseLinks(bool all) {
   for (auto it = mLinks.begin(); it != mLinks.end();) {
-    if ((*it)->socket) {
-      CloseFd((*it)->fd);
+    Link& link = **it;
+    if (link.socket && (all || (link.closing && link.out.empty()))) {
+      CloseFd(link.fd);
       it = mLinks.erase(it);
     } else {
       ++it;
     }
   }
+}
+
+void Server::Serve() {
+  std::vector<pollfd> fds;
+  std::vector<Link*> polled;
+  while (!mStop) {
+    const int timeout = Watch(fds, polled);
+    const size_t firstLink = fds.size() - polled.size();
+    int n = ::poll(fds.data(), fds.size(), timeout);
+    if (n < 0 && errno != EINTR) break;
+    if (mStop) break;
+    if (fds[0].revents & POLLIN) DrainWake();
+    for (size_t i = 1; i < firstLink; ++i) {
+      if (fds[i].revents & POLLIN) Accept(fds[i].fd);
+    }
+    for (size_t i = 0; i < polled.size(); ++i) {
+      Link& link = *polled[i];
+      Receive(link, fds[firstLink + i].revents);
+      Respond(link);
+      Send(link);
+    }
+    CloseLinks(false);
+  }
+  // Connections end with the loop; the listeners stay until destruction so that a
+  // restarted loop serves the same port.
+  CloseLinks(true);
 }
 
 }  // namespace vel::sim

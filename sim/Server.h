@@ -9,6 +9,8 @@
 //   server.Start();                        // serves on a background thread
 //   ...                                    // connect to 127.0.0.1:port
 //   server.Stop();                         // or let the destructor do it
+#include <poll.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -55,6 +57,14 @@ class Server {
  private:
   struct Link;
   void Serve();
+  // The steps of one round of the serving loop.
+  int Watch(std::vector<pollfd>& fds, std::vector<Link*>& polled);
+  void DrainWake();
+  void Accept(int listener);
+  void Receive(Link& link, short revents);
+  void Respond(Link& link);
+  void Send(Link& link);
+  void CloseLinks(bool all);
   void CloseAll();
 
   Receiver& mReceiver;
