@@ -127,19 +127,17 @@ TYPED_TEST_P(QamOnSimulator, ReadsTheMeasurementsInTheirModes) {
   EXPECT_EQ(driver.MeasureTsBitrate(), 38.1);
   EXPECT_EQ(F::ErrorRatio(driver), F::kErrorRatio);
   EXPECT_EQ(F::ErrorsPerSecond(driver), F::kErrorsPerSecond);
-  // The report counts on the receiver's clock from the clear, which the receiver may
-  // handle before or after the driver's 3 s pause.
+  // The report grows on the receiver's clock: 60 s more monitoring time, no alarm time.
   rx.setClock([] { return GetClock().Monotonic(); });
   driver.AlarmRegisterClear();
+  auto first = driver.AlarmStatistics();
   this->clock->Sleep(60);
   auto report = driver.AlarmStatistics();
-  ASSERT_TRUE(report);
-  const long monitored = std::lround(report->MonitoringTime() * 86400);
-  EXPECT_GE(monitored, 60);
-  EXPECT_LE(monitored, 63);
+  ASSERT_TRUE(first && report);
+  EXPECT_EQ(std::lround((report->MonitoringTime() - first->MonitoringTime()) * 86400), 60);
   EXPECT_EQ(report->MpegTsSync(), 0);
   EXPECT_EQ(report->MpegDataError(), 0);
-  EXPECT_EQ(report->CorrCntBeforeRs(), 3 * monitored);
+  EXPECT_EQ(report->CorrCntBeforeRs(), 3 * std::lround(report->MonitoringTime() * 86400));
 
   driver.setMeasureMode(korCCDF);
   EXPECT_EQ(driver.MeasureTdCcdfCrestFactorMax(), 0);  // not acquired yet
