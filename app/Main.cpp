@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -32,6 +33,16 @@ bool SplashTimeIsUp(double timerNow, double timerAtShow, double endTime) {
   return false;
 }
 
+void PrepareApplication() {
+  QCoreApplication::setApplicationName(QString::fromStdString(clsApp().ProductName));
+  QCoreApplication::setApplicationVersion(QString::fromStdString(VersionText()));
+  InstallQtMessageBoxes();
+  SetPumpEvents([] { QCoreApplication::processEvents(); });
+  // A hidden main window (automation, or Visible set False) leaves a message box as the
+  // only window shown; its OK must not end the program. The main window's close ends it.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+}
+
 int Main(int argc, char** argv) {
   SetRemoteControl(nullptr);
   InstanceLock lock(ProgramFolder());
@@ -42,10 +53,7 @@ int Main(int argc, char** argv) {
 
   setStartMode(DetectStartMode());
   FillAppInfo();
-  QCoreApplication::setApplicationName(QString::fromStdString(clsApp().ProductName));
-  QCoreApplication::setApplicationVersion(QString::fromStdString(VersionText()));
-  InstallQtMessageBoxes();
-  SetPumpEvents([] { QCoreApplication::processEvents(); });
+  PrepareApplication();
 
   auto* splash = new frmSplash();
   splash->show();

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QEvent>
 #include <QMetaObject>
@@ -72,13 +73,27 @@ bool RemoteControlAdaptor::Register() {
   }
   if (!mConnection.registerService(mServiceName)) {
     std::fprintf(stderr, "velmar: the bus name %s is taken: %s\n", mServiceName.toLocal8Bit().constData(),
-                 mConnection.lastError().message().toLocal8Bit().constData());
+                 NameRefusal().toLocal8Bit().constData());
     mConnection.unregisterObject(QString::fromLatin1(kRemoteControlPath));
     return false;
   }
   mRegistered = true;
   mAnnounced = Properties();
   return true;
+}
+
+QString RemoteControlAdaptor::NameRefusal() const {
+  // The bus refuses a name that another connection owns without an error: the request
+  // just is not granted, so the owner is what tells the user why.
+  if (mConnection.lastError().isValid()) return mConnection.lastError().message();
+  QDBusConnectionInterface* bus = mConnection.interface();
+  if (!bus) return QStringLiteral("the bus gave no reason");
+  const QDBusReply<QString> owner = bus->serviceOwner(mServiceName);
+  if (!owner.isValid()) return QStringLiteral("the bus gave no reason (%1)").arg(owner.error().message());
+  QString why = QStringLiteral("it is owned by the connection %1").arg(owner.value());
+  const QDBusReply<uint> pid = bus->servicePid(owner.value());
+  if (pid.isValid()) why += QStringLiteral(", process %1").arg(pid.value());
+  return why;
 }
 
 void RemoteControlAdaptor::EndUnlessHeldWithin(int milliseconds) {

@@ -67,6 +67,8 @@ class RemoteControlAdaptor : public QDBusVirtualObject {
   void ClientLeft(const QString& name);
   void SendChange(const QString& client, double dblFrequency, const Variant& varData);
   void LastClientGone();
+  // Why the service name was not granted, for the message on stderr.
+  QString NameRefusal() const;
   bool eventFilter(QObject* watched, QEvent* event) override;
   // The properties as they stand now.
   QVariantMap Properties() const;

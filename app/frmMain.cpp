@@ -56,7 +56,7 @@ frmMain* MainWindow() { return gMainWindow; }
 void setMainWindow(frmMain* window) { gMainWindow = window; }
 
 void UnloadIfAutomation() {
-  if (StartMode() == 1 && gMainWindow) gMainWindow->close();
+  if (StartMode() == 1 && gMainWindow) gMainWindow->CloseWhenIdle();
 }
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
@@ -180,8 +180,10 @@ void frmMain::Form_Load(const std::string& commandLine) {
   if (!Options().Model.empty()) {
     CreateProcessObjects(true);
   } else {
-    // First start: family Ax with its standard; where that plug-in is not installed, the
-    // family Cx, so that the program starts bound to a plug-in it has.
+    // First start, no family chosen yet: the window binds family Ax and its standard, so
+    // that the options dialog has a driver to test the connection with. An installation
+    // without the Ax plug-in binds family Cx instead, without a message: the user did not
+    // ask for Ax, and the dialog that follows offers the standards to choose from.
     Options().Model = "Ax";
     Options().Mode = vmQAM;
     ShowModeName();
@@ -294,6 +296,27 @@ void frmMain::Form_Unload() {
 }
 
 void frmMain::mnuFileExit_Click() { close(); }
+
+bool frmMain::ScanInProgress() const { return PendingRCAction != 0 || mScanActive || RunBusy; }
+
+void frmMain::CloseWhenIdle() {
+  // A client that asked for a snapshot or run and left at once still gets its results
+  // file: the window closes once the scan has ended.
+  if (ScanInProgress()) {
+    mCloseWhenIdle = true;
+    return;
+  }
+  mCloseWhenIdle = false;
+  close();
+}
+
+void frmMain::CloseIfWaiting() {
+  if (!mCloseWhenIdle) return;
+  // Queued: the scan's own frames have returned before the window unloads.
+  QTimer::singleShot(0, this, [this] {
+    if (mCloseWhenIdle && !ScanInProgress()) CloseWhenIdle();
+  });
+}
 
 void frmMain::closeEvent(QCloseEvent* event) {
   if (!mUnloaded) {
@@ -673,6 +696,7 @@ void frmMain::tmrRemoteControl_Timer() {
     Guarded("remote snapshot", [this] { Snapshot(); });
   else if (PendingRCAction == 2)
     Guarded("remote run", [this] { Run(); });
+  CloseIfWaiting();
 }
 
 // ---------------------------------------------------------------- drag and drop

@@ -50,6 +50,10 @@ class frmMain : public QMainWindow, public ICallBack {
   // "E&xit": closes the window as its close box does.
   void mnuFileExit_Click();
   bool Unloaded() const { return mUnloaded; }
+  // A snapshot or run is waiting on the remote-action timer or executing.
+  bool ScanInProgress() const;
+  // Closes the window now, or once the scan in progress has ended.
+  void CloseWhenIdle();
 
   // ---- plug-in binding ----
   // New objects of the family and standard in Options(). False, with the binding and the
@@ -224,7 +228,21 @@ class frmMain : public QMainWindow, public ICallBack {
   // are held: mode, parent, caption, connection settings, results, grid.
   void FinishBinding(bool blnRebuild);
   void ReleaseProcessObjects();
+  // The bound objects with the family and standard they were bound under.
+  struct Binding {
+    std::shared_ptr<ISupport> Support;
+    std::shared_ptr<ISetup> Setup;
+    std::shared_ptr<IMeasure> Measure;
+    std::shared_ptr<IDriver> Driver;
+    std::string Model;
+    int32_t Mode = 0;
+  };
+  Binding CurrentBinding() const;
+  // Binds the objects again (their setup, results and parent untouched), unless they are bound.
+  void RestoreBinding(const Binding& binding);
   void ReportBindingError(const std::string& model, const std::string& what);
+  // Closes the window when CloseWhenIdle waited for a scan that has now ended.
+  void CloseIfWaiting();
   void SetupEventLog();
   void HandleCommandLine(const std::string& commandLine);
   void FillGridLine(int32_t index, int16_t type);
@@ -259,6 +277,29 @@ class frmMain : public QMainWindow, public ICallBack {
   // False when a new run's backup could not be written (shown to the user; a stop is requested).
   bool BackupStep(RunBackup& backup);
   void RunEndCleanup(const RunBackup& backup);
+  // The end of a snapshot or run whose receiver did not answer; `advice` names what to check.
+  void ReceiverNotFound(const std::string& advice);
+  // What one execution of Run carries from step to step.
+  struct RunProgress {
+    bool Resumed = false;  // the setup is a run backup: this run resumes an interrupted one
+    bool SaveResults = false;
+    bool FaultSeen = false;
+    bool HeaderWritten = false;
+    bool InterruptLogged = false;  // the fault log holds the interruption of this outage
+    bool PassDone = false;
+    RunBackup Backup;
+    CheckOutcome Outcome;
+  };
+  // The steps of Run. RunPrepare: false when the run does not start (a refused save
+  // question, results naming or notes). RunOpenLink: false when the receiver was not
+  // found at all. RunCloseCycle: true when a communication fault interrupted the passes
+  // and the run reconnects.
+  bool RunPrepare(RunProgress& run);
+  bool RunOpenLink(RunProgress& run);
+  void RunPrepareCycle(RunProgress& run);
+  void RunPasses(RunProgress& run);
+  bool RunCloseCycle(RunProgress& run);
+  void RunFinish(const RunProgress& run);
   int32_t mStopMode = 0;
   bool mScanOK = false;
   bool mScanActive = false;
@@ -272,6 +313,7 @@ class frmMain : public QMainWindow, public ICallBack {
   bool mFirstActivation = false;
   bool mResumeOffered = false;
   bool mUnloaded = false;
+  bool mCloseWhenIdle = false;
   bool mUseLocalSettings = false;
   bool mQuietBindingErrors = false;
   std::string RxFirmwareVersion;
@@ -342,7 +384,8 @@ class frmMain : public QMainWindow, public ICallBack {
 // Deletes every "EVENT*.CSV" in the event-log component's current log folder.
 void ClearEventLogFiles();
 
-// Closes the main window when the program was started for an automation client.
+// Closes the main window when the program was started for an automation client (once a
+// snapshot or run in progress has ended).
 void UnloadIfAutomation();
 // The main window of the running program (nullptr before Main created it).
 frmMain* MainWindow();

@@ -83,10 +83,23 @@ bool frmMain::OpenSetup(const std::string& sFileToLoad) {
   std::string family;
   VmModes mode = static_cast<VmModes>(0);
   bool result = false;
+  bool unreadable = false;
   bool repeated = false;  // a refusal that named the bound family once already
   std::set<std::string> tried{Options().Model};
+  // A file that another family's plug-in cannot read either leaves the window as it was:
+  // its setup, results, grid and standard, not an empty setup of that family.
+  const Binding before = CurrentBinding();
   {
     WaitCursor wait;
+    // An error raised by a plug-in on the way leaves the window as it was too.
+    struct Restore {
+      frmMain& w;
+      const Binding& before;
+      bool armed = true;
+      ~Restore() {
+        if (armed) w.RestoreBinding(before);
+      }
+    } restore{*this, before};
     for (;;) {
       PumpEvents();
       const bool loaded = mobjSetup->Load(clsApp().ProductName, sFileToLoad, family, mode);
@@ -110,8 +123,8 @@ bool frmMain::OpenSetup(const std::string& sFileToLoad) {
       }
       const double version = rt::Val(mobjSetup->AppVersion().ToString());
       const bool olderLayout = version == 1.4 || version == 1.6;
-      bool unreadable = !IsFile(sFileToLoad) || mobjSetup->ProductName().ToString() != clsApp().Title ||
-                        (family.empty() && !olderLayout);
+      unreadable = !IsFile(sFileToLoad) || mobjSetup->ProductName().ToString() != clsApp().Title ||
+                   (family.empty() && !olderLayout);
       if (!unreadable && family == Options().Model) {
         // The same objects once more; a plug-in that refuses again in its own family's
         // name would repeat this for ever, so the second time the file counts as unreadable.
@@ -140,17 +153,37 @@ bool frmMain::OpenSetup(const std::string& sFileToLoad) {
           continue;
         }
       }
-      if (unreadable) {
-        if (StartMode() != 1)
-          MsgBox(sFileToLoad + kCrLf + kCrLf + clsApp().Title +
-                     " cannot read this file.  Either it is invalid, or it does not exist." + kCrLf + kCrLf,
-                 vbExclamation, clsApp().Title);
-        break;
-      }
+      if (unreadable) break;
     }
+    restore.armed = false;
+    if (!result) RestoreBinding(before);
+    if (unreadable && StartMode() != 1)
+      MsgBox(sFileToLoad + kCrLf + kCrLf + clsApp().Title +
+                 " cannot read this file.  Either it is invalid, or it does not exist." + kCrLf + kCrLf,
+             vbExclamation, clsApp().Title);
     if (mUseLocalSettings) mnuScanUseLocal_Click();
   }
   return result;
+}
+
+frmMain::Binding frmMain::CurrentBinding() const {
+  return {mobjSupport, mobjSetup, mobjMeasure, mobjDriver, mSettings.Options.Model, mSettings.Options.Mode};
+}
+
+void frmMain::RestoreBinding(const Binding& binding) {
+  if (mobjSetup == binding.Setup) return;
+  // Objects that failed their first calls were released with the grid's view of the old ones.
+  const bool gridCleared = !HasProcessObjects();
+  mobjSupport = binding.Support;
+  mobjSetup = binding.Setup;
+  mobjMeasure = binding.Measure;
+  mobjDriver = binding.Driver;
+  Options().Model = mBoundModel = binding.Model;
+  Options().Mode = mBoundMode = binding.Mode;
+  ShowModeName();
+  SetCaption(mobjSetup->FileTitle());
+  UpdateCommandStates();
+  if (gridCleared) RebuildGrid();
 }
 
 bool frmMain::SaveSetup() {

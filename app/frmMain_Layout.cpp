@@ -211,10 +211,11 @@ void frmMain::FillGridLine(int32_t index, int16_t type) {
     FillGridRow(index, type);
 }
 
-// Widens a column to 1.1 times the text's width in the window's font; never narrows it.
+// Widens a column to 1.1 times the text's width in the grid's own (fixed-width) font, the
+// one its cells are drawn in; never narrows it.
 void frmMain::GrowGridColumn(int column, const std::string& text) {
   const double tx = TwipsPerPixelX();
-  const double textTwips = fontMetrics().horizontalAdvance(QString::fromStdString(text)) * tx;
+  const double textTwips = grdMeasurement->fontMetrics().horizontalAdvance(QString::fromStdString(text)) * tx;
   const double columnTwips = grdMeasurement->ColWidth(column) * tx;
   if (1.1 * textTwips > columnTwips) grdMeasurement->SetColWidth(column, ToPixels(rt::Round(1.1 * textTwips), tx));
 }

@@ -294,9 +294,12 @@ void frmMain::Snapshot() {
   if (mScanActive || !mobjSetup || !mobjMeasure || !mobjDriver) return;
   mScanActive = true;
   struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{mScanActive};
+    frmMain& w;
+    ~Done() {
+      w.mScanActive = false;
+      w.CloseIfWaiting();
+    }
+  } done{*this};
 
   mStopMode = 0;
   bool channelMeasured = false;
@@ -324,11 +327,7 @@ void frmMain::Snapshot() {
   Step([&] { mobjDriver->setOnline(true); });
   Step([&] { online = mobjDriver->Online(); });
   if (!online) {
-    MsgBox("Kor not found on selected communication channel.\n\nPlease check Option settings and connections and try again.",
-           vbInformation, clsApp().Title);
-    mScanOK = false;
-    prbProgress->setVisible(false);
-    mobjRunState.Reset();
+    ReceiverNotFound("connections");
     return;
   }
   mScanOK = true;
@@ -491,118 +490,120 @@ void frmMain::RunEndCleanup(const RunBackup& backup) {
   }
 }
 
-void frmMain::Run() {
-  if (RunBusy || mScanActive || !mobjSetup || !mobjMeasure || !mobjDriver) return;
-  RunBusy = true;
-  mScanActive = true;
-  struct Done {
-    frmMain& w;
-    ~Done() { w.RunBusy = false; w.mScanActive = false; }
-  } done{*this};
+void frmMain::ReceiverNotFound(const std::string& advice) {
+  // The status bar says what ended the scan, not the step it was at.
+  ShowStatus("Kor not found on selected communication channel");
+  MsgBox("Kor not found on selected communication channel.\n\nPlease check Option settings and " + advice +
+             " and try again.",
+         vbInformation, clsApp().Title);
+  mScanOK = false;
+  prbProgress->setVisible(false);
+  mobjRunState.Reset();
+}
 
+bool frmMain::RunPrepare(RunProgress& run) {
   mStopMode = 1;
-  bool b = false;
-  Step([&] { b = mobjSetup->IsBackup(); });
-  if (!b && mUseLocalSettings) {
-    if (!CanDiscardChanges()) return;
+  Step([&] { run.Resumed = mobjSetup->IsBackup(); });
+  if (!run.Resumed && mUseLocalSettings) {
+    if (!CanDiscardChanges()) return false;
     mobjSetup->ClearFilename();
     SetCaption(mobjSetup->FileTitle());
   }
-  bool saveResults = false;
-  Step([&] { saveResults = SaveDecision(); });
-  if (!b && saveResults) {
-    if (!GetResultFileName()) return;
+  Step([&] { run.SaveResults = SaveDecision(); });
+  if (!run.Resumed && run.SaveResults) {
+    if (!GetResultFileName()) return false;
     bool go = true;
     Step([&] { go = NotesBefore(); });
-    if (!go) return;
+    if (!go) return false;
   }
-  Step([&] { mobjMeasure->ResetMeasurement(); });
+  // A resumed run has had its passes, its header and its outage already.
+  run.FaultSeen = run.HeaderWritten = run.InterruptLogged = run.PassDone = run.Resumed;
+  return true;
+}
+
+bool frmMain::RunOpenLink(RunProgress& run) {
+  bool online = false;
+  Step([&] { mobjDriver->setOnline(true); });
+  Step([&] { online = mobjDriver->Online(); });
+  if (online) {
+    mScanOK = true;
+    if (run.FaultSeen && run.InterruptLogged) {
+      LogFault("Remote control restored");
+      run.InterruptLogged = false;
+    }
+  } else if (run.FaultSeen) {
+    // The cycle runs on without measuring and ends in the next fault wait.
+    mScanOK = false;
+  } else {
+    ReceiverNotFound("cables");
+    return false;
+  }
+  return true;
+}
+
+void frmMain::RunPrepareCycle(RunProgress& run) {
   RebuildGrid();
-  ShowStatus("Opening channel");
-  mobjRunState.Start();
-  mScanOK = true;
-
-  bool faultSeen = b, headerWritten = b, interruptLogged = b, passDone = b;
-  RunBackup backup;
-  CheckOutcome outcome;
-  for (;;) {
-    if (!mScanOK) FaultWait(faultSeen, interruptLogged);
-    bool online = false;
-    Step([&] { mobjDriver->setOnline(true); });
-    Step([&] { online = mobjDriver->Online(); });
-    if (online) {
-      mScanOK = true;
-      if (faultSeen && interruptLogged) {
-        LogFault("Remote control restored");
-        interruptLogged = false;
-      }
-    } else if (faultSeen) {
-      mScanOK = false;
-    } else {
-      MsgBox("Kor not found on selected communication channel.\n\nPlease check Option settings and cables and try again.",
-             vbInformation, clsApp().Title);
-      mScanOK = false;
-      prbProgress->setVisible(false);
-      mobjRunState.Reset();
-      return;
+  ShowStatus("Checking hardware");
+  SetProgressBar(1, Variant(12));
+  HardwareCheck(run.Outcome);
+  // After a fault, and in a resumed run, the setup goes to the receiver whatever the switch.
+  ConfigurationStep(mUseLocalSettings && !run.FaultSeen);
+  if (!mobjRunState.StopRequested() && mScanOK && run.SaveResults && !run.HeaderWritten) {
+    bool ok = false;
+    Step([&] { ok = mobjMeasure->Save(mResultFileName, SM_SETUP, FrequencyAxisIsX(XA_RESULT), 0); });
+    if (!ok) {
+      run.Outcome.FileNotWritten = kResultsNotWritten;
+      mobjRunState.Stop();
     }
-    RebuildGrid();
-    ShowStatus("Checking hardware");
-    SetProgressBar(1, Variant(12));
-    HardwareCheck(outcome);
-    ConfigurationStep(mUseLocalSettings && !faultSeen);
-    if (!mobjRunState.StopRequested() && mScanOK && saveResults && !headerWritten) {
-      bool ok = false;
-      Step([&] { ok = mobjMeasure->Save(mResultFileName, SM_SETUP, FrequencyAxisIsX(XA_RESULT), 0); });
-      if (!ok) {
-        outcome.FileNotWritten = kResultsNotWritten;
-        mobjRunState.Stop();
-      }
-      headerWritten = true;
-    }
-    if (!mobjRunState.StopRequested() && mScanOK && saveResults && !BackupStep(backup))
-      outcome.FileNotWritten = kBackupNotWritten;
-
-    while (!mobjRunState.StopRequested() && mScanOK) {
-      try {
-        PassStart = Now();
-        MeasurePass(saveResults);
-        passDone = true;
-        PeriodWait();
-      } catch (const VelError& e) {
-        MsgBox("Error " + std::to_string(e.Number()) + " - " + e.Description() + kCrLf + "Source - " + e.Source(),
-               vbExclamation, clsApp().Title);
-        break;
-      } catch (const std::exception& e) {
-        MsgBox(std::string("Error 0 - ") + e.what() + kCrLf + "Source - " + clsApp().Title, vbExclamation,
-               clsApp().Title);
-        break;
-      }
-    }
-
-    if (mScanOK && saveResults && passDone) {
-      bool after = false;
-      Step([&] { after = mobjMeasure->ShowNotesAfter(); });
-      if (after) ShowNotes(true);
-      Step([&] { mobjMeasure->Save(mResultFileName, SM_NOTES, FrequencyAxisIsX(XA_RESULT), 0); });
-    }
-    if (saveResults) Step([&] { mobjMeasure->Save(mResultFileName, SM_CLOSE, FrequencyAxisIsX(XA_RESULT), 0); });
-    Step([&] { mobjDriver->setOnline(false); });
-    // A fault while the run was stopping (at the final frequency or pass, or on a stop
-    // from outside) ends the run without a reconnection, but as a fault all the same.
-    if (mobjRunState.StopRequested() && !mScanOK && passDone) {
-      faultSeen = true;
-      if (!interruptLogged) {
-        LogFault("Remote control interrupted");
-        interruptLogged = true;
-      }
-    }
-    EndStatus(outcome, true, passDone);
-    if (!mobjRunState.StopRequested() && !mScanOK && passDone) continue;
-    break;
+    run.HeaderWritten = true;
   }
+  if (!mobjRunState.StopRequested() && mScanOK && run.SaveResults && !BackupStep(run.Backup))
+    run.Outcome.FileNotWritten = kBackupNotWritten;
+}
 
-  if (saveResults) RunEndCleanup(backup);
+void frmMain::RunPasses(RunProgress& run) {
+  while (!mobjRunState.StopRequested() && mScanOK) {
+    try {
+      PassStart = Now();
+      MeasurePass(run.SaveResults);
+      run.PassDone = true;
+      PeriodWait();
+    } catch (const VelError& e) {
+      MsgBox("Error " + std::to_string(e.Number()) + " - " + e.Description() + kCrLf + "Source - " + e.Source(),
+             vbExclamation, clsApp().Title);
+      break;
+    } catch (const std::exception& e) {
+      MsgBox(std::string("Error 0 - ") + e.what() + kCrLf + "Source - " + clsApp().Title, vbExclamation,
+             clsApp().Title);
+      break;
+    }
+  }
+}
+
+bool frmMain::RunCloseCycle(RunProgress& run) {
+  if (mScanOK && run.SaveResults && run.PassDone) {
+    bool after = false;
+    Step([&] { after = mobjMeasure->ShowNotesAfter(); });
+    if (after) ShowNotes(true);
+    Step([&] { mobjMeasure->Save(mResultFileName, SM_NOTES, FrequencyAxisIsX(XA_RESULT), 0); });
+  }
+  if (run.SaveResults) Step([&] { mobjMeasure->Save(mResultFileName, SM_CLOSE, FrequencyAxisIsX(XA_RESULT), 0); });
+  Step([&] { mobjDriver->setOnline(false); });
+  // A fault while the run was stopping (at the final frequency or pass, or on a stop
+  // from outside) ends the run without a reconnection, but as a fault all the same.
+  if (mobjRunState.StopRequested() && !mScanOK && run.PassDone) {
+    run.FaultSeen = true;
+    if (!run.InterruptLogged) {
+      LogFault("Remote control interrupted");
+      run.InterruptLogged = true;
+    }
+  }
+  EndStatus(run.Outcome, true, run.PassDone);
+  return !mobjRunState.StopRequested() && !mScanOK && run.PassDone;
+}
+
+void frmMain::RunFinish(const RunProgress& run) {
+  if (run.SaveResults) RunEndCleanup(run.Backup);
   bool isBackup = false;
   Step([&] { isBackup = mobjSetup->IsBackup(); });
   if (isBackup) Step([&] { mobjSetup->ClearBackupFlag(); });
@@ -611,10 +612,41 @@ void frmMain::Run() {
   prbProgress->setVisible(false);
   SetStatusSuffix("");
   mobjRunState.Reset();
-  if (faultSeen)
+  if (run.FaultSeen)
     MsgBox(std::string("One or more communication faults occurred during this measurement.") + kCrLf + kCrLf +
                "For details, choose Technical Support from the help menu and click the Fault Log button.",
            vbInformation, "Communications Fault");
+}
+
+void frmMain::Run() {
+  if (RunBusy || mScanActive || !mobjSetup || !mobjMeasure || !mobjDriver) return;
+  RunBusy = true;
+  mScanActive = true;
+  struct Done {
+    frmMain& w;
+    ~Done() {
+      w.RunBusy = false;
+      w.mScanActive = false;
+      w.CloseIfWaiting();
+    }
+  } done{*this};
+
+  RunProgress run;
+  if (!RunPrepare(run)) return;
+  Step([&] { mobjMeasure->ResetMeasurement(); });
+  RebuildGrid();
+  ShowStatus("Opening channel");
+  mobjRunState.Start();
+  mScanOK = true;
+  // Connection cycles: a communication fault after a pass waits, reconnects and goes on.
+  for (;;) {
+    if (!mScanOK) FaultWait(run.FaultSeen, run.InterruptLogged);
+    if (!RunOpenLink(run)) return;
+    RunPrepareCycle(run);
+    RunPasses(run);
+    if (!RunCloseCycle(run)) break;
+  }
+  RunFinish(run);
 }
 
 void frmMain::showEvent(QShowEvent* event) {

@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(gPreviousHandler);
   // QApplication takes the C locale from the environment. Keep numbers in the C library
   // at ".": receiver commands and files must never see the user's decimal character
-  // (the platform reads that once, from the environment, where the Parts want it).
+  // (the platform reads that once, from the environment, for the window positions in the
+  // settings file and the list separator of the results files).
   std::setlocale(LC_NUMERIC, "C");
   return vel::Main(argc, argv);
 }

@@ -2,7 +2,11 @@
 // the highlight after fills, Transpose Axes and the View menu.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <QAction>
+#include <QFontMetrics>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -11,6 +15,7 @@
 #include "app/ResultsGridModel.h"
 #include "app/ResultsGridView.h"
 #include "app/frmMain.h"
+#include "platform/com/ComObject.h"
 #include "platform/eventlog/ChronelLog.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/TestSetupControl.h"
@@ -194,15 +199,43 @@ TEST_F(Grid, ColumnsStartAtTheirWidthAndOnlyGrowWithTheirTexts) {
   auto w = Window(3);
   const double tx = frmMain::TwipsPerPixelX();
   const int start = static_cast<int>(1000 / tx + 0.5);
-  // "Type 3" is narrower than 1000 twips in the window's font: the column keeps its width.
+  // "Type 3" is narrower than 1000 twips in the grid's font: the column keeps its width.
   EXPECT_EQ(w->Grid()->ColWidth(0), start);
   w->Grid()->SetColWidth(2, 1);
   w->UpdateGrid(2, -1);
   const int grown = w->Grid()->ColWidth(2);
-  EXPECT_GE(grown, static_cast<int>(w->fontMetrics().horizontalAdvance("4.2 ") * 1.1) - 1);
+  EXPECT_GE(grown, static_cast<int>(w->Grid()->fontMetrics().horizontalAdvance("4.2 ") * 1.1) - 1);
   w->Grid()->SetColWidth(2, 500);
   w->UpdateGrid(2, -1);
   EXPECT_EQ(w->Grid()->ColWidth(2), 500) << "a narrower text never narrows a column";
+}
+
+// The demo's captions and cells, in the fixed-width font the grid draws them in, with the
+// real family Cx plug-in where it is built: no column is narrower than its widest text.
+TEST_F(Grid, EveryCaptionAndCellOfTheDemoFitsItsColumnInTheGridsFont) {
+  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
+  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
+  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocCx.so"))
+    GTEST_SKIP() << "the family Cx plug-in is not built";
+  // The real plug-in, not the stand-in.
+  for (const char* id : {"VelprocCx.clsSetup", "VelprocCx.clsSupport"}) RegisterFactory(id, {});
+  std::filesystem::copy_file(demo, home / "demo.vms");
+  for (bool across : {true, false}) {
+    SCOPED_TRACE(across ? "channels as columns" : "channels as rows");
+    home.Write("Velmar.ini", std::string("[Hardware]\nModel=Cx\nMode=14\n[Layout]\nX Axis Is Frequency=") +
+                                 (across ? "-1" : "0") + "\n");
+    frmMain w;
+    w.Form_Load(home / "demo.vms");
+    ASSERT_TRUE(w.HasProcessObjects());
+    ResultsGridModel& m = *w.GridModel();
+    ASSERT_GT(m.rowCount() * m.columnCount(), 10);
+    const QFontMetrics drawn = w.Grid()->fontMetrics();
+    for (int c = 0; c < m.columnCount(); ++c)
+      for (int r = 0; r < m.rowCount(); ++r) {
+        const QString text = QString::fromStdString(m.CellText(r, c));
+        EXPECT_GE(w.Grid()->ColWidth(c), drawn.horizontalAdvance(text)) << text.toStdString();
+      }
+  }
 }
 
 }  // namespace

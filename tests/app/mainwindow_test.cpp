@@ -13,6 +13,7 @@
 #include "app/frmMain.h"
 #include "app/modModes.h"
 #include "app/modRecent.h"
+#include "platform/error/VelError.h"
 #include "tests/app/AppFixture.h"
 
 namespace vel {
@@ -546,6 +547,70 @@ TEST_F(MainWindow, ADvbCSetupOpenedUnderFamilyCxBindsTheFamilyAxPlugin) {
   EXPECT_TRUE(w->OpenSetup(home / "demo.vms"));
   EXPECT_EQ(w->Options().Model, "Cx");
   EXPECT_EQ(w->Setup()->Last(), 57);
+}
+
+}  // namespace
+}  // namespace vel
+
+namespace vel {
+namespace {
+
+// What a user sees of the window and what it is bound to.
+struct WindowState {
+  std::string caption, status, standard, model;
+  int32_t mode = 0;
+  const void* setup = nullptr;
+  const void* support = nullptr;
+  std::string file;
+  int32_t channels = 0;
+  bool dirty = false;
+  std::vector<std::string> cells;
+  bool operator==(const WindowState&) const = default;
+};
+
+WindowState StateOf(frmMain& w) {
+  WindowState s{w.windowTitle().toStdString(), w.StatusPanel(1), w.StatusPanel(3), w.Options().Model,
+                w.Options().Mode, w.Setup().get(), w.Support().get(), w.Setup()->FullPath(),
+                w.Setup()->ListSize(), w.Setup()->Dirty(), {}};
+  for (int r = 0; r < w.GridModel()->rowCount(); ++r)
+    for (int c = 0; c < w.GridModel()->columnCount(); ++c) s.cells.push_back(w.GridModel()->CellText(r, c));
+  return s;
+}
+
+// A family Ax setup edited to name family Bx, with the real plug-ins where they are built:
+// the Ax plug-in hands the file on, the Bx plug-in cannot read it either. The window keeps
+// its setup, its plug-in and what it shows; the settings keep the family.
+TEST_F(MainWindow, AFileNoFamilyCanReadLeavesTheWindowThePluginAndTheSetupAsTheyWere) {
+  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
+  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
+  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocAx.so") ||
+      !std::filesystem::exists(std::string(plugins) + "/libVelprocBx.so"))
+    GTEST_SKIP() << "the family Ax and Bx plug-ins are not built";
+  std::filesystem::copy_file(std::filesystem::path(demo).parent_path() / "demo_ax.vms", home / "dvbc.vms");
+  std::string edited = home.Read("dvbc.vms");
+  const auto at = edited.find("Model=Ax");
+  ASSERT_NE(at, std::string::npos);
+  edited.replace(at, 8, "Model=Bx");
+  home.Write("edited.vms", edited);
+
+  auto w = Loaded("Ax", 4, home / "dvbc.vms");
+  ASSERT_TRUE(w->HasProcessObjects());
+  ASSERT_EQ(Caption(*w), "dvbc - Velmar");
+  const WindowState before = StateOf(*w);
+  boxes.clear();
+  // The Bx plug-in raises its refusal: the Open command ends without a word, as on any
+  // error while the file is opened, and every other caller receives the error.
+  fileAnswers = {home / "edited.vms"};
+  w->mnuFileOpenSetup_Click();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(StateOf(*w) == before) << "caption now " << Caption(*w) << ", standard " << w->StatusPanel(3);
+  EXPECT_THROW(w->OpenSetup(home / "edited.vms"), VelError);
+  EXPECT_TRUE(StateOf(*w) == before);
+  EXPECT_EQ(w->Setup()->Last(), 30) << "the family Ax setup";
+  w->WriteSettings(SS_ALL);
+  const std::string settings = home.Read("Velmar.ini");
+  EXPECT_NE(settings.find("Model=Ax"), std::string::npos);
+  EXPECT_EQ(settings.find("Model=Bx"), std::string::npos);
 }
 
 }  // namespace

@@ -8,17 +8,24 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QObject>
+#include <QPushButton>
+#include <QTimer>
 
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "app/Main.h"
 #include "app/RemoteControlAdaptor.h"
 #include "app/frmMain.h"
 #include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
+#include "platform/win/MessageBox.h"
 #include "tests/app/AppFixture.h"
 
 namespace vel {
@@ -374,13 +381,128 @@ TEST_F(Remote, TheIntrospectionOffersOneScanSnapshotAndOneScanRunTakingAText) {
   QDBusMessage m = QDBusMessage::createMethodCall(ServiceName(), kRemoteControlPath,
                                                   "org.freedesktop.DBus.Introspectable", "Introspect");
   const QString xml = Client::Wait(a.Bus().asyncCall(m)).arguments().value(0).toString();
-  for (const QString method : {QStringLiteral("ScanSnapshot"), QStringLiteral("ScanRun")}) {
+  for (const QString& method : {QStringLiteral("ScanSnapshot"), QStringLiteral("ScanRun")}) {
     EXPECT_EQ(xml.count(QStringLiteral("<method name=\"") + method + QStringLiteral("\">")), 1) << xml.toStdString();
     const qsizetype at = xml.indexOf(QStringLiteral("<method name=\"") + method);
     const QString body = xml.mid(at, xml.indexOf(QStringLiteral("</method>"), at) - at);
     EXPECT_TRUE(body.contains(QStringLiteral("<arg name=\"strFileName\" type=\"s\" direction=\"in\"/>")))
         << body.toStdString();
   }
+}
+
+// A client that asks for a snapshot and leaves at once, as a one-shot command-line call
+// does: the program measures every channel, writes the results file and only then ends.
+TEST_F(Remote, ASnapshotForAClientThatLeftAtOnceIsMeasuredAndWrittenBeforeTheProgramEnds) {
+  setStartMode(1);
+  adaptor.reset();
+  adaptor = std::make_unique<RemoteControlAdaptor>(QDBusConnection::sessionBus(), [] { UnloadIfAutomation(); },
+                                                   ServiceName());
+  ASSERT_TRUE(adaptor->Register());
+  const auto plugin = window->Setup();  // its record of calls outlives the unload
+  Client& a = NewClient("rc-a");
+  EXPECT_EQ(Int(a.Call("ScanSnapshot", {QString()})), RCAR_SUCCESS);
+  a.Leave();
+  ASSERT_TRUE(PumpUntil([&] { return window->Unloaded(); })) << "the program ends after the snapshot";
+  std::vector<std::string> scan;
+  for (const auto& c : control->Calls())
+    if (c.rfind("Measure", 0) == 0 || c.rfind("Save", 0) == 0) scan.push_back(c);
+  EXPECT_EQ(scan, (std::vector<std::string>{"Save 1 0", "Measure 1", "Measure 2", "Measure 3", "Save 3 3", "Save 5 0"}));
+  EXPECT_EQ(window->StatusPanel(1), "Measurement complete");
+}
+
+// The event loop as the program runs it, with its real message boxes: each box is
+// answered with its default button as it shows. Ends `settle` ms after the last box has
+// gone, with the code 7 when the loop is still running then.
+struct ProgramLoop {
+  std::vector<std::string> boxes;
+  int code = 0;
+  static constexpr int kStillRunning = 7;
+
+  void Run(const std::function<void()>& start, int expectedBoxes, int settle = 300) {
+    ScopedMessageBoxHandler fixtureBoxesAfter(nullptr);
+    PrepareApplication();
+    QElapsedTimer sinceLastBox;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        boxes.push_back(box->text().toStdString());
+        box->defaultButton()->click();
+        sinceLastBox.start();
+      } else if (static_cast<int>(boxes.size()) >= expectedBoxes && sinceLastBox.isValid() &&
+                 sinceLastBox.elapsed() > settle) {
+        QCoreApplication::exit(kStillRunning);
+      }
+    });
+    poll.start(20);
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(-1); });
+    QTimer::singleShot(0, start);
+    code = QApplication::exec();
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+  }
+};
+
+// Hidden by its client or started for one, the program shows its message boxes all the
+// same; closing the only window shown must not end it.
+TEST_F(Remote, AHiddenProgramOutlivesEachOfItsMessageBoxes) {
+  struct Case {
+    const char* what;
+    int startMode;
+    const char* method;
+    bool missingFile;
+    const char* box;
+  } cases[] = {
+      {"a file it cannot read, hidden by its client", 0, "FileOpen", true, "Velmar cannot read this file."},
+      {"no receiver, started for its client", 1, "ScanSnapshot", false,
+       "Kor not found on selected communication channel."},
+  };
+  adaptor.reset();
+  adaptor = std::make_unique<RemoteControlAdaptor>(QDBusConnection::sessionBus(), [] { UnloadIfAutomation(); },
+                                                   ServiceName());
+  ASSERT_TRUE(adaptor->Register());
+  Client& a = NewClient("rc-a");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setStartMode(c.startMode);
+    control->setReachable(false);
+    a.Set("Visible", true);
+    a.Set("Visible", false);
+    ASSERT_FALSE(window->isVisible());
+    std::unique_ptr<QDBusPendingCall> call;
+    ProgramLoop loop;
+    loop.Run(
+        [&] {
+          const QString argument = c.missingFile ? QString::fromStdString(home / "no-such.vms") : QString();
+          call = std::make_unique<QDBusPendingCall>(a.Send(c.method, {argument}));
+        },
+        1);
+    ASSERT_EQ(loop.boxes.size(), 1u);
+    EXPECT_NE(loop.boxes[0].find(c.box), std::string::npos) << loop.boxes[0];
+    EXPECT_EQ(loop.code, ProgramLoop::kStillRunning) << "the program ended when its box closed";
+    EXPECT_FALSE(window->Unloaded());
+    ASSERT_TRUE(call);
+    EXPECT_EQ(Int(Client::Wait(*call)), c.missingFile ? RCAR_FAILURE : RCAR_SUCCESS);
+    EXPECT_EQ(a.Get("ScanState").toInt(), RCRS_STOPPED) << "the client still reaches the program";
+    EXPECT_EQ(adaptor->ClientCount(), 1);
+  }
+}
+
+// A second program on the same bus cannot take the name; it says who holds it.
+TEST_F(Remote, AProgramThatCannotTakeTheBusNameSaysWhoHoldsIt) {
+  const QString connectionName = QStringLiteral("second-program");
+  {
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+    ASSERT_TRUE(other.isConnected());
+    RemoteControlAdaptor second(other, {}, ServiceName());
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(second.Register());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string expected = "velmar: the bus name " + ServiceName().toStdString() +
+                                 " is taken: it is owned by the connection " +
+                                 QDBusConnection::sessionBus().baseService().toStdString() + ", process " +
+                                 std::to_string(QCoreApplication::applicationPid()) + "\n";
+    EXPECT_EQ(err, expected);
+  }
+  QDBusConnection::disconnectFromBus(connectionName);
 }
 
 class AutomationStart : public test::AppFixture {};

@@ -158,16 +158,24 @@ TEST_F(ScanControl, SnapshotWhoseThirdChannelFailsEndsAsCommunicationFault) {
   EXPECT_FALSE(w->ScanOK());
 }
 
-TEST_F(ScanControl, SnapshotWithoutReceiverStopsAtOpeningChannel) {
-  auto w = Window(2);
-  control->setReachable(false);
-  w->Snapshot();
-  EXPECT_EQ(control->Calls(), (Calls{"Online=1"}));
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text,
-            "Kor not found on selected communication channel.\n\nPlease check Option settings and connections and try again.");
-  EXPECT_EQ(w->StatusPanel(1), "Opening channel");
-  EXPECT_EQ(runState.State(), psStopped);
+TEST_F(ScanControl, AReceiverNotFoundEndsTheSnapshotOrRunAndTheStatusSaysSo) {
+  struct Case {
+    const char* command;
+    void (frmMain::*start)();
+    const char* advice;
+  } cases[] = {{"snapshot", &frmMain::Snapshot, "connections"}, {"run", &frmMain::Run, "cables"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto w = Window(2);
+    control->setReachable(false);
+    ((*w).*c.start)();
+    EXPECT_EQ(control->Calls(), (Calls{"Online=1"}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, std::string("Kor not found on selected communication channel.\n\nPlease check Option "
+                                         "settings and ") + c.advice + " and try again.");
+    EXPECT_EQ(w->StatusPanel(1), "Kor not found on selected communication channel");
+    EXPECT_EQ(runState.State(), psStopped);
+  }
 }
 
 TEST_F(ScanControl, HardwareCheckOutcomesEndTheSnapshotBeforeAnyResult) {
