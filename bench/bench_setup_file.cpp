@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@ constexpr int kChannels = 10000;
 struct Fixture {
   std::string folder, path;
   double pythonSeconds = -1;  // configparser reading `path`; < 0 when it could not be run
+  std::string pythonError;    // what Python (or the shell) said when it could not
 
   Fixture() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "velsetup-XXXXXX").string();
@@ -31,7 +33,7 @@ struct Fixture {
     s.setMode(vel::vmATSC);
     Fill(s);
     s.Save("Velmar", "2.01", vel::Variant(path));
-    pythonSeconds = TimeConfigParser(path);
+    pythonSeconds = TimeConfigParser(path, pythonError);
   }
   ~Fixture() {
     std::error_code ec;
@@ -48,8 +50,10 @@ struct Fixture {
     s.setNotes("{\\rtf1\\ansi Survey\\par\r\n}");
   }
 
-  // Reads every section and value with configparser, as a Python tool would load the file.
-  static double TimeConfigParser(const std::string& file) {
+  // Reads every section and value with configparser, as a Python tool would load the file:
+  // in Windows-1252, the encoding setup files are written in whenever every character fits.
+  // On failure `error` holds the last line Python (or the shell) wrote.
+  static double TimeConfigParser(const std::string& file, std::string& error) {
     const std::string script =
         "import configparser,sys,time\n"
         "best=None\n"
@@ -57,18 +61,29 @@ struct Fixture {
         "    t=time.perf_counter()\n"
         "    c=configparser.ConfigParser(interpolation=None,strict=False)\n"
         "    c.optionxform=str\n"
-        "    c.read(sys.argv[1],encoding='utf-8')\n"
+        "    c.read(sys.argv[1],encoding='cp1252')\n"
         "    n=sum(len(c.get(s,k)) for s in c.sections() for k in c[s])\n"
         "    d=time.perf_counter()-t\n"
         "    best=d if best is None or d<best else best\n"
         "print(best)\n";
-    const std::string command = "python3 -c \"" + Escaped(script) + "\" '" + file + "'";
+    const std::string command = "python3 -c \"" + Escaped(script) + "\" '" + file + "' 2>&1";
     FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return -1;
-    double seconds = -1;
-    if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1;
-    ::pclose(p);
-    return seconds;
+    if (!p) {
+      error = "python3 could not be started";
+      return -1;
+    }
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) output.append(buffer, n);
+    const int status = ::pclose(p);
+    char* end = nullptr;
+    const double seconds = std::strtod(output.c_str(), &end);
+    if (status == 0 && end != output.c_str() && seconds > 0) return seconds;
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+    const auto lastLine = output.rfind('\n');
+    error = output.empty() ? "python3 ended with status " + std::to_string(status)
+                           : output.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
+    return -1;
   }
 
   static std::string Escaped(const std::string& s) {
@@ -123,7 +138,7 @@ void BM_LoadSetupFile(benchmark::State& state) {
     state.counters["configparser_ms"] = f.pythonSeconds * 1000;
   }
   state.SetLabel(f.pythonSeconds > 0 ? "reference: under 100 ms, x_configparser at least 5"
-                                     : "reference: under 100 ms (python3 not found)");
+                                     : "reference: under 100 ms (configparser not timed: " + f.pythonError + ")");
 }
 BENCHMARK(BM_LoadSetupFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,6 +1,6 @@
 #pragma once
 // Velface: the enumerations that cross between the main program and the measurement-process
-// plug-ins, and the parameter-type ranges of each model family.
+// plug-ins.
 //
 // Every enumeration has a fixed 32-bit underlying type and plain (unscoped) constants, so the
 // names read as they do in setup files and settings, and any number read from a file fits
@@ -8,7 +8,6 @@
 // which is vmATSC). The numbers are stored in setup files and the program's settings: they
 // never change.
 #include <cstdint>
-#include <string_view>
 
 namespace vel {
 
@@ -80,29 +79,5 @@ enum CheckResults : int32_t {
   CR_Supported = 1,     // the option is there, the receiver runs in another mode
   CR_Match = 2,         // the receiver already runs in the setup's mode
 };
-
-// Each measurement process numbers its parameter types (its own MP_TYPES) from 1 in three
-// consecutive ranges: static settings 1..LastStatic, the fixed columns of the channel list
-// FirstFixed..LastFixed (user field, frequency, then symbol rate or, for family Bx,
-// priority), and the measured parameters LastFixed+1..Last, the first of which is the
-// channel status. A setup's Count equals Last.
-struct MpTypeRange {
-  std::string_view Family;  // the family tag, "Ax" .. "Ex"
-  int16_t LastStatic;
-  int16_t FirstFixed;       // the user field
-  int16_t Frequency;
-  int16_t LastFixed;        // the symbol rate, or the priority for family Bx
-  int16_t Last;
-  bool PriorityColumn;      // LastFixed holds the priority instead of the symbol rate
-};
-
-inline constexpr MpTypeRange kMpTypesAx{"Ax", 9, 10, 11, 12, 30, false};
-inline constexpr MpTypeRange kMpTypesBx{"Bx", 11, 12, 13, 14, 59, true};
-inline constexpr MpTypeRange kMpTypesCx{"Cx", 13, 14, 15, 16, 57, false};
-inline constexpr MpTypeRange kMpTypesDx{"Dx", 11, 12, 13, 14, 55, false};
-inline constexpr MpTypeRange kMpTypesEx{"Ex", 11, 12, 13, 14, 55, false};
-
-inline constexpr MpTypeRange kMpTypeRanges[] = {kMpTypesAx, kMpTypesBx, kMpTypesCx, kMpTypesDx,
-                                                kMpTypesEx};
 
 }  // namespace vel

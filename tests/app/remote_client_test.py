@@ -154,7 +154,10 @@ class RemoteClient(unittest.TestCase):
         env.update(extra)
         return env
 
-    def test_opens_a_setup_takes_a_snapshot_and_ends_with_its_client(self):
+    def start_for_a_client(self, client):
+        """Settings naming korsim, the quick setup in the program folder, and velmar
+        started as the bus starts it for a client; returns the process, its bus name and
+        the setup's path."""
         port = self.start_korsim()
         with open(os.path.join(self.home, "Velmar.ini"), "w") as f:
             f.write("[Hardware]\nModel=Cx\nMode=14\n[Options]\nAutoName=1\n[Comms]\n"
@@ -165,13 +168,20 @@ class RemoteClient(unittest.TestCase):
         with open(setup, "w", newline="") as f:
             f.write(text)
 
-        client = Client()
         self.assertIsNone(client.owner(), "another program holds %s on this bus" % SERVICE)
         # What the bus sets for a program it starts for a client.
         program = self.start([self.velmar], self.program_env(DBUS_STARTER_BUS_TYPE="session"))
         self.assertTrue(pump_until(lambda: client.owner() is not None or program.poll() is not None, 20))
         owner = client.owner()
         self.assertIsNotNone(owner, "velmar ended with %s before taking its name" % program.poll())
+        return program, owner, setup
+
+    def results_files(self):
+        return sorted(n for n in os.listdir(self.home) if n.upper().endswith(".CSV"))
+
+    def test_opens_a_setup_takes_a_snapshot_and_ends_with_its_client(self):
+        client = Client()
+        program, owner, setup = self.start_for_a_client(client)
 
         changes, states, statuses = [], [], []
         client.subscribe(owner, INTERFACE, "Change", lambda f, v: changes.append((f, v)))
@@ -200,6 +210,28 @@ class RemoteClient(unittest.TestCase):
         client.call("CloseInterface")
         client.leave()
         self.assertEqual(wait_for_exit(program, 15), 0, "the program ends with its last client")
+
+    def test_a_snapshot_asked_for_by_a_client_that_leaves_at_once_is_measured_and_written(self):
+        client = Client()
+        program, _, setup = self.start_for_a_client(client)
+        self.assertEqual(client.call("FileOpen", "s", setup), SUCCESS)
+        self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
+        client.leave()  # at once, as a command-line call does with its reply
+        self.assertEqual(wait_for_exit(program, 30), 0, "the program ends once the snapshot has ended")
+        files = self.results_files()
+        self.assertEqual(len(files), 1, "one results file in %s" % os.listdir(self.home))
+        with open(os.path.join(self.home, files[0]), encoding="utf-8") as f:
+            results = f.read()
+        # The quick setup saves the RF level alone: its row holds one reading per channel.
+        rows = [line for line in results.splitlines() if line.startswith('"RF Level')]
+        self.assertEqual(len(rows), 1, results)
+        readings = []
+        for field in rows[0].split(",")[1:]:
+            try:
+                readings.append(float(field.strip('"')))
+            except ValueError:
+                pass
+        self.assertEqual(len(readings), len(CHANNELS), rows[0])
 
     def test_started_by_the_bus_for_a_property_read_it_answers_and_ends_when_its_client_leaves(self):
         # A bus of its own that starts velmar for its first client, as a desktop's session

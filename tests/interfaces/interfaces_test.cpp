@@ -51,32 +51,6 @@ TEST(VelfaceEnums, ValuesAreTheStoredNumbers) {
                 sizeof(ResultSaveModes) == 4 && sizeof(CheckResults) == 4);
 }
 
-TEST(VelfaceEnums, ParameterTypeRangesPerFamily) {
-  struct Row {
-    const char* family;
-    int lastStatic, userField, frequency, symbolRateOrPriority, last;
-    bool priority;
-  };
-  const Row expected[] = {
-      {"Ax", 9, 10, 11, 12, 30, false},  {"Bx", 11, 12, 13, 14, 59, true},
-      {"Cx", 13, 14, 15, 16, 57, false}, {"Dx", 11, 12, 13, 14, 55, false},
-      {"Ex", 11, 12, 13, 14, 55, false},
-  };
-  ASSERT_EQ(std::size(kMpTypeRanges), std::size(expected));
-  for (size_t i = 0; i < std::size(expected); ++i) {
-    const MpTypeRange& r = kMpTypeRanges[i];
-    const Row& e = expected[i];
-    SCOPED_TRACE(e.family);
-    EXPECT_EQ(r.Family, e.family);
-    EXPECT_EQ(r.LastStatic, e.lastStatic);
-    EXPECT_EQ(r.FirstFixed, e.userField);
-    EXPECT_EQ(r.Frequency, e.frequency);
-    EXPECT_EQ(r.LastFixed, e.symbolRateOrPriority);
-    EXPECT_EQ(r.Last, e.last);
-    EXPECT_EQ(r.PriorityColumn, e.priority);
-  }
-}
-
 namespace {
 
 // The shape of every plug-in's setup class: one object, the four setup interfaces.
