@@ -2,19 +2,19 @@
 // and the impulse response: 25 echoes fetched with one query and kept as the receiver
 // wrote them, until the signal path changes.
 #include "driver/Bx/clsKorBx.h"
+#include "driver/core/KorResponseRows.h"
 
 namespace vel::driver::bx {
 namespace {
 
 using driver::PropertySpec;
 
-// Phase (APH) or group delay (AGD) is the second value of the pair.
-PropertySpec Response(std::string_view name, std::vector<int32_t> modes) {
-  return {.name = name, .query = "READ:DVBT:AMPL_PHAS_GD:VALUE?", .modes = std::move(modes)};
+// Phase (APH) or group delay (AGD) is the second value of the pair; the mode is checked
+// before a stop request is looked at. The family has no response detector.
+const driver::ResponseRows& Responses() {
+  static const driver::ResponseRows rows("DVBT", korAPH, korAGD, false);
+  return rows;
 }
-const PropertySpec kMeasureFdAmplitudeResponse = Response("MeasureFdAmplitudeResponse", {korAPH, korAGD});
-const PropertySpec kMeasureFdPhaseResponse = Response("MeasureFdPhaseResponse", {korAPH});
-const PropertySpec kMeasureFdGroupDelayResponse = Response("MeasureFdGroupDelayResponse", {korAGD});
 
 // A method that fails as a query.
 const PropertySpec kMeasureTdImpulseResponse{
@@ -22,9 +22,9 @@ const PropertySpec kMeasureTdImpulseResponse{
 
 }  // namespace
 
-double clsKorBx::MeasureFdAmplitudeResponse() { return ResponseRead(kMeasureFdAmplitudeResponse, false); }
-double clsKorBx::MeasureFdPhaseResponse() { return ResponseRead(kMeasureFdPhaseResponse, true); }
-double clsKorBx::MeasureFdGroupDelayResponse() { return ResponseRead(kMeasureFdGroupDelayResponse, true); }
+double clsKorBx::MeasureFdAmplitudeResponse() { return ResponseRead(Responses().amplitude, false); }
+double clsKorBx::MeasureFdPhaseResponse() { return ResponseRead(Responses().phase, true); }
+double clsKorBx::MeasureFdGroupDelayResponse() { return ResponseRead(Responses().groupDelay, true); }
 
 void clsKorBx::MeasureTdImpulseResponse() {
   mstrPrefix = "---";

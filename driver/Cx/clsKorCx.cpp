@@ -14,7 +14,9 @@ driver::FamilyWords CxWords() {
 
 }  // namespace
 
-clsKorCx::clsKorCx() : KorFamilyDriver(CxWords()) {}
+// The receiver's one jitter reply carries both tables; an empty cell reads 0.
+clsKorCx::clsKorCx()
+    : KorJitterDriver(CxWords(), {.query = "READ:ATSC:JITT:VAL?", .amplitudeMode = korAJIT, .refuseEmptyCell = false}) {}
 
 clsKorCx::~clsKorCx() = default;
 

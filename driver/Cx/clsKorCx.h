@@ -2,19 +2,29 @@
 // The driver of receiver family Cx (8VSB / ATSC): one object stands for one receiver.
 //
 // The connection, the command layer, the reply parser and the property engine are the
-// shared machinery of driver/core (KorDriver); this class adds the family's type
-// library, its state and its members. Members that follow the property pattern are one
-// row of data each (clsKorCx.cpp) and one line that hands the row to the engine.
+// shared machinery of driver/core (KorDriver), and so are the members every family
+// shares (KorFamilyDriver) and the jitter tables (KorJitterDriver); this class adds the
+// family's type library, its state and its members. Members that follow the property
+// pattern are one row of data each, beside their members in the clsKorCx_*.cpp file of
+// their area, and one line that hands the row to the engine; the rows the QAM driver
+// words alike under its own header are driver/core's row sets.
 #include <cstdint>
 #include <string>
 
 #include "driver/Cx/clsStatistics.h"
+#include "driver/core/KorDemodulatorRows.h"
+#include "driver/core/KorEchoPatternRows.h"
 #include "driver/core/KorFamilyDriver.h"
+#include "driver/core/KorJitterDriver.h"
 #include "driver/core/KorPairTable.h"
+#include "driver/core/KorResponseRows.h"
 
 namespace vel::driver::cx {
 
-// The enumerations every family shares (KorModes, KorInputPorts, KorSwitchStates, ...).
+// The enumerations every family shares (KorModes, KorInputPorts, KorSwitchStates, ...),
+// and those of the measurements this family shares with the QAM families
+// (KorSpecFuncLoopAgcs, KorFdDetectors, KorEchoPatternScales, KorEmIntervals,
+// KorFdJitterApplications).
 using namespace driver::types;
 
 // Error codes of the type library; each is raised as vbObjectError + code.
@@ -56,7 +66,6 @@ enum KorMeasureModes : int32_t {
 };
 
 // Demodulator settings.
-enum KorSpecFuncLoopAgcs : int32_t { korLasSlow = 0, korLasFast = 1 };
 enum KorSpecFuncEqualizerModes : int32_t { korEquModeComp = 0, korEquModeReal = 1 };
 enum KorSpecFuncEqualizerAdaptations : int32_t { korEquAdapSlow = 0, korEquAdapMed = 1, korEquAdapFast = 2 };
 enum KorSpecFuncFreqRfFixed : int32_t { korRfFixedCenter = 0, korRfFixedPilot = 1 };
@@ -73,38 +82,10 @@ enum KorStatusSawFilterBWs : int32_t {
 // Notch width of the rejection filter.
 enum KorStatusRejFilterNotchWidths : int32_t { kor100Hz = 0, kor1kHz = 1, kor10kHz = 2, kor100kHz = 3 };
 
-// Measurement settings: spectrum and response detectors, echo pattern, eye-monitor
-// interval, jitter application.
-enum KorFdDetectors : int32_t { korFdRMS = 0, korFdPEAK = 1 };
+// The echo pattern's ranges.
 enum KorEchoPatternRanges : int32_t { korFULL = 0, korRG1 = 1, korRG2 = 2, korRG3 = 3, korZOOM1 = 4, korZOOM2 = 5 };
-enum KorEchoPatternScales : int32_t { korMicroSec = 0, korKilometres = 1, korMiles = 2 };
-enum KorEmIntervals : int32_t {
-  kor20sec = 0,
-  kor40sec = 1,
-  kor1min = 2,
-  kor2min = 3,
-  kor4min = 4,
-  kor10min = 5,
-  kor20min = 6,
-  kor40min = 7,
-  kor1hrs = 8,
-  kor2hrs = 9,
-  kor4hrs = 10,
-  kor12hrs = 11,
-  kor1days = 12,
-  kor2days = 13,
-  kor4days = 14,
-  kor10days = 15,
-  kor20days = 16,
-  kor50days = 17,
-  kor100days = 18,
-  kor200days = 19,
-  kor500days = 20,
-  kor1000days = 21,
-};
-enum KorFdJitterApplications : int32_t { korFdJitterCW = 0, korFdJitterNoise = 1 };
 
-class clsKorCx : public KorFamilyDriver {
+class clsKorCx : public KorJitterDriver {
  public:
   clsKorCx();
   ~clsKorCx() override;
@@ -206,15 +187,7 @@ class clsKorCx : public KorFamilyDriver {
   KorEmIntervals MeasureTdEmInterval();
   void setMeasureTdEmInterval(KorEmIntervals value);
 
-  // ---- amplitude and phase jitter (clsKorCx_Jitter.cpp) ----
-  // Each fills its own table of seven readings; the indexed reads (1 to 7) measure
-  // only when their table was never filled or its last measurement failed.
-  void MeasureFdJitterAmplitude();
-  void MeasureFdJitterPhase();
-  double AmplitudeJitterValue(int16_t intNumber);
-  double AmplitudeJitterFreq(int16_t intNumber);
-  double PhaseJitterValue(int16_t intNumber);
-  double PhaseJitterFreq(int16_t intNumber);
+  // ---- jitter application (clsKorCx_Jitter.cpp); the jitter tables are KorJitterDriver's ----
   KorFdJitterApplications MeasureFdJitterApplication();
   void setMeasureFdJitterApplication(KorFdJitterApplications value);
 
@@ -273,13 +246,8 @@ class clsKorCx : public KorFamilyDriver {
 
   // The stored echo-pattern (ghost-pattern) table is valid.
   bool mblnGhostPatternValid = false;
-  // The echo peaks (attenuation, delay) and the jitter readings (value, frequency) as
-  // the receiver sent them; going on-line leaves the jitter tables as they are.
+  // The echo peaks (attenuation, delay) as the receiver sent them.
   driver::PairTable mobjGhostPattern{10};
-  driver::PairTable mobjAmplitudeJitter{7};
-  bool mblnAmplitudeJitterValid = false;
-  driver::PairTable mobjPhaseJitter{7};
-  bool mblnPhaseJitterValid = false;
 
  private:
   // Drops the signal's tables when a lock read reports a loss of lock.

@@ -10,35 +10,19 @@ using driver::Conversion;
 using driver::NumberForm;
 using driver::PropertySpec;
 using driver::Unrecognised;
-using driver::Word;
 
-// The loop gets take any reply that is no exact word as the first member, without an
-// error (a receiver reporting "LOW" or "MEDIUM" reads as korLbsLo).
-const PropertySpec kSpecFuncLoopAgc{
-    .name = "SpecFuncLoopAgc",
-    .header = "SENSE:ATSC:AGC ",
-    .words = {{korLasSlow, "SLOW"}, {korLasFast, "FAST"}},
-    .query = "SENSE:ATSC:AGC?",
-    .expect = "SLOW,FAST",
-    .unknown = Unrecognised::Zero,
-};
+// The AGC, the baud loop and the equaliser are worded as the QAM driver words them.
+const driver::DemodulatorRows& Demodulator() {
+  static const driver::DemodulatorRows rows("ATSC");
+  return rows;
+}
 
-const std::vector<Word> kLoopBandwidthWords = {{korLbsLo, "LO"}, {korLbsMed, "MED"}, {korLbsHi, "HI"}};
-
+// Like the baud loop, the carrier loop takes any reply that is no exact word as korLbsLo.
 const PropertySpec kSpecFuncLoopBandwidth{
     .name = "SpecFuncLoopBandwidth",
     .header = "SENSE:ATSC:CFLB ",
-    .words = kLoopBandwidthWords,
+    .words = {{korLbsLo, "LO"}, {korLbsMed, "MED"}, {korLbsHi, "HI"}},
     .query = "SENSE:ATSC:CFLB?",
-    .expect = "LO,MED,HI",
-    .unknown = Unrecognised::Zero,
-};
-
-const PropertySpec kSpecFuncLoopBaudBandwidth{
-    .name = "SpecFuncLoopBaudBandwidth",
-    .header = "SENSE:ATSC:BRLB ",
-    .words = kLoopBandwidthWords,
-    .query = "SENSE:ATSC:BRLB?",
     .expect = "LO,MED,HI",
     .unknown = Unrecognised::Zero,
 };
@@ -54,18 +38,6 @@ const PropertySpec kSpecFuncMinBerIntegration{
     .query = "SENSE:ATSC:BER:INTEGRATION?",
     .expect = "1,10,100,1000",
     .conversion = Conversion::Int16,
-};
-
-// The receiver takes "FREEZE" and reports it in its short form "FRE".
-const PropertySpec kSpecFuncEqualizer{
-    .name = "SpecFuncEqualizer",
-    .header = "SENS:ATSC:EQU ",
-    .words = {{korEqualizerOff, "OFF"}, {korEqualizerOn, "ON"}, {korEqualizerFreeze, "FREEZE"}},
-    .invalid = "Invalid Property Value",
-    .query = "SENSE:ATSC:EQU?",
-    .expect = "ON,FRE,OFF",
-    .replies = {{korEqualizerOn, "ON"}, {korEqualizerFreeze, "FRE"}, {korEqualizerOff, "OFF"}},
-    .unknownText = "Device reported an unrecognised equalizer setting (%r)",
 };
 
 const PropertySpec kSpecFuncEqualizerMode{
@@ -111,9 +83,9 @@ const PropertySpec kSpecFuncFreqSidePos{
 }  // namespace
 
 KorSpecFuncLoopAgcs clsKorCx::SpecFuncLoopAgc() {
-  return static_cast<KorSpecFuncLoopAgcs>(GetWord(kSpecFuncLoopAgc));
+  return static_cast<KorSpecFuncLoopAgcs>(GetWord(Demodulator().loopAgc));
 }
-void clsKorCx::setSpecFuncLoopAgc(KorSpecFuncLoopAgcs value) { Let(kSpecFuncLoopAgc, value); }
+void clsKorCx::setSpecFuncLoopAgc(KorSpecFuncLoopAgcs value) { Let(Demodulator().loopAgc, value); }
 
 KorSpecFuncLoopBandwidths clsKorCx::SpecFuncLoopBandwidth() {
   return static_cast<KorSpecFuncLoopBandwidths>(GetWord(kSpecFuncLoopBandwidth));
@@ -121,10 +93,10 @@ KorSpecFuncLoopBandwidths clsKorCx::SpecFuncLoopBandwidth() {
 void clsKorCx::setSpecFuncLoopBandwidth(KorSpecFuncLoopBandwidths value) { Let(kSpecFuncLoopBandwidth, value); }
 
 KorSpecFuncLoopBandwidths clsKorCx::SpecFuncLoopBaudBandwidth() {
-  return static_cast<KorSpecFuncLoopBandwidths>(GetWord(kSpecFuncLoopBaudBandwidth));
+  return static_cast<KorSpecFuncLoopBandwidths>(GetWord(Demodulator().loopBaudBandwidth));
 }
 void clsKorCx::setSpecFuncLoopBaudBandwidth(KorSpecFuncLoopBandwidths value) {
-  Let(kSpecFuncLoopBaudBandwidth, value);
+  Let(Demodulator().loopBaudBandwidth, value);
 }
 
 KorSpecFuncMinBerIntegrations clsKorCx::SpecFuncMinBerIntegration() {
@@ -135,11 +107,11 @@ void clsKorCx::setSpecFuncMinBerIntegration(KorSpecFuncMinBerIntegrations value)
 }
 
 KorSpecFuncEqualizers clsKorCx::SpecFuncEqualizer() {
-  return static_cast<KorSpecFuncEqualizers>(GetWord(kSpecFuncEqualizer));
+  return static_cast<KorSpecFuncEqualizers>(GetWord(Demodulator().equalizer));
 }
 void clsKorCx::setSpecFuncEqualizer(KorSpecFuncEqualizers value) {
   // A new equaliser setting changes the echo pattern the receiver reports.
-  Let(kSpecFuncEqualizer, value, {.after = [&] { mblnGhostPatternValid = false; }});
+  Let(Demodulator().equalizer, value, {.after = [&] { mblnGhostPatternValid = false; }});
 }
 
 KorSpecFuncEqualizerModes clsKorCx::SpecFuncEqualizerMode() {

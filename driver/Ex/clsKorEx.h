@@ -28,18 +28,8 @@ using qam::KorStatusRolloffFactors;
 using enum qam::KorStatusRolloffFactors;
 using qam::KorSpecFuncMpegDataOutputIqPositions;
 using enum qam::KorSpecFuncMpegDataOutputIqPositions;
-using qam::KorSpecFuncLoopAgcs;
-using enum qam::KorSpecFuncLoopAgcs;
 using qam::KorEchoPatternRanges;
 using enum qam::KorEchoPatternRanges;
-using qam::KorEchoPatternScales;
-using enum qam::KorEchoPatternScales;
-using qam::KorFdDetectors;
-using enum qam::KorFdDetectors;
-using qam::KorEmIntervals;
-using enum qam::KorEmIntervals;
-using qam::KorFdJitterApplications;
-using enum qam::KorFdJitterApplications;
 
 // J.83/B carries 64-QAM or 256-QAM.
 enum KorStatusOrderOfQam : int32_t { korQam64 = 64, korQam256 = 256 };

@@ -53,7 +53,9 @@ driver::FamilyWords clsKorQam::QamWords(std::string className) {
   };
 }
 
-clsKorQam::clsKorQam(driver::FamilyWords words) : KorFamilyDriver(std::move(words)) {}
+// The receiver's one jitter reply carries both tables; an empty cell fails its read.
+clsKorQam::clsKorQam(driver::FamilyWords words)
+    : KorJitterDriver(std::move(words), {.query = "READ:QAM:JITT?", .amplitudeMode = korAJIT, .refuseEmptyCell = true}) {}
 
 clsKorQam::~clsKorQam() = default;
 

@@ -18,15 +18,21 @@
 #include <memory>
 #include <string>
 
+#include "driver/core/KorDemodulatorRows.h"
+#include "driver/core/KorEchoPatternRows.h"
 #include "driver/core/KorFamilyDriver.h"
+#include "driver/core/KorJitterDriver.h"
 #include "driver/core/KorPairTable.h"
+#include "driver/core/KorResponseRows.h"
 #include "driver/core/KorStatistics.h"
 
 namespace vel::driver::qam {
 
 // The enumerations every family shares (KorModes, KorInputPorts, KorSwitchStates,
 // KorSpecFuncLoopBandwidths, KorSpecFuncEqualizers, KorFdSpectrumDetectors,
-// KorSpecFuncMinBerIntegrations, ...). The QAM receivers have no external BER gate:
+// KorSpecFuncMinBerIntegrations, ...), and those of the measurements the QAM receivers
+// share with family Cx (KorSpecFuncLoopAgcs, KorFdDetectors, KorEchoPatternScales,
+// KorEmIntervals, KorFdJitterApplications). The QAM receivers have no external BER gate:
 // korBerEXT is never sent by the process and the let sends any count as it is.
 using namespace driver::types;
 
@@ -81,38 +87,10 @@ enum KorStatusOrderOfQam : int32_t {
 // The roll-off factor in hundredths.
 enum KorStatusRolloffFactors : int32_t { korRof0_12 = 12, korRof0_13 = 13, korRof0_15 = 15, korRof0_18 = 18 };
 enum KorSpecFuncMpegDataOutputIqPositions : int32_t { korAuto = 0, korNormal = 1, korInverted = 2 };
-enum KorSpecFuncLoopAgcs : int32_t { korLasSlow = 0, korLasFast = 1 };
 // The QAM receivers have no zoom ranges.
 enum KorEchoPatternRanges : int32_t { korFULL = 0, korRG1 = 1, korRG2 = 2, korRG3 = 3 };
-enum KorEchoPatternScales : int32_t { korMicroSec = 0, korKilometres = 1, korMiles = 2 };
-enum KorFdDetectors : int32_t { korFdRMS = 0, korFdPEAK = 1 };
-enum KorEmIntervals : int32_t {
-  kor20sec = 0,
-  kor40sec = 1,
-  kor1min = 2,
-  kor2min = 3,
-  kor4min = 4,
-  kor10min = 5,
-  kor20min = 6,
-  kor40min = 7,
-  kor1hrs = 8,
-  kor2hrs = 9,
-  kor4hrs = 10,
-  kor12hrs = 11,
-  kor1days = 12,
-  kor2days = 13,
-  kor4days = 14,
-  kor10days = 15,
-  kor20days = 16,
-  kor50days = 17,
-  kor100days = 18,
-  kor200days = 19,
-  kor500days = 20,
-  kor1000days = 21,
-};
-enum KorFdJitterApplications : int32_t { korFdJitterCW = 0, korFdJitterNoise = 1 };
 
-class clsKorQam : public KorFamilyDriver {
+class clsKorQam : public KorJitterDriver {
  public:
   ~clsKorQam() override;
 
@@ -211,8 +189,6 @@ class clsKorQam : public KorFamilyDriver {
   void setMeasureFdSpectrumDetector(KorFdSpectrumDetectors value);
   // Sweeps averaged so far.
   int16_t MeasureFdSpectrumAverage();
-  KorFdDetectors MeasureFdDetector();
-  void setMeasureFdDetector(KorFdDetectors value);
   KorEchoPatternRanges MeasureTdEchoPatRange();
   void setMeasureTdEchoPatRange(KorEchoPatternRanges value);
   KorSwitchStates MeasureTdEchoPatNumValues();
@@ -230,23 +206,18 @@ class clsKorQam : public KorFamilyDriver {
   int16_t MeasureFdSpectrumAverageCount();
   void setMeasureFdSpectrumAverageCount(int16_t value);
 
-  // ---- echo pattern, jitter tables, responses (clsKorQam_Tables.cpp) ----
+  // ---- echo pattern, responses (clsKorQam_Tables.cpp); the jitter tables are KorJitterDriver's ----
   // Ten echoes, kept until the signal path changes; needs korEPAT and the equaliser on.
   void MeasureTdEchoPattern();
   // Echo 1 to 10 of the kept pattern (measured first when none is kept).
   double EchoPatternAtten(int16_t intNumber);
   double EchoPatternDelay(int16_t intNumber);
-  // Seven pairs each, in korAJIT; a table stays readable until it is measured again.
-  void MeasureFdJitterAmplitude();
-  void MeasureFdJitterPhase();
-  double AmplitudeJitterValue(int16_t intNumber);
-  double AmplitudeJitterFreq(int16_t intNumber);
-  double PhaseJitterValue(int16_t intNumber);
-  double PhaseJitterFreq(int16_t intNumber);
   // Amplitude in korAPH and korAGD, phase in korAPH, group delay in korAGD.
   double MeasureFdAmplitudeResponse();
   double MeasureFdPhaseResponse();
   double MeasureFdGroupDelayResponse();
+  KorFdDetectors MeasureFdDetector();
+  void setMeasureFdDetector(KorFdDetectors value);
 
  protected:
   // The family's words: its class name first.
@@ -275,11 +246,6 @@ class clsKorQam : public KorFamilyDriver {
   // The stored echo pattern is the last one measured on this signal path.
   bool mblnEchoPatternValid = false;
   driver::PairTable mobjEchoPattern{10};
-  // The jitter tables (value, frequency).
-  driver::PairTable mobjAmplitudeJitter{7};
-  bool mblnAmplitudeJitterValid = false;
-  driver::PairTable mobjPhaseJitter{7};
-  bool mblnPhaseJitterValid = false;
 
  private:
   // Drops the echo pattern when a lock read reports a loss of lock.

@@ -9,39 +9,23 @@ namespace {
 using driver::Conversion;
 using driver::NumberForm;
 using driver::PropertySpec;
-using driver::Unrecognised;
 
-const std::vector<driver::Word> kLoopWords = {{korLbsLo, "LO"}, {korLbsMed, "MED"}, {korLbsHi, "HI"}};
-
-// A reply that names no speed reads slow.
-const PropertySpec kSpecFuncLoopAgc{
-    .name = "SpecFuncLoopAgc",
-    .header = "SENSE:QAM:AGC ",
-    .words = {{korLasSlow, "SLOW"}, {korLasFast, "FAST"}},
-    .query = "SENSE:QAM:AGC?",
-    .expect = "SLOW,FAST",
-    .unknown = Unrecognised::Zero,
-};
+// The AGC (a reply that names no speed reads slow), the baud loop (one that names no
+// bandwidth reads low) and the equaliser are worded as family Cx words them.
+const driver::DemodulatorRows& Demodulator() {
+  static const driver::DemodulatorRows rows("QAM");
+  return rows;
+}
 
 const PropertySpec kSpecFuncLoopBandwidth{
     .name = "SpecFuncLoopBandwidth",
     .header = "SENSE:QAM:CFLB ",
-    .words = kLoopWords,
+    .words = {{korLbsLo, "LO"}, {korLbsMed, "MED"}, {korLbsHi, "HI"}},
     .invalid = "Invalid property value (Loop Bandwidth = %v)",
     .query = "SENSE:QAM:CFLB?",
     .expect = "LO,MED,HI",
     .unknownNumber = kordrv::Raised(kordrvQueryFailed),
     .unknownText = "Device reported an unrecognised loop bandwidth ( %r )",
-};
-
-// A reply that names no bandwidth reads low.
-const PropertySpec kSpecFuncLoopBaudBandwidth{
-    .name = "SpecFuncLoopBaudBandwidth",
-    .header = "SENSE:QAM:BRLB ",
-    .words = kLoopWords,
-    .query = "SENSE:QAM:BRLB?",
-    .expect = "LO,MED,HI",
-    .unknown = Unrecognised::Zero,
 };
 
 // Any count is sent (the receiver judges it) and any whole number read back.
@@ -54,22 +38,12 @@ const PropertySpec kSpecFuncMinBerIntegration{
     .conversion = Conversion::Int16,
 };
 
-// The receiver reports a frozen equaliser as "FRE".
-const PropertySpec kSpecFuncEqualizer{
-    .name = "SpecFuncEqualizer",
-    .header = "SENS:QAM:EQU ",
-    .words = {{korEqualizerOff, "OFF"}, {korEqualizerOn, "ON"}, {korEqualizerFreeze, "FREEZE"}},
-    .invalid = "Invalid Property Value",
-    .query = "SENSE:QAM:EQU?",
-    .expect = "ON,FRE,OFF",
-    .replies = {{korEqualizerOn, "ON"}, {korEqualizerFreeze, "FRE"}, {korEqualizerOff, "OFF"}},
-    .unknownText = "Device reported an unrecognised equalizer setting (%r)",
-};
-
 }  // namespace
 
-KorSpecFuncLoopAgcs clsKorQam::SpecFuncLoopAgc() { return static_cast<KorSpecFuncLoopAgcs>(GetWord(kSpecFuncLoopAgc)); }
-void clsKorQam::setSpecFuncLoopAgc(KorSpecFuncLoopAgcs value) { Let(kSpecFuncLoopAgc, value); }
+KorSpecFuncLoopAgcs clsKorQam::SpecFuncLoopAgc() {
+  return static_cast<KorSpecFuncLoopAgcs>(GetWord(Demodulator().loopAgc));
+}
+void clsKorQam::setSpecFuncLoopAgc(KorSpecFuncLoopAgcs value) { Let(Demodulator().loopAgc, value); }
 
 KorSpecFuncLoopBandwidths clsKorQam::SpecFuncLoopBandwidth() {
   return static_cast<KorSpecFuncLoopBandwidths>(GetWord(kSpecFuncLoopBandwidth));
@@ -79,9 +53,9 @@ void clsKorQam::setSpecFuncLoopBandwidth(KorSpecFuncLoopBandwidths value) {
 }
 
 KorSpecFuncLoopBandwidths clsKorQam::SpecFuncLoopBaudBandwidth() {
-  return static_cast<KorSpecFuncLoopBandwidths>(GetWord(kSpecFuncLoopBaudBandwidth));
+  return static_cast<KorSpecFuncLoopBandwidths>(GetWord(Demodulator().loopBaudBandwidth));
 }
-void clsKorQam::setSpecFuncLoopBaudBandwidth(KorSpecFuncLoopBandwidths value) { Let(kSpecFuncLoopBaudBandwidth, value); }
+void clsKorQam::setSpecFuncLoopBaudBandwidth(KorSpecFuncLoopBandwidths value) { Let(Demodulator().loopBaudBandwidth, value); }
 
 KorSpecFuncMinBerIntegrations clsKorQam::SpecFuncMinBerIntegration() {
   return static_cast<KorSpecFuncMinBerIntegrations>(static_cast<int32_t>(GetNumber(kSpecFuncMinBerIntegration)));
@@ -91,10 +65,10 @@ void clsKorQam::setSpecFuncMinBerIntegration(KorSpecFuncMinBerIntegrations value
 }
 
 KorSpecFuncEqualizers clsKorQam::SpecFuncEqualizer() {
-  return static_cast<KorSpecFuncEqualizers>(GetWord(kSpecFuncEqualizer));
+  return static_cast<KorSpecFuncEqualizers>(GetWord(Demodulator().equalizer));
 }
 void clsKorQam::setSpecFuncEqualizer(KorSpecFuncEqualizers value) {
-  Let(kSpecFuncEqualizer, value, {.after = [&] { SignalPathChanged(); }});
+  Let(Demodulator().equalizer, value, {.after = [&] { SignalPathChanged(); }});
 }
 
 }  // namespace vel::driver::qam

@@ -1,7 +1,7 @@
 // The settings of the measurements: spectrum detector, averaging and its progress, span
-// ends and shoulders; the response detector; the echo pattern's range, numeric values and
-// scale; the eye-monitor interval; the jitter application. Nothing is kept in the
-// driver; each member runs in the measurement modes of its measurement.
+// ends and shoulders; the echo pattern's range, numeric values and scale; the
+// eye-monitor interval; the jitter application. Nothing is kept in the driver; each
+// member runs in the measurement modes of its measurement.
 #include "driver/qam/clsKorQam.h"
 #include "driver/core/KorEchoPatternRows.h"
 #include "driver/core/KorWholeNumber.h"
@@ -71,19 +71,6 @@ const PropertySpec kMeasureFdSpectrumAverageCount{.name = "MeasureFdSpectrumAver
                                                   .stopFirst = true};
 constexpr std::string_view kAverageHeader = "SENS:QAM:SPEC:AVG";
 
-const PropertySpec kMeasureFdDetector{
-    .name = "MeasureFdDetector",
-    .header = "SENS:QAM:RESP:DET ",
-    .words = {{korFdRMS, "RMS"}, {korFdPEAK, "PEAK"}},
-    .invalid = "MeasureFdDetector value out of range",
-    .query = "SENS:QAM:RESP:DET?",
-    .expect = "PEAK,RMS",
-    .unknown = Unrecognised::Zero,
-    .modes = {korAPH, korAGD},
-    .stopFirst = true,
-    .guardFirst = true,
-};
-
 // The application goes out as a digit. Its read needs a number and reads the reply
 // also during a stop (an empty reply then fails it).
 const PropertySpec kMeasureFdJitterApplication{
@@ -133,8 +120,6 @@ void clsKorQam::setMeasureFdSpectrumAverageCount(int16_t value) {
   LetAverageCount(kMeasureFdSpectrumAverageCount, kAverageHeader, value);
 }
 
-KorFdDetectors clsKorQam::MeasureFdDetector() { return static_cast<KorFdDetectors>(GetWord(kMeasureFdDetector)); }
-void clsKorQam::setMeasureFdDetector(KorFdDetectors value) { Let(kMeasureFdDetector, value); }
 
 KorEchoPatternRanges clsKorQam::MeasureTdEchoPatRange() {
   return static_cast<KorEchoPatternRanges>(GetWord(EchoRows().range));
