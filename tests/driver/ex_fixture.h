@@ -11,6 +11,7 @@ namespace vel::test {
 class ExState : public DriverProbe<driver::ex::clsKorEx> {
  public:
   using KorDriver::mlngMeasureMode;
+  using KorDriver::mstrIdentity;
   using KorDriver::mstrInstalledHardware;
   using driver::ex::clsKorEx::mblnEchoPatternValid;
 };

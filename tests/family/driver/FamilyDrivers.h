@@ -11,8 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "tests/driver/ax_fixture.h"
 #include "tests/driver/bx_fixture.h"
 #include "tests/driver/dx_fixture.h"
+#include "tests/driver/ex_fixture.h"
 #include "tests/family/driver/clsKorZx.h"
 
 namespace vel::test {
@@ -23,6 +25,17 @@ class ZxState : public DriverProbe<zx::clsKorZx> {
   using KorDriver::mstrIdentity;
   using KorDriver::mstrInstalledHardware;
   int mark = 0;  // the signal-path changes counted when the table was last marked
+};
+
+// Family Ax keeps no table of the signal path: its probe counts the hook the shared
+// members call when the path changes, as the test family's driver does.
+class AxSharedState : public AxState {
+ public:
+  int changes = 0;
+  int mark = 0;
+
+ protected:
+  void SignalPathChanged() override { ++changes; }
 };
 
 struct CxFamily {
@@ -59,9 +72,10 @@ struct BxFamily {
   static bool TableKept(State& d) { return d.mblnImpulseResponseValid; }
 };
 
-struct DxFamily {
-  using State = DxState;
-  static constexpr const char* kClass = "clsKorDx";
+// The two QAM families over one driver body: the same words, each its own class.
+template <class S>
+struct QamFamilyOf {
+  using State = S;
   static constexpr int32_t kIdentitySignalled = kCommandFailed;
   static constexpr bool kAttenuatorChecksRoute = true;
   static constexpr const char* kStateSignalQuery = "READ:SIGNAL:RF?";
@@ -69,6 +83,27 @@ struct DxFamily {
   static int32_t MeasureMode(State& d) { return d.MeasureMode(); }
   static void MarkTable(State& d) { d.mblnEchoPatternValid = true; }
   static bool TableKept(State& d) { return d.mblnEchoPatternValid; }
+};
+struct DxFamily : QamFamilyOf<DxState> {
+  static constexpr const char* kClass = "clsKorDx";
+};
+struct ExFamily : QamFamilyOf<ExState> {
+  static constexpr const char* kClass = "clsKorEx";
+};
+
+// Where family Ax departs from the shared members, its own tests (tests/driver/ax_*)
+// hold the departure and the suites below leave it out by name: its reset takes steps
+// of its own, its alarm register is cleared by its own sequence, and remote/local goes
+// out only over RS-232 and TCP/IP (ax_class_test.cpp), which no shared suite sends.
+struct AxFamily {
+  using State = AxSharedState;
+  static constexpr const char* kClass = "clsKorAx";
+  static constexpr int32_t kIdentitySignalled = kCommandFailed;
+  static constexpr bool kAttenuatorChecksRoute = true;
+  static constexpr const char* kStateSignalQuery = "READ:SIGNAL:RF?";
+  static int32_t MeasureMode(State& d) { return d.MeasureMode(); }
+  static void MarkTable(State& d) { d.mark = d.changes; }
+  static bool TableKept(State& d) { return d.changes == d.mark; }
 };
 
 struct ZxFamily {
@@ -86,7 +121,7 @@ struct ZxFamily {
   static bool TableKept(State& d) { return d.SignalPathChanges() == d.mark; }
 };
 
-using AllFamilies = ::testing::Types<CxFamily, BxFamily, DxFamily, ZxFamily>;
+using AllFamilies = ::testing::Types<AxFamily, BxFamily, CxFamily, DxFamily, ExFamily, ZxFamily>;
 
 // A family's driver over a scripted port, on the virtual clock, with the helpers the
 // shared members' tests use.

@@ -1,6 +1,6 @@
-// The shared members run over a family parameter (the Cx family and the test family
-// Zx, whose header words and numbers differ), and the test family created by identifier
-// going on-line against its simulator profile.
+// The test family Zx created by identifier, going on-line against its simulator profile
+// and measuring; the shared members run for every family in shared_input_test.cpp and
+// shared_identity_test.cpp.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,62 +14,6 @@
 
 namespace vel::test {
 namespace {
-
-// The main paths of the shared members for the Cx family and the test family; every
-// family runs them whole in shared_input_test.cpp and shared_identity_test.cpp.
-template <class F>
-class SharedMembers : public FamilyTest<F> {};
-
-using Families = ::testing::Types<CxFamily, ZxFamily>;
-TYPED_TEST_SUITE(SharedMembers, Families);
-
-TYPED_TEST(SharedMembers, InputPortLetSendsTheRouteWaitsAndThenTheImpedance) {
-  this->Options("KOR-P8");
-  this->Use(Wire().cmd("ROUT:ISEL RF").cmd("INP:ATT:IMP O75"));
-  this->driver.setInputPort(korReceiver75ohm);
-  EXPECT_EQ(this->clock->Waited(), 1);
-  EXPECT_TRUE(this->port->done());
-
-  this->Options("");
-  this->Use(Wire().cmd("ROUT:ISEL RF"));
-  this->driver.setInputPort(korReceiver50ohm);
-  EXPECT_TRUE(this->port->done());
-
-  ExpectRaises([&] { this->driver.setInputPort(static_cast<KorInputPorts>(3)); }, kInvalid, this->Src("InputPort"),
-               "Invalid Property Value (InputPort = 3)");
-}
-
-TYPED_TEST(SharedMembers, AttenuationRefusesTheWrongRouteBeforeSendingAnything) {
-  this->Options("");
-  this->Use(Wire().ask("ROUTE:ISELECT?", "DEM"));
-  ExpectRaises([&] { this->driver.setInputAttenuation_Receiver(korAtten10); }, vbObjectError + 2018,
-               this->Src("InputAttenuation_Receiver"), "Wrong input port selected");
-  EXPECT_TRUE(this->port->done());
-  this->Use(Wire().ask("ROUTE:ISELECT?", "RF").ask("INPUT:ATTENUATION:AUTO?", "0").ask("INPUT:ATTENUATION?", "15"));
-  EXPECT_EQ(this->driver.InputAttenuation(), korAtten15);
-  EXPECT_TRUE(this->port->done());
-}
-
-TYPED_TEST(SharedMembers, IdentityIsReadOnceAndItsSignalledFailureCarriesTheFamilysNumber) {
-  this->Use(Wire().refused("*IDN?"));
-  ExpectRaises([&] { this->driver.Identity(); }, TypeParam::kIdentitySignalled, this->Src("Identity"),
-               "Get Identity failed.  Error : " + kReceiverError);
-  this->Use(Wire().ask("*IDN?", "QADMON,KOR,100123/004,5.05"));
-  EXPECT_EQ(this->driver.SerialNumber(), "100123/004");
-  EXPECT_EQ(this->driver.FirmwareVersion(), "5.05");
-  EXPECT_TRUE(this->port->done());
-}
-
-TYPED_TEST(SharedMembers, LevelUnitReferenceAndSignalState) {
-  this->Use(Wire().ask("UNIT:LEVEL:POWER?", "DBM").cmd("UNIT:LEVEL:POWER DBUV").ask("SENS:REF:UNL?", "\"1\""));
-  EXPECT_EQ(this->driver.SetupLevelUnit(), korDBM);
-  this->driver.setSetupLevelUnit(korDBUV);
-  EXPECT_FALSE(this->driver.ReferenceLocked());
-  EXPECT_TRUE(this->port->done());
-  this->Use(Wire().ask("SENS:REF:UNL?", "1X"));
-  ExpectRaises([&] { this->driver.ReferenceLocked(); }, kInvalid, this->Src("ReferenceLocked"),
-               "Device reported an unrecognised equalizer setting (1X)");
-}
 
 // ---- the test family on-line ----
 

@@ -22,6 +22,12 @@ class SharedIdentity : public FamilyTest<F> {
 };
 TYPED_TEST_SUITE(SharedIdentity, AllFamilies);
 
+// Family Ax clears its alarm register with a sequence of its own.
+template <class F>
+class SharedAlarmRegister : public SharedIdentity<F> {};
+using AlarmRegisterFamilies = ::testing::Types<BxFamily, CxFamily, DxFamily, ExFamily, ZxFamily>;
+TYPED_TEST_SUITE(SharedAlarmRegister, AlarmRegisterFamilies);
+
 // ---------------------------------------------------------------- identity and options
 
 TYPED_TEST(SharedIdentity, IdentityFields) {
@@ -60,6 +66,12 @@ TYPED_TEST(SharedIdentity, IdentityFailures) {
   this->Use(Wire().refused("*IDN?"));
   ExpectRaises([&] { this->driver.Identity(); }, TypeParam::kIdentitySignalled, this->Src("Identity"),
                "Get Identity failed.  Error : " + kReceiverError);
+  // Nothing was kept: the next read asks again.
+  this->Use(Wire().ask("*IDN?", "QADMON,KOR,100123/004,5.05"));
+  EXPECT_EQ(this->driver.SerialNumber(), "100123/004");
+  EXPECT_EQ(this->driver.FirmwareVersion(), "5.05");
+  EXPECT_TRUE(this->port->done());
+  this->driver.mblnIdentityValid = false;
   this->Use(Wire().refused("*IDN?"));
   ExpectRaises([&] { this->driver.Manufacturer(); }, kQueryFailed, this->Src("IDriverIdentify_Manufacturer"),
                "Get Manufacturer failed");
@@ -152,12 +164,16 @@ TYPED_TEST(SharedIdentity, ReferenceLockedReadsTheReplyAsItCame) {
   ExpectRaises([&] { this->driver.ReferenceLocked(); }, kInvalid, this->Src("ReferenceLocked"),
                "Device reported an unrecognised equalizer setting (2)");
   EXPECT_EQ(Sent(*this->port, "SENS:REF:UNL?"), 11);
-  // "10" holds both expected words; out of its quotes it is neither state.
-  this->Use(Wire().ask("SENS:REF:UNL?", "\"10\""));
-  ExpectRaises([&] { this->driver.ReferenceLocked(); }, kInvalid, this->Src("ReferenceLocked"),
-               "Device reported an unrecognised equalizer setting (\"10\")");
-  EXPECT_EQ(this->Prefix(), "*");
-  EXPECT_TRUE(this->port->done());
+  // "10" holds both expected words, "1X" one of them; out of its quotes each is neither
+  // state.
+  for (const char* reply : {"\"10\"", "1X"}) {
+    SCOPED_TRACE(reply);
+    this->Use(Wire().ask("SENS:REF:UNL?", reply));
+    ExpectRaises([&] { this->driver.ReferenceLocked(); }, kInvalid, this->Src("ReferenceLocked"),
+                 std::string("Device reported an unrecognised equalizer setting (") + reply + ")");
+    EXPECT_EQ(this->Prefix(), "*");
+    EXPECT_TRUE(this->port->done());
+  }
 
   // A reply with neither word, or none at all, is asked for again and then refused: it
   // never passes for a locked reference.
@@ -195,7 +211,7 @@ TYPED_TEST(SharedIdentity, StateSignalIsTrueOnlyForOk) {
   EXPECT_EQ(Sent(*this->port, TypeParam::kStateSignalQuery), 11);
 }
 
-TYPED_TEST(SharedIdentity, AlarmRegisterClearWaitsThreeSecondsAndReportsEveryFailureAsItsOwn) {
+TYPED_TEST(SharedAlarmRegister, AlarmRegisterClearWaitsThreeSecondsAndReportsEveryFailureAsItsOwn) {
   this->Use(Wire().cmd(TypeParam::kAlarmReset).refused(TypeParam::kAlarmReset));
   this->driver.mstrPrefix = "*";
   this->driver.AlarmRegisterClear();

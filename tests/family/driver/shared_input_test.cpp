@@ -55,7 +55,7 @@ class SharedInput : public FamilyTest<F> {
 };
 TYPED_TEST_SUITE(SharedInput, AllFamilies);
 
-// Family Dx resets with steps of its own.
+// Families Ax and Dx (and Ex, its body's) reset with steps of their own.
 template <class F>
 class SharedReset : public FamilyTest<F> {};
 using ResetFamilies = ::testing::Types<CxFamily, BxFamily, ZxFamily>;
@@ -64,13 +64,13 @@ TYPED_TEST_SUITE(SharedReset, ResetFamilies);
 // Family Bx writes the reference source its own way.
 template <class F>
 class SharedReference : public FamilyTest<F> {};
-using ReferenceFamilies = ::testing::Types<CxFamily, DxFamily, ZxFamily>;
+using ReferenceFamilies = ::testing::Types<AxFamily, CxFamily, DxFamily, ExFamily, ZxFamily>;
 TYPED_TEST_SUITE(SharedReference, ReferenceFamilies);
 
-// Family Dx words its level units otherwise.
+// Families Dx and Ex (the QAM body) word their level units otherwise.
 template <class F>
 class SharedLevelUnit : public FamilyTest<F> {};
-using LevelUnitFamilies = ::testing::Types<CxFamily, BxFamily, ZxFamily>;
+using LevelUnitFamilies = ::testing::Types<AxFamily, CxFamily, BxFamily, ZxFamily>;
 TYPED_TEST_SUITE(SharedLevelUnit, LevelUnitFamilies);
 
 // ---------------------------------------------------------------- reset
@@ -428,6 +428,11 @@ TYPED_TEST(SharedInput, ReceiverAttenuatorGet) {
     EXPECT_EQ(this->driver.InputAttenuation_Receiver(), c.result);
     EXPECT_TRUE(this->port->done());
   }
+  // The older name reads the same.
+  this->Use(this->Receiver("RF").ask("INPUT:ATTENUATION:AUTO?", "0").ask("INPUT:ATTENUATION?", "15"));
+  this->Options("");
+  EXPECT_EQ(this->driver.InputAttenuation(), korAtten15);
+  EXPECT_TRUE(this->port->done());
   // The value alone, also while the attenuator is automatic.
   this->Use(Routed("RF", "O50").ask("INPUT:ATTENUATION?", "30"));
   this->Options("KOR-P8");
