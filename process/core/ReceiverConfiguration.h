@@ -175,6 +175,18 @@ void WriteSawFilter(Kor& kor, const SharedSettingsModel& s) {
       [&] { return static_cast<int32_t>(kor.StatusSawFilterBW()); });
 }
 template <class Kor>
+void WriteBerSamples(Kor& kor, const SharedSettingsModel& s) {
+  kor.setSpecFuncMinBerIntegration(static_cast<decltype(kor.SpecFuncMinBerIntegration())>(s.BerSamples()));
+}
+template <class Kor>
+void WriteEqualizer(Kor& kor, const SharedSettingsModel& s) {
+  kor.setSpecFuncEqualizer(static_cast<decltype(kor.SpecFuncEqualizer())>(s.EqualizerState()));
+}
+template <class Kor>
+void WriteOrderOfQam(Kor& kor, const QamSettingsModel& s) {
+  kor.setStatusOrderOfQam(static_cast<decltype(kor.StatusOrderOfQam())>(s.OrderOfQam()));
+}
+template <class Kor>
 void WriteReferenceOf(Kor& kor, const SharedSettingsModel& s) {
   WriteReference([&] { return kor.InstalledHardware(); }, s.ReferenceSource(),
                  [&](int32_t ref) { kor.setSetup10MhzRef(static_cast<decltype(kor.Setup10MhzRef())>(ref)); });
@@ -191,6 +203,30 @@ void ReadHiAcp(Kor& kor, SharedSettingsModel& s) {
 template <class Kor>
 void ReadLevelUnit(Kor& kor, SharedSettingsModel& s) {
   StoreLevelUnit(s, Read(kor.SetupLevelUnit()));
+}
+template <class Kor>
+void ReadSawFilter(Kor& kor, SharedSettingsModel& s) {
+  s.setSawBw(Read(kor.StatusSawFilterBW()));
+}
+template <class Kor>
+void ReadBerSamples(Kor& kor, SharedSettingsModel& s) {
+  s.setBerSamples(Read(kor.SpecFuncMinBerIntegration()));
+}
+template <class Kor>
+void ReadEqualizer(Kor& kor, SharedSettingsModel& s) {
+  s.setEqualizerState(Read(kor.SpecFuncEqualizer()));
+}
+// 0 when the receiver chooses the order itself.
+template <class Kor>
+void ReadOrderOfQam(Kor& kor, QamSettingsModel& s) {
+  s.setOrderOfQam(Read(kor.StatusOrderOfQam()));
+}
+// The receiver reports symbols per second; its rate becomes the default and that of the
+// one channel row the list now holds.
+template <class Kor>
+void ReadSymbolRate(Kor& kor, SharedSettingsModel& s) {
+  s.setDefaultSymbolRate(Read(kor.StatusSymbolRate()) / 1000000.0);
+  s.setSymbolRate(1, s.DefaultSymbolRate());
 }
 template <class Kor>
 void ReadReferenceOf(Kor& kor, SharedSettingsModel& s) {

@@ -18,16 +18,13 @@ bool QamSetup::GetConfiguration() {
                            {
                                {1, [&] { config::ReadRoute(Kor(), *this); }},
                                {2, [&] { config::ReadLevelUnit(Kor(), *this); }},
-                               {3, [&] { setSawBw(Read(Kor().StatusSawFilterBW())); }},
-                               {4, [&] { setOrderOfQam(Read(Kor().StatusOrderOfQam())); }},
+                               {3, [&] { config::ReadSawFilter(Kor(), *this); }},
+                               {4, [&] { config::ReadOrderOfQam(Kor(), *this); }},
                                {5, [&] { setRollOffFactor(Read(Kor().StatusRolloffFactor())); }},
-                               {6, [&] { setBerSamples(Read(Kor().SpecFuncMinBerIntegration())); }},
-                               {7, [&] { setEqualizerState(Read(Kor().SpecFuncEqualizer())); }},
+                               {6, [&] { config::ReadBerSamples(Kor(), *this); }},
+                               {7, [&] { config::ReadEqualizer(Kor(), *this); }},
                                {8, [&] { config::TakeReceiverChannel(*this, Read(Kor().RF())); }},
-                               {9, [&] {
-                                  setDefaultSymbolRate(Read(Kor().StatusSymbolRate()) / 1000000.0);
-                                  setSymbolRate(1, DefaultSymbolRate());
-                                }},
+                               {9, [&] { config::ReadSymbolRate(Kor(), *this); }},
                                {10, [&] { config::ReadReferenceOf(Kor(), *this); }},
                            }));
 }
@@ -39,10 +36,7 @@ bool QamSetup::SetConfiguration() {
     mintPendingSaw = -1;
     config::ResetReceiver(Kor(), mdblLastFrequency);
   };
-  using Order = KorStatusOrderOfQam;
   using RollOff = KorStatusRolloffFactors;
-  using BerIntegration = KorSpecFuncMinBerIntegrations;
-  using Equalizer = KorSpecFuncEqualizers;
   return process::RunConfiguration(
       mobjParent.get(),
       process::WritingPlan(*this, 13, opening,
@@ -53,11 +47,11 @@ bool QamSetup::SetConfiguration() {
                                {5, [&] { config::WriteLevelUnit(Kor(), *this); }},
                                // The setup keeps its filter when the receiver has not got it.
                                {6, [&] { config::WriteSawFilter(Kor(), *this); }},
-                               {7, [&] { Kor().setStatusOrderOfQam(static_cast<Order>(OrderOfQam())); }},
+                               {7, [&] { config::WriteOrderOfQam(Kor(), *this); }},
                                {8, [&] { Kor().setStatusRolloffFactor(static_cast<RollOff>(RollOffFactor())); }},
-                               {9, [&] { Kor().setSpecFuncMinBerIntegration(static_cast<BerIntegration>(BerSamples())); }},
+                               {9, [&] { config::WriteBerSamples(Kor(), *this); }},
                                {10, [&] { Kor().setSpecFuncLoopBandwidth(korLbsMed); }},
-                               {11, [&] { Kor().setSpecFuncEqualizer(static_cast<Equalizer>(EqualizerState())); }},
+                               {11, [&] { config::WriteEqualizer(Kor(), *this); }},
                                {12, [&] { config::WriteReferenceOf(Kor(), *this); }},
                            }));
 }
