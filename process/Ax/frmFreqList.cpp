@@ -1,11 +1,6 @@
 #include "process/Ax/frmFreqList.h"
 
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QLineEdit>
-
 #include "common/modFormat.h"
-#include "common/modLocaleInfo.h"
 #include "process/Ax/clsSetup.h"
 #include "process/core/qt/SetupDialogRegistration.h"
 
@@ -13,12 +8,8 @@ namespace vel::process::ax {
 
 namespace {
 
-using process::SharedSetting;
-
 // ISetup.Edit shows this dialog once the plug-in (or a test) has this part linked in.
-const bool kRegistered = process::RegisterSetupDialog<frmFreqList, clsSetup>();
-
-std::string SymbolRateText(double msymb) { return FormatInvariant(msymb, "#0.000", true); }
+[[maybe_unused]] const bool kRegistered = process::RegisterSetupDialog<frmFreqList, clsSetup>();
 
 }  // namespace
 
@@ -28,26 +19,16 @@ const process::FreqSymbolRateLimits& AxFreqLimits() {
 }
 
 frmFreqList::frmFreqList(AxSetupModel& setup, QWidget* parent)
-    : process::SetupDialog(setup,
-                           Shape{{QStringLiteral("Use&r Field"), QStringLiteral("Center &Frequency"),
-                                  QStringLiteral("Sy&mbol Rate")},
-                                 process::SetupListTable::EDIT_TEXT,
-                                 process::KF_DECIMAL,
-                                 {},
-                                 true,
-                                 true,
-                                 AxFreqLimits(),
-                                 "###.0000000",
-                                 "#0.000"},
-                           parent),
-      mSetup(setup) {
-  (void)kRegistered;
+    : FamilySetupDialog(setup,
+                        {.Limits = AxFreqLimits(),
+                         .CheckedFrequencyPattern = "###.0000000",
+                         .SymbolRatePattern = "#0.000",
+                         .ApplicationSettings = {SharedSetting::DefaultSymbolRate}},
+                        parent) {
   BuildPages();
 }
 
-void frmFreqList::BuildSettingsPage(QWidget* page) {
-  auto* grid = new QGridLayout(page);
-  int row = 0;
+void frmFreqList::BuildSettingsPage(QGridLayout* grid, int& row, QWidget* page) {
   AddSettingControl(SharedSetting::Zin, grid, row, page);
   AddSettingControl(SharedSetting::SawBw, grid, row, page);
   cmbOrderofQam = AddCombo(grid, row, page, "&Order of QAM:", "cmbOrderofQam");
@@ -60,23 +41,16 @@ void frmFreqList::BuildSettingsPage(QWidget* page) {
   AddSettingControl(SharedSetting::LevelUnit, grid, row, page);
   AddSettingControl(SharedSetting::ReferenceSource, grid, row, page);
   AddSettingControl(SharedSetting::BerSamples, grid, row, page);
-  grid->setRowStretch(row, 1);
-}
-
-void frmFreqList::BuildApplicationPage(QFormLayout* form) {
-  AddApplicationControl(SharedSetting::DefaultSymbolRate, form);
 }
 
 void frmFreqList::FillSettings() {
   FillSawBwEntries({0, 2, 6, 7, 8});
   process::SharedDialogValues v = process::ReadSharedDialogValues(mSetup);
-  v.DefaultSymbolRate = SymbolRateText(mSetup.DefaultSymbolRate());
+  v.DefaultSymbolRate = SymbolRateCellText(mSetup.DefaultSymbolRate());
   FillSettingControls(v);
   SelectByData(cmbOrderofQam, mSetup.OrderOfQam());
   SelectByData(cmbRolloffFactor, mSetup.RollOffFactor());
 }
-
-bool frmFreqList::CheckSettings() { return CheckDefaultSymbolRate(); }
 
 void frmFreqList::WriteSettings() {
   process::SharedDialogValues v;
@@ -89,13 +63,5 @@ void frmFreqList::WriteSettings() {
                                    {SharedSetting::SawBw, SharedSetting::Zin, SharedSetting::DefaultSymbolRate,
                                     SharedSetting::MaxSettlingTime, SharedSetting::CoupleDisplayAndSave});
 }
-
-std::string frmFreqList::ChannelThirdText(int32_t channel) { return SymbolRateText(mSetup.SymbolRate(channel)); }
-
-void frmFreqList::WriteChannelThird(int32_t channel, const std::string& text) {
-  mSetup.setSymbolRate(channel, ValInvariant(text));
-}
-
-QString frmFreqList::NewChannelThirdText() { return txtDefaultSymbolRate->text(); }
 
 }  // namespace vel::process::ax

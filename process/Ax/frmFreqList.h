@@ -14,12 +14,9 @@ namespace vel::process::ax {
 // 1000 symbols per second.
 const process::FreqSymbolRateLimits& AxFreqLimits();
 
-class frmFreqList : public process::SetupDialog {
+class frmFreqList : public process::FamilySetupDialog<AxSetupModel> {
  public:
-  // The setup to edit (the dialog's Setup).
   explicit frmFreqList(AxSetupModel& setup, QWidget* parent = nullptr);
-
-  AxSetupModel& Setup() { return mSetup; }
 
   // ---- settings page (the shared controls are SetupDialog's) ----
   // The orders 4 to 256 and "Auto" (0: the receiver chooses the order), by item data.
@@ -27,17 +24,9 @@ class frmFreqList : public process::SetupDialog {
   QComboBox* cmbRolloffFactor = nullptr;
 
  protected:
-  void BuildSettingsPage(QWidget* page) override;
-  void BuildApplicationPage(QFormLayout* form) override;
+  void BuildSettingsPage(QGridLayout* grid, int& row, QWidget* page) override;
   void FillSettings() override;
-  bool CheckSettings() override;
   void WriteSettings() override;
-  std::string ChannelThirdText(int32_t channel) override;
-  void WriteChannelThird(int32_t channel, const std::string& text) override;
-  QString NewChannelThirdText() override;
-
- private:
-  AxSetupModel& mSetup;
 };
 
 }  // namespace vel::process::ax

@@ -1,7 +1,6 @@
 #include "process/Bx/frmFreqList.h"
 
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QLabel>
 
 #include "platform/runtime/Runtime.h"
@@ -13,15 +12,13 @@ namespace vel::process::bx {
 
 namespace {
 
-using process::SharedSetting;
-
 // The priority column's and the default priority's entries, with their values
 // (KorStatusHierarchicalModes).
 const QString kHigh = QStringLiteral("High");
 const QString kLow = QStringLiteral("Low");
 
 // ISetup.Edit shows this dialog once the plug-in (or a test) has this part linked in.
-const bool kRegistered = process::RegisterSetupDialog<frmFreqList, clsSetup>();
+[[maybe_unused]] const bool kRegistered = process::RegisterSetupDialog<frmFreqList, clsSetup>();
 
 }  // namespace
 
@@ -31,25 +28,22 @@ const process::FreqSymbolRateLimits& BxFreqLimits() {
 }
 
 frmFreqList::frmFreqList(BxSetupModel& setup, QWidget* parent)
-    : process::SetupDialog(setup,
-                           Shape{{QStringLiteral("Use&r Field"), QStringLiteral("Center &Frequency"),
-                                  QStringLiteral("&Priority")},
-                                 process::SetupListTable::EDIT_CHOICE,
-                                 process::KF_ANY,
-                                 {kHigh, kLow},
-                                 false,
-                                 false,
-                                 BxFreqLimits(),
-                                 "###.0000000"},
-                           parent),
-      mSetup(setup) {
-  (void)kRegistered;
+    : FamilySetupDialog(setup,
+                        {.ChannelHeadings = {QStringLiteral("Use&r Field"), QStringLiteral("Center &Frequency"),
+                                             QStringLiteral("&Priority")},
+                         .ThirdEditor = process::SetupListTable::EDIT_CHOICE,
+                         .ThirdFilter = process::KF_ANY,
+                         .ThirdChoices = {kHigh, kLow},
+                         .ThirdIsNumber = false,
+                         .ThirdIsSymbolRate = false,
+                         .Limits = BxFreqLimits(),
+                         .CheckedFrequencyPattern = "###.0000000",
+                         .ApplicationSettings = {SharedSetting::AutoShoulderSAW}},
+                        parent) {
   BuildPages();
 }
 
-void frmFreqList::BuildSettingsPage(QWidget* page) {
-  auto* grid = new QGridLayout(page);
-  int row = 0;
+void frmFreqList::BuildSettingsPage(QGridLayout* grid, int& row, QWidget* page) {
   AddSettingControl(SharedSetting::Zin, grid, row, page);
   AddSettingControl(SharedSetting::HiACP, grid, row, page);
   AddSettingControl(SharedSetting::SawBw, grid, row, page);
@@ -63,11 +57,10 @@ void frmFreqList::BuildSettingsPage(QWidget* page) {
   cmbSystOpt->addItem(QStringLiteral("Stationary Fast/SFN"), 1);
   cmbSystOpt->addItem(QStringLiteral("Stationary Slow/High Noise"), 2);
   cmbSystOpt->addItem(QStringLiteral("Stationary Slow/Laboratory"), 3);
-  grid->setRowStretch(row, 1);
 }
 
 void frmFreqList::BuildApplicationPage(QFormLayout* form) {
-  AddApplicationControl(SharedSetting::AutoShoulderSAW, form);
+  FamilySetupDialog::BuildApplicationPage(form);
   QWidget* page = form->parentWidget();
   cmbDefaultPriority = new QComboBox(page);
   cmbDefaultPriority->setObjectName(QStringLiteral("cmbDefaultPriority"));
@@ -86,8 +79,6 @@ void frmFreqList::FillSettings() {
   SelectByData(cmbDefaultPriority, rt::CLng(mSetup.DefaultPriority()));
   SelectByData(cmbSystOpt, mSetup.SystOpt());
 }
-
-bool frmFreqList::CheckSettings() { return true; }
 
 void frmFreqList::WriteSettings() {
   process::SharedDialogValues v;

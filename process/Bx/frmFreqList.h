@@ -13,12 +13,9 @@ namespace vel::process::bx {
 // Centre frequencies 3 to 1000.0000009 MHz; no symbol rate.
 const process::FreqSymbolRateLimits& BxFreqLimits();
 
-class frmFreqList : public process::SetupDialog {
+class frmFreqList : public process::FamilySetupDialog<BxSetupModel> {
  public:
-  // The setup to edit (the dialog's Setup).
   explicit frmFreqList(BxSetupModel& setup, QWidget* parent = nullptr);
-
-  BxSetupModel& Setup() { return mSetup; }
 
   // ---- settings page (the shared controls are SetupDialog's) ----
   QComboBox* cmbChanBw = nullptr;
@@ -27,17 +24,14 @@ class frmFreqList : public process::SetupDialog {
   QComboBox* cmbDefaultPriority = nullptr;
 
  protected:
-  void BuildSettingsPage(QWidget* page) override;
+  void BuildSettingsPage(QGridLayout* grid, int& row, QWidget* page) override;
   void BuildApplicationPage(QFormLayout* form) override;
   void FillSettings() override;
-  bool CheckSettings() override;
   void WriteSettings() override;
+  // The third column is the channel's priority.
   std::string ChannelThirdText(int32_t channel) override;
   void WriteChannelThird(int32_t channel, const std::string& text) override;
   QString NewChannelThirdText() override;
-
- private:
-  BxSetupModel& mSetup;
 };
 
 }  // namespace vel::process::bx

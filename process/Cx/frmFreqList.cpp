@@ -1,6 +1,5 @@
 #include "process/Cx/frmFreqList.h"
 
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -8,7 +7,6 @@
 #include "common/modLocaleInfo.h"
 #include "process/Cx/CxDialogSettings.h"
 #include "process/core/qt/SetupDialogRegistration.h"
-#include "process/core/SetupDialogRows.h"
 #include "process/core/qt/KeyFilter.h"
 
 namespace vel::process::cx {
@@ -19,32 +17,24 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
 // ISetup.Edit shows this dialog once the plug-in (or a test) has this part linked in.
-const bool kRegistered = process::RegisterSetupDialog<frmFreqList, clsSetup>();
+[[maybe_unused]] const bool kRegistered = process::RegisterSetupDialog<frmFreqList, clsSetup>();
 
 }  // namespace
 
 std::string frmFreqList::EditSetup(clsSetup& setup) { return process::ShowSetupDialog<frmFreqList>(setup); }
 
 frmFreqList::frmFreqList(clsSetup& setup, QWidget* parent)
-    : process::SetupDialog(setup,
-                           Shape{{QStringLiteral("Use&r Field"), QStringLiteral("Pilot &Frequency"),
-                                  QStringLiteral("Sy&mbol Rate")},
-                                 process::SetupListTable::EDIT_TEXT,
-                                 process::KF_DECIMAL,
-                                 {},
-                                 true,
-                                 true,
-                                 CxFreqLimits()},
-                           parent),
-      mSetup(setup) {
-  (void)kRegistered;
+    : FamilySetupDialog(setup,
+                        {.ChannelHeadings = {QStringLiteral("Use&r Field"), QStringLiteral("Pilot &Frequency"),
+                                             QStringLiteral("Sy&mbol Rate")},
+                         .Limits = CxFreqLimits(),
+                         .ApplicationSettings = {SharedSetting::AutoShoulderSAW,
+                                                 SharedSetting::DefaultSymbolRate}},
+                        parent) {
   BuildPages();
 }
 
-void frmFreqList::BuildSettingsPage(QWidget* page) {
-  using process::SharedSetting;
-  auto* grid = new QGridLayout(page);
-  int row = 0;
+void frmFreqList::BuildSettingsPage(QGridLayout* grid, int& row, QWidget* page) {
   AddSettingControl(SharedSetting::Zin, grid, row, page);
   AddSettingControl(SharedSetting::HiACP, grid, row, page);
   AddSettingControl(SharedSetting::SawBw, grid, row, page);
@@ -77,12 +67,6 @@ void frmFreqList::BuildSettingsPage(QWidget* page) {
   AddSettingControl(SharedSetting::ReferenceSource, grid, row, page);
   AddSettingControl(SharedSetting::EqualizerState, grid, row, page);
   AddSettingControl(SharedSetting::BerSamples, grid, row, page);
-  grid->setRowStretch(row, 1);
-}
-
-void frmFreqList::BuildApplicationPage(QFormLayout* form) {
-  AddApplicationControl(process::SharedSetting::AutoShoulderSAW, form);
-  AddApplicationControl(process::SharedSetting::DefaultSymbolRate, form);
 }
 
 void frmFreqList::FillSettings() {
@@ -110,15 +94,5 @@ void frmFreqList::WriteSettings() {
   v.NotchFrequency = S(txtRegFiltNotchFreq->text());
   WriteCxDialogSettings(mSetup, v);
 }
-
-std::string frmFreqList::ChannelThirdText(int32_t channel) {
-  return process::SymbolRateText(mSetup.SymbolRate(channel));
-}
-
-void frmFreqList::WriteChannelThird(int32_t channel, const std::string& text) {
-  mSetup.setSymbolRate(channel, ValInvariant(text));
-}
-
-QString frmFreqList::NewChannelThirdText() { return txtDefaultSymbolRate->text(); }
 
 }  // namespace vel::process::cx

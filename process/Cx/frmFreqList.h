@@ -13,16 +13,13 @@
 
 namespace vel::process::cx {
 
-class frmFreqList : public process::SetupDialog {
+class frmFreqList : public process::FamilySetupDialog<clsSetup> {
  public:
-  // The setup to edit (the dialog's Setup).
   explicit frmFreqList(clsSetup& setup, QWidget* parent = nullptr);
 
   // Shows a fresh dialog modally over `setup` and returns its tag; an error raised while
   // it filled or wrote back passes on from here.
   static std::string EditSetup(clsSetup& setup);
-
-  clsSetup& Setup() { return mSetup; }
 
   // ---- settings page: the shared controls (SetupDialog's) and the rejection filter ----
   // The rejection filter's group; its title box is the filter's switch (chkRejFilt).
@@ -31,17 +28,10 @@ class frmFreqList : public process::SetupDialog {
   QLineEdit* txtRegFiltNotchFreq = nullptr;
 
  protected:
-  void BuildSettingsPage(QWidget* page) override;
-  void BuildApplicationPage(QFormLayout* form) override;
+  void BuildSettingsPage(QGridLayout* grid, int& row, QWidget* page) override;
   void FillSettings() override;
   bool CheckSettings() override;
   void WriteSettings() override;
-  std::string ChannelThirdText(int32_t channel) override;
-  void WriteChannelThird(int32_t channel, const std::string& text) override;
-  QString NewChannelThirdText() override;
-
- private:
-  clsSetup& mSetup;
 };
 
 }  // namespace vel::process::cx

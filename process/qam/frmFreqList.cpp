@@ -1,24 +1,14 @@
 #include "process/qam/frmFreqList.h"
 
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QLabel>
-#include <QLineEdit>
-
-#include "common/modFormat.h"
-#include "common/modLocaleInfo.h"
 #include "process/qam/QamSetup.h"
-#include "process/core/SetupDialogRows.h"
 #include "process/core/qt/SetupDialogRegistration.h"
 
 namespace vel::process::qam {
 
 namespace {
 
-using process::SharedSetting;
-
 // ISetup.Edit of both families' setups shows this dialog.
-const bool kRegistered = process::RegisterSetupDialog<frmFreqList, QamSetup>();
+[[maybe_unused]] const bool kRegistered = process::RegisterSetupDialog<frmFreqList, QamSetup>();
 
 }  // namespace
 
@@ -28,24 +18,14 @@ const process::FreqSymbolRateLimits& QamFreqLimits() {
 }
 
 frmFreqList::frmFreqList(QamSetupModel& setup, QWidget* parent)
-    : process::SetupDialog(setup,
-                           Shape{{QStringLiteral("Use&r Field"), QStringLiteral("Center &Frequency"),
-                                  QStringLiteral("Sy&mbol Rate")},
-                                 process::SetupListTable::EDIT_TEXT,
-                                 process::KF_DECIMAL,
-                                 {},
-                                 true,
-                                 true,
-                                 QamFreqLimits()},
-                           parent),
-      mSetup(setup) {
-  (void)kRegistered;
+    : FamilySetupDialog(setup,
+                        {.Limits = QamFreqLimits(),
+                         .ApplicationSettings = {SharedSetting::AutoShoulderSAW, SharedSetting::DefaultSymbolRate}},
+                        parent) {
   BuildPages();
 }
 
-void frmFreqList::BuildSettingsPage(QWidget* page) {
-  auto* grid = new QGridLayout(page);
-  int row = 0;
+void frmFreqList::BuildSettingsPage(QGridLayout* grid, int& row, QWidget* page) {
   AddSettingControl(SharedSetting::Zin, grid, row, page);
   AddSettingControl(SharedSetting::SawBw, grid, row, page);
   cmbOrderofQam = AddCombo(grid, row, page, "&Order of QAM:", "cmbOrderofQam");
@@ -56,14 +36,8 @@ void frmFreqList::BuildSettingsPage(QWidget* page) {
   AddSettingControl(SharedSetting::ReferenceSource, grid, row, page);
   AddSettingControl(SharedSetting::EqualizerState, grid, row, page);
   AddSettingControl(SharedSetting::BerSamples, grid, row, page);
-  grid->setRowStretch(row, 1);
   if (mSetup.Family().OrderSetsDefaults)
     connect(cmbOrderofQam, &QComboBox::currentIndexChanged, this, [this] { cmbOrderofQam_Click(); });
-}
-
-void frmFreqList::BuildApplicationPage(QFormLayout* form) {
-  AddApplicationControl(SharedSetting::AutoShoulderSAW, form);
-  AddApplicationControl(SharedSetting::DefaultSymbolRate, form);
 }
 
 void frmFreqList::cmbOrderofQam_Click() {
@@ -79,7 +53,7 @@ void frmFreqList::cmbOrderofQam_Click() {
     return;
   }
   SelectByData(cmbRolloffFactor, rollOff);
-  txtDefaultSymbolRate->setText(QString::fromStdString(FormatInvariant(rate, "#0.0000000", true)));
+  txtDefaultSymbolRate->setText(QString::fromStdString(SymbolRateCellText(rate)));
 }
 
 void frmFreqList::FillSettings() {
@@ -91,8 +65,6 @@ void frmFreqList::FillSettings() {
   SelectByData(cmbRolloffFactor, mSetup.RollOffFactor());
   txtDefaultSymbolRate->setText(QString::fromStdString(v.DefaultSymbolRate));
 }
-
-bool frmFreqList::CheckSettings() { return CheckDefaultSymbolRate(); }
 
 void frmFreqList::WriteSettings() {
   process::SharedDialogValues v;
@@ -108,15 +80,5 @@ void frmFreqList::WriteSettings() {
       {SharedSetting::SawBw, SharedSetting::Zin, SharedSetting::DefaultSymbolRate, SharedSetting::MaxSettlingTime,
        SharedSetting::AutoShoulderSAW, SharedSetting::CoupleDisplayAndSave});
 }
-
-std::string frmFreqList::ChannelThirdText(int32_t channel) {
-  return process::SymbolRateText(mSetup.SymbolRate(channel));
-}
-
-void frmFreqList::WriteChannelThird(int32_t channel, const std::string& text) {
-  mSetup.setSymbolRate(channel, ValInvariant(text));
-}
-
-QString frmFreqList::NewChannelThirdText() { return txtDefaultSymbolRate->text(); }
 
 }  // namespace vel::process::qam

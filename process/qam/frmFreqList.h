@@ -14,12 +14,10 @@ namespace vel::process::qam {
 // Centre frequencies 42 to 1000.0000009 MHz, symbol rates 0.1 to 6.999 MSymb/s.
 const process::FreqSymbolRateLimits& QamFreqLimits();
 
-class frmFreqList : public process::SetupDialog {
+// The setup's family decides the QAM list.
+class frmFreqList : public process::FamilySetupDialog<QamSetupModel> {
  public:
-  // The setup to edit (the dialog's Setup); its family decides the QAM list.
   explicit frmFreqList(QamSetupModel& setup, QWidget* parent = nullptr);
-
-  QamSetupModel& Setup() { return mSetup; }
 
   // ---- settings page (the shared controls are SetupDialog's) ----
   QComboBox* cmbOrderofQam = nullptr;
@@ -30,17 +28,9 @@ class frmFreqList : public process::SetupDialog {
   void cmbOrderofQam_Click();
 
  protected:
-  void BuildSettingsPage(QWidget* page) override;
-  void BuildApplicationPage(QFormLayout* form) override;
+  void BuildSettingsPage(QGridLayout* grid, int& row, QWidget* page) override;
   void FillSettings() override;
-  bool CheckSettings() override;
   void WriteSettings() override;
-  std::string ChannelThirdText(int32_t channel) override;
-  void WriteChannelThird(int32_t channel, const std::string& text) override;
-  QString NewChannelThirdText() override;
-
- private:
-  QamSetupModel& mSetup;
 };
 
 }  // namespace vel::process::qam

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -110,7 +111,7 @@ void SetupDialog::BuildPages() {
   buttons->addWidget(cmdCancel);
   layout->addLayout(buttons);
 
-  BuildSettingsPage(picProperties[0]);
+  BuildSettings(picProperties[0]);
   BuildApplication(picProperties[1]);
   BuildChannelPage(picProperties[2]);
   BuildParameterPage(picProperties[3]);
@@ -125,6 +126,13 @@ void SetupDialog::BuildPages() {
   connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
   connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
   connect(sstSetup, &QTabWidget::currentChanged, this, [this](int index) { OnTabChanged(index); });
+}
+
+void SetupDialog::BuildSettings(QWidget* page) {
+  auto* grid = new QGridLayout(page);
+  int row = 0;
+  BuildSettingsPage(grid, row, page);
+  grid->setRowStretch(row, 1);
 }
 
 void SetupDialog::BuildApplication(QWidget* page) {

@@ -10,12 +10,16 @@
 // Nothing reaches the setup before OK has passed every check; Cancel writes nothing. The
 // result is the dialog's Tag: "OK" or "Cancel" (empty when the window was closed).
 #include <QDialog>
+#include <QLineEdit>
 
 #include <array>
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "common/modLocaleInfo.h"
 #include "process/core/FreqSymbolRateCheck.h"
 #include "process/core/SetupListRules.h"
 #include "process/core/SetupModel.h"
@@ -27,7 +31,6 @@ class QComboBox;
 class QFormLayout;
 class QGridLayout;
 class QHBoxLayout;
-class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
@@ -108,7 +111,8 @@ class SetupDialog : public QDialog {
  protected:
   // What tells one family's dialog from another's.
   struct Shape {
-    std::array<QString, 3> ChannelHeadings;  // "Use&r Field", "Pilot &Frequency", ...
+    std::array<QString, 3> ChannelHeadings{QStringLiteral("Use&r Field"), QStringLiteral("Center &Frequency"),
+                                           QStringLiteral("Sy&mbol Rate")};
     // The third channel column: its editor and its key filter (or its choices), whether
     // it sorts as a number, and whether OK checks it as a symbol rate.
     SetupListTable::EditorKinds ThirdEditor = SetupListTable::EDIT_TEXT;
@@ -120,6 +124,8 @@ class SetupDialog : public QDialog {
     // Channel cells after the OK check: frequency and symbol rate patterns.
     const char* CheckedFrequencyPattern = "###0.0000000";
     const char* SymbolRatePattern = "#0.0000000";
+    // The shared controls of the application page, above the settling time.
+    std::vector<SharedSetting> ApplicationSettings;
   };
 
   SetupDialog(SetupModel& setup, Shape shape, QWidget* parent);
@@ -127,13 +133,16 @@ class SetupDialog : public QDialog {
   void BuildPages();
 
   // ---- the family's part ----
-  virtual void BuildSettingsPage(QWidget* page) = 0;
-  // Rows of the application page above the settling time.
-  virtual void BuildApplicationPage(QFormLayout* form) = 0;
+  // The settings page's rows, from `row` on in the page's two-column grid (the rows
+  // below the last stretch).
+  virtual void BuildSettingsPage(QGridLayout* grid, int& row, QWidget* page) = 0;
+  // Rows of the application page above the settling time: the shape's shared controls.
+  virtual void BuildApplicationPage(QFormLayout* form);
   // The settings and application pages and chkCouple from the setup.
   virtual void FillSettings() = 0;
-  // The family's checks after the settling time (focus and page on failure).
-  virtual bool CheckSettings() = 0;
+  // The family's checks after the settling time (focus and page on failure): the default
+  // symbol rate where the application page has one.
+  virtual bool CheckSettings();
   // The settings and application pages into the setup (after the channel list).
   virtual void WriteSettings() = 0;
   // The third channel column: its text for channel i, its write-back, and the text of a
@@ -159,6 +168,8 @@ class SetupDialog : public QDialog {
   void ReadSettingControls(SharedDialogValues& values) const;
   // The default symbol rate's check on OK: out of range shows the application page.
   bool CheckDefaultSymbolRate();
+  // A symbol rate (MSymb/s) as the channel list shows it, in the shape's pattern.
+  std::string SymbolRateCellText(double msymb) const;
   // Drop-down lists filled by position, item data or text; a value without an entry
   // selects the first entry.
   static void SelectByIndex(QComboBox* combo, int index);
@@ -185,6 +196,7 @@ class SetupDialog : public QDialog {
   void BuildXAxisPage(QWidget* page);
   // Move Up, Move Down, Insert and Delete of list group g (0 or 10).
   QHBoxLayout* BuildListButtons(QWidget* page, int g);
+  void BuildSettings(QWidget* page);
   void BuildApplication(QWidget* page);
   void FillChannels();
   void FillParameters();
@@ -198,6 +210,28 @@ class SetupDialog : public QDialog {
   bool mCheckBusy = false;
   int mFrontPage = 0;
   std::exception_ptr mFailure;
+};
+
+// The base of a family's dialog over its own setup class `Model`: Setup() is that class,
+// and the third channel column is the symbol rate, a new row taking the default symbol
+// rate's box (a family with another column overrides the three).
+template <class Model>
+class FamilySetupDialog : public SetupDialog {
+ public:
+  // The setup to edit (the dialog's Setup).
+  Model& Setup() { return mSetup; }
+
+ protected:
+  FamilySetupDialog(Model& setup, Shape shape, QWidget* parent)
+      : SetupDialog(setup, std::move(shape), parent), mSetup(setup) {}
+
+  std::string ChannelThirdText(int32_t channel) override { return SymbolRateCellText(mSetup.SymbolRate(channel)); }
+  void WriteChannelThird(int32_t channel, const std::string& text) override {
+    mSetup.setSymbolRate(channel, ValInvariant(text));
+  }
+  QString NewChannelThirdText() override { return txtDefaultSymbolRate->text(); }
+
+  Model& mSetup;
 };
 
 }  // namespace vel::process

@@ -131,6 +131,16 @@ void SetupDialog::ReadSettingControls(SharedDialogValues& v) const {
   v.CoupleDisplayAndSave = chkCouple->isChecked();
 }
 
+void SetupDialog::BuildApplicationPage(QFormLayout* form) {
+  for (SharedSetting setting : mShape.ApplicationSettings) AddApplicationControl(setting, form);
+}
+
+bool SetupDialog::CheckSettings() { return !txtDefaultSymbolRate || CheckDefaultSymbolRate(); }
+
+std::string SetupDialog::SymbolRateCellText(double msymb) const {
+  return FormatInvariant(msymb, mShape.SymbolRatePattern, true);
+}
+
 bool SetupDialog::CheckDefaultSymbolRate() {
   double s = ValInvariant(S(txtDefaultSymbolRate->text()));
   if (ValidateFreqAndSymbolRate(mShape.Limits, nullptr, &s) == FC_SYMBOLRATE_RANGE) {
