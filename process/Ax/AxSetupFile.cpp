@@ -11,12 +11,6 @@ namespace vel::process::ax {
 
 namespace {
 
-using process::KeyForm;
-using process::MemberKey;
-using process::SetupModel;
-using process::SharedSetting;
-using process::SharedStaticKey;
-
 // Type -> its version-1.4 key number, types 1 to 30; 0 marks a type version 1.4 did not
 // have (its key lies beyond the file's count, see kAddedOffset).
 constexpr std::array<int32_t, 30> kLegacyIndex{4,  3,  1,  0,  0,  0,  2,  0,  5,  6,  7,  8,  19, 20, 17,

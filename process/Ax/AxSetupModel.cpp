@@ -3,14 +3,9 @@
 namespace vel::process::ax {
 
 const process::SetupTraits& AxTraits() {
-  static const process::SetupTraits traits{
-      .FamilyTag = "Ax",
-      .LastStatic = MP_LASTSTATIC,
-      .LastFixed = MP_LASTFIXED,
-      .Last = MP_LAST,
-      .RfLevelType = MP_RFLEV,
-      .CountBelowLastRaises = false,
-      .DefaultCaptions = {
+  static const process::SetupTraits traits = process::TypeTableTraits<MP_TYPES>(
+      "Ax", /*countBelowLastRaises=*/false,
+      {
           "Input Route",                  // MP_ZIN
           "SAW Filter Bandwidth (MHz)",   // MP_SAWBW
           "Order of QAM",                 // MP_ORDEROFQAM
@@ -41,7 +36,7 @@ const process::SetupTraits& AxTraits() {
           "MER (% RMS)",                  // MP_MERPCT
           "Sync Errors (%)",              // MP_SY
           "Data Errors (%)",              // MP_DE
-      }};
+      });
   return traits;
 }
 

@@ -8,8 +8,6 @@ namespace vel::process::bx {
 
 namespace {
 
-using process::SharedSetting;
-
 // The settings the results file writes as every family does.
 const std::vector<process::StaticTypeRow> kSharedLines = {
     {MP_ZIN, SharedSetting::Zin},

@@ -9,13 +9,6 @@ namespace vel::process::bx {
 
 namespace {
 
-using process::KeyForm;
-using process::MemberKey;
-using process::SetupModel;
-using process::SharedSetting;
-using process::SharedStaticKey;
-using process::StaticKey;
-
 BxSetupModel& Bx(SetupModel& m) { return static_cast<BxSetupModel&>(m); }
 const BxSetupModel& Bx(const SetupModel& m) { return static_cast<const BxSetupModel&>(m); }
 

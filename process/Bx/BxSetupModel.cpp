@@ -5,14 +5,9 @@
 namespace vel::process::bx {
 
 const process::SetupTraits& BxTraits() {
-  static const process::SetupTraits traits{
-      .FamilyTag = "Bx",
-      .LastStatic = MP_LASTSTATIC,
-      .LastFixed = MP_LASTFIXED,
-      .Last = MP_LAST,
-      .RfLevelType = MP_RFLEV,
-      .CountBelowLastRaises = true,
-      .DefaultCaptions = {
+  static const process::SetupTraits traits = process::TypeTableTraits<MP_TYPES>(
+      "Bx", /*countBelowLastRaises=*/true,
+      {
           "Input Route",                  // MP_ZIN
           "High Adj, Chan Power Filter",  // MP_HIACP
           "SAW Filter Bandwidth (MHz)",   // MP_SAWBW
@@ -72,7 +67,7 @@ const process::SetupTraits& BxTraits() {
           "MER (% RMS)",                  // MP_MERPCT
           "Sync Errors (%)",              // MP_SY
           "Data Errors (%)",              // MP_DE
-      }};
+      });
   return traits;
 }
 

@@ -38,20 +38,14 @@ int32_t clsSetup::NarrowestSawFilter(double dblBandwidth) {
 void clsSetup::MeasureResponsesAndCrest(process::MeasureGroups& g) {
   auto& kor = Kor();
   // The amplitude in both response modes, the phase in korAPH, the group delay in korAGD.
-  g.FrequencyResponse({.Amplitude = {MP_AR, [&] { return kor.MeasureFdAmplitudeResponse(); }},
-                       .Phase = {MP_PR, [&] { return kor.MeasureFdPhaseResponse(); }},
-                       .GroupDelay = {MP_GD, [&] { return kor.MeasureFdGroupDelayResponse(); }},
-                       .AmplitudePhase = {korAPH},
-                       .AmplitudeGroupDelay = {korAGD},
-                       .LockBits = kCarrier});
+  auto response = process::KorResponseGroup(kor, MP_AR, MP_PR, MP_GD, korAPH, korAGD);
+  response.LockBits = kCarrier;
+  g.FrequencyResponse(response);
   // The CCDF acquisition polled to 100 within 120 s (a failed poll ends it), then the readings.
-  g.CrestFactors({.Margin = {MP_CFMAR, [&] { return kor.MeasureTdCcdfCrestFactorMargin(); }},
-                  .Max = {MP_CFMAX, [&] { return kor.MeasureTdCcdfCrestFactorMax(); }},
-                  .Current = {MP_CFCUR, [&] { return kor.MeasureTdCcdfCrestFactorCurrent(); }},
-                  .LockBits = kSignalAndReference,
-                  .Mode = {korCCDF},
-                  .ReadAcquisition = [&] { return kor.MeasureTdCrestFactorAqu(); },
-                  .ErrorEndsPolls = true});
+  auto crest = process::KorCrestGroup(kor, MP_CFMAR, MP_CFMAX, MP_CFCUR, korCCDF);
+  crest.LockBits = kSignalAndReference;
+  crest.ErrorEndsPolls = true;
+  g.CrestFactors(crest);
 }
 
 void clsSetup::MeasureImpulseResponse(process::MeasureGroups& g, process::MeasureSequence& seq) {

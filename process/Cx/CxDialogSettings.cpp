@@ -22,7 +22,6 @@ CxDialogSettings ReadCxDialogSettings(const CxSetupModel& setup) {
 }
 
 void WriteCxDialogSettings(CxSetupModel& setup, const CxDialogSettings& v) {
-  using process::SharedSetting;
   process::WriteSharedDialogValues(setup, v,
                                    {SharedSetting::BerSamples, SharedSetting::EqualizerState, SharedSetting::LevelUnit,
                                     SharedSetting::ReferenceSource, SharedSetting::SawBw});

@@ -11,9 +11,6 @@ namespace vel::process::cx {
 
 namespace {
 
-using process::KeyForm;
-using process::SetupModel;
-
 // Legacy index L (1 to 24) -> type; the other types did not exist in version 1.6.
 constexpr std::array<int32_t, 24> kLegacyTypes{10, 3,  1,  12, 9,  8,  13, 14, 15, 16, 22, 23,
                                                21, 20, 34, 33, 50, 52, 19, 35, 36, 37, 17, 18};
@@ -78,8 +75,6 @@ process::SetupFileLayout MakeLayout() {
   l.RowKeys = {process::FrequencyRowKey(), process::UserFieldRowKey(),
                process::SymbolRateRowKey("#0.0000000", Variant("10.7622378"))};
   using M = CxSetupModel;
-  using process::SharedSetting;
-  using process::SharedStaticKey;
   l.StaticKeys = {
       SharedStaticKey(SharedSetting::LevelUnit, Variant("dBm")),
       SharedStaticKey(SharedSetting::Zin, Variant("75")),

@@ -3,14 +3,9 @@
 namespace vel::process::cx {
 
 const process::SetupTraits& CxTraits() {
-  static const process::SetupTraits traits{
-      .FamilyTag = "Cx",
-      .LastStatic = MP_LASTSTATIC,
-      .LastFixed = MP_LASTFIXED,
-      .Last = MP_LAST,
-      .RfLevelType = MP_RFLEV,
-      .CountBelowLastRaises = false,
-      .DefaultCaptions = {
+  static const process::SetupTraits traits = process::TypeTableTraits<MP_TYPES>(
+      "Cx", /*countBelowLastRaises=*/false,
+      {
           "Input Route",                   // MP_ZIN
           "High Adj, Chan Power Filter",   // MP_HIACP
           "SAW Filter Bandwidth (MHz)",    // MP_SAWBW
@@ -68,11 +63,11 @@ const process::SetupTraits& CxTraits() {
           "Sig./Pilot Ratio (dB)",         // MP_PVSPR
           "Sync Errors (%)",               // MP_SY
           "Data Errors (%)",               // MP_DE
-      }};
+      });
   return traits;
 }
 
-CxSetupModel::CxSetupModel() : process::SharedSettingsModel(CxTraits()) {
+CxSetupModel::CxSetupModel() : FamilyModel(CxTraits()) {
   // The order of a new setup: static settings, one channel row, the type table. The
   // setters mark the setup changed; the last step clears the mark.
   setZin(75);
@@ -97,14 +92,6 @@ CxSetupModel::CxSetupModel() : process::SharedSettingsModel(CxTraits()) {
 
   InitParameterTable();
   SetDirty(false);
-}
-
-std::unique_ptr<process::SetupModel> CxSetupModel::CloneModel() const {
-  return std::make_unique<CxSetupModel>(*this);
-}
-
-void CxSetupModel::AssignModel(const process::SetupModel& other) {
-  CxSetupModel::operator=(dynamic_cast<const CxSetupModel&>(other));
 }
 
 }  // namespace vel::process::cx

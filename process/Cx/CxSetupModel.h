@@ -13,13 +13,10 @@ namespace vel::process::cx {
 // The type table of family Cx (captions of a new setup, ranges, the RF-level type).
 const process::SetupTraits& CxTraits();
 
-class CxSetupModel : public process::SharedSettingsModel {
+class CxSetupModel : public process::FamilyModel<CxSetupModel, process::SharedSettingsModel> {
  public:
   // A new setup with the family's defaults and the changed flag cleared.
   CxSetupModel();
-
-  std::unique_ptr<process::SetupModel> CloneModel() const override;
-  void AssignModel(const process::SetupModel& other) override;
 
   // The rejection filter (KorSwitchStates, KorStatusRejFilterNotchWidths, Hz).
   int32_t RejFilt() const { return mRejFilt; }

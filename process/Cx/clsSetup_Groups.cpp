@@ -31,24 +31,16 @@ void clsSetup::MeasureLaterGroups(process::MeasureGroups& g, process::MeasureSeq
 
   // Frequency response: amplitude and phase in korAPH, the group delay (and the amplitude
   // again when the phase is not measured) in korAGD, both with the peak detector.
-  const auto response = [&](KorMeasureModes mode) {
-    return process::ModeSwitch{mode, {[&] { kor.setMeasureFdDetector(korFdPEAK); }}, 3};
-  };
-  g.FrequencyResponse({.Amplitude = {MP_AR, [&] { return kor.MeasureFdAmplitudeResponse(); }},
-                       .Phase = {MP_PR, [&] { return kor.MeasureFdPhaseResponse(); }},
-                       .GroupDelay = {MP_GD, [&] { return kor.MeasureFdGroupDelayResponse(); }},
-                       .AmplitudePhase = response(korAPH),
-                       .AmplitudeGroupDelay = response(korAGD),
-                       .LockBits = kCarrier,
-                       .Extra = g.EqualiserOn});
+  auto response = process::KorResponseGroup(kor, MP_AR, MP_PR, MP_GD, korAPH, korAGD);
+  process::UsePeakDetector(response, kor);
+  response.LockBits = kCarrier;
+  response.Extra = g.EqualiserOn;
+  g.FrequencyResponse(response);
 
   // Crest factors: the CCDF acquisition polled to 100 within 120 s, then the readings.
-  g.CrestFactors({.Margin = {MP_CFMAR, [&] { return kor.MeasureTdCcdfCrestFactorMargin(); }},
-                  .Max = {MP_CFMAX, [&] { return kor.MeasureTdCcdfCrestFactorMax(); }},
-                  .Current = {MP_CFCUR, [&] { return kor.MeasureTdCcdfCrestFactorCurrent(); }},
-                  .LockBits = kSignalAndReference,
-                  .Mode = {korCCDF},
-                  .ReadAcquisition = [&] { return kor.MeasureTdCrestFactorAqu(); }});
+  auto crest = process::KorCrestGroup(kor, MP_CFMAR, MP_CFMAX, MP_CFCUR, korCCDF);
+  crest.LockBits = kSignalAndReference;
+  g.CrestFactors(crest);
 
   // Ghost pattern: the first five of the receiver's ten peaks, attenuation then delay.
   process::MeasureGroups::EchoGroup ghosts;

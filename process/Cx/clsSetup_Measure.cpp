@@ -18,7 +18,6 @@ namespace vel::process::cx {
 namespace {
 
 process::MeasureTypes CxMeasureTypes() {
-  using process::SharedSetting;
   return {
       .FirstFixed = MP_FIRSTFIXED,
       .Last = MP_LAST,

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/clsTimeout.h"
+#include "driver/core/KorResponseRows.h"
 #include "interfaces/Velface.h"
 #include "process/core/MeasureSequence.h"
 
@@ -296,5 +297,39 @@ class MeasureGroups {
   int32_t mSavedSaw = 0;
   int32_t mChosenSaw = 0;
 };
+
+// ---- the groups' readings over a driver with the shared member names ----
+
+// The frequency response: amplitude, phase and group delay at their types, the amplitude
+// and phase in mode `aph`, the group delay in `agd`. The family adds the gates.
+template <class Kor>
+MeasureGroups::ResponseGroup KorResponseGroup(Kor& kor, int16_t amplitude, int16_t phase, int16_t groupDelay,
+                                              int32_t aph, int32_t agd) {
+  return {.Amplitude = {amplitude, [&kor] { return kor.MeasureFdAmplitudeResponse(); }},
+          .Phase = {phase, [&kor] { return kor.MeasureFdPhaseResponse(); }},
+          .GroupDelay = {groupDelay, [&kor] { return kor.MeasureFdGroupDelayResponse(); }},
+          .AmplitudePhase = {aph},
+          .AmplitudeGroupDelay = {agd}};
+}
+// A receiver with a response detector reads the responses with its peak detector, set
+// after each mode switch and followed by 3 s of settling.
+template <class Kor>
+void UsePeakDetector(MeasureGroups::ResponseGroup& response, Kor& kor) {
+  for (ModeSwitch* mode : {&response.AmplitudePhase, &response.AmplitudeGroupDelay}) {
+    mode->Settings = {[&kor] { kor.setMeasureFdDetector(driver::types::korFdPEAK); }};
+    mode->SettleSeconds = 3;
+  }
+}
+
+// The crest factors of the CCDF acquisition in mode `ccdf`: margin, maximum and current at
+// their types, the acquisition's progress polled. The family adds its waits.
+template <class Kor>
+MeasureGroups::CrestGroup KorCrestGroup(Kor& kor, int16_t margin, int16_t max, int16_t current, int32_t ccdf) {
+  return {.Margin = {margin, [&kor] { return kor.MeasureTdCcdfCrestFactorMargin(); }},
+          .Max = {max, [&kor] { return kor.MeasureTdCcdfCrestFactorMax(); }},
+          .Current = {current, [&kor] { return kor.MeasureTdCcdfCrestFactorCurrent(); }},
+          .Mode = {ccdf},
+          .ReadAcquisition = [&kor] { return static_cast<int32_t>(kor.MeasureTdCrestFactorAqu()); }};
+}
 
 }  // namespace vel::process

@@ -37,6 +37,19 @@ struct ChannelRow {
   int32_t Priority = 0;
 };
 
+// The traits of a family whose parameter-type enumeration `Types` holds MP_LASTSTATIC,
+// MP_LASTFIXED, MP_LAST and MP_RFLEV, as every family's MpTypes.h does.
+template <class Types>
+SetupTraits TypeTableTraits(std::string tag, bool countBelowLastRaises, std::vector<std::string> captions) {
+  return {.FamilyTag = std::move(tag),
+          .LastStatic = Types::MP_LASTSTATIC,
+          .LastFixed = Types::MP_LASTFIXED,
+          .Last = Types::MP_LAST,
+          .RfLevelType = Types::MP_RFLEV,
+          .CountBelowLastRaises = countBelowLastRaises,
+          .DefaultCaptions = std::move(captions)};
+}
+
 class SetupModel {
  public:
   explicit SetupModel(const SetupTraits& traits);

@@ -1,5 +1,6 @@
 #include "process/core/StaticSettings.h"
 
+#include "common/modFormat.h"
 #include "interfaces/Velface.h"
 #include "process/core/ResultsFile.h"
 
@@ -50,6 +51,16 @@ StaticKey SharedStaticKey(SharedSetting setting, Variant def, std::string patter
     case SharedSetting::XAxis: break;
   }
   return StaticKey{};
+}
+
+std::function<std::string(int16_t type)> QamResultsValues(const QamSettingsModel& setup, int16_t orderType,
+                                                          int16_t rollOffType, bool quoteRollOff) {
+  return [&setup, orderType, rollOffType, quoteRollOff](int16_t type) -> std::string {
+    if (type == orderType) return std::to_string(setup.OrderOfQam());
+    if (type != rollOffType) return "";
+    const std::string factor = FormatInvariant(setup.RollOffFactor() / 100.0, {}, true);
+    return quoteRollOff ? QuoteField(factor) : factor;
+  };
 }
 
 std::string SwitchField(int32_t value) { return value == 0 ? QuoteField("Off") : value == 1 ? QuoteField("On") : ""; }

@@ -135,6 +135,13 @@ std::string SharedResultsValue(SharedSetting setting, const SharedSettingsModel&
 // A switch's field: "Off" for 0, "On" for 1 (quoted), "" (no line) for anything else.
 std::string SwitchField(int32_t value);
 
+// The own values of a QAM setup's static-settings lines, for StaticResultsLines: the order
+// of QAM at `orderType` as a bare number (0 when the receiver chooses it), the roll-off
+// factor at `rollOffType` in the user's number format (15 gives 0.15, or 0,15), quoted
+// where the family quotes it; "" (no line) for any other type.
+std::function<std::string(int16_t type)> QamResultsValues(const QamSettingsModel& setup, int16_t orderType,
+                                                          int16_t rollOffType, bool quoteRollOff);
+
 // One static type of a family's table and the shared setting it shows.
 struct StaticTypeRow {
   int16_t Type;

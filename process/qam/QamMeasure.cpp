@@ -222,28 +222,20 @@ void QamMeasuringSide::ResponsesCrestAndEchoes(Call& c) {
 
   // Amplitude and phase in korAPH, the group delay (and the amplitude again when the phase
   // is not measured) in korAGD, with the peak detector; the equaliser must be on.
-  const auto response = [&](KorMeasureModes mode) {
-    return process::ModeSwitch{mode, {[&] { kor.setMeasureFdDetector(korFdPEAK); }}, 3};
-  };
-  g.FrequencyResponse({.Amplitude = {MP_AR, [&] { return kor.MeasureFdAmplitudeResponse(); }},
-                       .Phase = {MP_PR, [&] { return kor.MeasureFdPhaseResponse(); }},
-                       .GroupDelay = {MP_GD, [&] { return kor.MeasureFdGroupDelayResponse(); }},
-                       .AmplitudePhase = response(korAPH),
-                       .AmplitudeGroupDelay = response(korAGD),
-                       .LockBits = kCarrier,
-                       .Extra = g.EqualiserOn,
-                       .ExtraGatesValues = true});
+  auto response = process::KorResponseGroup(kor, MP_AR, MP_PR, MP_GD, korAPH, korAGD);
+  process::UsePeakDetector(response, kor);
+  response.LockBits = kCarrier;
+  response.Extra = g.EqualiserOn;
+  response.ExtraGatesValues = true;
+  g.FrequencyResponse(response);
 
   // Crest factors: 20 s of CCDF acquisition, then polled to 100 within 120 s in all.
-  g.CrestFactors({.Margin = {MP_CFMAR, [&] { return kor.MeasureTdCcdfCrestFactorMargin(); }},
-                  .Max = {MP_CFMAX, [&] { return kor.MeasureTdCcdfCrestFactorMax(); }},
-                  .Current = {MP_CFCUR, [&] { return kor.MeasureTdCcdfCrestFactorCurrent(); }},
-                  .LockBits = kSignalAndReference,
-                  .Mode = {korCCDF},
-                  .ReadAcquisition = [&] { return static_cast<int32_t>(kor.MeasureTdCrestFactorAqu()); },
-                  .LimitSeconds = 120,
-                  .ErrorEndsPolls = true,
-                  .FirstWaitSeconds = 20});
+  auto crest = process::KorCrestGroup(kor, MP_CFMAR, MP_CFMAX, MP_CFCUR, korCCDF);
+  crest.LockBits = kSignalAndReference;
+  crest.LimitSeconds = 120;
+  crest.ErrorEndsPolls = true;
+  crest.FirstWaitSeconds = 20;
+  g.CrestFactors(crest);
 
   // Five echoes of the pattern, attenuation then delay; all ten cells are cleared.
   process::MeasureGroups::EchoGroup echoes;

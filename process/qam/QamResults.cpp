@@ -8,8 +8,6 @@ namespace vel::process::qam {
 
 namespace {
 
-using process::SharedSetting;
-
 const std::vector<process::StaticTypeRow> kSharedLines = {
     {MP_ZIN, SharedSetting::Zin},
     {MP_SAWBW, SharedSetting::SawBw},
@@ -21,12 +19,6 @@ const std::vector<process::StaticTypeRow> kSharedLines = {
     {MP_MAXSETTLINGTIME, SharedSetting::MaxSettlingTime},
     {MP_XAXIS, SharedSetting::XAxis},
 };
-
-std::string OwnValue(const QamSetupModel& s, int16_t type) {
-  if (type == MP_ORDEROFQAM) return std::to_string(s.OrderOfQam());
-  if (type == MP_ROLLOFFFACTOR) return process::QuoteField(FormatInvariant(s.RollOffFactor() / 100.0, {}, true));
-  return "";
-}
 
 }  // namespace
 
@@ -40,7 +32,7 @@ void FillResultRow(const QamSetupModel& setup, process::ResultsTable& results, i
 std::vector<std::string> ResultsStaticLines(const QamSetupModel& setup, const std::string& sep,
                                             bool blnFreqAxisIsX) {
   return process::StaticResultsLines(
-      setup, sep, blnFreqAxisIsX, kSharedLines, [&setup](int16_t type) { return OwnValue(setup, type); },
+      setup, sep, blnFreqAxisIsX, kSharedLines, process::QamResultsValues(setup, MP_ORDEROFQAM, MP_ROLLOFFFACTOR, true),
       process::EqualizerLine::Number);
 }
 

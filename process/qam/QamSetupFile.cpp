@@ -6,10 +6,6 @@
 namespace vel::process::qam {
 
 process::SetupFileLayout MakeQamFileLayout(const QamFamily& family) {
-  using process::KeyForm;
-  using process::MemberKey;
-  using process::SharedSetting;
-  using process::SharedStaticKey;
   using M = QamSetupModel;
   process::SetupFileLayout l;
   l.FamilyTag = family.Tag;

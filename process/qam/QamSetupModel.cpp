@@ -70,13 +70,7 @@ std::vector<std::string> ExCaptions() {
 }  // namespace
 
 process::SetupTraits QamTraits(const std::string& tag, const std::string& caption22, const std::string& caption23) {
-  process::SetupTraits t{.FamilyTag = tag,
-                         .LastStatic = MP_LASTSTATIC,
-                         .LastFixed = MP_LASTFIXED,
-                         .Last = MP_LAST,
-                         .RfLevelType = MP_RFLEV,
-                         .CountBelowLastRaises = true,
-                         .DefaultCaptions = ExCaptions()};
+  process::SetupTraits t = process::TypeTableTraits<MP_TYPES>(tag, /*countBelowLastRaises=*/true, ExCaptions());
   t.DefaultCaptions[MP_SER - 1] = caption22;
   t.DefaultCaptions[MP_SES - 1] = caption23;
   return t;
