@@ -50,11 +50,7 @@ void clsSetup::MeasureLaterGroups(process::MeasureGroups& g, process::MeasureSeq
   }
   ghosts.LockBits = kCarrier;
   ghosts.NeedsEqualiser = true;
-  ghosts.Mode = {korEPAT,
-                 {[&] { kor.setMeasureTdEchoPatRange(korFULL); },
-                  [&] { kor.setMeasureTdEchoPatNumValues(korOn); },
-                  [&] { kor.setMeasureTdEchoPatScale(korMicroSec); }},
-                 3};
+  ghosts.Mode = process::KorEchoPatternMode(kor, korEPAT, korFULL);
   ghosts.Measure = [&] { kor.MeasureTdGhostPattern(); };
   seq.StopPoint();
   g.EchoPrepare(ghosts);

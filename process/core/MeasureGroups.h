@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/clsTimeout.h"
+#include "driver/core/KorEchoPatternRows.h"
 #include "driver/core/KorResponseRows.h"
 #include "interfaces/Velface.h"
 #include "process/core/MeasureSequence.h"
@@ -330,6 +331,18 @@ MeasureGroups::CrestGroup KorCrestGroup(Kor& kor, int16_t margin, int16_t max, i
           .Current = {current, [&kor] { return kor.MeasureTdCcdfCrestFactorCurrent(); }},
           .Mode = {ccdf},
           .ReadAcquisition = [&kor] { return static_cast<int32_t>(kor.MeasureTdCrestFactorAqu()); }};
+}
+
+// The echo pattern's mode `mode` over the receiver's whole range (`fullRange`, the
+// family's word for it): the values as numbers, the delays in microseconds, 3 s of
+// settling.
+template <class Kor, class Range>
+ModeSwitch KorEchoPatternMode(Kor& kor, int32_t mode, Range fullRange) {
+  return {mode,
+          {[&kor, fullRange] { kor.setMeasureTdEchoPatRange(fullRange); },
+           [&kor] { kor.setMeasureTdEchoPatNumValues(driver::types::korOn); },
+           [&kor] { kor.setMeasureTdEchoPatScale(driver::types::korMicroSec); }},
+          3};
 }
 
 }  // namespace vel::process

@@ -246,11 +246,7 @@ void QamMeasuringSide::ResponsesCrestAndEchoes(Call& c) {
   }
   echoes.LockBits = kCarrier;
   echoes.NeedsEqualiser = true;
-  echoes.Mode = {korEPAT,
-                 {[&] { kor.setMeasureTdEchoPatRange(korFULL); },
-                  [&] { kor.setMeasureTdEchoPatNumValues(korOn); },
-                  [&] { kor.setMeasureTdEchoPatScale(korMicroSec); }},
-                 3};
+  echoes.Mode = process::KorEchoPatternMode(kor, korEPAT, korFULL);
   echoes.Measure = [&] { kor.MeasureTdEchoPattern(); };
   echoes.RefreshEveryCell = true;
   seq.StopPoint();
