@@ -105,7 +105,9 @@ bool frmMain::SaveDecision() {
 
 bool frmMain::GetResultFileName() {
   if (Options().AutoName) {
-    mResultFileTitle = AutoResultFileTitle(Options().Prefix, Now());
+    // Never over an earlier file: a second snapshot or run in the same minute gets the
+    // next free name, and the backup and a resumed run follow it.
+    mResultFileTitle = FreeAutoResultFileTitle(ProgramFolder(), Options().Prefix, Now());
     mResultFileName = ProgramFolder() + "/" + mResultFileTitle;
     return true;
   }
@@ -475,7 +477,7 @@ bool frmMain::BackupStep(RunBackup& backup) {
     backup.Written = true;
     mResultFileName = ExistingResultFile(ResultFileFromBackup(path));
   } else if (mResultFileName.empty()) {
-    mResultFileName = ProgramFolder() + "/" + AutoResultFileTitle(Options().Prefix, Now());
+    mResultFileName = ProgramFolder() + "/" + FreeAutoResultFileTitle(ProgramFolder(), Options().Prefix, Now());
   }
   mResultFileTitle = std::filesystem::path(mResultFileName).filename().string();
   return true;

@@ -3,17 +3,30 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "platform/runtime/Runtime.h"
 
 namespace vel {
 
-std::string AutoResultFileTitle(const std::string& prefix, double now) {
-  return prefix + "_" + rt::FormatDateTime(now, "yymmdd") + "_" + rt::FormatDateTime(now, "HhNn") + ".CSV";
+std::string AutoResultFileTitle(const std::string& prefix, double now, int number) {
+  return prefix + "_" + rt::FormatDateTime(now, "yymmdd") + "_" + rt::FormatDateTime(now, "HhNn") +
+         (number > 1 ? "_" + std::to_string(number) : "") + ".CSV";
 }
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// The entries of `folder` ("." when empty); an unreadable folder has none.
+std::vector<fs::directory_entry> Entries(fs::path folder) {
+  if (folder.empty()) folder = ".";
+  std::vector<fs::directory_entry> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+  return entries;
+}
 
 std::string FileNameOf(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -40,17 +53,25 @@ std::string ResultFileFromBackup(const std::string& backupFilePath) {
   return folder + stem + ".csv";
 }
 
+std::string FreeAutoResultFileTitle(const std::string& folder, const std::string& prefix, double now) {
+  // Any entry counts, a folder too: the results file could not be written there. The names
+  // are compared as the file system of the program's other home does, without case.
+  std::set<std::string> taken;
+  for (const auto& entry : Entries(folder)) taken.insert(rt::UCase(entry.path().filename().string()));
+  for (int number = 1;; ++number) {
+    std::string title = AutoResultFileTitle(prefix, now, number);
+    if (!taken.contains(rt::UCase(title))) return title;
+  }
+}
+
 std::string ExistingResultFile(const std::string& rebuilt) {
-  namespace fs = std::filesystem;
   const fs::path wanted(rebuilt);
   const std::string name = rt::UCase(wanted.filename().string());
-  fs::path folder = wanted.parent_path();
-  if (folder.empty()) folder = ".";
   std::vector<std::string> found;
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string candidate = it->path().filename().string();
-    if (rt::UCase(candidate) == name && it->is_regular_file(ec)) found.push_back(candidate);
+  for (const auto& entry : Entries(wanted.parent_path())) {
+    const std::string candidate = entry.path().filename().string();
+    if (rt::UCase(candidate) == name && entry.is_regular_file(ec)) found.push_back(candidate);
   }
   if (found.empty()) return rebuilt;
   std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {

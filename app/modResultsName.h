@@ -5,8 +5,13 @@
 
 namespace vel {
 
-// prefix + "_" + yymmdd + "_" + HhNn + ".CSV" for the date `now` (day-counting date).
-std::string AutoResultFileTitle(const std::string& prefix, double now);
+// prefix + "_" + yymmdd + "_" + HhNn + ".CSV" for the date `now` (day-counting date); from
+// `number` 2 on the same with "_" + number before ".CSV".
+std::string AutoResultFileTitle(const std::string& prefix, double now, int number = 1);
+
+// The first automatic name for `now` (number 1, 2, ...) that no entry of `folder` holds, whatever
+// the case of its letters: an earlier snapshot or run of the same minute keeps its file.
+std::string FreeAutoResultFileTitle(const std::string& folder, const std::string& prefix, double now);
 
 // folder + "/BACKUP_" + the results file's name up to its first "." + ".vms".
 std::string BackupFilePathFor(const std::string& folder, const std::string& resultFileName);

@@ -21,10 +21,39 @@ TEST(ResultsName, GeneratedNameBackupAndResumedResultsFile) {
   };
   for (const Case& c : {Case{"/p/VM_010201_1035.CSV", "/home/BACKUP_VM_010201_1035.vms", "/home/VM_010201_1035.csv"},
                         Case{"/d/my.results.csv", "/home/BACKUP_my.vms", "/home/my.csv"},
-                        Case{"noext", "/home/BACKUP_noext.vms", "/home/noext.csv"}}) {
+                        Case{"noext", "/home/BACKUP_noext.vms", "/home/noext.csv"},
+                        Case{"/p/VM_010201_1035_2.CSV", "/home/BACKUP_VM_010201_1035_2.vms", "/home/VM_010201_1035_2.csv"}}) {
     EXPECT_EQ(BackupFilePathFor("/home", c.results), c.backup);
     EXPECT_EQ(ResultFileFromBackup(c.backup), c.resumed);
   }
+}
+
+TEST(ResultsName, TheAutomaticNameIsTheFirstThatNoEntryOfTheFolderHolds) {
+  const double now = DateSerial(2001, 2, 1) + TimeSerial(10, 35, 0);
+  struct Case {
+    std::vector<std::string> files, folders;
+    std::string name;
+  };
+  const Case cases[] = {
+      {{}, {}, "VM_010201_1035.CSV"},
+      {{"VM_010201_1034.CSV", "VM_010201_1035.CSV.bak", "BACKUP_VM_010201_1035.vms"}, {}, "VM_010201_1035.CSV"},
+      {{"VM_010201_1035.CSV"}, {}, "VM_010201_1035_2.CSV"},
+      {{"vm_010201_1035.csv"}, {}, "VM_010201_1035_2.CSV"},
+      {{}, {"VM_010201_1035.CSV"}, "VM_010201_1035_2.CSV"},
+      {{"VM_010201_1035.CSV", "VM_010201_1035_2.csv", "VM_010201_1035_3.CSV"}, {}, "VM_010201_1035_4.CSV"},
+      {{"VM_010201_1035_2.CSV"}, {}, "VM_010201_1035.CSV"},
+      {{"VM_010201_1035.CSV", "VM_010201_1035_3.CSV"}, {}, "VM_010201_1035_2.CSV"},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder dir;
+    for (const auto& name : c.files) dir.Write(name, "\"header\"\r\n");
+    for (const auto& name : c.folders) std::filesystem::create_directory(dir / name);
+    EXPECT_EQ(FreeAutoResultFileTitle(dir.Path(), "VM", now), c.name) << ::testing::PrintToString(c.files);
+  }
+  test::TempFolder dir;
+  for (int n = 1; n <= 11; ++n) dir.Write(AutoResultFileTitle("Site", now, n), "");
+  EXPECT_EQ(FreeAutoResultFileTitle(dir.Path(), "Site", now), "Site_010201_1035_12.CSV");
+  EXPECT_EQ(FreeAutoResultFileTitle(dir / "missing", "VM", now), "VM_010201_1035.CSV");
 }
 
 TEST(ResultsName, AResumedRunFindsTheResultsFileWhateverTheCaseOfItsName) {
@@ -44,6 +73,12 @@ TEST(ResultsName, AResumedRunFindsTheResultsFileWhateverTheCaseOfItsName) {
     std::filesystem::create_directory(dir / "VM_010201_1035.cSv");  // a folder is no results file
     EXPECT_EQ(ExistingResultFile(dir / "VM_010201_1035.csv"), dir / c.found);
   }
+  // The backup of a second file of the minute leads back to that file, not to the first.
+  test::TempFolder dir;
+  dir.Write("VM_010201_1035.CSV", "");
+  dir.Write("VM_010201_1035_2.CSV", "");
+  EXPECT_EQ(ExistingResultFile(ResultFileFromBackup(BackupFilePathFor(dir.Path(), dir / "VM_010201_1035_2.CSV"))),
+            dir / "VM_010201_1035_2.CSV");
 }
 
 TEST(ResultsName, CountdownTextLeavesOutLeadingZeroParts) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -47,6 +48,13 @@ class ScanControl : public test::AppFixture {
     control->Calls().clear();
     boxes.clear();
     return w;
+  }
+  // Each channel measures and asks for "Final Pass": a run ends after one pass.
+  void StopAfterTheFirstPass(frmMain& w) {
+    control->setMeasureScript([&w](int32_t) {
+      w.setStopMode(4);
+      return true;
+    });
   }
   // The calls of the given kinds, in order.
   std::vector<std::string> CallsOf(std::initializer_list<const char*> prefixes) {
@@ -327,10 +335,7 @@ TEST_F(ScanControl, AResumedRunKeepsRetryingWhileTheReceiverIsAway) {
     // The receiver comes back after three retries.
     if (CallsOf({"Online=1"}).size() == 3 && ++pumps == 1) control->setReachable(true);
   });
-  control->setMeasureScript([&](int32_t) {
-    w->setStopMode(4);
-    return true;
-  });
+  StopAfterTheFirstPass(*w);
   w->Run();
   SetPumpEvents({});
   EXPECT_EQ(CallsOf({"Online=1"}).size(), 4u);
@@ -347,14 +352,41 @@ TEST_F(ScanControl, AResumedRunContinuesTheResultsFileAsTheInterruptedRunNamedIt
   home.Write("BACKUP_VM_010201_1035.vms", "[Backup]\n");
   home.Write("VM_010201_1035.CSV", "\"header\"\r\n");
   control->setIsBackup(true);
-  control->setMeasureScript([&](int32_t) {
-    w->setStopMode(4);
-    return true;
-  });
+  StopAfterTheFirstPass(*w);
   w->Run();
   EXPECT_EQ(w->ResultFileName(), home / "VM_010201_1035.CSV") << "not a second file of another case";
   EXPECT_EQ(w->ResultFileTitle(), "VM_010201_1035.CSV");
   EXPECT_EQ(CallsOf({"Save 1"}), Calls{}) << "no second header";
+}
+
+TEST_F(ScanControl, ANameTheUserChoosesIsKeptAndTheDialogWarnsAsTheOptionSays) {
+  const std::string chosen = home / "VM_010201_1035.CSV";
+  for (const bool warn : {true, false}) {
+    SCOPED_TRACE(warn ? "warn if exists" : "no warning");
+    home.Write("VM_010201_1035.CSV", "\"header\"\r\n");
+    auto w = Window(1);
+    w->Options().AutoName = false;
+    w->Options().WarnIfExists = warn;
+    std::optional<bool> prompt;
+    clsCommonDialog::SetHandler([&](const clsCommonDialog& d, bool) -> std::optional<std::string> {
+      prompt = d.OverwritePrompt;
+      return chosen;
+    });
+    w->Snapshot();
+    EXPECT_EQ(prompt, warn);
+    EXPECT_EQ(w->ResultFileName(), chosen) << "the file the user chose, not a free one beside it";
+    EXPECT_EQ(w->ResultFileTitle(), "VM_010201_1035.CSV");
+  }
+}
+
+TEST_F(ScanControl, AResumedRunWithoutItsEntryTakesAFreeNameOverAnotherFileOfTheMinute) {
+  auto w = Window(1);
+  home.Write("VM_010201_1035.CSV", "\"header\"\r\n");
+  control->setIsBackup(true);
+  StopAfterTheFirstPass(*w);
+  w->Run();
+  EXPECT_EQ(w->ResultFileName(), home / "VM_010201_1035_2.CSV") << "never appended to a file of another scan";
+  EXPECT_EQ(w->ResultFileTitle(), "VM_010201_1035_2.CSV");
 }
 
 TEST_F(ScanControl, AResultsFileOrBackupThatCannotBeWrittenEndsTheScanAsSuch) {
@@ -450,10 +482,7 @@ TEST_F(ScanControl, ACommunicationFaultWhileTheRunStopsIsLoggedAndReported) {
 TEST_F(ScanControl, ABackupSetupResumesOnceTheWindowIsShownEvenIfNeverActivated) {
   auto w = Window(1);
   control->setIsBackup(true);
-  control->setMeasureScript([&](int32_t) {
-    w->setStopMode(4);
-    return true;
-  });
+  StopAfterTheFirstPass(*w);
   // No window manager: the window is shown but never activated.
   w->setAttribute(Qt::WA_DontShowOnScreen);
   w->show();

@@ -1,0 +1,160 @@
+// The results files that automatic naming gives, written by the family Ax plug-in against
+// the simulated receiver: snapshots and runs of the same minute each keep their own file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/frmMain.h"
+#include "app/modBackup.h"
+#include "platform/runstate/PaceletState.h"
+#include "platform/runtime/Clock.h"
+#include "sim/Receiver.h"
+#include "sim/Server.h"
+#include "tests/app/AppFixture.h"
+#include "tests/app/ScopedEnv.h"
+
+namespace vel {
+namespace {
+
+// What the Ax receiver answers for its level, and so what its results file holds.
+constexpr const char* kLevelQuery = "READ:QAM:RF:LEVEL?";
+
+class AutoNamedResults : public test::AppFixture {
+ protected:
+  AutoNamedResults() : clock(DateSerial(2001, 2, 1) + TimeSerial(18, 52, 1)) {
+    // The receiver's statistics count on the test's clock, as its own clock runs on during
+    // the program's waits.
+    rx.setClock([] { return GetClock().Monotonic(); });
+  }
+  ~AutoNamedResults() override {
+    if (window) setMainWindow(nullptr);
+    server.Stop();
+  }
+
+  // The Ax demo in the program folder, opened by a window whose receiver is the simulator;
+  // false when the plug-in is not built.
+  bool Open() {
+    const char* demo = std::getenv("VELMAR_DEMO_SETUP");
+    const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
+    if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocAx.so")) return false;
+    const uint16_t port = server.ListenTcp();
+    server.Start();
+    home.Write("Velmar.ini", "[Hardware]\nModel=Ax\nMode=4\n[Save]\nAuto Name=-1\nPrefix=VM\n"
+                             "[Measurement Loop]\nPeriod=1\nUnit (s,m,h,d)=h\n"
+                             "[Comms]\nRemote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
+                                 std::to_string(port) + "\n");
+    std::filesystem::copy_file(std::filesystem::path(demo).parent_path() / "demo_ax.vms", home / "demo_ax.vms");
+    window = std::make_unique<frmMain>();
+    setMainWindow(window.get());
+    window->Form_Load(home / "demo_ax.vms");
+    return window->HasProcessObjects();
+  }
+
+  std::string Read(const std::string& name) { return std::filesystem::exists(home / name) ? home.Read(name) : ""; }
+  // The level line of a results file written with the frequency axis as X.
+  static std::string LevelLine(const std::string& text) {
+    const size_t at = text.find("\"RF Level (");
+    return at == std::string::npos ? "" : text.substr(at, text.find_first_of("\r\n", at) - at);
+  }
+  // The level line's cells for `channels` channels that read `value`.
+  static std::string Cells(const std::string& value, int channels) {
+    std::string line;
+    for (int i = 0; i < channels; ++i) line += ",\"\",\"" + value + "\",\"\"";
+    return line + ",";
+  }
+  // Runs `start` (Run, or the activation that resumes a run) into its first period wait,
+  // calls `atWait` there and stops the run at once.
+  void UntilThePeriodWait(const std::function<void()>& start, const std::function<void()>& atWait = {}) {
+    bool stopped = false;
+    SetPumpEvents([&] {
+      if (stopped || window->StatusPanel(1).rfind("Next measurement in ", 0) != 0) return;
+      stopped = true;
+      if (atWait) atWait();
+      window->setStopMode(2);
+      runState.Stop();
+    });
+    start();
+    SetPumpEvents({});
+    EXPECT_TRUE(stopped) << window->StatusPanel(1);
+  }
+  static size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+  }
+
+  test::ScopedEnv config{"XDG_CONFIG_HOME", home / "config"};  // where the resume entry goes
+  ScopedVirtualClock clock;
+  sim::Receiver rx{"Ax"};
+  sim::Server server{rx};
+  std::unique_ptr<frmMain> window;
+  IPaceletState runState;  // the program's, shared
+};
+
+TEST_F(AutoNamedResults, TwoSnapshotsInOneMinuteLeaveTwoFilesEachWithItsOwnReadings) {
+  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  frmMain& w = *window;
+  rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
+  w.Snapshot();
+  ASSERT_EQ(w.StatusPanel(1), "Measurement complete") << (boxes.empty() ? "" : boxes[0].text);
+  EXPECT_EQ(w.ResultFileTitle(), "VM_010201_1852.CSV");
+  // The second starts 18 seconds after the first, whatever the first's waits took.
+  clock->SetNow(DateSerial(2001, 2, 1) + TimeSerial(18, 52, 19));
+  rx.OverrideReply(kLevelQuery, "22.3 (dBmV)");
+  w.Snapshot();
+  ASSERT_EQ(w.StatusPanel(1), "Measurement complete");
+  EXPECT_EQ(w.ResultFileTitle(), "VM_010201_1852_2.CSV");
+  EXPECT_EQ(w.ResultFileName(), home / "VM_010201_1852_2.CSV");
+  EXPECT_TRUE(boxes.empty()) << "no question";
+
+  const std::string first = Read("VM_010201_1852.CSV");
+  const std::string second = Read("VM_010201_1852_2.CSV");
+  EXPECT_EQ(LevelLine(first), "\"RF Level (dBmV)\"" + Cells("11.7", 4)) << first;
+  EXPECT_EQ(LevelLine(second), "\"RF Level (dBmV)\"" + Cells("22.3", 4)) << second;
+}
+
+TEST_F(AutoNamedResults, ARunWhoseMinuteIsTakenBacksUpAndResumesUnderTheNameItWasGiven) {
+  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  // A results file of the minute from another day's program, its name in other letters.
+  home.Write("vm_010201_1852.csv", "\"earlier\"\r\n");
+  rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
+  // What the run keeps for a restart, taken in its first period wait.
+  std::string resumeEntry, backup;
+  UntilThePeriodWait([&] { window->Run(); }, [&] {
+    resumeEntry = ReadResumeBackupPath();
+    if (std::filesystem::exists(resumeEntry)) backup = Read(std::filesystem::path(resumeEntry).filename());
+  });
+  EXPECT_EQ(window->ResultFileTitle(), "VM_010201_1852_2.CSV");
+  EXPECT_EQ(resumeEntry, home / "BACKUP_VM_010201_1852_2.vms");
+  ASSERT_FALSE(backup.empty());
+  EXPECT_EQ(Read("vm_010201_1852.csv"), "\"earlier\"\r\n");
+  const std::string run = Read("VM_010201_1852_2.CSV");
+  EXPECT_EQ(Count(run, "11.7"), 4u) << run;
+
+  // As a computer that stopped in that wait leaves them: the program starts again on the
+  // backup and resumes into the run's file.
+  home.Write("BACKUP_VM_010201_1852_2.vms", backup);
+  ASSERT_TRUE(WriteResumeEntry(home / "velmar", resumeEntry));
+  setMainWindow(nullptr);
+  window.reset();
+  window = std::make_unique<frmMain>();
+  setMainWindow(window.get());
+  window->Form_Load(resumeEntry);
+  ASSERT_TRUE(window->IsBackup());
+  rx.OverrideReply(kLevelQuery, "22.3 (dBmV)");
+  UntilThePeriodWait([&] { window->Form_Activate(); });
+  EXPECT_EQ(window->ResultFileName(), home / "VM_010201_1852_2.CSV");
+  const std::string resumed = Read("VM_010201_1852_2.CSV");
+  EXPECT_EQ(resumed.substr(0, run.size()), run) << "appended to";
+  EXPECT_EQ(Count(resumed, "22.3"), 4u) << resumed;
+  EXPECT_EQ(Count(resumed, "\"Input Route\""), 1u) << "no second header";
+  EXPECT_EQ(Read("vm_010201_1852.csv"), "\"earlier\"\r\n");
+  EXPECT_FALSE(std::filesystem::exists(home / "BACKUP_VM_010201_1852_2.vms"));
+}
+
+}  // namespace
+}  // namespace vel
