@@ -54,8 +54,9 @@ std::string ResultFileFromBackup(const std::string& backupFilePath) {
 }
 
 std::string FreeAutoResultFileTitle(const std::string& folder, const std::string& prefix, double now) {
-  // Any entry counts, a folder too: the results file could not be written there. The names
-  // are compared as the file system of the program's other home does, without case.
+  // Any entry counts, a folder too: the results file could not be written there. Names are
+  // compared without case, as a resumed run finds its file, so a "vm_..._hhmm.csv" already
+  // there takes the name as it would on a file system that ignores case.
   std::set<std::string> taken;
   for (const auto& entry : Entries(folder)) taken.insert(rt::UCase(entry.path().filename().string()));
   for (int number = 1;; ++number) {
