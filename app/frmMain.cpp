@@ -330,8 +330,10 @@ void frmMain::closeEvent(QCloseEvent* event) {
     Form_Unload();
   }
   event->accept();
-  // The program ends with its main window; a snapshot or run in progress is not stopped,
-  // so that its backup survives for the next start.
+  // The program ends with its main window: the event loop ends once control is back in
+  // it. A snapshot or run in progress is not stopped first; its loop goes on over the plug-in
+  // objects Form_Unload has released, and its next call into them ends the process. Its
+  // backup file and Run-key value stay in place for the next start.
   if (gMainWindow == this) QCoreApplication::quit();
 }
 

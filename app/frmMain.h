@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,15 @@ class frmMain : public QMainWindow, public ICallBack {
     int32_t Mode = 0;
   };
   Binding CurrentBinding() const;
+  // OpenSetup's load with the current objects and, for a file of another family, with
+  // that family's: True when loaded; otherwise the binding before and `unreadable` set
+  // when the file is no setup any family reads.
+  bool LoadSetupFile(const std::string& sFileToLoad, bool& unreadable);
+  // The family switch for a file another family's plug-in is to read (older layouts by
+  // their version): that family's objects bound, or why not.
+  enum FamilySwitch { fsSwitched, fsUnreadable, fsNotBound };
+  FamilySwitch SwitchToFileFamily(const std::string& family, VmModes mode, double version,
+                                  std::set<std::string>& tried);
   // Binds the objects again (their setup, results and parent untouched), unless they are bound.
   void RestoreBinding(const Binding& binding);
   void ReportBindingError(const std::string& model, const std::string& what);

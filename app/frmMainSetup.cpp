@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -78,92 +79,127 @@ bool frmMain::OpenSetup(const std::string& sFileToLoad) {
   if (!HasProcessObjects()) return false;
   // A scan in progress keeps its setup: the request is refused.
   if (mobjRunState.State() != psStopped) return false;
-  if (!CanDiscardChanges()) return false;
+  // No file has a path longer than the system takes: such a path is refused at once, before
+  // the save question and without asking the disk, however long it is.
+  const bool tooLong = sFileToLoad.size() >= PATH_MAX;
+  if (!tooLong && !CanDiscardChanges()) return false;
 
+  bool unreadable = tooLong;
+  bool result = false;
+  if (!tooLong) {
+    WaitCursor wait;
+    result = LoadSetupFile(sFileToLoad, unreadable);
+  }
+  if (unreadable && StartMode() != 1)
+    MsgBox(sFileToLoad + kCrLf + kCrLf + clsApp().Title +
+               " cannot read this file.  Either it is invalid, or it does not exist." + kCrLf + kCrLf,
+           vbExclamation, clsApp().Title);
+  if (mUseLocalSettings) mnuScanUseLocal_Click();
+  return result;
+}
+
+bool frmMain::LoadSetupFile(const std::string& sFileToLoad, bool& unreadable) {
   std::string family;
   VmModes mode = static_cast<VmModes>(0);
-  bool result = false;
-  bool unreadable = false;
   bool repeated = false;  // a refusal that named the bound family once already
   std::set<std::string> tried{Options().Model};
   // A file that another family's plug-in cannot read either leaves the window as it was:
-  // its setup, results, grid and standard, not an empty setup of that family.
+  // its setup, results, grid and standard, not an empty setup of that family. So does an
+  // error raised by a plug-in on the way.
   const Binding before = CurrentBinding();
-  {
-    WaitCursor wait;
-    // An error raised by a plug-in on the way leaves the window as it was too.
-    struct Restore {
-      frmMain& w;
-      const Binding& before;
-      bool armed = true;
-      ~Restore() {
-        if (armed) w.RestoreBinding(before);
+  struct Restore {
+    frmMain& w;
+    const Binding& before;
+    bool armed = true;
+    ~Restore() {
+      if (!armed) return;
+      // Runs while an error unwinds: a second one must not end the program.
+      try {
+        w.RestoreBinding(before);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmar: Open: the window's plug-in cannot be bound again: %s\n", e.what());
+      } catch (...) {
+        std::fprintf(stderr, "velmar: Open: the window's plug-in cannot be bound again\n");
       }
-    } restore{*this, before};
-    for (;;) {
-      PumpEvents();
-      const bool loaded = mobjSetup->Load(clsApp().ProductName, sFileToLoad, family, mode);
-      if (loaded) {
-        // A plug-in that loaded without naming the file's family keeps the bound one, so
-        // that the settings never lose the family.
-        if (!family.empty()) {
-          Options().Model = family;
-          Options().Mode = mode;
-        }
-        mBoundModel = Options().Model;
-        mBoundMode = Options().Mode;
-        ShowModeName();
-        SetCaption(mobjSetup->FileTitle());
-        AddRecentFile(mobjSetup->FullPath());
-        if (mobjMeasure) mobjMeasure->ResetMeasurement();
-        RebuildGrid();
-        ShowStatus("Ready");
-        result = true;
-        break;
-      }
-      const double version = rt::Val(mobjSetup->AppVersion().ToString());
-      const bool olderLayout = version == 1.4 || version == 1.6;
-      unreadable = !IsFile(sFileToLoad) || mobjSetup->ProductName().ToString() != clsApp().Title ||
-                   (family.empty() && !olderLayout);
-      if (!unreadable && family == Options().Model) {
-        // The same objects once more; a plug-in that refuses again in its own family's
-        // name would repeat this for ever, so the second time the file counts as unreadable.
-        if (repeated) unreadable = true;
-        repeated = true;
-      }
-      if (!unreadable && family != Options().Model) {
-        std::string model = family;
-        int32_t newMode = mode;
-        if (version == 1.4) {
-          model = "Ax";
-          newMode = vmQAM;
-        } else if (version == 1.6) {
-          model = "Cx";
-          newMode = vmATSC;
-        }
-        // A family that already refused the file in this call: no second round.
-        if (!tried.insert(model).second) {
-          unreadable = true;
-        } else {
-          Options().Model = model;
-          Options().Mode = newMode;
-          ShowModeName();
-          if (!CreateProcessObjects(false)) break;  // reported; the old binding stays
-          repeated = false;
-          continue;
-        }
-      }
-      if (unreadable) break;
     }
-    restore.armed = false;
-    if (!result) RestoreBinding(before);
-    if (unreadable && StartMode() != 1)
-      MsgBox(sFileToLoad + kCrLf + kCrLf + clsApp().Title +
-                 " cannot read this file.  Either it is invalid, or it does not exist." + kCrLf + kCrLf,
-             vbExclamation, clsApp().Title);
-    if (mUseLocalSettings) mnuScanUseLocal_Click();
+  } restore{*this, before};
+  for (;;) {
+    PumpEvents();
+    bool loaded = false;
+    try {
+      loaded = mobjSetup->Load(clsApp().ProductName, sFileToLoad, family, mode);
+    } catch (const std::exception& e) {
+      // A plug-in that raises while reading the file has found it invalid.
+      std::fprintf(stderr, "velmar: Open: %s: %s\n", sFileToLoad.c_str(), e.what());
+      unreadable = true;
+      break;
+    }
+    if (loaded) {
+      // A plug-in that loaded without naming the file's family keeps the bound one, so
+      // that the settings never lose the family.
+      if (!family.empty()) {
+        Options().Model = family;
+        Options().Mode = mode;
+      }
+      mBoundModel = Options().Model;
+      mBoundMode = Options().Mode;
+      ShowModeName();
+      SetCaption(mobjSetup->FileTitle());
+      AddRecentFile(mobjSetup->FullPath());
+      if (mobjMeasure) mobjMeasure->ResetMeasurement();
+      RebuildGrid();
+      ShowStatus("Ready");
+      restore.armed = false;
+      return true;
+    }
+    const double version = rt::Val(mobjSetup->AppVersion().ToString());
+    const bool olderLayout = version == 1.4 || version == 1.6;
+    unreadable = !IsFile(sFileToLoad) || mobjSetup->ProductName().ToString() != clsApp().Title ||
+                 (family.empty() && !olderLayout);
+    if (unreadable) break;
+    if (family == Options().Model) {
+      // The same objects once more; a plug-in that refuses again in its own family's
+      // name would repeat this for ever, so the second time the file counts as unreadable.
+      unreadable = repeated;
+      if (unreadable) break;
+      repeated = true;
+      continue;
+    }
+    const FamilySwitch next = SwitchToFileFamily(family, mode, version, tried);
+    if (next != fsSwitched) {
+      unreadable = next == fsUnreadable;
+      break;
+    }
+    repeated = false;
   }
-  return result;
+  restore.armed = false;
+  RestoreBinding(before);
+  return false;
+}
+
+frmMain::FamilySwitch frmMain::SwitchToFileFamily(const std::string& family, VmModes mode, double version,
+                                                  std::set<std::string>& tried) {
+  std::string model = family;
+  int32_t newMode = mode;
+  if (version == 1.4) {
+    model = "Ax";
+    newMode = vmQAM;
+  } else if (version == 1.6) {
+    model = "Cx";
+    newMode = vmATSC;
+  }
+  // A family and standard that belong to no row of the standards table would bind a
+  // plug-in under a standard it does not measure.
+  if (!FamilyServesMode(model, newMode)) return fsUnreadable;
+  // A family that already refused the file in this call: no second round.
+  if (!tried.insert(model).second) return fsUnreadable;
+  Options().Model = model;
+  Options().Mode = newMode;
+  ShowModeName();
+  // Objects that cannot be made, or that fail their first calls, are reported there; the
+  // window is then bound to the old objects still or, after a failed first call, to none,
+  // and LoadSetupFile binds the old ones again.
+  return CreateProcessObjects(false) ? fsSwitched : fsNotBound;
 }
 
 frmMain::Binding frmMain::CurrentBinding() const {

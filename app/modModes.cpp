@@ -42,6 +42,11 @@ std::string ModeModelTag(int32_t mode) {
   return row ? row->tag : "";
 }
 
+bool FamilyServesMode(const std::string& family, int32_t mode) {
+  const StandardRow* row = Find(mode);
+  return row && family == row->tag;
+}
+
 std::vector<int32_t> StandardModes() {
   std::vector<int32_t> modes;
   for (const auto& row : kStandards) modes.push_back(row.mode);

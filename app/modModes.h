@@ -13,6 +13,9 @@ std::string ModeName(int32_t mode);
 std::string ModeModelText(int32_t mode);
 // The family tag that serves the standard ("Cx" for 14); "" for none.
 std::string ModeModelTag(int32_t mode);
+// True when a row of the table pairs the family tag with the mode ("Dx" with 6 or 8); a
+// setup file that names any other pair cannot be measured by any plug-in.
+bool FamilyServesMode(const std::string& family, int32_t mode);
 
 // The modes of the six standards in list order: 4, 13, 14, 6, 7, 8.
 std::vector<int32_t> StandardModes();

@@ -2,6 +2,7 @@
 // The one way plain C++ code shows a message box. The program installs a handler that
 // shows a real, modal Qt box; tests install one that records the box and answers it.
 // Without a handler the box is written to stderr and answered with its default button.
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -33,8 +34,16 @@ using MessageBoxHandler =
 // Installs the handler (an empty one restores the default) and returns the one before.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
-// Shows the box modally and returns the button chosen.
+// Shows the box modally and returns the button chosen. The handler is given the text and
+// caption shortened by BoxText.
 int MsgBox(const std::string& text, int buttons = vbOKOnly, const std::string& caption = {});
+
+// A text as a box shows it: each line of more than kBoxLineLength characters (a path, a
+// receiver's reply) and a whole text of more than kBoxTextLength keep their beginning and
+// end, with "..." for the middle, so that no text can hold up the box's layout.
+constexpr size_t kBoxLineLength = 300;
+constexpr size_t kBoxTextLength = 1500;
+std::string BoxText(const std::string& text);
 
 // The answer of the box's default button (the first button unless vbDefaultButton2/3).
 int DefaultMsgBoxAnswer(int buttons);

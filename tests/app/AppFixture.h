@@ -72,9 +72,13 @@ class AppFixture : public ::testing::Test {
       ::setenv("VELMAR_HOME", mOldHome.c_str(), 1);
   }
 
-  // The stand-in plays `family` ("Ax", "Cx").
-  void UseStandIn(const std::string& family) {
-    Register("Velproc" + family + ".clsSetup", [family] { return CreateObject("VelprocTx.clsSetup" + family); });
+  // The stand-in plays `family` ("Ax", "Cx"); `prepare` is given each new setup object.
+  void UseStandIn(const std::string& family, std::function<void(ITestSetupControl&)> prepare = {}) {
+    Register("Velproc" + family + ".clsSetup", [family, prepare] {
+      ComPtr setup = CreateObject("VelprocTx.clsSetup" + family);
+      if (auto* control = dynamic_cast<ITestSetupControl*>(setup.get()); control && prepare) prepare(*control);
+      return setup;
+    });
     Register("Velproc" + family + ".clsSupport", [family] { return CreateObject("VelprocTx.clsSupport" + family); });
   }
   // The family's plug-in is not installed.

@@ -14,6 +14,7 @@
 #include "interfaces/ISupport.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ProgramFolder.h"
+#include "platform/error/VelError.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/trasso/PortSettings.h"
 #include "platform/win/Profile.h"
@@ -74,11 +75,15 @@ class clsTestSetup : public ComObject,
     return mFullPath.substr(0, mFullPath.rfind('/'));
   }
   std::string FileTitle() override {
+    RaiseIf("FileTitle");
     if (mFullPath.empty()) return "Untitled";
     std::string name = mFullPath.substr(mFullPath.rfind('/') + 1);
     return name.substr(0, name.find('.'));
   }
-  std::string FullPath() override { return mFullPath; }
+  std::string FullPath() override {
+    RaiseIf("FullPath");
+    return mFullPath;
+  }
   void setListSize(int32_t value) override { mChannels = value; }
   int32_t ListSize() override { return mChannels; }
   bool Load(const std::string& sProductName, const std::string& sFullPath, std::string& strModel,
@@ -220,6 +225,7 @@ class clsTestSetup : public ComObject,
   void setDirty(bool value) override { mDirty = value; }
   void setRefuseAsOwnFamily(bool value) override { mRefuseAsOwnFamily = value; }
   void setSaveFails(bool value) override { mSaveFails = value; }
+  void setRaiseIn(const std::string& member) override { mRaiseIn = member; }
   void setEditAnswer(bool value) override { mEditAnswer = value; }
   int EditCalls() override { return mEditCalls; }
   std::vector<std::string>& Calls() override { return mCalls; }
@@ -282,6 +288,10 @@ class clsTestSetup : public ComObject,
   }
 
  private:
+  void RaiseIf(const char* member) const {
+    if (mRaiseIn == member) throw VelError(5, "VelprocTx.clsSetup", std::string(member) + " fails");
+  }
+
   static constexpr int16_t kLastStatic = 2;
   static constexpr int16_t kLastFixed = 4;
   static constexpr int16_t kLast = 8;
@@ -297,6 +307,7 @@ class clsTestSetup : public ComObject,
   bool mDirty = false;
   bool mRefuseAsOwnFamily = false;
   bool mSaveFails = false;
+  std::string mRaiseIn;
   bool mEditAnswer = false;
   int mLoadCalls = 0;
   int mResetCalls = 0;

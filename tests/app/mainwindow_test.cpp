@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/RemoteControl.h"
 #include "app/ResultsGridModel.h"
 #include "app/frmMain.h"
 #include "app/modModes.h"
 #include "app/modRecent.h"
 #include "platform/error/VelError.h"
+#include "platform/win/Profile.h"
 #include "tests/app/AppFixture.h"
 
 namespace vel {
@@ -32,6 +34,11 @@ class MainWindow : public test::AppFixture {
     return dynamic_cast<test::ITestSetupControl*>(w.Setup().get());
   }
   static std::string Caption(frmMain& w) { return w.windowTitle().toStdString(); }
+  // The family and mode of the settings file: "Ax 4".
+  std::string StoredStandard() const {
+    return GetPrivateProfileString("Hardware", "Model", "", SettingsPath()) + " " +
+           GetPrivateProfileString("Hardware", "Mode", "", SettingsPath());
+  }
   static std::string Unreadable(const std::string& path) {
     return path + "\r\n\r\nVelmar cannot read this file.  Either it is invalid, or it does not exist.\r\n\r\n";
   }
@@ -268,21 +275,93 @@ TEST_F(MainWindow, APluginThatKeepsRefusingInItsOwnNameEndsAsUnreadable) {
 
 TEST_F(MainWindow, AFamilyWithoutPluginKeepsTheBindingAndIsReported) {
   UseStandIn("Cx");
-  Missing("Zx");
+  Missing("Bx");
   auto w = Loaded("Cx", 14);
   auto* before = w->Setup().get();
-  EXPECT_FALSE(w->OpenSetup(SetupFile("z.vms", "Zx", 3)));
+  EXPECT_FALSE(w->OpenSetup(SetupFile("t.vms", "Bx", 13)));
   EXPECT_EQ(w->Setup().get(), before);
   EXPECT_EQ(w->Options().Model, "Cx");
   EXPECT_EQ(w->Options().Mode, 14);
   EXPECT_EQ(w->StatusPanel(3), "8VSB / ATSC");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].text.find("family \"Zx\" cannot be loaded"), std::string::npos);
+  EXPECT_NE(boxes[0].text.find("family \"Bx\" cannot be loaded"), std::string::npos);
   // A family tag from a file never names a path.
   boxes.clear();
   EXPECT_FALSE(w->OpenSetup(SetupFile("evil.vms", "/../../tmp/x", 3)));
   EXPECT_EQ(w->Setup().get(), before);
   EXPECT_EQ(boxes.size(), 1u);
+}
+
+// A file whose family and standard no row of the standards table pairs is no setup any
+// plug-in measures: refused before another family is bound.
+TEST_F(MainWindow, AFamilyAndStandardThatDoNotBelongTogetherMakeTheFileUnreadable) {
+  UseStandIn("Ax");
+  UseStandIn("Cx");
+  const struct {
+    const char* model;
+    int mode;
+  } pairs[] = {{"Cx", 4}, {"Cx", 6}, {"Dx", 7}, {"Ex", 8}, {"Bx", 14}, {"Zx", 3}};
+  auto w = Loaded("Ax", 4);
+  const std::string good = SetupFile("good.vms", "Ax", 4);
+  ASSERT_TRUE(w->OpenSetup(good));
+  auto* before = w->Setup().get();
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(std::string(p.model) + " " + std::to_string(p.mode));
+    boxes.clear();
+    const std::string file = SetupFile("wrong.vms", p.model, p.mode);
+    EXPECT_FALSE(w->OpenSetup(file));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Unreadable(file));
+    EXPECT_EQ(w->Setup().get(), before);
+    EXPECT_EQ(Control(*w)->Family(), "Ax");
+    EXPECT_EQ(w->Options().Model, "Ax");
+    EXPECT_EQ(w->Options().Mode, 4);
+    EXPECT_EQ(w->StatusPanel(3), "QAM / DVB-C / J.83/A/C");
+    EXPECT_EQ(Caption(*w), "good - Velmar");
+    EXPECT_EQ(RecentFiles().front(), good);
+  }
+  // A pair of the table still switches.
+  EXPECT_TRUE(w->OpenSetup(SetupFile("right.vms", "Cx", 14)));
+  EXPECT_EQ(Control(*w)->Family(), "Cx");
+}
+
+// A path longer than the system takes is refused at once, without a save question and
+// without the plug-in asked to read it; its box shows the path shortened.
+TEST_F(MainWindow, APathLongerThanTheSystemTakesIsRefusedAtOnce) {
+  UseStandIn("Cx");
+  auto w = Loaded("Cx", 14);
+  Control(*w)->setDirty(true);
+  const int loads = Control(*w)->LoadCalls();
+  const std::string path = "/" + std::string(4'000'000, 'a') + "/end.vms";
+  EXPECT_FALSE(w->OpenSetup(path));
+  EXPECT_EQ(Control(*w)->LoadCalls(), loads);
+  ASSERT_EQ(boxes.size(), 1u) << "no save question";
+  EXPECT_LE(boxes[0].text.size(), kBoxTextLength);
+  EXPECT_EQ(boxes[0].text.rfind("/aaaa", 0), 0u);
+  EXPECT_NE(boxes[0].text.find("/end.vms\r\n\r\nVelmar cannot read this file."), std::string::npos);
+  EXPECT_TRUE(w->Setup()->Dirty()) << "the setup kept as it was";
+  boxes.clear();
+  setStartMode(1);
+  EXPECT_FALSE(w->OpenSetup(path));
+  EXPECT_TRUE(boxes.empty());
+}
+
+// An error raised after another family's objects were bound, and a second one while the
+// window goes back to the old objects: the first reaches the caller, the program goes on.
+TEST_F(MainWindow, AnErrorWhileTheOldBindingIsRestoredDoesNotEndTheProgram) {
+  UseStandIn("Ax");
+  UseStandIn("Cx", [](test::ITestSetupControl& c) { c.setRaiseIn("FullPath"); });
+  auto w = Loaded("Ax", 4);
+  auto* before = w->Setup().get();
+  Control(*w)->setRaiseIn("FileTitle");
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(w->OpenSetup(SetupFile("north.vms", "Cx", 14)), VelError);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("velmar: Open: the window's plug-in cannot be bound again: FileTitle fails"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(w->Setup().get(), before);
+  EXPECT_EQ(w->Options().Model, "Ax");
 }
 
 TEST_F(MainWindow, SaveGoesToSaveAsWithoutAFileOrWhenItFails) {
@@ -542,11 +621,18 @@ TEST_F(MainWindow, ADvbCSetupOpenedUnderFamilyCxBindsTheFamilyAxPlugin) {
   EXPECT_EQ(w->Setup()->ListSize(), 4);
   EXPECT_EQ(w->Setup()->Mode(), vmQAM);
   EXPECT_EQ(w->GridModel()->CellText(1, 0), "Center Frequency (MHz)");
-  // And back: a family Cx file binds family Cx again.
+  EXPECT_EQ(w->StatusPanel(3), "QAM / DVB-C / J.83/A/C");
+  // And back: a family Cx file binds family Cx again, with no question about changes.
   std::filesystem::copy_file(demo, home / "demo.vms");
   EXPECT_TRUE(w->OpenSetup(home / "demo.vms"));
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
   EXPECT_EQ(w->Options().Model, "Cx");
+  EXPECT_EQ(w->StatusPanel(3), "8VSB / ATSC");
   EXPECT_EQ(w->Setup()->Last(), 57);
+  EXPECT_TRUE(w->OpenSetup(home / "dvbc.vms"));
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+  w->WriteSettings(SS_ALL);
+  EXPECT_EQ(StoredStandard(), "Ax 4");
 }
 
 }  // namespace
@@ -577,40 +663,120 @@ WindowState StateOf(frmMain& w) {
   return s;
 }
 
-// A family Ax setup edited to name family Bx, with the real plug-ins where they are built:
-// the Ax plug-in hands the file on, the Bx plug-in cannot read it either. The window keeps
-// its setup, its plug-in and what it shows; the settings keep the family.
-TEST_F(MainWindow, AFileNoFamilyCanReadLeavesTheWindowThePluginAndTheSetupAsTheyWere) {
+bool PluginsBuilt(std::initializer_list<const char*> families) {
   const char* demo = std::getenv("VELMAR_DEMO_SETUP");
   const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
-  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocAx.so") ||
-      !std::filesystem::exists(std::string(plugins) + "/libVelprocBx.so"))
-    GTEST_SKIP() << "the family Ax and Bx plug-ins are not built";
-  std::filesystem::copy_file(std::filesystem::path(demo).parent_path() / "demo_ax.vms", home / "dvbc.vms");
+  if (!demo || !plugins) return false;
+  for (const char* f : families)
+    if (!std::filesystem::exists(std::string(plugins) + "/libVelproc" + f + ".so")) return false;
+  return true;
+}
+
+// The Ax demo in the test's folder as "dvbc.vms", and as `name` with its family (and mode)
+// edited.
+std::string EditedAxDemo(test::TempFolder& home, const std::string& name, const std::string& model,
+                         int mode = 4) {
+  const std::filesystem::path demo = std::getenv("VELMAR_DEMO_SETUP");
+  if (!std::filesystem::exists(home / "dvbc.vms")) std::filesystem::copy_file(demo.parent_path() / "demo_ax.vms", home / "dvbc.vms");
   std::string edited = home.Read("dvbc.vms");
   const auto at = edited.find("Model=Ax");
-  ASSERT_NE(at, std::string::npos);
-  edited.replace(at, 8, "Model=Bx");
-  home.Write("edited.vms", edited);
+  EXPECT_NE(at, std::string::npos);
+  edited.replace(at, 8, "Model=" + model);
+  const auto modeAt = edited.find("Mode=4");
+  EXPECT_NE(modeAt, std::string::npos);
+  edited.replace(modeAt, 6, "Mode=" + std::to_string(mode));
+  home.Write(name, edited);
+  return home / name;
+}
 
+// A family Ax setup edited to name family Bx, Dx or Ex, with the real plug-ins where they
+// are built: no plug-in reads it, for its family and standard do not belong together, or
+// (Bx with its own standard) the plug-in raises on the parameter count. Every path a user
+// opens it by shows the unreadable-file box and keeps the window, its plug-in and the
+// settings' family; an automation client gets no box.
+TEST_F(MainWindow, AFileNoFamilyCanReadGetsOneAnswerOnEveryPathAndLeavesTheWindowAsItWas) {
+  if (!PluginsBuilt({"Ax", "Bx", "Dx", "Ex"})) GTEST_SKIP() << "the family Ax, Bx, Dx and Ex plug-ins are not built";
+  const struct {
+    const char* model;
+    int mode;
+  } edits[] = {{"Bx", 4}, {"Dx", 4}, {"Ex", 4}, {"Bx", 13}};
+  for (const auto& e : edits) {
+    SCOPED_TRACE(std::string(e.model) + " " + std::to_string(e.mode));
+    boxes.clear();
+    const std::string edited =
+        EditedAxDemo(home, std::string("edited_") + e.model + std::to_string(e.mode) + ".vms", e.model, e.mode);
+    // The command line of a program that starts bound to family Ax.
+    auto fresh = Loaded("Ax", 4);
+    const WindowState untitled = StateOf(*fresh);
+    boxes.clear();
+    auto started = Loaded("Ax", 4, edited);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Unreadable(edited));
+    WindowState seen = StateOf(*started);
+    seen.setup = untitled.setup;
+    seen.support = untitled.support;
+    EXPECT_TRUE(seen == untitled) << "caption now " << Caption(*started) << ", standard " << started->StatusPanel(3);
+
+    auto w = Loaded("Ax", 4, home / "dvbc.vms");
+    ASSERT_TRUE(w->HasProcessObjects());
+    ASSERT_EQ(Caption(*w), "dvbc - Velmar");
+    const WindowState before = StateOf(*w);
+    vel::AddRecentFile(edited);
+    w->BuildRecentMenu();
+    const std::vector<std::pair<const char*, std::function<void()>>> paths = {
+        {"Open", [&] { fileAnswers = {edited}; w->mnuFileOpenSetup_Click(); }},
+        {"recent file", [&] { w->mnuFileRecent_Click(1); }},
+        {"drop", [&] { w->DropFiles({edited}); }},
+        {"OpenSetup", [&] { EXPECT_FALSE(w->OpenSetup(edited)); }},
+    };
+    for (const auto& [what, open] : paths) {
+      SCOPED_TRACE(what);
+      boxes.clear();
+      open();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, Unreadable(edited));
+      EXPECT_TRUE(StateOf(*w) == before) << "caption now " << Caption(*w) << ", standard " << w->StatusPanel(3);
+    }
+    boxes.clear();
+    setStartMode(1);
+    EXPECT_FALSE(w->OpenSetup(edited));
+    setStartMode(0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(w->Setup()->Last(), 30) << "the family Ax setup";
+    w->WriteSettings(SS_ALL);
+    EXPECT_EQ(StoredStandard(), "Ax 4");
+  }
+}
+
+// The Ax demo edited to name family Cx, whose plug-in would read it under the Ax standard:
+// unreadable, over the bus and on the command line, with the window and the settings kept.
+TEST_F(MainWindow, TheAxDemoEditedToNameFamilyCxIsUnreadable) {
+  if (!PluginsBuilt({"Ax", "Cx"})) GTEST_SKIP() << "the family Ax and Cx plug-ins are not built";
+  const std::string edited = EditedAxDemo(home, "wrong_cx.vms", "Cx");
   auto w = Loaded("Ax", 4, home / "dvbc.vms");
-  ASSERT_TRUE(w->HasProcessObjects());
   ASSERT_EQ(Caption(*w), "dvbc - Velmar");
   const WindowState before = StateOf(*w);
-  boxes.clear();
-  // The Bx plug-in raises its refusal: the Open command ends without a word, as on any
-  // error while the file is opened, and every other caller receives the error.
-  fileAnswers = {home / "edited.vms"};
-  w->mnuFileOpenSetup_Click();
+  setMainWindow(w.get());
+  setStartMode(1);
+  auto rc = std::make_shared<RemoteControl>();
+  EXPECT_EQ(rc->FileOpen(edited), RCAR_FAILURE);
+  setStartMode(0);
+  setMainWindow(nullptr);
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(StateOf(*w) == before) << "caption now " << Caption(*w) << ", standard " << w->StatusPanel(3);
-  EXPECT_THROW(w->OpenSetup(home / "edited.vms"), VelError);
-  EXPECT_TRUE(StateOf(*w) == before);
-  EXPECT_EQ(w->Setup()->Last(), 30) << "the family Ax setup";
+  EXPECT_EQ(w->Setup()->Last(), 30);
+  EXPECT_EQ(static_cast<int32_t>(w->Setup()->Mode()), 4);
   w->WriteSettings(SS_ALL);
-  const std::string settings = home.Read("Velmar.ini");
-  EXPECT_NE(settings.find("Model=Ax"), std::string::npos);
-  EXPECT_EQ(settings.find("Model=Bx"), std::string::npos);
+  EXPECT_EQ(StoredStandard(), "Ax 4");
+  // The next open asks nothing: no change was made.
+  EXPECT_TRUE(w->OpenSetup(home / "dvbc.vms"));
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+
+  auto started = Loaded("Ax", 4, edited);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Unreadable(edited));
+  EXPECT_EQ(Caption(*started), "Untitled - Velmar");
+  EXPECT_EQ(started->StatusPanel(3), "QAM / DVB-C / J.83/A/C");
 }
 
 }  // namespace

@@ -486,6 +486,33 @@ TEST_F(Remote, AHiddenProgramOutlivesEachOfItsMessageBoxes) {
   }
 }
 
+// A path of four million characters over the bus, with the program's real box: refused at
+// once, its box (the path shortened) shown and answered like any other, the program still
+// reachable.
+TEST_F(Remote, AnEndlessPathIsRefusedAtOnce) {
+  Client& a = NewClient("rc-a");
+  const QString path = QStringLiteral("/") + QString(4'000'000, QLatin1Char('a')) + QStringLiteral("/end.vms");
+  const int loads = control->LoadCalls();
+  std::unique_ptr<QDBusPendingCall> call;
+  QElapsedTimer sent;
+  ProgramLoop loop;
+  loop.Run(
+      [&] {
+        sent.start();
+        call = std::make_unique<QDBusPendingCall>(a.Send("FileOpen", {path}));
+      },
+      1);
+  ASSERT_TRUE(call);
+  EXPECT_EQ(Int(Client::Wait(*call)), RCAR_FAILURE);
+  EXPECT_LT(sent.elapsed(), 9000) << "a few hundred milliseconds on an idle machine";
+  EXPECT_EQ(loop.code, ProgramLoop::kStillRunning);
+  ASSERT_EQ(loop.boxes.size(), 1u);
+  EXPECT_LE(loop.boxes[0].size(), kBoxTextLength);
+  EXPECT_NE(loop.boxes[0].find("Velmar cannot read this file."), std::string::npos);
+  EXPECT_EQ(control->LoadCalls(), loads) << "the plug-in was not asked to read it";
+  EXPECT_EQ(a.Get("ScanState").toInt(), RCRS_STOPPED);
+}
+
 // A second program on the same bus cannot take the name; it says who holds it.
 TEST_F(Remote, AProgramThatCannotTakeTheBusNameSaysWhoHoldsIt) {
   const QString connectionName = QStringLiteral("second-program");
