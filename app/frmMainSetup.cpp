@@ -12,6 +12,7 @@
 #include "app/frmMain.h"
 #include "app/modModes.h"
 #include "app/modRecent.h"
+#include "common/clsIniFile.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/win/MessageBox.h"
@@ -26,6 +27,22 @@ constexpr const char* kSetupExt = "*.vms";
 bool IsFile(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// True for a setup file whose [Hardware] names a family and a standard that no row of the
+// standards table pairs. The bound family's plug-in would read such a file of its own
+// family under a standard it does not measure; no plug-in is asked to read it.
+bool NamesNoStandardOfItsFamily(const std::string& path) {
+  if (!IsFile(path)) return false;
+  clsIniFile ini;
+  std::string version, model, mode;
+  ini.IniRead("Application", "Version", 0, "", version, false, path);
+  const double v = rt::Val(version);
+  if (v == 1.4 || v == 1.6) return false;  // the older layouts name their family by version
+  ini.IniRead("Hardware", "Model", 0, "", model, false, path);
+  ini.IniRead("Hardware", "Mode", 0, "", mode, false, path);
+  if (model.empty() || rt::Trim(mode).empty()) return false;
+  return !FamilyServesMode(model, static_cast<int32_t>(rt::Val(mode)));
 }
 
 }  // namespace
@@ -80,13 +97,14 @@ bool frmMain::OpenSetup(const std::string& sFileToLoad) {
   // A scan in progress keeps its setup: the request is refused.
   if (mobjRunState.State() != psStopped) return false;
   // No file has a path longer than the system takes: such a path is refused at once, before
-  // the save question and without asking the disk, however long it is.
-  const bool tooLong = sFileToLoad.size() >= PATH_MAX;
-  if (!tooLong && !CanDiscardChanges()) return false;
+  // the save question and without asking the disk, however long it is. So is a file that
+  // names a standard its family does not measure.
+  const bool refused = sFileToLoad.size() >= PATH_MAX || NamesNoStandardOfItsFamily(sFileToLoad);
+  if (!refused && !CanDiscardChanges()) return false;
 
-  bool unreadable = tooLong;
+  bool unreadable = refused;
   bool result = false;
-  if (!tooLong) {
+  if (!refused) {
     WaitCursor wait;
     result = LoadSetupFile(sFileToLoad, unreadable);
   }

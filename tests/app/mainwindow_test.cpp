@@ -300,7 +300,7 @@ TEST_F(MainWindow, AFamilyAndStandardThatDoNotBelongTogetherMakeTheFileUnreadabl
   const struct {
     const char* model;
     int mode;
-  } pairs[] = {{"Cx", 4}, {"Cx", 6}, {"Dx", 7}, {"Ex", 8}, {"Bx", 14}, {"Zx", 3}};
+  } pairs[] = {{"Cx", 4}, {"Cx", 6}, {"Dx", 7}, {"Ex", 8}, {"Bx", 14}, {"Zx", 3}, {"Ax", 13}, {"Ax", 0}};
   auto w = Loaded("Ax", 4);
   const std::string good = SetupFile("good.vms", "Ax", 4);
   ASSERT_TRUE(w->OpenSetup(good));
