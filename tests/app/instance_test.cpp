@@ -61,7 +61,8 @@ TEST(Instance, ASecondStartEndsAtOnceWithoutTouchingAFile) {
     took = std::min(took, one);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_NE(std::system(noPlatform.c_str()), 0) << "no display platform, no start";
-    bare = std::min(bare, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
+    const auto ended = std::chrono::steady_clock::now();
+    bare = std::min(bare, std::chrono::duration_cast<std::chrono::milliseconds>(ended - start));
   }
   EXPECT_LT(took.count(), bare.count() + 1000) << "no splash, no window: it ends at once";
   EXPECT_EQ(home.Listing(), "velmar.lock ");
