@@ -134,11 +134,11 @@ void frmMain::BuildStatusBar() {
   prbProgress->setTextVisible(false);
   prbProgress->setVisible(false);
   mPanels[1]->setFixedWidth(TwipsToPixels(widths[1], tx));
-  mPanels[2]->setFixedWidth(TwipsToPixels(widths[2], tx));
   bar->setFixedHeight(TwipsToPixels(300, TwipsPerPixelY()));
   bar->addWidget(mPanels[0], 1);
   bar->addPermanentWidget(mPanels[1]);
   bar->addPermanentWidget(mPanels[2]);
+  SizeModePanel();
 }
 
 // Commands that need a bound plug-in are refused while none is.

@@ -223,6 +223,7 @@ class frmMain : public QMainWindow, public ICallBack {
   void BuildToolBar();
   void SetStopMenuEnabled(bool enabled);
   void BuildStatusBar();
+  void SizeModePanel();
   void UpdateCommandStates();
   void ShowModeName();
   // One binding step for CreateProcessObjects and BindProcessObjects once the objects

@@ -1,5 +1,6 @@
 // The results grid over the plug-in's results, the View menu and the window's layout.
 #include <QAction>
+#include <QFontMetrics>
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -13,11 +14,13 @@
 #include <QTableView>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/ResultsGridModel.h"
 #include "app/ResultsGridView.h"
 #include "app/frmMain.h"
+#include "app/modModes.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
 
@@ -147,6 +150,21 @@ void frmMain::Form_Resize() {
   prbProgress->setGeometry(ToPixels(left, tx), std::max(0, ToPixels(top, ty)), std::max(0, ToPixels(width, tx)),
                            ToPixels(240, ty));
   prbProgress->raise();
+}
+
+// Panel 3 shows every standard's name whole in the font the panel draws it in: 2000 twips
+// as designed, wider where the widest name needs more, as the grid's columns grow with
+// their texts.
+void frmMain::SizeModePanel() {
+  QLabel* panel = mPanels[2];
+  const QFontMetrics metrics = panel->fontMetrics();
+  int text = 0;
+  for (int32_t mode : StandardModes())
+    text = std::max(text, metrics.horizontalAdvance(QString::fromStdString(ModeName(mode))));
+  // The frame is part of the contents margins.
+  const QMargins margins = panel->contentsMargins();
+  const int around = margins.left() + margins.right() + 2 * panel->margin() + std::max(0, panel->indent());
+  panel->setFixedWidth(std::max(ToPixels(2000, TwipsPerPixelX()), text + around));
 }
 
 void frmMain::resizeEvent(QResizeEvent* event) {

@@ -12,14 +12,6 @@
 namespace vel::sim {
 namespace {
 
-// A number with `decimals` places and "." as the decimal point, whatever the locale of the
-// process the receiver runs in.
-std::string Fixed(double value, int decimals) {
-  char text[64];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-  return ec == std::errc() ? std::string(text, end) : std::string("0");
-}
-
 int Stored(const Receiver& rx, const std::string& key) {
   return std::atoi(rx.Setting(key).value_or("0").c_str());
 }
@@ -38,6 +30,12 @@ void RestartingKey(Receiver& r, const std::string& key, const std::vector<std::s
 }
 
 }  // namespace
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  return ec == std::errc() ? std::string(text, end) : std::string("0");
+}
 
 std::string LevelReply(const Receiver& rx) {
   const std::string unit = rx.Setting("UNIT:LEVEL:POWER").value_or("DBUV");

@@ -1,9 +1,10 @@
 #pragma once
 // Readings that every family's receiver gives the same way, each over its family's own
-// headers (Readings.cpp): the RF level in the level unit set, and the measurements that the
-// receiver takes time over, a crest-factor acquisition and spectrum sweeps averaged, which
-// start from nothing whenever the receiver is retuned or enters their mode anew, so that a
-// later channel waits for them as the first one did.
+// headers (Readings.cpp): numbers as the receiver writes them, the RF level in the level
+// unit set, and the measurements that the receiver takes time over, a crest-factor
+// acquisition and spectrum sweeps averaged, which start from nothing whenever the receiver
+// is retuned or enters their mode anew, so that a later channel waits for them as the
+// first one did.
 #include <set>
 #include <string>
 #include <utility>
@@ -12,6 +13,10 @@
 namespace vel::sim {
 
 class Receiver;
+
+// A number with `decimals` places and "." as the decimal point, whatever the locale of the
+// process the receiver runs in: "-44.60" for (-44.6, 2).
+std::string Fixed(double value, int decimals);
 
 // The level at every simulated receiver's input, in dBuV (50 ohm).
 constexpr double kInputLevelDbuv = 62.4;

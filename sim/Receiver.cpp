@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 #include "sim/Scpi.h"
 #include "sim/families/Families.h"
@@ -212,6 +213,7 @@ void Receiver::setSetting(const std::string& header, const std::string& value) {
 
 void Receiver::PushError(int code, const std::string& text) {
   std::lock_guard lock(mMutex);
+  ++mErrorsQueued;
   if (mErrors.size() >= kErrorQueueSize) {
     mErrors.back() = ErrorEntry(err::kQueueOverflow, "Queue overflow");
     return;
@@ -367,8 +369,10 @@ bool Receiver::Known(const std::string& key, bool query) const {
 }
 
 Answer Receiver::Dispatch(const Command& cmd, bool& stop) {
+  const uint64_t queuedBefore = mErrorsQueued;
   Answer answer = Handle(cmd, stop);
-  if (!cmd.query) {
+  // A refused command left the setting as it was: nothing kept beside it follows.
+  if (!cmd.query && mErrorsQueued == queuedBefore) {
     auto hooks = mAfter.find(cmd.key);
     if (hooks != mAfter.end()) {
       for (const auto& then : hooks->second) then(*this, cmd);
@@ -583,7 +587,7 @@ while the receiver is silent, never counted in the history):
                                  BVIT, BER or DATA (0: clean again)
   SIM:ALARM NONE                 a clean channel again
   SIM:RESET                      back to a new receiver: identity, options, settings,
-                                 errors, remote state, faults, counts
+                                 errors, remote state, faults, alarm shares, counts
   SIM:COUNT? <hdr>               how many lines held <hdr> (with "?" for queries)
   SIM:REMOTE?                    1 after SYST:REM, 0 after SYST:LOC
   SIM:ERRORS?                    how many errors wait in the queue
@@ -595,111 +599,152 @@ Answers of SIM: commands: SIM: queries reply; others reply nothing, a bad one qu
 }
 
 Answer Receiver::HandleSim(const Command& cmd) {
-  auto is = [&cmd](const char* name) { return cmd.key == CanonicalHeader(name); };
-  auto syntax = [this]() -> Answer {
-    PushError(err::kSyntax, "Syntax error");
-    return {};
-  };
-  const std::string& args = cmd.args;
   if (cmd.query) {
-    if (is("SIM:COUNT")) return std::to_string(Count(args));
-    if (is("SIM:REMOTE")) return mRemote ? "1" : "0";
-    if (is("SIM:ERRORS")) return std::to_string(mErrors.size());
-    if (is("SIM:FAMILY")) return mProfile.family;
-  } else if (is("SIM:FAULT")) {
-    size_t blank = args.find_first_of(" \t");
-    std::string kind = Upper(args.substr(0, blank));
-    std::string rest = blank == std::string::npos ? "" : Trim(args.substr(blank));
-    std::string header;
-    int count = -1;
-    if (kind == "NONE" && rest.empty()) {
-      ClearFaults();
-    } else if (kind == "SILENT" && rest.empty()) {
-      mSilent = true;
-    } else if (kind == "DROP" && rest.empty()) {
-      mDropNext = true;
-    } else if (kind == "SILENT" && HeaderAndCount(rest, header, count)) {
-      SilentFor(header, count);
-    } else if (kind == "DASH" && HeaderAndCount(rest, header, count)) {
-      DashFor(header, count);
-    } else if (kind == "REJECT" && HeaderAndCount(rest, header, count)) {
-      RejectFor(header, count);
-    } else {
-      return syntax();
-    }
-    return {};
-  } else if (is("SIM:DELAY")) {
-    std::vector<std::string> parts = SplitParams(args);
-    int ms = 0;
-    if (parts.empty() || parts.size() > 2 || !ParseInt(parts[0], ms) || ms < 0) return syntax();
-    if (parts.size() == 2) {
-      setDelay(parts[1], ms);
-    } else {
-      mDelayMs = ms;
-    }
-    return {};
-  } else if (is("SIM:ERROR")) {
-    size_t comma = args.find(',');
-    int code = 0;
-    if (comma == std::string::npos || !ParseInt(args.substr(0, comma), code)) return syntax();
-    PushError(code, Unquote(Trim(args.substr(comma + 1))));
-    return {};
-  } else if (is("SIM:REPLY")) {
-    size_t comma = args.find(',');
-    std::string header = Trim(args.substr(0, comma));
-    if (header.empty()) return syntax();
-    if (comma == std::string::npos) {
-      ClearOverride(header);
-    } else {
-      OverrideReply(header, args.substr(comma + 1));
-    }
-    return {};
-  } else if (is("SIM:IDN")) {
-    std::vector<std::string> parts = SplitParams(args);
-    parts.resize(4);
-    mProfile.manufacturer = parts[0];
-    mProfile.model = parts[1];
-    mProfile.serial = parts[2];
-    mProfile.firmware = parts[3];
-    return {};
-  } else if (is("SIM:OPTIONS")) {
-    char* end = nullptr;
-    std::string t = Trim(args);
-    unsigned long mask = std::strtoul(t.c_str(), &end, 0);
-    if (t.empty() || *end != '\0' || mask > 0xFFFFFFFFUL) return syntax();
-    mProfile.optionMask = static_cast<uint32_t>(mask);
-    return {};
-  } else if (is("SIM:SAW")) {
-    std::vector<int> fitted;
-    if (Upper(Trim(args)) != "NONE") {
-      for (const std::string& part : SplitParams(args)) {
-        int mhz = 0;
-        if (!ParseInt(part, mhz) || (mhz != 2 && mhz != 6 && mhz != 7 && mhz != 8)) return syntax();
-        fitted.push_back(mhz);
-      }
-      if (fitted.empty()) return syntax();
-    }
-    mProfile.sawFilters = fitted;
-    return {};
-  } else if (is("SIM:ALARM")) {
-    if (Upper(Trim(args)) == "NONE") {
-      mAlarmShares.clear();
+    if (std::optional<Answer> answer = SimQuery(cmd)) return *answer;
+  } else {
+    using Step = bool (Receiver::*)(const std::string&);
+    static const std::pair<const char*, Step> kSteps[] = {
+        {"SIM:FAULT", &Receiver::SimFault},     {"SIM:DELAY", &Receiver::SimDelay},
+        {"SIM:ERROR", &Receiver::SimError},     {"SIM:REPLY", &Receiver::SimReply},
+        {"SIM:IDN", &Receiver::SimIdentity},    {"SIM:OPTIONS", &Receiver::SimOptions},
+        {"SIM:SAW", &Receiver::SimSaw},         {"SIM:ALARM", &Receiver::SimAlarm},
+        {"SIM:RESET", &Receiver::SimReset},
+    };
+    for (const auto& [name, step] : kSteps) {
+      if (cmd.key != CanonicalHeader(name)) continue;
+      if (!(this->*step)(cmd.args)) PushError(err::kSyntax, "Syntax error");
       return {};
     }
-    std::vector<std::string> parts = SplitParams(args);
-    double percent = 0;
-    const auto& words = AlarmWords();
-    if (parts.size() != 2 || std::find(words.begin(), words.end(), Upper(parts[0])) == words.end() ||
-        !ParsePercent(parts[1], percent))
-      return syntax();
-    setAlarmShare(parts[0], percent);
-    return {};
-  } else if (is("SIM:RESET")) {
-    ResetAll();
-    return {};
   }
   PushError(err::kUndefinedHeader, "Undefined header");
   return {};
+}
+
+std::optional<Answer> Receiver::SimQuery(const Command& cmd) {
+  auto is = [&cmd](const char* name) { return cmd.key == CanonicalHeader(name); };
+  if (is("SIM:COUNT")) return std::to_string(Count(cmd.args));
+  if (is("SIM:REMOTE")) return mRemote ? "1" : "0";
+  if (is("SIM:ERRORS")) return std::to_string(mErrors.size());
+  if (is("SIM:FAMILY")) return mProfile.family;
+  return std::nullopt;
+}
+
+// "NONE", "SILENT", "DROP", or "SILENT|DASH|REJECT <hdr>[,<n>]".
+bool Receiver::SimFault(const std::string& args) {
+  const size_t blank = args.find_first_of(" \t");
+  const std::string kind = Upper(args.substr(0, blank));
+  const std::string rest = blank == std::string::npos ? "" : Trim(args.substr(blank));
+  std::string header;
+  int count = -1;
+  if (kind == "NONE" && rest.empty()) {
+    ClearFaults();
+  } else if (kind == "SILENT" && rest.empty()) {
+    mSilent = true;
+  } else if (kind == "DROP" && rest.empty()) {
+    mDropNext = true;
+  } else if (kind == "SILENT" && HeaderAndCount(rest, header, count)) {
+    SilentFor(header, count);
+  } else if (kind == "DASH" && HeaderAndCount(rest, header, count)) {
+    DashFor(header, count);
+  } else if (kind == "REJECT" && HeaderAndCount(rest, header, count)) {
+    RejectFor(header, count);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// "<ms>" for every reply, "<ms>,<hdr>" for one header's.
+bool Receiver::SimDelay(const std::string& args) {
+  const std::vector<std::string> parts = SplitParams(args);
+  int ms = 0;
+  if (parts.empty() || parts.size() > 2 || !ParseInt(parts[0], ms) || ms < 0) return false;
+  if (parts.size() == 2) {
+    setDelay(parts[1], ms);
+  } else {
+    mDelayMs = ms;
+  }
+  return true;
+}
+
+// "<code>,"<text>"".
+bool Receiver::SimError(const std::string& args) {
+  const size_t comma = args.find(',');
+  int code = 0;
+  if (comma == std::string::npos || !ParseInt(args.substr(0, comma), code)) return false;
+  PushError(code, Unquote(Trim(args.substr(comma + 1))));
+  return true;
+}
+
+// "<hdr>,<reply>" overrides the header's reply; "<hdr>" alone ends the override.
+bool Receiver::SimReply(const std::string& args) {
+  const size_t comma = args.find(',');
+  const std::string header = Trim(args.substr(0, comma));
+  if (header.empty()) return false;
+  if (comma == std::string::npos) {
+    ClearOverride(header);
+  } else {
+    OverrideReply(header, args.substr(comma + 1));
+  }
+  return true;
+}
+
+// "<maker>,<model>,<serial>,<firmware>"; a part left out becomes empty.
+bool Receiver::SimIdentity(const std::string& args) {
+  std::vector<std::string> parts = SplitParams(args);
+  parts.resize(4);
+  mProfile.manufacturer = parts[0];
+  mProfile.model = parts[1];
+  mProfile.serial = parts[2];
+  mProfile.firmware = parts[3];
+  return true;
+}
+
+// The option bits, decimal, octal or hexadecimal, within 32 bits.
+bool Receiver::SimOptions(const std::string& args) {
+  char* end = nullptr;
+  const std::string t = Trim(args);
+  const unsigned long mask = std::strtoul(t.c_str(), &end, 0);
+  if (t.empty() || *end != '\0' || mask > 0xFFFFFFFFUL) return false;
+  mProfile.optionMask = static_cast<uint32_t>(mask);
+  return true;
+}
+
+// "NONE" or the fitted filters' bandwidths in MHz, each 2, 6, 7 or 8.
+bool Receiver::SimSaw(const std::string& args) {
+  std::vector<int> fitted;
+  if (Upper(Trim(args)) != "NONE") {
+    for (const std::string& part : SplitParams(args)) {
+      int mhz = 0;
+      if (!ParseInt(part, mhz) || (mhz != 2 && mhz != 6 && mhz != 7 && mhz != 8)) return false;
+      fitted.push_back(mhz);
+    }
+    if (fitted.empty()) return false;
+  }
+  mProfile.sawFilters = fitted;
+  return true;
+}
+
+// "NONE", or "<alarm>,<percent>" with one of AlarmWords().
+bool Receiver::SimAlarm(const std::string& args) {
+  if (Upper(Trim(args)) == "NONE") {
+    mAlarmShares.clear();
+    return true;
+  }
+  const std::vector<std::string> parts = SplitParams(args);
+  double percent = 0;
+  const auto& words = AlarmWords();
+  if (parts.size() != 2 || std::find(words.begin(), words.end(), Upper(parts[0])) == words.end() ||
+      !ParsePercent(parts[1], percent))
+    return false;
+  setAlarmShare(parts[0], percent);
+  return true;
+}
+
+// Whatever follows the header is not looked at.
+bool Receiver::SimReset(const std::string&) {
+  ResetAll();
+  return true;
 }
 
 double Receiver::Seconds() const {

@@ -90,10 +90,11 @@ class Receiver {
   // "SENS:ATSC:EQU:MODE" the command; either spelling of each node matches. A later
   // registration replaces an earlier one.
   void On(const std::string& header, Handler handler);
-  // Runs `then` after every command of the header (not its query), whatever the handler
-  // made of it, so that state kept beside a setting can follow it: a measurement that the
-  // receiver takes time over starts afresh when the receiver is retuned. Hooks add up and
-  // outlive a later On() of the header.
+  // Runs `then` after every command of the header (not its query) that the handler took,
+  // so that state kept beside a setting can follow it: a measurement that the receiver
+  // takes time over starts afresh when the receiver is retuned. A command the handler
+  // refused (it queued an error: a value out of range, a word not allowed) runs none.
+  // Hooks add up and outlive a later On() of the header.
   void After(const std::string& header, std::function<void(Receiver&, const Command&)> then);
   // Declares a setting with its value at reset; `allowed` (upper case, matched without
   // case) limits the values a command may write, others queueing -224.
@@ -191,6 +192,18 @@ class Receiver {
   Answer Dispatch(const Command& cmd, bool& stop);
   Answer Handle(const Command& cmd, bool& stop);
   Answer HandleSim(const Command& cmd);
+  // The SIM: queries; nothing for a query of no such header.
+  std::optional<Answer> SimQuery(const Command& cmd);
+  // The SIM: commands, one step each over the parameter text: false when it is malformed.
+  bool SimFault(const std::string& args);
+  bool SimDelay(const std::string& args);
+  bool SimError(const std::string& args);
+  bool SimReply(const std::string& args);
+  bool SimIdentity(const std::string& args);
+  bool SimOptions(const std::string& args);
+  bool SimSaw(const std::string& args);
+  bool SimAlarm(const std::string& args);
+  bool SimReset(const std::string& args);
   bool Known(const std::string& key, bool query) const;
   static bool TakeFault(std::map<std::string, HeaderFault>& faults, const std::string& key, HeaderFault* out);
 
@@ -203,6 +216,7 @@ class Receiver {
   std::map<std::string, double> mAlarmShares;
   std::map<std::string, std::string> mSettings;
   std::deque<std::string> mErrors;
+  uint64_t mErrorsQueued = 0;  // every PushError(), the overflowing ones too
   std::vector<std::string> mHistory;
   std::map<std::string, int> mCounts;
   bool mStrict = false;

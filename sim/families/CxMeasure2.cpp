@@ -3,7 +3,6 @@
 // Each measurement answers only in the measurement mode that produces it and "---"
 // (no value) in every other, as the receiver does; settings read back what was written.
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,12 +17,6 @@ namespace vel::sim {
 namespace {
 
 std::string MeasureMode(const Receiver& rx) { return rx.Setting("SENS:ATSC:MEAS").value_or("NORM"); }
-
-std::string Fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
 
 // The whole parameter text as a number; false when it is none.
 bool Number(const Command& cmd, double& value) {

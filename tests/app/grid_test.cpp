@@ -9,12 +9,14 @@
 #include <QFontMetrics>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QTableView>
 #include <QToolBar>
 
 #include "app/ResultsGridModel.h"
 #include "app/ResultsGridView.h"
 #include "app/frmMain.h"
+#include "app/modModes.h"
 #include "platform/com/ComObject.h"
 #include "platform/eventlog/ChronelLog.h"
 #include "tests/app/AppFixture.h"
@@ -139,6 +141,24 @@ TEST(MainLayout, TheProgressBarLiesOverPanelTwoForEveryWindowWidth) {
     frmMain::ProgressPlacement(c.maximised, c.outer, 1500, 2060, 2000, left, width);
     EXPECT_EQ(left, c.left);
     EXPECT_EQ(width, c.width);
+  }
+}
+
+// Panel 3 holds the name of every standard whole, in the font it draws the name in.
+TEST_F(Grid, StatusPanelThreeShowsEveryStandardsNameUnclipped) {
+  auto w = Window(3);
+  w->show();
+  auto* panel = w->findChild<QLabel*>("stbPanel3");
+  ASSERT_NE(panel, nullptr);
+  for (int32_t mode : StandardModes()) {
+    SCOPED_TRACE(mode);
+    home.Write("Velmar.ini", "[Hardware]\nModel=" + ModeModelTag(mode) + "\nMode=" + std::to_string(mode) + "\n");
+    w->ReadSettings(SS_HARDWARE);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->StatusPanel(3), ModeName(mode));
+    const int room = panel->contentsRect().width() - 2 * panel->margin();
+    EXPECT_GE(room, panel->fontMetrics().horizontalAdvance(panel->text())) << w->StatusPanel(3);
+    EXPECT_GE(panel->width(), panel->sizeHint().width());
   }
 }
 

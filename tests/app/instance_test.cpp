@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "app/modInstance.h"
@@ -46,11 +48,23 @@ TEST(Instance, ASecondStartEndsAtOnceWithoutTouchingAFile) {
   test::TempFolder home;
   InstanceLock running(home.Path());
   ASSERT_TRUE(running.Acquired());
-  std::chrono::milliseconds took{};
-  EXPECT_EQ(RunProgram(home.Path(), std::chrono::seconds(20), took), 0);
-  // The splash alone would hold a first instance for 2 s; a loaded machine may take a
-  // second to start the process and load Qt.
-  EXPECT_LT(took.count(), 1950) << "no splash, no window: it ends at once";
+  // The splash alone would hold a first instance for 2 s (1.5 s at the least). The measure
+  // of "at once" is a start that ends as soon as Qt is loaded, for want of a display
+  // platform: the second start takes about as long, with a splash at least 1.5 s longer. The
+  // quickest of three of each, so that a loaded machine's pauses do not count.
+  const std::string noPlatform =
+      std::string("QT_QPA_PLATFORM=no-such-platform '") + std::getenv("VELMAR_EXE") + "' >/dev/null 2>&1";
+  std::chrono::milliseconds took = std::chrono::hours(1), bare = std::chrono::hours(1);
+  for (int i = 0; i < 3; ++i) {
+    std::chrono::milliseconds one{};
+    EXPECT_EQ(RunProgram(home.Path(), std::chrono::seconds(20), one), 0);
+    took = std::min(took, one);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(std::system(noPlatform.c_str()), 0) << "no display platform, no start";
+    const auto ended = std::chrono::steady_clock::now();
+    bare = std::min(bare, std::chrono::duration_cast<std::chrono::milliseconds>(ended - start));
+  }
+  EXPECT_LT(took.count(), bare.count() + 1000) << "no splash, no window: it ends at once";
   EXPECT_EQ(home.Listing(), "velmar.lock ");
 }
 

@@ -210,5 +210,36 @@ TEST_P(FamilyProgress, AMeasurementTakesItsTimeAgainAfterARetuneOrANewModeSelect
   EXPECT_EQ(rx.Query(row.progressing[1].query), "10");
 }
 
+// A command the receiver refuses (a value out of range, a word it does not know) leaves
+// the receiver where it was: a measurement under way goes on from where it stood.
+TEST_P(FamilyProgress, ARefusedCommandLeavesAMeasurementUnderWayWhereItStands) {
+  const Row& row = GetParam();
+  const std::string mode = std::string(row.modeHeader) + " ";
+  const std::string retune = row.retune;
+  const std::string averaging = row.averageSwitch;
+  const Progressing& crest = row.progressing[0];
+  const Progressing& sweeps = row.progressing[1];
+  const struct {
+    const Progressing& measurement;
+    std::vector<std::string> refused;
+  } cases[] = {
+      {crest, {retune.substr(0, retune.find(' ')) + " 1", mode + "NOSUCHMODE", mode}},
+      {sweeps, {averaging + ":COUN 0", averaging + ":COUN 1000", averaging + " MAYBE", retune + "X"}},
+  };
+  rx.Process(averaging + " ON");
+  rx.Process(averaging + ":COUN 50");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.measurement.query);
+    rx.Process(mode + c.measurement.mode);
+    EXPECT_EQ(rx.Query(c.measurement.query), c.measurement.steps[0]);
+    for (const std::string& line : c.refused) {
+      rx.Process(line);
+      EXPECT_EQ(rx.Errors().size(), 1u) << line << " is refused";
+      rx.ClearErrors();
+    }
+    EXPECT_EQ(rx.Query(c.measurement.query), c.measurement.steps[1]) << "it goes on";
+  }
+}
+
 }  // namespace
 }  // namespace vel::sim

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -145,18 +146,26 @@ TEST_F(EthernetPort, SilentReceiverTimesOutAfterFiveSecondsWhilePumpingEvents) {
   EXPECT_EQ(e.Description(), "No reply within 5 s from 127.0.0.1:" + std::to_string(mTcp));
   EXPECT_FALSE(Has(e.Description(), "send timed out"));  // the driver repeats it
   EXPECT_GE(took, 4.95);
-  // Events are pumped all through the one wait: in every second of it, several times (the
-  // slices are 50 ms; a loaded machine may stretch them, not to a fifth of a second each), and
-  // never after its time-out, as a second wait would. Where the wait ends is bounded loosely:
-  // the scheduler may be late; a wait blocked past its time-out is later still.
-  int perSecond[5] = {};
-  int late = 0;
+  // Events are pumped all through the one wait, in slices of 50 ms: most gaps between two
+  // pumps are a slice long (a loaded machine stretches some, not most), and none is a fifth
+  // of the wait. None comes after the time-out, as a second wait's would: the port's
+  // deadline lies 5 s after it began to wait, before the first pump.
+  ASSERT_FALSE(pumps.empty()) << "no events pumped in " << took << " s";
+  std::vector<double> gaps;
+  double previous = 0;
   for (double t : pumps) {
-    if (t < 5.0) ++perSecond[static_cast<int>(t)];
-    if (t >= 5.25) ++late;
+    gaps.push_back(t - previous);
+    previous = t;
   }
-  for (int s = 0; s < 5; ++s) EXPECT_GE(perSecond[s], 5) << "events pumped in second " << s + 1;
-  EXPECT_EQ(late, 0);
+  gaps.push_back(took - previous);
+  const double longest = *std::max_element(gaps.begin(), gaps.end());
+  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+  EXPECT_LT(gaps[gaps.size() / 2], 0.1) << "the median gap between pumps, in s";
+  EXPECT_LT(longest, took / 5) << "the longest gap between pumps, in s";
+  const double deadline = pumps.front() + 5.0;
+  EXPECT_EQ(std::count_if(pumps.begin(), pumps.end(), [&](double t) { return t > deadline + 0.05; }), 0)
+      << "events pumped after the time-out; the wait ended after " << took << " s";
+  // A wait blocked past its time-out ends later still; the scheduler alone is not that late.
   EXPECT_LT(took, 7.5);
   EXPECT_TRUE(mPort.link->Open());
 }
@@ -437,14 +446,20 @@ TEST_F(CommPort, ASilentReceiverIsWaitedForOnceAfterATimeOut) {
   // A receiver that never answers is waited for once after its time-out, not again.
   mRx.setSilent(true);
   EXPECT_EQ(ErrorOf([&] { port.text->Query("*IDN?"); }).Number(), tr::kErrTimeout);
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(ErrorOf([&] { port.text->Query("*IDN?"); }).Number(), tr::kErrTimeout);
-  const double first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  start = std::chrono::steady_clock::now();
-  EXPECT_EQ(ErrorOf([&] { port.text->Query("*IDN?"); }).Number(), tr::kErrTimeout);
-  const double second = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(first, 0.75);  // the owed reply's wait, 200 ms of quiet, the time-out
-  EXPECT_LT(second, 0.7);  // 200 ms of quiet and the time-out
+  auto timedOut = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ErrorOf([&] { port.text->Query("*IDN?"); }).Number(), tr::kErrTimeout);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  // The query after the time-out waits for the reply owed, 200 ms of quiet and its own
+  // time-out (0.8 s); every later one only for the quiet and the time-out (0.5 s), and one
+  // that waited for the owed reply again would take 0.8 s too. A loaded machine only
+  // lengthens a wait: the quickest of three later queries is the measure.
+  const double first = timedOut();
+  double later = timedOut();
+  for (int i = 0; i < 2; ++i) later = std::min(later, timedOut());
+  EXPECT_GE(first, 0.75);
+  EXPECT_LT(later, 0.7);
   mRx.setSilent(false);
   EXPECT_EQ(port.text->Query("*IDN?"), mRx.Query("*IDN?"));
 }
