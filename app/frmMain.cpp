@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/ModalDialogs.h"
@@ -290,6 +291,14 @@ bool frmMain::Form_QueryUnload() { return CanDiscardChanges(); }
 void frmMain::Form_Unload() {
   if (mUnloaded) return;
   WriteSettings(SS_ALL);
+  if (ScanInProgress() && gMainWindow == this) {
+    // A snapshot or run in progress is not stopped: its loop, and the plug-in call it is in,
+    // lie below this frame, and releasing the objects under them would crash the program.
+    // It ends here instead, with its settings written. The results file is closed after
+    // every write, and a run's backup and resume entry stay in place for the next start.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   if (mobjMeasure) mobjMeasure->setParent(nullptr);
   ReleaseProcessObjects();
   mUnloaded = true;
@@ -331,9 +340,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
   }
   event->accept();
   // The program ends with its main window: the event loop ends once control is back in
-  // it. A snapshot or run in progress is not stopped first; its loop goes on over the plug-in
-  // objects Form_Unload has released, and its next call into them ends the process. Its
-  // backup file and Run-key value stay in place for the next start.
+  // it. With a snapshot or run in progress Form_Unload has ended the program already.
   if (gMainWindow == this) QCoreApplication::quit();
 }
 

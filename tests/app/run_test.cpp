@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -281,6 +282,31 @@ TEST_F(ScanControl, RunWhoseStandardCannotBeActivatedEndsLikeASnapshot) {
   EXPECT_EQ(boxes[0].caption, "Communication Fault");
   EXPECT_TRUE(CallsOf({"Measure", "Save 1", "Backup"}).empty());
   EXPECT_EQ(FaultLog(), "");
+}
+
+// Closing the main window while a run measures ends the program at once, as after any close:
+// the settings are written, and the run's backup and resume entry stay for the next start.
+TEST_F(ScanControl, ClosingTheWindowDuringARunEndsTheProgramWithTheBackupKept) {
+  const std::string backup = home / "BACKUP_VM_010201_1035.vms";
+  EXPECT_EXIT(
+      {
+        auto w = Window(3);
+        w->Options().LoopPeriod = 1;
+        w->Options().LoopUnit = "m";
+        setMainWindow(w.get());
+        int calls = 0;
+        control->setMeasureScript([&](int32_t) {
+          if (++calls == 5) w->close();  // the second channel of the second pass
+          return true;
+        });
+        w->Run();
+        std::fprintf(stderr, "the run went on after the close\n");
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(std::filesystem::exists(backup));
+  EXPECT_EQ(ReadResumeBackupPath(), backup);
+  EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written at the close";
 }
 
 TEST_F(ScanControl, StopDuringThePeriodWaitEndsTheRunAtOnce) {
