@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/RemoteControl.h"
 #include "app/frmMain.h"
 #include "interfaces/Velface.h"
 #include "platform/runtime/Clock.h"
@@ -49,17 +50,32 @@ std::string ReceiverUnit(std::string unit) {
   return unit;
 }
 
-class Demo : public test::AppFixture, public ::testing::WithParamInterface<DemoRow> {};
+class Demo : public test::AppFixture, public ::testing::WithParamInterface<DemoRow> {
+ protected:
+  // The settings file of a program bound to the row's family and standard, connected to
+  // `port`, and the row's demo in the test's folder.
+  void WriteSettingsAndDemo(const DemoRow& row, uint16_t port) {
+    home.Write("Velmar.ini", std::string("[Hardware]\nModel=") + row.family + "\nMode=" + std::to_string(row.mode) +
+                                 "\n[Options]\nAutoName=1\n[Comms]\n"
+                                 "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
+                                 std::to_string(port) + "\n");
+    std::filesystem::copy_file(std::filesystem::path(std::getenv("VELMAR_DEMO_SETUP")).parent_path() / row.file,
+                               home / row.file);
+  }
+};
+
+bool PluginBuilt(const std::string& family) {
+  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
+  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
+  return demo && plugins && std::filesystem::exists(std::string(plugins) + "/libVelproc" + family + ".so");
+}
 
 INSTANTIATE_TEST_SUITE_P(Families, Demo, ::testing::ValuesIn(kDemos), PrintName);
 
 TEST_P(Demo, PassesTheHardwareCheckConfiguresTheReceiverAndFillsEverySelectedCell) {
   const DemoRow& row = GetParam();
   const std::string family = row.family;
-  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
-  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
-  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelproc" + family + ".so"))
-    GTEST_SKIP() << "the family " << family << " plug-in is not built";
+  if (!PluginBuilt(family)) GTEST_SKIP() << "the family " << family << " plug-in is not built";
   ScopedVirtualClock clock;
   sim::Receiver rx(family);  // what korsim --family serves
   // Its statistics count on the test's clock, as a receiver's own clock runs on during the
@@ -68,11 +84,7 @@ TEST_P(Demo, PassesTheHardwareCheckConfiguresTheReceiverAndFillsEverySelectedCel
   sim::Server server(rx);
   const uint16_t port = server.ListenTcp();
   server.Start();
-  home.Write("Velmar.ini", "[Hardware]\nModel=" + family + "\nMode=" + std::to_string(row.mode) +
-                               "\n[Options]\nAutoName=1\n[Comms]\n"
-                               "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
-                               std::to_string(port) + "\n");
-  std::filesystem::copy_file(std::filesystem::path(demo).parent_path() / row.file, home / row.file);
+  WriteSettingsAndDemo(row, port);
 
   frmMain w;
   setMainWindow(&w);
@@ -118,6 +130,41 @@ TEST_P(Demo, PassesTheHardwareCheckConfiguresTheReceiverAndFillsEverySelectedCel
       }
     }
   }
+  setMainWindow(nullptr);
+  server.Stop();
+}
+
+// The Ax demo edited to name family Cx is refused over the bus, and the window measures the
+// Ax demo it had open as before.
+TEST_F(Demo, AFileRefusedOverTheBusLeavesTheOpenDemoToMeasure) {
+  if (!PluginBuilt("Ax") || !PluginBuilt("Cx")) GTEST_SKIP() << "the family Ax and Cx plug-ins are not built";
+  const DemoRow& row = kDemos[0];
+  ScopedVirtualClock clock;
+  sim::Receiver rx("Ax");
+  rx.setClock([] { return GetClock().Monotonic(); });
+  sim::Server server(rx);
+  const uint16_t port = server.ListenTcp();
+  server.Start();
+  WriteSettingsAndDemo(row, port);
+  std::string edited = home.Read(row.file);
+  edited.replace(edited.find("Model=Ax"), 8, "Model=Cx");
+  home.Write("wrong_cx.vms", edited);
+
+  frmMain w;
+  setMainWindow(&w);
+  w.Form_Load(home / row.file);
+  ASSERT_TRUE(w.HasProcessObjects());
+  setStartMode(1);
+  EXPECT_EQ(std::make_shared<RemoteControl>()->FileOpen(home / "wrong_cx.vms"), RCAR_FAILURE);
+  setStartMode(0);
+  EXPECT_EQ(w.windowTitle().toStdString(), "demo_ax - Velmar");
+  EXPECT_EQ(w.StatusPanel(3), "QAM / DVB-C / J.83/A/C");
+  w.Snapshot();
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+  EXPECT_EQ(w.StatusPanel(1), "Measurement complete");
+  ASSERT_EQ(w.Setup()->ListSize(), row.channels);
+  for (int32_t channel = 1; channel <= row.channels; ++channel)
+    EXPECT_EQ(w.Measure()->Result(rfValue, row.status, channel), "Done") << "channel " << channel;
   setMainWindow(nullptr);
   server.Stop();
 }
