@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,6 +27,8 @@
 #include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
 #include "platform/win/MessageBox.h"
+#include "sim/Receiver.h"
+#include "sim/Server.h"
 #include "tests/app/AppFixture.h"
 
 namespace vel {
@@ -434,7 +437,8 @@ struct ProgramLoop {
       }
     });
     poll.start(20);
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(-1); });
+    // Bound to this loop: a later loop of the process must not be ended by it.
+    QTimer::singleShot(10000, &poll, [] { QCoreApplication::exit(-1); });
     QTimer::singleShot(0, start);
     code = QApplication::exec();
     QGuiApplication::setQuitOnLastWindowClosed(true);
@@ -503,6 +507,84 @@ TEST_F(Remote, AProgramThatCannotTakeTheBusNameSaysWhoHoldsIt) {
     EXPECT_EQ(err, expected);
   }
   QDBusConnection::disconnectFromBus(connectionName);
+}
+
+// A stop requested while a snapshot or run of the Cx demo measures, against the simulated
+// receiver: from the request on, the run state is stopping until the scan has ended and
+// then stopped, as every watcher sees it: announced (the change event behind
+// PropertiesChanged) or read (at every point where a client's call could be served).
+class StopStates : public test::AppFixture {};
+
+TEST_F(StopStates, AfterAStopRequestTheStateIsStoppingThenStoppedAndNothingElse) {
+  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
+  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
+  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocCx.so"))
+    GTEST_SKIP() << "the family Cx plug-in is not built";
+  struct Case {
+    const char* what;
+    bool run;
+    bool remote;  // ScanStop of the automation class, else the window's Stop
+  } cases[] = {{"snapshot, ScanStop", false, true},
+               {"snapshot, Stop", false, false},
+               {"run, ScanStop", true, true},
+               {"run, Stop", true, false}};
+  ScopedVirtualClock clock;
+  sim::Receiver rx("Cx");
+  rx.setClock([] { return GetClock().Monotonic(); });
+  sim::Server server(rx);
+  const uint16_t port = server.ListenTcp();
+  server.Start();
+  home.Write("Velmar.ini", "[Hardware]\nModel=Cx\nMode=14\n[Options]\nAutoName=1\n[Comms]\n"
+                           "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
+                               std::to_string(port) + "\n");
+  std::filesystem::copy_file(demo, home / "demo.vms");
+  frmMain w;
+  setMainWindow(&w);
+  w.Form_Load(home / "demo.vms");
+  ASSERT_TRUE(w.HasProcessObjects());
+  RemoteControl client;
+  IPaceletState watcher;
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool stopped = false;
+    std::vector<int32_t> announced, read;
+    auto note = [](std::vector<int32_t>& seen, int32_t state) {
+      if (seen.empty() || seen.back() != state) seen.push_back(state);
+    };
+    watcher.setChangedHandler([&] {
+      if (stopped) note(announced, watcher.State());
+    });
+    SetPumpEvents([&] {
+      QCoreApplication::processEvents();
+      if (stopped) {
+        note(read, watcher.State());
+        return;
+      }
+      // Once the plug-in measures its first channel.
+      const std::string status = w.StatusPanel(1);
+      if (watcher.State() != psRunning || status == "Opening channel" || status == "Checking hardware") return;
+      stopped = true;
+      note(announced, psStopping);
+      note(read, psStopping);
+      if (c.remote)
+        EXPECT_EQ(client.ScanStop(), RCAR_SUCCESS);
+      else
+        w.Stop(0);
+    });
+    if (c.run)
+      w.Run();
+    else
+      w.Snapshot();
+    SetPumpEvents(nullptr);
+    watcher.setChangedHandler({});
+    ASSERT_TRUE(stopped) << "the scan ended before it measured";
+    note(read, watcher.State());
+    EXPECT_EQ(announced, (std::vector<int32_t>{psStopping, psStopped}));
+    EXPECT_EQ(read, (std::vector<int32_t>{psStopping, psStopped}));
+  }
+  setMainWindow(nullptr);
+  server.Stop();
 }
 
 class AutomationStart : public test::AppFixture {};
