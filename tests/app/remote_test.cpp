@@ -170,6 +170,14 @@ class Remote : public test::AppFixture {
     ASSERT_TRUE(adaptor->Register());
   }
 
+  // The adaptor as the program sets it up: the last client's departure unloads the window
+  // of an automation start.
+  void ProgramAdaptor() {
+    adaptor.reset();
+    adaptor = std::make_unique<RemoteControlAdaptor>(QDBusConnection::sessionBus(), [] { UnloadIfAutomation(); },
+                                                     ServiceName());
+    ASSERT_TRUE(adaptor->Register());
+  }
   Client& NewClient(const QString& name) {
     clients.push_back(std::make_unique<Client>(name));
     return *clients.back();
@@ -397,10 +405,7 @@ TEST_F(Remote, TheIntrospectionOffersOneScanSnapshotAndOneScanRunTakingAText) {
 // does: the program measures every channel, writes the results file and only then ends.
 TEST_F(Remote, ASnapshotForAClientThatLeftAtOnceIsMeasuredAndWrittenBeforeTheProgramEnds) {
   setStartMode(1);
-  adaptor.reset();
-  adaptor = std::make_unique<RemoteControlAdaptor>(QDBusConnection::sessionBus(), [] { UnloadIfAutomation(); },
-                                                   ServiceName());
-  ASSERT_TRUE(adaptor->Register());
+  ASSERT_NO_FATAL_FAILURE(ProgramAdaptor());
   const auto plugin = window->Setup();  // its record of calls outlives the unload
   Client& a = NewClient("rc-a");
   EXPECT_EQ(Int(a.Call("ScanSnapshot", {QString()})), RCAR_SUCCESS);
@@ -411,6 +416,37 @@ TEST_F(Remote, ASnapshotForAClientThatLeftAtOnceIsMeasuredAndWrittenBeforeThePro
     if (c.rfind("Measure", 0) == 0 || c.rfind("Save", 0) == 0) scan.push_back(c);
   EXPECT_EQ(scan, (std::vector<std::string>{"Save 1 0", "Measure 1", "Measure 2", "Measure 3", "Save 3 3", "Save 5 0"}));
   EXPECT_EQ(window->StatusPanel(1), "Measurement complete");
+}
+
+// Client A starts a run and leaves; client B comes to stop it and stays. The close that A's
+// departure asked for is decided when the run has ended: B holds an object, so the
+// program stays until B leaves.
+TEST_F(Remote, AClientThatArrivesWhileTheProgramWaitsToCloseKeepsItUntilItLeaves) {
+  setStartMode(1);
+  ASSERT_NO_FATAL_FAILURE(ProgramAdaptor());
+  const auto plugin = window->Setup();  // its record of calls outlives the unload
+  Client& a = NewClient("rc-a");
+  Client& b = NewClient("rc-b");
+  int stop = 99;
+  control->setMeasureScript([&](int32_t i) {
+    if (i == 2 && stop == 99) {
+      EXPECT_TRUE(PumpUntil([&] { return adaptor->ClientCount() == 0; })) << "A has left";
+      stop = Int(b.Call("ScanStop"));
+    }
+    return true;
+  });
+  EXPECT_EQ(Int(a.Call("ScanRun", {QString()})), RCAR_SUCCESS);
+  a.Leave();
+  ASSERT_TRUE(PumpUntil([&] { return stop != 99 && !window->ScanInProgress(); }));
+  EXPECT_EQ(stop, RCAR_SUCCESS);
+  QElapsedTimer t;
+  t.start();
+  PumpUntil([&] { return window->Unloaded() || t.elapsed() > 300; });
+  EXPECT_FALSE(window->Unloaded()) << "B still holds its object";
+  EXPECT_EQ(b.Get("ScanState").toInt(), RCRS_STOPPED);
+  EXPECT_EQ(b.Get("Status").toString().toStdString(), "Measurement complete");
+  b.Leave();
+  EXPECT_TRUE(PumpUntil([&] { return window->Unloaded(); })) << "the last client has gone";
 }
 
 // The event loop as the program runs it, with its real message boxes: each box is
@@ -459,10 +495,7 @@ TEST_F(Remote, AHiddenProgramOutlivesEachOfItsMessageBoxes) {
       {"no receiver, started for its client", 1, "ScanSnapshot", false,
        "Kor not found on selected communication channel."},
   };
-  adaptor.reset();
-  adaptor = std::make_unique<RemoteControlAdaptor>(QDBusConnection::sessionBus(), [] { UnloadIfAutomation(); },
-                                                   ServiceName());
-  ASSERT_TRUE(adaptor->Register());
+  ASSERT_NO_FATAL_FAILURE(ProgramAdaptor());
   Client& a = NewClient("rc-a");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
