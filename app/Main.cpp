@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <string>
 
 #include "app/QtMessageBox.h"
 #include "app/RemoteControlAdaptor.h"
@@ -46,7 +47,14 @@ void PrepareApplication() {
 int Main(int argc, char** argv) {
   SetRemoteControl(nullptr);
   InstanceLock lock(ProgramFolder());
-  if (!lock.Acquired()) return 0;  // another instance runs: end without a trace
+  if (!lock.Acquired()) {
+    // Another instance runs: end without touching a file, saying why nothing opens.
+    const long pid = lock.HolderPid();
+    const std::string holder = pid > 0 ? " (process " + std::to_string(pid) + ")" : "";
+    std::fprintf(stderr, "velmar: Velmar is already running for the folder %s%s; this start ends\n",
+                 ProgramFolder().c_str(), holder.c_str());
+    return 0;
+  }
   if (lock.Unavailable())
     std::fprintf(stderr, "velmar: no lock file in %s: a second instance would not be stopped\n",
                  ProgramFolder().c_str());

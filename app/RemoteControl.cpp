@@ -10,6 +10,7 @@ namespace {
 // A counted reference: the object stays alive while it is held, even after its client
 // has let go of it.
 std::shared_ptr<RemoteControl> gRemoteControl;
+int gObjects = 0;
 
 }  // namespace
 
@@ -20,7 +21,13 @@ bool SetRemoteControl(std::shared_ptr<RemoteControl> rc) {
 
 std::shared_ptr<RemoteControl> HeldRemoteControl() { return gRemoteControl; }
 
-RemoteControl::RemoteControl(std::function<void(double, const Variant&)> change) : mChange(std::move(change)) {}
+RemoteControl::RemoteControl(std::function<void(double, const Variant&)> change) : mChange(std::move(change)) {
+  ++gObjects;
+}
+
+RemoteControl::~RemoteControl() { --gObjects; }
+
+int RemoteControl::Count() { return gObjects; }
 
 bool RemoteControl::OpenInterface() {
   mInterfaceOpen = SetRemoteControl(shared_from_this());

@@ -30,6 +30,11 @@ class RemoteControl : public std::enable_shared_from_this<RemoteControl> {
  public:
   // `change` delivers the event Change to this object's client.
   explicit RemoteControl(std::function<void(double, const Variant&)> change = {});
+  ~RemoteControl();
+  RemoteControl(const RemoteControl&) = delete;
+  RemoteControl& operator=(const RemoteControl&) = delete;
+  // How many objects live: held by their clients or by the automation client reference.
+  static int Count();
 
   bool OpenInterface();
   void CloseInterface();

@@ -310,7 +310,7 @@ bool frmMain::ScanInProgress() const { return PendingRCAction != 0 || mScanActiv
 
 void frmMain::CloseWhenIdle() {
   // A client that asked for a snapshot or run and left at once still gets its results
-  // file: the window closes once the scan has ended.
+  // file: the close waits until the scan has ended.
   if (ScanInProgress()) {
     mCloseWhenIdle = true;
     return;
@@ -323,7 +323,12 @@ void frmMain::CloseIfWaiting() {
   if (!mCloseWhenIdle) return;
   // Queued: the scan's own frames have returned before the window unloads.
   QTimer::singleShot(0, this, [this] {
-    if (mCloseWhenIdle && !ScanInProgress()) CloseWhenIdle();
+    if (!mCloseWhenIdle || ScanInProgress()) return;
+    mCloseWhenIdle = false;
+    // Decided now, not when the last client left: a client that has taken an object
+    // since (to stop the run, or to read its outcome) keeps the program, and its own
+    // departure ends it.
+    if (RemoteControl::Count() == 0) close();
   });
 }
 

@@ -66,7 +66,7 @@ void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
       // again like a transient error.
       if (e.Number() != rt::TypeMismatch && !IsTransient(e)) throw;
     }
-    if (mobjPacelet.StopRequested()) return;
+    if (StopHonoured()) return;
     ++intTry;
     if (intTry > mintRetryLimit) return;
     mobjPacelet.Wait(1);
@@ -80,7 +80,7 @@ bool KorDriver::Repeated(const std::function<void()>& transfer, bool busyOnly) {
       transfer();
       return true;
     } catch (const VelError& e) {
-      if (mobjPacelet.StopRequested()) return false;
+      if (StopHonoured()) return false;
       const bool again = busyOnly ? e.Number() == trasso::kErrBusy && !SendTimedOut(e) : IsTransient(e);
       if (intTry < mintRetryLimit && again) {
         ++intTry;
@@ -138,7 +138,7 @@ void KorDriver::ClearErrorQueue() {
   for (int reads = 0; reads < kordrv::kMaxErrorQueueReads; ++reads) {
     if (reads > 0) PumpEvents();
     reply = ReadErrorQueue();
-    if (reply == kordrv::kNoError || mobjPacelet.StopRequested()) return;
+    if (reply == kordrv::kNoError || StopHonoured()) return;
   }
   throw VelError(kordrv::kErrorQueueNotCleared, SourceOf("ClearErrorQueue"),
                  "The receiver's error queue did not clear: " + std::to_string(kordrv::kMaxErrorQueueReads) +

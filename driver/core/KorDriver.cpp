@@ -198,23 +198,22 @@ void KorDriver::GoOnline() {
 }
 
 void KorDriver::GoOffline() {
-  // Going off-line never fails. A pending stop is cleared so that the last command can
-  // go out, and put back afterwards.
-  bool wasStopping = false;
+  // Going off-line never fails. A pending stop must not hold back the last command, yet
+  // the shared run state is not touched for it: a stopping snapshot or run is watched
+  // (the window's commands, the automation client's ScanState) and goes from stopping
+  // straight to stopped. The command layer disregards the stop meanwhile instead.
   try {
-    wasStopping = mobjPacelet.State() == psStopping;
-  } catch (...) {
-  }
-  try {
-    mobjPacelet.Start();
+    if (mobjPacelet.State() != psStopping) mobjPacelet.Start();
   } catch (...) {
   }
   mintRetryLimit = 0;
   if (mobjPortLink) {
+    mblnGoingOffline = true;
     try {
       if (UsesRemoteLocal(mstrPortClass)) WriteCommand("SYST:LOC");
     } catch (...) {
     }
+    mblnGoingOffline = false;
     try {
       mobjPortLink->setOpen(false);
     } catch (...) {
@@ -223,7 +222,6 @@ void KorDriver::GoOffline() {
   mobjPort.reset();
   mobjPortLink.reset();
   mobjPortBinary.reset();
-  if (wasStopping) mobjPacelet.Stop();
   mobjPacelet.Wait(1);
 }
 

@@ -224,6 +224,10 @@ class KorDriver : public ComObject, public IDriverSetup {
   void GoOnline();
   void GoOffline();
   bool IsTransient(const VelError& e) const;
+  // The stop request as the command layer honours it: not while going off-line, whose
+  // last commands go out whatever is pending.
+  bool StopHonoured() const { return !mblnGoingOffline && mobjPacelet.StopRequested(); }
+  bool mblnGoingOffline = false;
   // One transfer with the repeat rules of the plain transfer operations: a stop request
   // ends it quietly (false); a transient error (busyOnly: only a busy link) is tried
   // again after 1 s while tries are left; any other error passes on.

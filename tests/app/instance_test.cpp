@@ -1,4 +1,5 @@
-// A second start of the program while one runs ends at once and leaves no trace.
+// A second start of the program while one runs ends at once, touches no file and says why
+// on stderr.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -65,6 +66,24 @@ TEST(Instance, ASecondStartEndsAtOnceWithoutTouchingAFile) {
     bare = std::min(bare, std::chrono::duration_cast<std::chrono::milliseconds>(ended - start));
   }
   EXPECT_LT(took.count(), bare.count() + 1000) << "no splash, no window: it ends at once";
+  EXPECT_EQ(home.Listing(), "velmar.lock ");
+}
+
+// A user at a terminal learns why no window opened, and which process holds the folder.
+TEST(Instance, ASecondStartSaysInOneLineThatTheRunningProgramHoldsTheFolder) {
+  const char* exe = std::getenv("VELMAR_EXE");
+  if (!exe) GTEST_SKIP() << "VELMAR_EXE not set";
+  test::TempFolder home, out;
+  InstanceLock running(home.Path());
+  ASSERT_TRUE(running.Acquired());
+  // A desktop session's runtime folder, so that Qt has nothing of its own to say.
+  const std::string command = "VELMAR_HOME='" + home.Path() + "' XDG_RUNTIME_DIR='" + out.Path() +
+                              "' QT_QPA_PLATFORM=offscreen '" + exe + "' 2>'" + (out / "stderr") + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(out.Read("stderr"), "velmar: Velmar is already running for the folder " + home.Path() + " (process " +
+                                    std::to_string(::getpid()) + "); this start ends\n");
   EXPECT_EQ(home.Listing(), "velmar.lock ");
 }
 

@@ -150,7 +150,8 @@ class RemoteClient(unittest.TestCase):
 
     def program_env(self, **extra):
         env = os.environ.copy()
-        env.update(VELMAR_HOME=self.home, QT_QPA_PLATFORM="offscreen")
+        # A run's resume entry goes to the program folder's own autostart folder.
+        env.update(VELMAR_HOME=self.home, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(self.home, "config"))
         env.update(extra)
         return env
 
@@ -232,6 +233,25 @@ class RemoteClient(unittest.TestCase):
             except ValueError:
                 pass
         self.assertEqual(len(readings), len(CHANNELS), rows[0])
+
+    def test_a_run_whose_client_left_ends_with_the_client_that_stopped_it(self):
+        a = Client()
+        program, owner, setup = self.start_for_a_client(a)
+        self.assertEqual(a.call("FileOpen", "s", setup), SUCCESS)
+        self.assertEqual(a.call("ScanRun", "s", ""), SUCCESS)
+        a.leave()  # the run goes on until a client stops it
+        b = Client()
+        # Stopped once it measures: its backup is written just before the first pass.
+        backup = lambda: any(n.upper().startswith("BACKUP_") for n in os.listdir(self.home))
+        self.assertTrue(pump_until(lambda: b.get("ScanState") == RUNNING and backup(), 40), "the run measures")
+        self.assertEqual(b.call("ScanStop"), SUCCESS)
+        self.assertTrue(pump_until(lambda: b.get("ScanState") == STOPPED, 60), "the run ended")
+        time.sleep(0.5)
+        self.assertIsNone(program.poll(), "the program ended although B holds its object")
+        self.assertEqual(b.owner(), owner)
+        self.assertEqual(b.get("Status"), "Measurement complete")
+        b.leave()
+        self.assertEqual(wait_for_exit(program, 15), 0, "the program ends with its last client")
 
     def test_started_by_the_bus_for_a_property_read_it_answers_and_ends_when_its_client_leaves(self):
         # A bus of its own that starts velmar for its first client, as a desktop's session

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,6 +27,8 @@
 #include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
 #include "platform/win/MessageBox.h"
+#include "sim/Receiver.h"
+#include "sim/Server.h"
 #include "tests/app/AppFixture.h"
 
 namespace vel {
@@ -167,6 +170,14 @@ class Remote : public test::AppFixture {
     ASSERT_TRUE(adaptor->Register());
   }
 
+  // The adaptor as the program sets it up: the last client's departure unloads the window
+  // of an automation start.
+  void ProgramAdaptor() {
+    adaptor.reset();
+    adaptor = std::make_unique<RemoteControlAdaptor>(QDBusConnection::sessionBus(), [] { UnloadIfAutomation(); },
+                                                     ServiceName());
+    ASSERT_TRUE(adaptor->Register());
+  }
   Client& NewClient(const QString& name) {
     clients.push_back(std::make_unique<Client>(name));
     return *clients.back();
@@ -394,10 +405,7 @@ TEST_F(Remote, TheIntrospectionOffersOneScanSnapshotAndOneScanRunTakingAText) {
 // does: the program measures every channel, writes the results file and only then ends.
 TEST_F(Remote, ASnapshotForAClientThatLeftAtOnceIsMeasuredAndWrittenBeforeTheProgramEnds) {
   setStartMode(1);
-  adaptor.reset();
-  adaptor = std::make_unique<RemoteControlAdaptor>(QDBusConnection::sessionBus(), [] { UnloadIfAutomation(); },
-                                                   ServiceName());
-  ASSERT_TRUE(adaptor->Register());
+  ASSERT_NO_FATAL_FAILURE(ProgramAdaptor());
   const auto plugin = window->Setup();  // its record of calls outlives the unload
   Client& a = NewClient("rc-a");
   EXPECT_EQ(Int(a.Call("ScanSnapshot", {QString()})), RCAR_SUCCESS);
@@ -408,6 +416,37 @@ TEST_F(Remote, ASnapshotForAClientThatLeftAtOnceIsMeasuredAndWrittenBeforeThePro
     if (c.rfind("Measure", 0) == 0 || c.rfind("Save", 0) == 0) scan.push_back(c);
   EXPECT_EQ(scan, (std::vector<std::string>{"Save 1 0", "Measure 1", "Measure 2", "Measure 3", "Save 3 3", "Save 5 0"}));
   EXPECT_EQ(window->StatusPanel(1), "Measurement complete");
+}
+
+// Client A starts a run and leaves; client B comes to stop it and stays. The close that A's
+// departure asked for is decided when the run has ended: B holds an object, so the
+// program stays until B leaves.
+TEST_F(Remote, AClientThatArrivesWhileTheProgramWaitsToCloseKeepsItUntilItLeaves) {
+  setStartMode(1);
+  ASSERT_NO_FATAL_FAILURE(ProgramAdaptor());
+  const auto plugin = window->Setup();  // its record of calls outlives the unload
+  Client& a = NewClient("rc-a");
+  Client& b = NewClient("rc-b");
+  int stop = 99;
+  control->setMeasureScript([&](int32_t i) {
+    if (i == 2 && stop == 99) {
+      EXPECT_TRUE(PumpUntil([&] { return adaptor->ClientCount() == 0; })) << "A has left";
+      stop = Int(b.Call("ScanStop"));
+    }
+    return true;
+  });
+  EXPECT_EQ(Int(a.Call("ScanRun", {QString()})), RCAR_SUCCESS);
+  a.Leave();
+  ASSERT_TRUE(PumpUntil([&] { return stop != 99 && !window->ScanInProgress(); }));
+  EXPECT_EQ(stop, RCAR_SUCCESS);
+  QElapsedTimer t;
+  t.start();
+  PumpUntil([&] { return window->Unloaded() || t.elapsed() > 300; });
+  EXPECT_FALSE(window->Unloaded()) << "B still holds its object";
+  EXPECT_EQ(b.Get("ScanState").toInt(), RCRS_STOPPED);
+  EXPECT_EQ(b.Get("Status").toString().toStdString(), "Measurement complete");
+  b.Leave();
+  EXPECT_TRUE(PumpUntil([&] { return window->Unloaded(); })) << "the last client has gone";
 }
 
 // The event loop as the program runs it, with its real message boxes: each box is
@@ -434,7 +473,8 @@ struct ProgramLoop {
       }
     });
     poll.start(20);
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(-1); });
+    // Bound to this loop: a later loop of the process must not be ended by it.
+    QTimer::singleShot(10000, &poll, [] { QCoreApplication::exit(-1); });
     QTimer::singleShot(0, start);
     code = QApplication::exec();
     QGuiApplication::setQuitOnLastWindowClosed(true);
@@ -455,10 +495,7 @@ TEST_F(Remote, AHiddenProgramOutlivesEachOfItsMessageBoxes) {
       {"no receiver, started for its client", 1, "ScanSnapshot", false,
        "Kor not found on selected communication channel."},
   };
-  adaptor.reset();
-  adaptor = std::make_unique<RemoteControlAdaptor>(QDBusConnection::sessionBus(), [] { UnloadIfAutomation(); },
-                                                   ServiceName());
-  ASSERT_TRUE(adaptor->Register());
+  ASSERT_NO_FATAL_FAILURE(ProgramAdaptor());
   Client& a = NewClient("rc-a");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -530,6 +567,84 @@ TEST_F(Remote, AProgramThatCannotTakeTheBusNameSaysWhoHoldsIt) {
     EXPECT_EQ(err, expected);
   }
   QDBusConnection::disconnectFromBus(connectionName);
+}
+
+// A stop requested while a snapshot or run of the Cx demo measures, against the simulated
+// receiver: from the request on, the run state is stopping until the scan has ended and
+// then stopped, as every watcher sees it: announced (the change event behind
+// PropertiesChanged) or read (at every point where a client's call could be served).
+class StopStates : public test::AppFixture {};
+
+TEST_F(StopStates, AfterAStopRequestTheStateIsStoppingThenStoppedAndNothingElse) {
+  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
+  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
+  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocCx.so"))
+    GTEST_SKIP() << "the family Cx plug-in is not built";
+  struct Case {
+    const char* what;
+    bool run;
+    bool remote;  // ScanStop of the automation class, else the window's Stop
+  } cases[] = {{"snapshot, ScanStop", false, true},
+               {"snapshot, Stop", false, false},
+               {"run, ScanStop", true, true},
+               {"run, Stop", true, false}};
+  ScopedVirtualClock clock;
+  sim::Receiver rx("Cx");
+  rx.setClock([] { return GetClock().Monotonic(); });
+  sim::Server server(rx);
+  const uint16_t port = server.ListenTcp();
+  server.Start();
+  home.Write("Velmar.ini", "[Hardware]\nModel=Cx\nMode=14\n[Options]\nAutoName=1\n[Comms]\n"
+                           "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
+                               std::to_string(port) + "\n");
+  std::filesystem::copy_file(demo, home / "demo.vms");
+  frmMain w;
+  setMainWindow(&w);
+  w.Form_Load(home / "demo.vms");
+  ASSERT_TRUE(w.HasProcessObjects());
+  RemoteControl client;
+  IPaceletState watcher;
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool stopped = false;
+    std::vector<int32_t> announced, read;
+    auto note = [](std::vector<int32_t>& seen, int32_t state) {
+      if (seen.empty() || seen.back() != state) seen.push_back(state);
+    };
+    watcher.setChangedHandler([&] {
+      if (stopped) note(announced, watcher.State());
+    });
+    SetPumpEvents([&] {
+      QCoreApplication::processEvents();
+      if (stopped) {
+        note(read, watcher.State());
+        return;
+      }
+      // Once the plug-in measures its first channel.
+      const std::string status = w.StatusPanel(1);
+      if (watcher.State() != psRunning || status == "Opening channel" || status == "Checking hardware") return;
+      stopped = true;
+      note(announced, psStopping);
+      note(read, psStopping);
+      if (c.remote)
+        EXPECT_EQ(client.ScanStop(), RCAR_SUCCESS);
+      else
+        w.Stop(0);
+    });
+    if (c.run)
+      w.Run();
+    else
+      w.Snapshot();
+    SetPumpEvents(nullptr);
+    watcher.setChangedHandler({});
+    ASSERT_TRUE(stopped) << "the scan ended before it measured";
+    note(read, watcher.State());
+    EXPECT_EQ(announced, (std::vector<int32_t>{psStopping, psStopped}));
+    EXPECT_EQ(read, (std::vector<int32_t>{psStopping, psStopped}));
+  }
+  setMainWindow(nullptr);
+  server.Stop();
 }
 
 class AutomationStart : public test::AppFixture {};

@@ -140,14 +140,22 @@ TEST_F(OnOffLine, ARejectedStartUpCommandIsNotRepeated) {
   EXPECT_TRUE(port->done());
 }
 
-TEST_F(OnOffLine, GoingOffLineClearsAPendingStopAndRestoresIt) {
-  auto port = Online(kRoutes[0], StartUpAndClose(false));
+TEST_F(OnOffLine, GoingOffLineWhileStoppingSendsItsLastCommandsAndLeavesTheStateAlone) {
+  // The error queue answers twice before it is empty: a stop honoured here would end
+  // the queue read after its first reply.
+  auto port = Online(kRoutes[0], {kErrOk, {"*CLS;*SRE 0;*ESE 0", std::nullopt}, kErrOk, {"SYST:REM", std::nullopt},
+                                  {"SYST:ERR?", "-113,\"Undefined header\""}, kErrOk, {"SYST:LOC", std::nullopt}});
   run.Start();
   run.Stop();
-  driver.setOnLine(false);  // the queue read and "SYST:LOC" still go out
+  // What a watcher of the run state sees: a stopping run goes from 8 to 1, nothing between.
+  std::vector<int32_t> seen;
+  IPaceletState watcher;
+  watcher.setChangedHandler([&] { seen.push_back(watcher.State()); });
+  driver.setOnLine(false);
+  EXPECT_TRUE(port->done());
+  EXPECT_TRUE(seen.empty()) << "announced " << ::testing::PrintToString(seen);
   EXPECT_EQ(run.State(), psStopping);
   EXPECT_TRUE(run.StopRequested());
-  EXPECT_TRUE(port->done());
 }
 
 TEST_F(OnOffLine, GoingOffLineFromAnotherStateLeavesItRunning) {
