@@ -449,6 +449,34 @@ TEST_F(Remote, AClientThatArrivesWhileTheProgramWaitsToCloseKeepsItUntilItLeaves
   EXPECT_TRUE(PumpUntil([&] { return window->Unloaded(); })) << "the last client has gone";
 }
 
+// A program started for a client closes when its last client leaves. Shown by a client, it
+// asks about the setup's unsaved changes as a user's close does, and Cancel keeps it;
+// hidden, nobody could answer: it closes without the question and saves nothing.
+TEST_F(Remote, AtItsLastClientsDepartureAHiddenProgramClosesWithoutTheSaveQuestion) {
+  setStartMode(1);
+  ASSERT_NO_FATAL_FAILURE(ProgramAdaptor());
+  const auto plugin = window->Setup();  // outlives the unload
+  const std::string file = home.Read("site.vms");
+  control->setDirty(true);
+
+  Client& a = NewClient("rc-a");
+  a.Set("Visible", true);
+  answers = {vbCancel};
+  a.Leave();
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); })) << "the shown window asks";
+  EXPECT_EQ(boxes[0].text, "The settings in the site file have changed.\r\n\r\nDo you want to save the changes?");
+  EXPECT_FALSE(window->Unloaded());
+
+  Client& b = NewClient("rc-b");
+  b.Set("Visible", false);
+  boxes.clear();
+  b.Leave();
+  ASSERT_TRUE(PumpUntil([&] { return window->Unloaded(); })) << "the hidden program ends";
+  EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+  EXPECT_TRUE(plugin->Dirty()) << "saved unasked";
+  EXPECT_EQ(home.Read("site.vms"), file);
+}
+
 // The event loop as the program runs it, with its real message boxes: each box is
 // answered with its default button as it shows. Ends `settle` ms after the last box has
 // gone, with the code 7 when the loop is still running then.
