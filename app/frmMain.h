@@ -44,7 +44,8 @@ class frmMain : public QMainWindow, public ICallBack {
   void Form_Load(const std::string& commandLine);
   // Every activation of the window (the first clears the remembered receiver identity).
   void Form_Activate();
-  // The close query: false when the user keeps the window open.
+  // The close query: false when the user keeps the window open. A hidden program started
+  // for a client asks nothing.
   bool Form_QueryUnload();
   // Writes the settings and releases the plug-in objects.
   void Form_Unload();

@@ -32,10 +32,10 @@ SYMBOL_RATE = 10.7622378e6
 RF_LEVEL = 19  # the one parameter type measured here
 
 
-def quick_setup(demo_text):
+def quick_setup(demo_text, captions=None):
     """The demo setup cut down to its first two channels and the RF level, so that a
     snapshot in real time takes a few seconds (the whole demo is measured by app_tests
-    on the virtual clock)."""
+    on the virtual clock); `captions` replaces parameter types' captions."""
     lines, section = [], ""
     for line in demo_text.splitlines():
         if line.startswith("["):
@@ -45,6 +45,10 @@ def quick_setup(demo_text):
         elif section in ("[Parameters to Display]", "[Parameters to Save]") and line.startswith("Parameter "):
             number = int(line.split("=")[0].split()[1])
             line = "Parameter %02d=%s" % (number, "-1" if number == RF_LEVEL else "0")
+        elif section == "[Parameter Captions]" and line.startswith("Parameter ") and captions:
+            number = int(line.split("=")[0].split()[1])
+            if number in captions:
+                line = "Parameter %02d=%s" % (number, captions[number])
         lines.append(line)
     return "\r\n".join(lines) + "\r\n"
 
@@ -155,7 +159,7 @@ class RemoteClient(unittest.TestCase):
         env.update(extra)
         return env
 
-    def start_for_a_client(self, client):
+    def start_for_a_client(self, client, captions=None):
         """Settings naming korsim, the quick setup in the program folder, and velmar
         started as the bus starts it for a client; returns the process, its bus name and
         the setup's path."""
@@ -165,7 +169,7 @@ class RemoteClient(unittest.TestCase):
                     "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=%d\n" % port)
         setup = os.path.join(self.home, "quick.vms")
         with open(os.environ["VELMAR_DEMO_SETUP"], newline="") as f:
-            text = quick_setup(f.read())
+            text = quick_setup(f.read(), captions)
         with open(setup, "w", newline="") as f:
             f.write(text)
 
@@ -252,6 +256,37 @@ class RemoteClient(unittest.TestCase):
         self.assertEqual(b.get("Status"), "Measurement complete")
         b.leave()
         self.assertEqual(wait_for_exit(program, 15), 0, "the program ends with its last client")
+
+    def test_a_run_stopped_while_the_link_opens_leaves_nothing_to_save(self):
+        client = Client()
+        program, _, setup = self.start_for_a_client(client)
+        # Shown, the program would ask at its close about changes, and wait for an answer.
+        client.call("Set", "ssv", INTERFACE, "Visible", GLib.Variant("b", True), interface=PROPERTIES)
+        self.assertEqual(client.call("FileOpen", "s", setup), SUCCESS)
+        self.assertEqual(client.call("ScanRun", "s", ""), SUCCESS)
+        self.assertTrue(pump_until(lambda: client.get("Status") == "Opening channel", 20))
+        self.assertEqual(client.call("ScanStop"), SUCCESS)
+        self.assertTrue(pump_until(lambda: client.get("ScanState") == STOPPED, 30), "the run ended")
+        self.assertEqual(client.get("Status"), "Measurement complete")
+        client.leave()
+        self.assertEqual(wait_for_exit(program, 15), 0, "the program ends with its last client, asking nothing")
+
+    def test_a_hidden_program_ends_with_its_client_without_saving_a_changed_setup(self):
+        client = Client()
+        # The receiver's firmware captions the symbol-rate offset "(Hz)" when the link
+        # opens: the snapshot has changed the setup by its hardware check.
+        program, _, setup = self.start_for_a_client(client, {21: "Symbol Rate Offset (PPM)"})
+        with open(setup, "rb") as f:
+            before = f.read()
+        self.assertEqual(client.call("FileOpen", "s", setup), SUCCESS)
+        self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
+        self.assertTrue(pump_until(lambda: client.get("Status") == "Checking hardware", 20))
+        self.assertEqual(client.call("ScanStop"), SUCCESS)
+        self.assertTrue(pump_until(lambda: client.get("ScanState") == STOPPED, 30), "the snapshot ended")
+        client.leave()
+        self.assertEqual(wait_for_exit(program, 15), 0, "nobody can answer a hidden program's question")
+        with open(setup, "rb") as f:
+            self.assertEqual(f.read(), before, "saved unasked")
 
     def test_started_by_the_bus_for_a_property_read_it_answers_and_ends_when_its_client_leaves(self):
         # A bus of its own that starts velmar for its first client, as a desktop's session

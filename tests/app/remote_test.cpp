@@ -449,6 +449,34 @@ TEST_F(Remote, AClientThatArrivesWhileTheProgramWaitsToCloseKeepsItUntilItLeaves
   EXPECT_TRUE(PumpUntil([&] { return window->Unloaded(); })) << "the last client has gone";
 }
 
+// A program started for a client closes when its last client leaves. Shown by a client, it
+// asks about the setup's unsaved changes as a user's close does, and Cancel keeps it;
+// hidden, nobody could answer: it closes without the question and saves nothing.
+TEST_F(Remote, AtItsLastClientsDepartureAHiddenProgramClosesWithoutTheSaveQuestion) {
+  setStartMode(1);
+  ASSERT_NO_FATAL_FAILURE(ProgramAdaptor());
+  const auto plugin = window->Setup();  // outlives the unload
+  const std::string file = home.Read("site.vms");
+  control->setDirty(true);
+
+  Client& a = NewClient("rc-a");
+  a.Set("Visible", true);
+  answers = {vbCancel};
+  a.Leave();
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); })) << "the shown window asks";
+  EXPECT_EQ(boxes[0].text, "The settings in the site file have changed.\r\n\r\nDo you want to save the changes?");
+  EXPECT_FALSE(window->Unloaded());
+
+  Client& b = NewClient("rc-b");
+  b.Set("Visible", false);
+  boxes.clear();
+  b.Leave();
+  ASSERT_TRUE(PumpUntil([&] { return window->Unloaded(); })) << "the hidden program ends";
+  EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+  EXPECT_TRUE(plugin->Dirty()) << "saved unasked";
+  EXPECT_EQ(home.Read("site.vms"), file);
+}
+
 // The event loop as the program runs it, with its real message boxes: each box is
 // answered with its default button as it shows. Ends `settle` ms after the last box has
 // gone, with the code 7 when the loop is still running then.
@@ -569,17 +597,37 @@ TEST_F(Remote, AProgramThatCannotTakeTheBusNameSaysWhoHoldsIt) {
   QDBusConnection::disconnectFromBus(connectionName);
 }
 
+// The Cx demo in the test's folder and the program's settings naming the simulated
+// receiver that serves it, on the virtual clock.
+class CxDemo : public test::AppFixture {
+ protected:
+  void SetUp() override {
+    const char* demo = std::getenv("VELMAR_DEMO_SETUP");
+    const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
+    if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocCx.so"))
+      GTEST_SKIP() << "the family Cx plug-in is not built";
+    rx.setClock([] { return GetClock().Monotonic(); });
+    const uint16_t port = server.ListenTcp();
+    server.Start();
+    home.Write("Velmar.ini", "[Hardware]\nModel=Cx\nMode=14\n[Options]\nAutoName=1\n[Comms]\n"
+                             "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
+                                 std::to_string(port) + "\n");
+    std::filesystem::copy_file(demo, home / "demo.vms");
+  }
+  void TearDown() override { server.Stop(); }
+
+  ScopedVirtualClock clock;
+  sim::Receiver rx{"Cx"};
+  sim::Server server{rx};
+};
+
 // A stop requested while a snapshot or run of the Cx demo measures, against the simulated
 // receiver: from the request on, the run state is stopping until the scan has ended and
 // then stopped, as every watcher sees it: announced (the change event behind
 // PropertiesChanged) or read (at every point where a client's call could be served).
-class StopStates : public test::AppFixture {};
+using StopStates = CxDemo;
 
 TEST_F(StopStates, AfterAStopRequestTheStateIsStoppingThenStoppedAndNothingElse) {
-  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
-  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
-  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocCx.so"))
-    GTEST_SKIP() << "the family Cx plug-in is not built";
   struct Case {
     const char* what;
     bool run;
@@ -588,16 +636,6 @@ TEST_F(StopStates, AfterAStopRequestTheStateIsStoppingThenStoppedAndNothingElse)
                {"snapshot, Stop", false, false},
                {"run, ScanStop", true, true},
                {"run, Stop", true, false}};
-  ScopedVirtualClock clock;
-  sim::Receiver rx("Cx");
-  rx.setClock([] { return GetClock().Monotonic(); });
-  sim::Server server(rx);
-  const uint16_t port = server.ListenTcp();
-  server.Start();
-  home.Write("Velmar.ini", "[Hardware]\nModel=Cx\nMode=14\n[Options]\nAutoName=1\n[Comms]\n"
-                           "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
-                               std::to_string(port) + "\n");
-  std::filesystem::copy_file(demo, home / "demo.vms");
   frmMain w;
   setMainWindow(&w);
   w.Form_Load(home / "demo.vms");
@@ -644,7 +682,51 @@ TEST_F(StopStates, AfterAStopRequestTheStateIsStoppingThenStoppedAndNothingElse)
     EXPECT_EQ(read, (std::vector<int32_t>{psStopping, psStopped}));
   }
   setMainWindow(nullptr);
-  server.Stop();
+}
+
+// A client's ScanStop before the first pass (while the link opens, in the hardware check,
+// in the receiver's configuration) leaves the setup as the file has it: nothing was
+// changed, so nothing asks to be saved.
+TEST_F(CxDemo, AStopBeforeTheFirstPassLeavesTheSetupUnchanged) {
+  struct Case {
+    const char* what;
+    bool run;
+    const char* status;  // the scan is stopped at its first pause under this status
+  } cases[] = {{"snapshot, opening the link", false, "Opening channel"},
+               {"run, opening the link", true, "Opening channel"},
+               {"snapshot, hardware check", false, "Checking hardware"},
+               {"run, hardware check", true, "Checking hardware"},
+               {"snapshot, configuration", false, "Configuring Kor"},
+               {"run, configuration", true, "Configuring Kor"}};
+  // Captioned by the receiver's firmware whenever the link opens.
+  constexpr int16_t kSymbolRateOffset = 21;
+  RemoteControl client;
+  IPaceletState watcher;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frmMain w;
+    setMainWindow(&w);
+    w.Form_Load(home / "demo.vms");
+    ASSERT_TRUE(w.HasProcessObjects());
+    ASSERT_FALSE(w.Setup()->Dirty());
+    bool stopped = false;
+    SetPumpEvents([&] {
+      QCoreApplication::processEvents();
+      if (stopped || watcher.State() != psRunning || w.StatusPanel(1) != c.status) return;
+      stopped = true;
+      EXPECT_EQ(client.ScanStop(), RCAR_SUCCESS);
+    });
+    if (c.run)
+      w.Run();
+    else
+      w.Snapshot();
+    SetPumpEvents(nullptr);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(w.StatusPanel(1), "Measurement complete");
+    EXPECT_FALSE(w.Setup()->Dirty());
+    EXPECT_EQ(w.Setup()->Caption(kSymbolRateOffset), "Symbol Rate Offset (Hz)");
+    setMainWindow(nullptr);
+  }
 }
 
 class AutomationStart : public test::AppFixture {};
