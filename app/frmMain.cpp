@@ -286,23 +286,7 @@ void frmMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
 }
 
-bool frmMain::Form_QueryUnload() {
-  // Started for a client and not shown: nobody can see the save question, let alone
-  // answer it, and the program would wait behind it for ever, holding its bus name. It
-  // closes without it; the changes are not saved, for nobody asked to save them. A client
-  // that has shown the window gets the question, as a user's close does.
-  if (StartMode() == 1 && !isVisible()) {
-    try {
-      if (mobjSetup && mobjSetup->Dirty())
-        std::fprintf(stderr, "velmar: closing without a window to ask in: the changes to the setup %s are not saved\n",
-                     mobjSetup->FileTitle().c_str());
-    } catch (const std::exception&) {
-      // A plug-in that fails to answer is no reason to stay.
-    }
-    return true;
-  }
-  return CanDiscardChanges();
-}
+bool frmMain::Form_QueryUnload() { return CanDiscardChanges(); }
 
 void frmMain::Form_Unload() {
   if (mUnloaded) return;

@@ -51,6 +51,15 @@ bool frmMain::CanDiscardChanges() { return PromptSaveChanges(); }
 
 bool frmMain::PromptSaveChanges() {
   if (!mobjSetup || !mobjSetup->Dirty()) return true;
+  // Started for a client and not shown: nobody can see the question, let alone answer it,
+  // and the program would wait behind it for ever (a close holding its bus name, a
+  // FileOpen its client's call). The changes are not saved, for nobody asked to save
+  // them. A client that has shown the window gets the question, as a user does.
+  if (StartMode() == 1 && !isVisible()) {
+    std::fprintf(stderr, "velmar: no window to ask in: the changes to the setup %s are not saved\n",
+                 mobjSetup->FileTitle().c_str());
+    return true;
+  }
   const int answer = MsgBox("The settings in the " + mobjSetup->FileTitle() + " file have changed." + kCrLf +
                                 kCrLf + "Do you want to save the changes?",
                             vbExclamation | vbYesNoCancel, clsApp().Title);

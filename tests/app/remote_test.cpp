@@ -451,11 +451,11 @@ TEST_F(Remote, AClientThatArrivesWhileTheProgramWaitsToCloseKeepsItUntilItLeaves
 
 // A program started for a client closes when its last client leaves. Shown by a client, it
 // asks about the setup's unsaved changes as a user's close does, and Cancel keeps it;
-// hidden, nobody could answer: it closes without the question and saves nothing.
-TEST_F(Remote, AtItsLastClientsDepartureAHiddenProgramClosesWithoutTheSaveQuestion) {
+// hidden, nobody could answer: a FileOpen opens its file and the last client's departure
+// closes the program without the question, and nothing is saved.
+TEST_F(Remote, AHiddenProgramOpensAndClosesWithoutTheSaveQuestion) {
   setStartMode(1);
   ASSERT_NO_FATAL_FAILURE(ProgramAdaptor());
-  const auto plugin = window->Setup();  // outlives the unload
   const std::string file = home.Read("site.vms");
   control->setDirty(true);
 
@@ -469,11 +469,21 @@ TEST_F(Remote, AtItsLastClientsDepartureAHiddenProgramClosesWithoutTheSaveQuesti
 
   Client& b = NewClient("rc-b");
   b.Set("Visible", false);
+  // Hidden, a FileOpen asks nothing either: the call is answered and the file opened.
+  boxes.clear();
+  const std::string other = SetupFile("other.vms", "Cx", 14);
+  EXPECT_EQ(Int(b.Call("FileOpen", {QString::fromStdString(other)})), RCAR_SUCCESS);
+  EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+  EXPECT_EQ(window->Setup()->FullPath(), other);
+  EXPECT_EQ(home.Read("site.vms"), file);
+  control = dynamic_cast<test::ITestSetupControl*>(window->Setup().get());
+  control->setDirty(true);
+  const auto opened = window->Setup();
   boxes.clear();
   b.Leave();
   ASSERT_TRUE(PumpUntil([&] { return window->Unloaded(); })) << "the hidden program ends";
   EXPECT_TRUE(boxes.empty()) << boxes[0].text;
-  EXPECT_TRUE(plugin->Dirty()) << "saved unasked";
+  EXPECT_TRUE(opened->Dirty()) << "saved unasked";
   EXPECT_EQ(home.Read("site.vms"), file);
 }
 
