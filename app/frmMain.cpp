@@ -139,7 +139,7 @@ void frmMain::BuildStatusBar() {
   bar->addWidget(mPanels[0], 1);
   bar->addPermanentWidget(mPanels[1]);
   bar->addPermanentWidget(mPanels[2]);
-  SizeModePanel();
+  SizeModePanel(widths[2]);
 }
 
 // Commands that need a bound plug-in are refused while none is.

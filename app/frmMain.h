@@ -224,7 +224,8 @@ class frmMain : public QMainWindow, public ICallBack {
   void BuildToolBar();
   void SetStopMenuEnabled(bool enabled);
   void BuildStatusBar();
-  void SizeModePanel();
+  // Panel 3 as wide as `twips` or, where the widest standard's name needs more, as that name.
+  void SizeModePanel(int twips);
   void UpdateCommandStates();
   void ShowModeName();
   // One binding step for CreateProcessObjects and BindProcessObjects once the objects

@@ -152,10 +152,10 @@ void frmMain::Form_Resize() {
   prbProgress->raise();
 }
 
-// Panel 3 shows every standard's name whole in the font the panel draws it in: 2000 twips
-// as designed, wider where the widest name needs more, as the grid's columns grow with
+// Panel 3 shows every standard's name whole in the font the panel draws it in: its
+// designed width, wider where the widest name needs more, as the grid's columns grow with
 // their texts.
-void frmMain::SizeModePanel() {
+void frmMain::SizeModePanel(int twips) {
   QLabel* panel = mPanels[2];
   const QFontMetrics metrics = panel->fontMetrics();
   int text = 0;
@@ -164,7 +164,7 @@ void frmMain::SizeModePanel() {
   // The frame is part of the contents margins.
   const QMargins margins = panel->contentsMargins();
   const int around = margins.left() + margins.right() + 2 * panel->margin() + std::max(0, panel->indent());
-  panel->setFixedWidth(std::max(ToPixels(2000, TwipsPerPixelX()), text + around));
+  panel->setFixedWidth(std::max(ToPixels(twips, TwipsPerPixelX()), text + around));
 }
 
 void frmMain::resizeEvent(QResizeEvent* event) {

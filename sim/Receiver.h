@@ -3,6 +3,7 @@
 // error queue, remote/local state, a settings store that reads back what was written,
 // family command handlers and faults on request. One object serves one receiver; it is
 // safe to call from a server thread and a test thread at once.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -216,7 +217,7 @@ class Receiver {
   std::map<std::string, double> mAlarmShares;
   std::map<std::string, std::string> mSettings;
   std::deque<std::string> mErrors;
-  uint64_t mErrorsQueued = 0;  // every PushError(), the overflowing ones too
+  std::atomic<uint64_t> mErrorsQueued{0};  // every PushError(), the overflowing ones too
   std::vector<std::string> mHistory;
   std::map<std::string, int> mCounts;
   bool mStrict = false;
