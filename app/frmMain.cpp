@@ -266,7 +266,6 @@ void frmMain::HandleCommandLine(const std::string& commandLine) {
     const auto full = std::filesystem::absolute(file, ec);
     if (!ec) file = full.lexically_normal().string();
   }
-  mCommandLineFile = file;
   Guarded("command line", [&] { OpenSetup(file); });
 }
 

@@ -289,6 +289,10 @@ class frmMain : public QMainWindow, public ICallBack {
   void Countdown(double endTime, const std::string& prefix);
   // False when a new run's backup could not be written (shown to the user; a stop is requested).
   bool BackupStep(RunBackup& backup);
+  // A resumed run's backup and results file: the backup this window opened and the results
+  // file it names, whatever the resume entry names.
+  void ResumedRunFiles(RunBackup& backup);
+  // Removes the run's own backup, and the resume entry when it names that backup.
   void RunEndCleanup(const RunBackup& backup);
   // The end of a snapshot or run whose receiver did not answer; `advice` names what to check.
   void ReceiverNotFound(const std::string& advice);
@@ -320,7 +324,9 @@ class frmMain : public QMainWindow, public ICallBack {
   double PassStart = 0;
   std::string mResultFileName;
   std::string mResultFileTitle;
-  std::string mCommandLineFile;
+  // The file the current setup was last loaded from, as a full path: for a run backup the
+  // backup itself, where the setup's own path names the file it was made from.
+  std::string mLoadedSetupFile;
 
   ProgramSettings mSettings;
   bool mFirstActivation = false;

@@ -176,6 +176,10 @@ bool frmMain::LoadSetupFile(const std::string& sFileToLoad, bool& unreadable) {
       if (mobjMeasure) mobjMeasure->ResetMeasurement();
       RebuildGrid();
       ShowStatus("Ready");
+      // A run backup names its results file by its own path: a resumed run needs it.
+      std::error_code ec;
+      const auto full = std::filesystem::absolute(sFileToLoad, ec);
+      mLoadedSetupFile = ec ? sFileToLoad : full.string();
       restore.armed = false;
       return true;
     }

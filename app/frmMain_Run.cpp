@@ -465,28 +465,34 @@ bool frmMain::BackupStep(RunBackup& backup) {
     WriteResumeEntry(ExecutablePath(), backup.Path);
     return true;
   }
-  std::string path = ReadResumeBackupPath();
-  // Without a readable resume entry the backup named on the command line stands in for it;
-  // failing that, the run keeps a results name of its own rather than measuring for nothing.
-  if (path.empty() && !mCommandLineFile.empty() &&
-      std::filesystem::path(mCommandLineFile).filename().string().rfind("BACKUP_", 0) == 0)
-    path = mCommandLineFile;
-  if (!path.empty()) {
-    backup.Path = path;
-    // Written by the interrupted run: this run removes it when it finishes.
-    backup.Written = true;
-    mResultFileName = ExistingResultFile(ResultFileFromBackup(path));
-  } else if (mResultFileName.empty()) {
-    mResultFileName = ProgramFolder() + "/" + FreeAutoResultFileTitle(ProgramFolder(), Options().Prefix, Now());
-  }
-  mResultFileTitle = std::filesystem::path(mResultFileName).filename().string();
+  // A resumed run writes no backup: the interrupted run's is in place, and its results file
+  // was named when the run started (ResumedRunFiles).
   return true;
 }
 
+void frmMain::ResumedRunFiles(RunBackup& backup) {
+  // The backup this window opened names the run and its results file. The resume entry may
+  // name another interrupted run's backup: that run keeps its entry, backup and results file.
+  if (!mLoadedSetupFile.empty()) {
+    backup.Path = mLoadedSetupFile;
+    // Written by the interrupted run: this run removes it when it finishes.
+    backup.Written = true;
+    mResultFileName = ExistingResultFile(ResultFileFromBackup(backup.Path));
+  } else {
+    // A backup that came from no file names no results file: the run takes a name of its
+    // own rather than one left from an earlier snapshot or run of this window.
+    mResultFileName = ProgramFolder() + "/" + FreeAutoResultFileTitle(ProgramFolder(), Options().Prefix, Now());
+  }
+  mResultFileTitle = std::filesystem::path(mResultFileName).filename().string();
+}
+
 void frmMain::RunEndCleanup(const RunBackup& backup) {
-  DeleteResumeEntry();
-  // Only the run's own backup goes: never a file that was there before it, nor a folder.
-  if (backup.Written && !backup.Path.empty() && IsRegularFile(backup.Path)) {
+  // Only the run's own backup goes: never a file that was there before it, nor a folder;
+  // and the resume entry only while it names that backup, so that another interrupted run
+  // still resumes at the next start. The entry is compared while the backup still exists.
+  if (!backup.Written || backup.Path.empty()) return;
+  if (ResumeEntryNames(backup.Path)) DeleteResumeEntry();
+  if (IsRegularFile(backup.Path)) {
     std::error_code ec;
     std::filesystem::remove(backup.Path, ec);
   }
@@ -512,6 +518,7 @@ bool frmMain::RunPrepare(RunProgress& run) {
     SetCaption(mobjSetup->FileTitle());
   }
   Step([&] { run.SaveResults = SaveDecision(); });
+  if (run.Resumed && run.SaveResults) ResumedRunFiles(run.Backup);
   if (!run.Resumed && run.SaveResults) {
     if (!GetResultFileName()) return false;
     bool go = true;

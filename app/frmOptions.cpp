@@ -22,6 +22,7 @@
 #include "app/clsApp.h"
 #include "app/frmMain.h"
 #include "app/modModes.h"
+#include "app/modResultsName.h"
 #include "common/modParameterUtilities.h"
 #include "common/qt/QtListControls.h"
 #include "platform/runtime/Clock.h"
@@ -692,12 +693,21 @@ void frmOptions::cmdOK_Click() {
            3, txtPeriod);
     return;
   }
+  // The prefix goes into the names of files in the program folder: no folder part, no "."
+  // before the extension. It counts only while names are generated.
+  const std::string prefix = txtPrefix->text().toStdString();
+  if (optName[1]->isChecked() && SafeResultsPrefix(prefix) != prefix) {
+    Refuse(std::string("File name prefix contains a character that is not allowed") + kCrLf + kCrLf +
+               " Please enter a prefix without '/', '\\', '.' or control characters",
+           2, txtPrefix);
+    return;
+  }
 
   WriteControls(kRoute, kRemotePort);
   if (Options) {
     Options->AutoName = optName[1]->isChecked();
     Options->WarnIfExists = chkWarnIfExists->isChecked();
-    Options->Prefix = txtPrefix->text().toStdString();
+    Options->Prefix = prefix;
     // A fraction (pasted) rounds half to even; 32767.4 still fits.
     Options->LoopPeriod = rt::CInt(*period);
     const int unit = cmbPeriod->currentIndex();

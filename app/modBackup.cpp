@@ -94,6 +94,20 @@ std::vector<std::string> SplitExec(const std::string& exec) {
   return args;
 }
 
+// Two paths of one file: the same file on disk when both exist, else the same path once
+// made absolute and resolved as far as it exists.
+bool SameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec) && !ec) return true;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return false;
+  std::error_code eca, ecb;
+  const fs::path ca = fs::weakly_canonical(fs::absolute(a, eca), eca);
+  const fs::path cb = fs::weakly_canonical(fs::absolute(b, ecb), ecb);
+  return !eca && !ecb && ca == cb;
+}
+
 }  // namespace
 
 std::string ResumeEntryPath() {
@@ -142,6 +156,10 @@ std::string ReadResumeBackupPath() {
     return args.size() == 2 ? args[1] : std::string();
   }
   return {};
+}
+
+bool ResumeEntryNames(const std::string& backupPath) {
+  return SameFile(ReadResumeBackupPath(), backupPath);
 }
 
 void DeleteResumeEntry() {

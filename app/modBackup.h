@@ -23,6 +23,10 @@ bool WriteResumeEntry(const std::string& programPath, const std::string& backupP
 // missing or does not hold two arguments.
 std::string ReadResumeBackupPath();
 
+// True when the entry's backup is the file `backupPath`, however either path spells it (a
+// relative form, "." and ".." parts, a link to the file).
+bool ResumeEntryNames(const std::string& backupPath);
+
 // Removes the entry; a missing entry is no error.
 void DeleteResumeEntry();
 

@@ -10,6 +10,15 @@
 
 namespace vel {
 
+std::string SafeResultsPrefix(const std::string& prefix) {
+  std::string safe = prefix;
+  for (char& c : safe) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || c == '.' || u < 0x20 || u == 0x7f) c = '_';
+  }
+  return safe;
+}
+
 std::string AutoResultFileTitle(const std::string& prefix, double now, int number) {
   return prefix + "_" + rt::FormatDateTime(now, "yymmdd") + "_" + rt::FormatDateTime(now, "HhNn") +
          (number > 1 ? "_" + std::to_string(number) : "") + ".CSV";
@@ -49,7 +58,7 @@ std::string ResultFileFromBackup(const std::string& backupFilePath) {
   const std::string folder = slash == std::string::npos ? "" : backupFilePath.substr(0, slash + 1);
   const std::string name = FileNameOf(backupFilePath);
   std::string stem = name.substr(0, name.find('.'));
-  stem = stem.size() > 7 ? stem.substr(7) : "";
+  if (stem.rfind("BACKUP_", 0) == 0) stem.erase(0, 7);
   return folder + stem + ".csv";
 }
 

@@ -5,6 +5,11 @@
 
 namespace vel {
 
+// The prefix as generated names use it: each "/", "\\", "." and control character becomes
+// "_", so that every generated name, and its backup's, lies in the program folder and holds
+// its one "." before the extension. Any other prefix is kept as it is.
+std::string SafeResultsPrefix(const std::string& prefix);
+
 // prefix + "_" + yymmdd + "_" + HhNn + ".CSV" for the date `now` (day-counting date); from
 // `number` 2 on the same with "_" + number before ".CSV".
 std::string AutoResultFileTitle(const std::string& prefix, double now, int number = 1);
@@ -17,7 +22,8 @@ std::string FreeAutoResultFileTitle(const std::string& folder, const std::string
 std::string BackupFilePathFor(const std::string& folder, const std::string& resultFileName);
 
 // The results file of a resumed run: the backup path with its last part changed, the part
-// before its first "." without "BACKUP_" and the extension "csv".
+// before its first "." without "BACKUP_" and the extension "csv". A backup under another
+// name keeps the part before its first ".".
 std::string ResultFileFromBackup(const std::string& backupFilePath);
 
 // The file a resumed run continues: the file in the folder of `rebuilt` whose name is

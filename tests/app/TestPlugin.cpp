@@ -1,8 +1,8 @@
 // libVelprocTx.so: a measurement-process stand-in for the main program's tests. One class
 // plays any family ("clsSetup" family Tx, "clsSetupAx", "clsSetupCx", ...), keeps a small
-// setup file of its own ([Application], [Hardware], [Channels]) and a settings tree shaped
-// like a receiver driver's. The tests put it in place of a family's plug-in with
-// RegisterFactory("VelprocAx.clsSetup", ...).
+// setup file of its own ([Application], [Hardware], [Channels], and [Backup] in a run
+// backup) and a settings tree shaped like a receiver driver's. The tests put it in place of
+// a family's plug-in with RegisterFactory("VelprocAx.clsSetup", ...).
 #include <sys/stat.h>
 
 #include <map>
@@ -113,6 +113,11 @@ class clsTestSetup : public ComObject,
     mChannels = GetPrivateProfileInt("Channels", "Count", 1, sFullPath);
     mMode = udtMode;
     mFullPath = sFullPath;
+    // A run backup (written by Backup below) brings back the setup's own path.
+    constexpr const char* kNone = "\x01";
+    const std::string own = GetPrivateProfileString("Backup", "Full Path", kNone, sFullPath);
+    mIsBackup = own != kNone;
+    if (mIsBackup) mFullPath = own;
     mDirty = false;
     return true;
   }

@@ -331,6 +331,56 @@ TEST_F(Options, OkRefusesAddressPortAndIntervalOutOfRangeOnTheirTab) {
   }
 }
 
+// A generated name puts the prefix into a path in the program folder: a prefix that would
+// reach another folder, or hold a "." that the backup's name would end at, is refused while
+// names are generated.
+TEST_F(Options, OkRefusesAPrefixThatIsNoPlainFileNamePartOnItsTab) {
+  const std::string message =
+      "File name prefix contains a character that is not allowed\r\n\r\n"
+      " Please enter a prefix without '/', '\\', '.' or control characters";
+  struct Case {
+    std::string prefix;
+    bool automatic, refused;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"sub/VM", true, true},
+           {"../out", true, true},
+           {"a\\b", true, true},
+           {"V.M", true, true},
+           {"VM.", true, true},
+           {"V\tM", true, true},
+           {"V\nM", true, true},
+           {"V\x7fM", true, true},
+           {"VM", true, false},
+           {"", true, false},
+           {"Site 2-\xc3\xa9_(a)", true, false},
+           {"V.M", false, false},  // not used while the name is asked for
+       }) {
+    boxes.clear();
+    record.Prefix = "VM";
+    record.AutoName = true;
+    auto d = Open(StandInDriver());
+    d->optName[c.automatic ? 1 : 0]->setChecked(true);
+    d->txtPrefix->setText(QString::fromStdString(c.prefix));
+    d->cmdOK_Click();
+    const std::string where = ::testing::PrintToString(c.prefix);
+    if (!c.refused) {
+      EXPECT_EQ(d->Tag, "OK") << where;
+      EXPECT_TRUE(boxes.empty()) << where;
+      EXPECT_EQ(record.Prefix, c.prefix) << where;
+      continue;
+    }
+    EXPECT_EQ(d->Tag, "") << "the dialog stays open: " << where;
+    ASSERT_EQ(boxes.size(), 1u) << where;
+    EXPECT_EQ(boxes[0].text, message);
+    EXPECT_EQ(boxes[0].caption, "Options");
+    EXPECT_EQ(boxes[0].buttons, vbExclamation | vbOKOnly);
+    EXPECT_EQ(d->sstOptions->currentIndex(), 2) << where;
+    EXPECT_EQ(d->focusWidget(), d->txtPrefix) << where;
+    EXPECT_EQ(record.Prefix, "VM") << "nothing taken: " << where;
+  }
+}
+
 TEST_F(Options, CancelWritesTheOpeningValuesBackAfterATest) {
   auto driver = StandInDriver();
   Set(driver, "General.Remote Control", "TCP/IP");

@@ -1,5 +1,7 @@
 // The results files that automatic naming gives, written by the family Ax plug-in against
-// the simulated receiver: snapshots and runs of the same minute each keep their own file.
+// the simulated receiver: snapshots and runs of the same minute each keep their own file in
+// the program folder, whatever the prefix, and a resumed run writes to the file its backup
+// names.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/frmMain.h"
 #include "app/modBackup.h"
@@ -86,6 +89,30 @@ class AutoNamedResults : public test::AppFixture {
     for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
     return n;
   }
+  // The program started again on `file`, as after a restart of the computer, with the
+  // results prefix `prefix` in its settings file when one is given.
+  void Restart(const std::string& file, const std::string& prefix = "") {
+    setMainWindow(nullptr);
+    window.reset();
+    if (!prefix.empty()) {
+      std::string ini = Read("Velmar.ini");
+      const size_t at = ini.find("\nPrefix=");
+      const size_t end = at == std::string::npos ? at : ini.find_first_of("\r\n", at + 1);
+      if (at != std::string::npos) ini.replace(at + 8, end - at - 8, prefix);
+      home.Write("Velmar.ini", ini);
+    }
+    window = std::make_unique<frmMain>();
+    setMainWindow(window.get());
+    window->Form_Load(file);
+  }
+  // Runs into the first period wait and stops there; what the run keeps for a restart, the
+  // backup named by the resume entry, is in `backup` afterwards (path and contents).
+  void RunUntilThePeriodWait(std::string& backupPath, std::string& backup) {
+    UntilThePeriodWait([&] { window->Run(); }, [&] {
+      backupPath = ReadResumeBackupPath();
+      if (std::filesystem::exists(backupPath)) backup = Read(std::filesystem::path(backupPath).filename());
+    });
+  }
 
   test::ScopedEnv config{"XDG_CONFIG_HOME", home / "config"};  // where the resume entry goes
   ScopedVirtualClock clock;
@@ -124,10 +151,7 @@ TEST_F(AutoNamedResults, ARunWhoseMinuteIsTakenBacksUpAndResumesUnderTheNameItWa
   rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
   // What the run keeps for a restart, taken in its first period wait.
   std::string resumeEntry, backup;
-  UntilThePeriodWait([&] { window->Run(); }, [&] {
-    resumeEntry = ReadResumeBackupPath();
-    if (std::filesystem::exists(resumeEntry)) backup = Read(std::filesystem::path(resumeEntry).filename());
-  });
+  RunUntilThePeriodWait(resumeEntry, backup);
   EXPECT_EQ(window->ResultFileTitle(), "VM_010201_1852_2.CSV");
   EXPECT_EQ(resumeEntry, home / "BACKUP_VM_010201_1852_2.vms");
   ASSERT_FALSE(backup.empty());
@@ -139,11 +163,7 @@ TEST_F(AutoNamedResults, ARunWhoseMinuteIsTakenBacksUpAndResumesUnderTheNameItWa
   // backup and resumes into the run's file.
   home.Write("BACKUP_VM_010201_1852_2.vms", backup);
   ASSERT_TRUE(WriteResumeEntry(home / "velmar", resumeEntry));
-  setMainWindow(nullptr);
-  window.reset();
-  window = std::make_unique<frmMain>();
-  setMainWindow(window.get());
-  window->Form_Load(resumeEntry);
+  Restart(resumeEntry);
   ASSERT_TRUE(window->IsBackup());
   rx.OverrideReply(kLevelQuery, "22.3 (dBmV)");
   UntilThePeriodWait([&] { window->Form_Activate(); });
@@ -154,6 +174,91 @@ TEST_F(AutoNamedResults, ARunWhoseMinuteIsTakenBacksUpAndResumesUnderTheNameItWa
   EXPECT_EQ(Count(resumed, "\"Input Route\""), 1u) << "no second header";
   EXPECT_EQ(Read("vm_010201_1852.csv"), "\"earlier\"\r\n");
   EXPECT_FALSE(std::filesystem::exists(home / "BACKUP_VM_010201_1852_2.vms"));
+}
+
+// Two runs were interrupted, at 18:52 and at 18:55, and the resume entry names the later.
+// The window opens the earlier run's backup: the resumed passes go to the earlier run's
+// results file, and the later run keeps its results file, its backup and the entry.
+TEST_F(AutoNamedResults, ABackupOpenedWhileTheEntryNamesAnotherRunResumesIntoItsOwnFile) {
+  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
+  std::string firstPath, first;
+  RunUntilThePeriodWait(firstPath, first);
+  ASSERT_EQ(firstPath, home / "BACKUP_VM_010201_1852.vms");
+  clock->SetNow(DateSerial(2001, 2, 1) + TimeSerial(18, 55, 0));
+  rx.OverrideReply(kLevelQuery, "33.1 (dBmV)");
+  std::string secondPath, second;
+  RunUntilThePeriodWait(secondPath, second);
+  ASSERT_EQ(secondPath, home / "BACKUP_VM_010201_1855.vms");
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  // As the two interruptions left them.
+  home.Write("BACKUP_VM_010201_1852.vms", first);
+  home.Write("BACKUP_VM_010201_1855.vms", second);
+  ASSERT_TRUE(WriteResumeEntry(home / "velmar", secondPath));
+  const std::string firstResults = Read("VM_010201_1852.CSV");
+  const std::string secondResults = Read("VM_010201_1855.CSV");
+  ASSERT_EQ(Count(firstResults, "11.7"), 4u) << firstResults;
+  ASSERT_EQ(Count(secondResults, "33.1"), 4u) << secondResults;
+
+  // The window that ran the later run opens the earlier one's backup.
+  ASSERT_TRUE(window->OpenSetup(firstPath));
+  ASSERT_TRUE(window->IsBackup());
+  rx.OverrideReply(kLevelQuery, "22.3 (dBmV)");
+  UntilThePeriodWait([&] { window->Form_Activate(); });
+  EXPECT_EQ(window->ResultFileName(), home / "VM_010201_1852.CSV");
+  const std::string resumed = Read("VM_010201_1852.CSV");
+  EXPECT_EQ(resumed.substr(0, firstResults.size()), firstResults) << "appended to";
+  EXPECT_EQ(Count(resumed, "22.3"), 4u) << resumed;
+  EXPECT_EQ(Read("VM_010201_1855.CSV"), secondResults) << "the other run's results file is untouched";
+  EXPECT_EQ(Read("BACKUP_VM_010201_1855.vms"), second) << "the other run's backup stays";
+  EXPECT_EQ(ReadResumeBackupPath(), secondPath) << "the entry stays for the other run";
+  EXPECT_FALSE(std::filesystem::exists(firstPath)) << "the resumed run removes its own backup";
+}
+
+// A prefix from the settings file that holds a folder part, a ".." or a "." still names
+// every results file and backup directly in the program folder, each name with one ".",
+// and a second snapshot of the minute keeps the first one's file.
+TEST_F(AutoNamedResults, APrefixFromTheSettingsFileNamesItsFilesInTheProgramFolder) {
+  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  namespace fs = std::filesystem;
+  for (auto [prefix, safe] : std::vector<std::pair<std::string, std::string>>{
+           {"sub/VM", "sub_VM"}, {"../out", "___out"}, {"V.M", "V_M"}}) {
+    SCOPED_TRACE(prefix);
+    for (const auto& entry : fs::directory_iterator(home.Path()))
+      if (entry.path().extension() == ".CSV") fs::remove(entry.path());
+    clock->SetNow(DateSerial(2001, 2, 1) + TimeSerial(18, 52, 1));
+    Restart(home / "demo_ax.vms", prefix);
+    ASSERT_TRUE(window->HasProcessObjects());
+    ASSERT_EQ(window->Options().Prefix, safe);
+    rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
+    window->Snapshot();
+    clock->SetNow(DateSerial(2001, 2, 1) + TimeSerial(18, 52, 19));
+    rx.OverrideReply(kLevelQuery, "22.3 (dBmV)");
+    window->Snapshot();
+    ASSERT_EQ(window->StatusPanel(1), "Measurement complete");
+    clock->SetNow(DateSerial(2001, 2, 1) + TimeSerial(18, 52, 37));
+    rx.OverrideReply(kLevelQuery, "33.1 (dBmV)");
+    std::string backupPath, backup;
+    RunUntilThePeriodWait(backupPath, backup);
+    EXPECT_EQ(backupPath, home / ("BACKUP_" + safe + "_010201_1852_3.vms"));
+    EXPECT_FALSE(backup.empty());
+
+    const std::string names[] = {safe + "_010201_1852.CSV", safe + "_010201_1852_2.CSV", safe + "_010201_1852_3.CSV"};
+    const char* levels[] = {"11.7", "22.3", "33.1"};
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(Count(names[k], "."), 1u) << names[k];
+      EXPECT_EQ(Count(Read(names[k]), levels[k]), 4u) << names[k] << ": " << Read(names[k]);
+    }
+    std::vector<std::string> elsewhere;
+    for (const auto& entry : fs::recursive_directory_iterator(home.Path()))
+      if (entry.path().parent_path() != home.Path() && entry.is_regular_file() &&
+          entry.path().filename().string().find("_010201_") != std::string::npos)
+        elsewhere.push_back(entry.path());
+    EXPECT_EQ(elsewhere, std::vector<std::string>{}) << "no file in a folder below the program's";
+    EXPECT_FALSE(fs::exists(home / "sub"));
+    EXPECT_FALSE(fs::exists(fs::path(home.Path()).parent_path() / "out_010201_1852.CSV"));
+  }
 }
 
 }  // namespace

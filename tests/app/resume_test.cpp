@@ -26,6 +26,7 @@ TEST(ResultsName, GeneratedNameBackupAndResumedResultsFile) {
     EXPECT_EQ(BackupFilePathFor("/home", c.results), c.backup);
     EXPECT_EQ(ResultFileFromBackup(c.backup), c.resumed);
   }
+  EXPECT_EQ(ResultFileFromBackup("/home/site.copy.vms"), "/home/site.csv") << "a backup under another name";
 }
 
 TEST(ResultsName, TheAutomaticNameIsTheFirstThatNoEntryOfTheFolderHolds) {

@@ -65,6 +65,20 @@ class ScanControl : public test::AppFixture {
         if (c.rfind(p, 0) == 0) out.push_back(c);
     return out;
   }
+  // A run backup of the stand-in's layout, as a run interrupted on site.vms leaves it.
+  std::string Backup(const std::string& name, int channels = 1) {
+    SetupFile(name, "Cx", 14, "Velmar", "2.01", channels);
+    home.Write(name, home.Read(name) + "[Backup]\nFull Path=" + (home / "site.vms") + "\n");
+    return home / name;
+  }
+  // Opens `file` in the window; the stand-in that loaded it is the one the test drives.
+  void Open(frmMain& w, const std::string& file) {
+    ASSERT_TRUE(w.OpenSetup(file)) << file;
+    control = dynamic_cast<test::ITestSetupControl*>(w.Setup().get());
+    control->setReachable(true);
+    control->setCheck(CR_Match, true);
+    control->Calls().clear();
+  }
   std::string FaultLog() { return std::filesystem::exists(home / "Velmar.log") ? home.Read("Velmar.log") : ""; }
   static size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -331,10 +345,10 @@ TEST_F(ScanControl, StopDuringThePeriodWaitEndsTheRunAtOnce) {
 
 TEST_F(ScanControl, ABackupSetupResumesItsRunOnActivation) {
   auto w = Window(2);
-  const std::string backup = home / "BACKUP_VM_010201_1035.vms";
+  const std::string backup = Backup("BACKUP_VM_010201_1035.vms", 2);
   ASSERT_TRUE(WriteResumeEntry("/opt/velmar/velmar", backup));
-  home.Write("BACKUP_VM_010201_1035.vms", "[Backup]\n");
-  control->setIsBackup(true);
+  Open(*w, backup);
+  ASSERT_TRUE(w->IsBackup());
   control->setMeasureScript([&](int32_t i) {
     if (i == 2) w->setStopMode(4);
     return true;
@@ -373,11 +387,10 @@ TEST_F(ScanControl, AResumedRunKeepsRetryingWhileTheReceiverIsAway) {
 
 TEST_F(ScanControl, AResumedRunContinuesTheResultsFileAsTheInterruptedRunNamedIt) {
   auto w = Window(1);
-  const std::string backup = home / "BACKUP_VM_010201_1035.vms";
+  const std::string backup = Backup("BACKUP_VM_010201_1035.vms");
   ASSERT_TRUE(WriteResumeEntry("/opt/velmar/velmar", backup));
-  home.Write("BACKUP_VM_010201_1035.vms", "[Backup]\n");
   home.Write("VM_010201_1035.CSV", "\"header\"\r\n");
-  control->setIsBackup(true);
+  Open(*w, backup);
   StopAfterTheFirstPass(*w);
   w->Run();
   EXPECT_EQ(w->ResultFileName(), home / "VM_010201_1035.CSV") << "not a second file of another case";
@@ -405,9 +418,65 @@ TEST_F(ScanControl, ANameTheUserChoosesIsKeptAndTheDialogWarnsAsTheOptionSays) {
   }
 }
 
-TEST_F(ScanControl, AResumedRunWithoutItsEntryTakesAFreeNameOverAnotherFileOfTheMinute) {
-  auto w = Window(1);
+// Two runs were interrupted, at 10:30 and at 10:35; the resume entry names the later one.
+// Whatever the entry names and whatever the window measured before, a resumed run is the
+// run of the backup the window opened: it writes to that backup's results file and removes
+// that backup, and the entry only when the entry names it.
+TEST_F(ScanControl, AResumedRunIsTheRunOfTheBackupTheWindowOpened) {
+  struct Case {
+    const char* what;
+    std::string entry;   // the backup the resume entry names; "" for no entry
+    std::string opened;  // the path the window opens the 10:30 backup by
+    bool entryStays;
+  };
+  const std::string own = home / "BACKUP_VM_010201_1030.vms";
+  const std::string other = home / "BACKUP_VM_010201_1035.vms";
+  const std::string link = home / "link";
+  const Case cases[] = {
+      {"the entry names the other run", other, own, true},
+      {"no entry", "", own, false},
+      {"the entry names the opened backup", own, own, false},
+      {"the same backup under another path", own, link + "/../BACKUP_VM_010201_1030.vms", false},
+      {"the same backup through a link", home / "sub/BACKUP_VM_010201_1030.vms", own, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    std::filesystem::remove(ResumeEntryPath(), ec);
+    std::filesystem::remove_all(home / "sub", ec);
+    std::filesystem::remove(link, ec);
+    std::filesystem::create_directory(home / "sub");
+    std::filesystem::create_directory_symlink(home / "sub", link);
+    Backup("BACKUP_VM_010201_1030.vms");
+    Backup("BACKUP_VM_010201_1035.vms");
+    std::filesystem::create_symlink(own, home / "sub/BACKUP_VM_010201_1030.vms");
+    if (!c.entry.empty()) ASSERT_TRUE(WriteResumeEntry("/opt/velmar/velmar", c.entry));
+
+    auto w = Window(1);
+    StopAfterTheFirstPass(*w);
+    w->Snapshot();  // an earlier scan of this window leaves its results name behind
+    ASSERT_EQ(w->ResultFileName(), home / "VM_010201_1035.CSV");
+    Open(*w, c.opened);
+    StopAfterTheFirstPass(*w);
+    w->Form_Activate();
+    EXPECT_EQ(CallsOf({"Measure", "Save", "Backup"}), (Calls{"Measure 1", "Save 2 1", "Save 4 0", "Save 5 0"}));
+    EXPECT_EQ(std::filesystem::path(w->ResultFileName()).filename(), "VM_010201_1030.csv");
+    EXPECT_FALSE(std::filesystem::exists(own)) << "the run's own backup is removed";
+    EXPECT_TRUE(std::filesystem::exists(other)) << "the other run's backup stays";
+    EXPECT_EQ(ReadResumeBackupPath(), c.entryStays ? c.entry : "");
+  }
+}
+
+// A setup marked as a backup that came from no file names no results file: the run takes a
+// free name of its own, never one of an earlier scan.
+TEST_F(ScanControl, AResumedRunWhoseBackupNamesNoFileTakesAFreeName) {
+  home.Write("Velmar.ini", "[Hardware]\nModel=Cx\nMode=14\n");
   home.Write("VM_010201_1035.CSV", "\"header\"\r\n");
+  auto w = std::make_unique<frmMain>();
+  w->Form_Load("");
+  control = dynamic_cast<test::ITestSetupControl*>(w->Setup().get());
+  control->setReachable(true);
+  control->setCheck(CR_Match, true);
   control->setIsBackup(true);
   StopAfterTheFirstPass(*w);
   w->Run();
