@@ -89,6 +89,10 @@ bool frmMain::OpenSetup(const std::string& sFileToLoad) {
   if (!HasProcessObjects()) return false;
   // A scan in progress keeps its setup: the request is refused.
   if (mobjRunState.State() != psStopped) return false;
+  // So does the options dialog, which holds the objects it opened with and edits the bound
+  // driver's connection settings: a file an automation client asks for meanwhile would
+  // bind objects the dialog knows nothing of.
+  if (mOptionsDialog) return false;
   // No file has a path longer than the system takes: such a path is refused at once, before
   // the save question and without asking the disk, however long it is.
   const bool refused = sFileToLoad.size() >= PATH_MAX;

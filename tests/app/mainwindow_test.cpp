@@ -503,6 +503,39 @@ TEST_F(MainWindow, ChangingTheStandardAndBackBringsTheFormerObjectsBack) {
   EXPECT_TRUE(w->Setup()->Dirty()) << "the setup comes back with its unsaved changes";
 }
 
+// The options dialog holds the objects it opened with and edits the bound driver's
+// connection settings: a file an automation client asks for meanwhile is refused, and the
+// dialog's Cancel and OK find the binding they expect.
+TEST_F(MainWindow, NoFileOpensWhileTheOptionsDialogIsOpen) {
+  UseStandIn("Ax");
+  UseStandIn("Cx");
+  auto w = Loaded("Cx", 14);
+  ASSERT_TRUE(w->OpenSetup(SetupFile("a.vms", "Cx", 14)));
+  const auto original = w->Setup();
+  const std::string same = SetupFile("b.vms", "Cx", 14);
+  const std::string other = SetupFile("c.vms", "Ax", 4);
+  for (const char* answer : {"Cancel", "OK"}) {
+    SCOPED_TRACE(answer);
+    ScopedModalHandler dialog([&](QDialog& d) {
+      for (const std::string& file : {same, other}) {
+        EXPECT_FALSE(w->OpenSetup(file)) << file;
+        EXPECT_EQ(w->Setup(), original);
+      }
+      auto& options = dynamic_cast<frmOptions&>(d);
+      if (std::string(answer) == "OK")
+        options.cmdOK_Click();
+      else
+        options.cmdCancel_Click();
+    });
+    w->mnuToolsOptions_Click();
+    EXPECT_EQ(w->Setup(), original);
+    EXPECT_EQ(Caption(*w), "a - Velmar");
+    EXPECT_EQ(w->Options().Model, "Cx");
+    EXPECT_EQ(RecentFiles().front(), home / "a.vms");
+    EXPECT_TRUE(boxes.empty());
+  }
+}
+
 TEST_F(MainWindow, ClosingWritesTheSettingsOnceAndTheSetupsAreReleased) {
   UseStandIn("Cx");
   auto w = Loaded("Cx", 14);
