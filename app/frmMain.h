@@ -71,6 +71,8 @@ class frmMain : public QMainWindow, public ICallBack {
   // ---- setup files and recent files ----
   void mnuFileNewSetup_Click();
   void mnuFileOpenSetup_Click();
+  // True when the file is now the current setup. Raises nothing: a file it cannot take is
+  // reported (the unreadable-file box for a user) and the window stays as it was.
   bool OpenSetup(const std::string& sFileToLoad);
   bool SaveSetup();
   bool SaveSetupAs();
@@ -242,9 +244,9 @@ class frmMain : public QMainWindow, public ICallBack {
     int32_t Mode = 0;
   };
   Binding CurrentBinding() const;
-  // OpenSetup's load with the current objects and, for a file of another family, with
-  // that family's: True when loaded; otherwise the binding before and `unreadable` set
-  // when the file is no setup any family reads.
+  // OpenSetup's load with new objects of the bound family and, for a file of another
+  // family, with that family's: True when loaded under a standard of its family; otherwise
+  // the binding before and `unreadable` set when the file is no setup any family reads.
   bool LoadSetupFile(const std::string& sFileToLoad, bool& unreadable);
   // The family switch for a file another family's plug-in is to read (older layouts by
   // their version): that family's objects bound, or why not.

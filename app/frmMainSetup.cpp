@@ -12,7 +12,6 @@
 #include "app/frmMain.h"
 #include "app/modModes.h"
 #include "app/modRecent.h"
-#include "common/clsIniFile.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/win/MessageBox.h"
@@ -27,22 +26,6 @@ constexpr const char* kSetupExt = "*.vms";
 bool IsFile(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
-// True for a setup file whose [Hardware] names a family and a standard that no row of the
-// standards table pairs. The bound family's plug-in would read such a file of its own
-// family under a standard it does not measure; no plug-in is asked to read it.
-bool NamesNoStandardOfItsFamily(const std::string& path) {
-  if (!IsFile(path)) return false;
-  clsIniFile ini;
-  std::string version, model, mode;
-  ini.IniRead("Application", "Version", 0, "", version, false, path);
-  const double v = rt::Val(version);
-  if (v == 1.4 || v == 1.6) return false;  // the older layouts name their family by version
-  ini.IniRead("Hardware", "Model", 0, "", model, false, path);
-  ini.IniRead("Hardware", "Mode", 0, "", mode, false, path);
-  if (model.empty() || rt::Trim(mode).empty()) return false;
-  return !FamilyServesMode(model, static_cast<int32_t>(rt::Val(mode)));
 }
 
 }  // namespace
@@ -96,7 +79,8 @@ void frmMain::mnuFileOpenSetup_Click() {
     cdgFileSaveAs.InitDir = mobjSetup->FilePath();
     OpenSetup(file);
   } catch (const std::exception& e) {
-    // The Open command ends silently on an error raised while the file is opened.
+    // An error of the file dialog, or of the plug-in asked for its folder, ends the Open
+    // command silently; OpenSetup reports its own.
     std::fprintf(stderr, "velmar: Open: %s\n", e.what());
   }
 }
@@ -105,17 +89,34 @@ bool frmMain::OpenSetup(const std::string& sFileToLoad) {
   if (!HasProcessObjects()) return false;
   // A scan in progress keeps its setup: the request is refused.
   if (mobjRunState.State() != psStopped) return false;
+  // So does the options dialog, which holds the objects it opened with and edits the bound
+  // driver's connection settings: a file an automation client asks for meanwhile would
+  // bind objects the dialog knows nothing of.
+  if (mOptionsDialog) return false;
   // No file has a path longer than the system takes: such a path is refused at once, before
-  // the save question and without asking the disk, however long it is. So is a file that
-  // names a standard its family does not measure.
-  const bool refused = sFileToLoad.size() >= PATH_MAX || NamesNoStandardOfItsFamily(sFileToLoad);
-  if (!refused && !CanDiscardChanges()) return false;
+  // the save question and without asking the disk, however long it is.
+  const bool refused = sFileToLoad.size() >= PATH_MAX;
+  if (!refused) {
+    // A save that raises is reported as the command's error, and the file is not opened.
+    bool discard = false;
+    Guarded("Open", [&] { discard = CanDiscardChanges(); });
+    if (!discard) return false;
+  }
 
   bool unreadable = refused;
   bool result = false;
   if (!refused) {
     WaitCursor wait;
-    result = LoadSetupFile(sFileToLoad, unreadable);
+    try {
+      result = LoadSetupFile(sFileToLoad, unreadable);
+    } catch (const std::exception& e) {
+      // The window is bound as before by now; the file is one it could not take.
+      std::fprintf(stderr, "velmar: Open: %s: %s\n", sFileToLoad.c_str(), e.what());
+      unreadable = true;
+    } catch (...) {
+      std::fprintf(stderr, "velmar: Open: %s: unknown error\n", sFileToLoad.c_str());
+      unreadable = true;
+    }
   }
   if (unreadable && StartMode() != 1)
     MsgBox(sFileToLoad + kCrLf + kCrLf + clsApp().Title +
@@ -150,6 +151,15 @@ bool frmMain::LoadSetupFile(const std::string& sFileToLoad, bool& unreadable) {
       }
     }
   } restore{*this, before};
+  // New objects of the bound family read the file, not the bound ones: the family and
+  // standard that decide whether the window takes the file are known only once the
+  // plug-in has read it into its setup, and a file the window refuses then must leave the
+  // bound setup as it was.
+  if (!CreateProcessObjects(false)) {
+    restore.armed = false;
+    RestoreBinding(before);
+    return false;
+  }
   for (;;) {
     PumpEvents();
     bool loaded = false;
@@ -164,10 +174,19 @@ bool frmMain::LoadSetupFile(const std::string& sFileToLoad, bool& unreadable) {
     if (loaded) {
       // A plug-in that loaded without naming the file's family keeps the bound one, so
       // that the settings never lose the family.
-      if (!family.empty()) {
-        Options().Model = family;
-        Options().Mode = mode;
+      const std::string model = family.empty() ? Options().Model : family;
+      const int32_t standard = family.empty() ? Options().Mode : mode;
+      // The pair as the plug-in has read it decides: one that no row of the standards
+      // table has would bind the plug-in under a standard it does not measure.
+      if (!FamilyServesMode(model, standard)) {
+        unreadable = true;
+        break;
       }
+      Options().Model = model;
+      Options().Mode = standard;
+      // The objects were made under the standard bound before; a file of the family's
+      // other standard sets its own.
+      mobjSetup->setMode(static_cast<VmModes>(standard));
       mBoundModel = Options().Model;
       mBoundMode = Options().Mode;
       ShowModeName();

@@ -14,7 +14,6 @@
 #include "app/frmMain.h"
 #include "app/modModes.h"
 #include "app/modRecent.h"
-#include "platform/error/VelError.h"
 #include "platform/win/Profile.h"
 #include "tests/app/AppFixture.h"
 
@@ -262,13 +261,21 @@ TEST_F(MainWindow, UnreadableFilesAreRefusedWithTheSetupKept) {
   EXPECT_TRUE(boxes.empty()) << "no message box for an automation client";
 }
 
+// The file is read by new objects of the bound family; they refuse it in their own
+// family's name once, are asked once more and the refusal stands (no endless repeat).
 TEST_F(MainWindow, APluginThatKeepsRefusingInItsOwnNameEndsAsUnreadable) {
-  UseStandIn("Cx");
+  int made = 0;
+  UseStandIn("Cx", [&made](test::ITestSetupControl& c) {
+    ++made;
+    c.setRefuseAsOwnFamily(true);
+  });
   auto w = Loaded("Cx", 14);
-  Control(*w)->setRefuseAsOwnFamily(true);
+  auto* bound = w->Setup().get();
   const std::string file = SetupFile("loop.vms", "Cx", 14);
   EXPECT_FALSE(w->OpenSetup(file));
-  EXPECT_EQ(Control(*w)->LoadCalls(), 2) << "one repeat, then the refusal stands";
+  EXPECT_EQ(made, 2) << "the window's objects, then the reader's";
+  EXPECT_EQ(w->Setup().get(), bound);
+  EXPECT_EQ(Control(*w)->LoadCalls(), 0) << "the bound setup is not read into";
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, Unreadable(file));
 }
@@ -347,19 +354,26 @@ TEST_F(MainWindow, APathLongerThanTheSystemTakesIsRefusedAtOnce) {
 }
 
 // An error raised after another family's objects were bound, and a second one while the
-// window goes back to the old objects: the first reaches the caller, the program goes on.
+// window goes back to the old objects: both are logged, the file is refused as unreadable
+// and nothing reaches the caller.
 TEST_F(MainWindow, AnErrorWhileTheOldBindingIsRestoredDoesNotEndTheProgram) {
   UseStandIn("Ax");
   UseStandIn("Cx", [](test::ITestSetupControl& c) { c.setRaiseIn("FullPath"); });
   auto w = Loaded("Ax", 4);
   auto* before = w->Setup().get();
   Control(*w)->setRaiseIn("FileTitle");
+  const std::string file = SetupFile("north.vms", "Cx", 14);
   ::testing::internal::CaptureStderr();
-  EXPECT_THROW(w->OpenSetup(SetupFile("north.vms", "Cx", 14)), VelError);
+  bool opened = true;
+  EXPECT_NO_THROW(opened = w->OpenSetup(file));
   const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(opened);
   EXPECT_NE(err.find("velmar: Open: the window's plug-in cannot be bound again: FileTitle fails"),
             std::string::npos)
       << err;
+  EXPECT_NE(err.find("velmar: Open: " + file + ": FullPath fails"), std::string::npos) << err;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Unreadable(file));
   EXPECT_EQ(w->Setup().get(), before);
   EXPECT_EQ(w->Options().Model, "Ax");
 }
@@ -489,6 +503,39 @@ TEST_F(MainWindow, ChangingTheStandardAndBackBringsTheFormerObjectsBack) {
   EXPECT_TRUE(w->Setup()->Dirty()) << "the setup comes back with its unsaved changes";
 }
 
+// The options dialog holds the objects it opened with and edits the bound driver's
+// connection settings: a file an automation client asks for meanwhile is refused, and the
+// dialog's Cancel and OK find the binding they expect.
+TEST_F(MainWindow, NoFileOpensWhileTheOptionsDialogIsOpen) {
+  UseStandIn("Ax");
+  UseStandIn("Cx");
+  auto w = Loaded("Cx", 14);
+  ASSERT_TRUE(w->OpenSetup(SetupFile("a.vms", "Cx", 14)));
+  const auto original = w->Setup();
+  const std::string same = SetupFile("b.vms", "Cx", 14);
+  const std::string other = SetupFile("c.vms", "Ax", 4);
+  for (const char* answer : {"Cancel", "OK"}) {
+    SCOPED_TRACE(answer);
+    ScopedModalHandler dialog([&](QDialog& d) {
+      for (const std::string& file : {same, other}) {
+        EXPECT_FALSE(w->OpenSetup(file)) << file;
+        EXPECT_EQ(w->Setup(), original);
+      }
+      auto& options = dynamic_cast<frmOptions&>(d);
+      if (std::string(answer) == "OK")
+        options.cmdOK_Click();
+      else
+        options.cmdCancel_Click();
+    });
+    w->mnuToolsOptions_Click();
+    EXPECT_EQ(w->Setup(), original);
+    EXPECT_EQ(Caption(*w), "a - Velmar");
+    EXPECT_EQ(w->Options().Model, "Cx");
+    EXPECT_EQ(RecentFiles().front(), home / "a.vms");
+    EXPECT_TRUE(boxes.empty());
+  }
+}
+
 TEST_F(MainWindow, ClosingWritesTheSettingsOnceAndTheSetupsAreReleased) {
   UseStandIn("Cx");
   auto w = Loaded("Cx", 14);
@@ -562,7 +609,8 @@ TEST_F(MainWindow, ADvbTSetupOpenedUnderFamilyCxBindsTheFamilyBxPlugin) {
 
 // A setup of either QAM family opened while family Cx is bound, with the real plug-ins
 // where they are built: the window takes that family's plug-in and the setup's standard;
-// a setup of the other QAM family then switches again.
+// a setup of the other QAM family then switches again, and one of family Dx's other
+// standard binds that standard, in the setup and in the settings.
 TEST_F(MainWindow, QamSetupsOpenedSwitchToTheirFamilysPlugin) {
   const char* demo = std::getenv("VELMAR_DEMO_SETUP");
   const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
@@ -572,6 +620,9 @@ TEST_F(MainWindow, QamSetupsOpenedSwitchToTheirFamilysPlugin) {
   const std::filesystem::path folder = std::filesystem::path(demo).parent_path();
   std::filesystem::copy_file(folder / "demo_ex.vms", home / "cable.vms");
   std::filesystem::copy_file(folder / "demo_dx.vms", home / "dvbc.vms");
+  std::string annexC = home.Read("dvbc.vms");
+  ASSERT_NE(annexC.find("Mode=6"), std::string::npos);
+  home.Write("annex_c.vms", annexC.replace(annexC.find("Mode=6"), 6, "Mode=8"));
   struct Row {
     const char* file;
     const char* model;
@@ -581,6 +632,7 @@ TEST_F(MainWindow, QamSetupsOpenedSwitchToTheirFamilysPlugin) {
   } rows[] = {
       {"cable.vms", "Ex", 7, "QAM / DVB-C / J.83/B", "Seg Err Ratio"},
       {"dvbc.vms", "Dx", 6, "QAM / DVB-C / J.83/A", "Packet Err Ratio"},
+      {"annex_c.vms", "Dx", 8, "QAM / DVB-C / J.83/C", "Packet Err Ratio"},
   };
   auto w = Loaded("Cx", 14);
   ASSERT_TRUE(w->HasProcessObjects());
@@ -597,6 +649,8 @@ TEST_F(MainWindow, QamSetupsOpenedSwitchToTheirFamilysPlugin) {
     EXPECT_EQ(w->Setup()->ListSize(), 4);
     EXPECT_EQ(static_cast<int32_t>(w->Setup()->Mode()), r.mode);
     EXPECT_EQ(w->GridModel()->CellText(1, 0), "Center Frequency (MHz)");
+    w->WriteSettings(SS_ALL);
+    EXPECT_EQ(StoredStandard(), std::string(r.model) + " " + std::to_string(r.mode));
   }
 }
 
@@ -672,55 +726,80 @@ bool PluginsBuilt(std::initializer_list<const char*> families) {
   return true;
 }
 
-// The Ax demo in the test's folder as "dvbc.vms", and as `name` with its family (and mode)
-// edited.
-std::string EditedAxDemo(test::TempFolder& home, const std::string& name, const std::string& model,
-                         int mode = 4) {
-  const std::filesystem::path demo = std::getenv("VELMAR_DEMO_SETUP");
-  if (!std::filesystem::exists(home / "dvbc.vms")) std::filesystem::copy_file(demo.parent_path() / "demo_ax.vms", home / "dvbc.vms");
-  std::string edited = home.Read("dvbc.vms");
-  const auto at = edited.find("Model=Ax");
-  EXPECT_NE(at, std::string::npos);
-  edited.replace(at, 8, "Model=" + model);
-  const auto modeAt = edited.find("Mode=4");
-  EXPECT_NE(modeAt, std::string::npos);
-  edited.replace(modeAt, 6, "Mode=" + std::to_string(mode));
+// The demo setup `demo` ("demo_ax.vms"; "demo.vms" is family Cx's) in the test's folder
+// under its own name, and as `name` with the value of each key given replaced where the
+// key first stands.
+using KeyValues = std::vector<std::pair<std::string, std::string>>;
+std::string EditedDemo(test::TempFolder& home, const std::string& demo, const std::string& name,
+                       const KeyValues& values) {
+  const std::filesystem::path folder = std::filesystem::path(std::getenv("VELMAR_DEMO_SETUP")).parent_path();
+  if (!std::filesystem::exists(home / demo)) std::filesystem::copy_file(folder / demo, home / demo);
+  std::string edited = home.Read(demo);
+  for (const auto& [key, value] : values) {
+    const auto at = edited.find("\n" + key + "=");
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at == std::string::npos) continue;
+    const auto from = at + key.size() + 2;
+    edited.replace(from, edited.find_first_of("\r\n", from) - from, value);
+  }
   home.Write(name, edited);
   return home / name;
 }
 
-// A family Ax setup edited to name family Bx, Dx or Ex, with the real plug-ins where they
-// are built: no plug-in reads it, for its family and standard do not belong together, or
-// (Bx with its own standard) the plug-in raises on the parameter count. Every path a user
-// opens it by shows the unreadable-file box and keeps the window, its plug-in and the
-// settings' family; an automation client gets no box.
+// A demo setup edited so that no plug-in reads it, with the real plug-ins where they are
+// built: its family and standard do not belong together as its family's plug-in reads
+// them, or (Bx with its own standard; a standard out of the integer range) the plug-in
+// raises while reading it. Every path a user opens it by, in a window bound to the demo's
+// family, shows the unreadable-file box and keeps the window, its plug-in and the
+// settings' family and standard; an automation client gets no box.
 TEST_F(MainWindow, AFileNoFamilyCanReadGetsOneAnswerOnEveryPathAndLeavesTheWindowAsItWas) {
-  if (!PluginsBuilt({"Ax", "Bx", "Dx", "Ex"})) GTEST_SKIP() << "the family Ax, Bx, Dx and Ex plug-ins are not built";
+  if (!PluginsBuilt({"Ax", "Bx", "Cx", "Dx", "Ex"}))
+    GTEST_SKIP() << "the family Ax, Bx, Cx, Dx and Ex plug-ins are not built";
   const struct {
-    const char* model;
+    const char* name;
+    const char* demo;
+    const char* family;  // the window's, and the demo's
     int mode;
-  } edits[] = {{"Bx", 4}, {"Dx", 4}, {"Ex", 4}, {"Bx", 13}};
-  for (const auto& e : edits) {
-    SCOPED_TRACE(std::string(e.model) + " " + std::to_string(e.mode));
+    KeyValues edits;
+  } rows[] = {
+      {"Bx4", "demo_ax.vms", "Ax", 4, {{"Model", "Bx"}}},
+      {"Dx4", "demo_ax.vms", "Ax", 4, {{"Model", "Dx"}}},
+      {"Ex4", "demo_ax.vms", "Ax", 4, {{"Model", "Ex"}}},
+      {"Bx13", "demo_ax.vms", "Ax", 4, {{"Model", "Bx"}, {"Mode", "13"}}},
+      // Standards that read as no number, or as another one than a decimal reading gives.
+      {"hex", "demo.vms", "Cx", 14, {{"Mode", "&HE"}}},
+      {"exponent", "demo.vms", "Cx", 14, {{"Mode", "1.4e1"}}},
+      {"huge", "demo.vms", "Cx", 14, {{"Mode", "1e400"}}},
+      {"out of range", "demo.vms", "Cx", 14, {{"Mode", "10000000000"}}},
+      {"empty Cx", "demo.vms", "Cx", 14, {{"Mode", ""}}},
+      {"empty Ax", "demo_ax.vms", "Ax", 4, {{"Mode", ""}}},
+      // Family Dx reads its [Hardware] whatever the version says.
+      {"Dx 1.4", "demo_dx.vms", "Dx", 6, {{"Version", "1.4"}, {"Mode", "4"}}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
     boxes.clear();
-    const std::string edited =
-        EditedAxDemo(home, std::string("edited_") + e.model + std::to_string(e.mode) + ".vms", e.model, e.mode);
-    // The command line of a program that starts bound to family Ax.
-    auto fresh = Loaded("Ax", 4);
+    const std::string edited = EditedDemo(home, r.demo, std::string("edited_") + r.name + ".vms", r.edits);
+    const std::string standard = std::string(r.family) + " " + std::to_string(r.mode);
+    // The command line of a program that starts bound to the demo's family.
+    auto fresh = Loaded(r.family, r.mode);
     const WindowState untitled = StateOf(*fresh);
     boxes.clear();
-    auto started = Loaded("Ax", 4, edited);
+    auto started = Loaded(r.family, r.mode, edited);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, Unreadable(edited));
     WindowState seen = StateOf(*started);
     seen.setup = untitled.setup;
     seen.support = untitled.support;
     EXPECT_TRUE(seen == untitled) << "caption now " << Caption(*started) << ", standard " << started->StatusPanel(3);
+    started->WriteSettings(SS_ALL);
+    EXPECT_EQ(StoredStandard(), standard);
 
-    auto w = Loaded("Ax", 4, home / "dvbc.vms");
+    auto w = Loaded(r.family, r.mode, home / r.demo);
     ASSERT_TRUE(w->HasProcessObjects());
-    ASSERT_EQ(Caption(*w), "dvbc - Velmar");
+    ASSERT_EQ(Caption(*w), std::filesystem::path(r.demo).stem().string() + " - Velmar");
     const WindowState before = StateOf(*w);
+    const int16_t last = w->Setup()->Last();
     vel::AddRecentFile(edited);
     w->BuildRecentMenu();
     const std::vector<std::pair<const char*, std::function<void()>>> paths = {
@@ -742,9 +821,11 @@ TEST_F(MainWindow, AFileNoFamilyCanReadGetsOneAnswerOnEveryPathAndLeavesTheWindo
     EXPECT_FALSE(w->OpenSetup(edited));
     setStartMode(0);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(w->Setup()->Last(), 30) << "the family Ax setup";
+    EXPECT_TRUE(StateOf(*w) == before);
+    EXPECT_EQ(w->Setup()->Last(), last) << "the demo's setup";
+    EXPECT_EQ(static_cast<int32_t>(w->Setup()->Mode()), r.mode);
     w->WriteSettings(SS_ALL);
-    EXPECT_EQ(StoredStandard(), "Ax 4");
+    EXPECT_EQ(StoredStandard(), standard);
   }
 }
 
@@ -752,9 +833,9 @@ TEST_F(MainWindow, AFileNoFamilyCanReadGetsOneAnswerOnEveryPathAndLeavesTheWindo
 // unreadable, over the bus and on the command line, with the window and the settings kept.
 TEST_F(MainWindow, TheAxDemoEditedToNameFamilyCxIsUnreadable) {
   if (!PluginsBuilt({"Ax", "Cx"})) GTEST_SKIP() << "the family Ax and Cx plug-ins are not built";
-  const std::string edited = EditedAxDemo(home, "wrong_cx.vms", "Cx");
-  auto w = Loaded("Ax", 4, home / "dvbc.vms");
-  ASSERT_EQ(Caption(*w), "dvbc - Velmar");
+  const std::string edited = EditedDemo(home, "demo_ax.vms", "wrong_cx.vms", {{"Model", "Cx"}});
+  auto w = Loaded("Ax", 4, home / "demo_ax.vms");
+  ASSERT_EQ(Caption(*w), "demo_ax - Velmar");
   const WindowState before = StateOf(*w);
   setMainWindow(w.get());
   setStartMode(1);
@@ -769,7 +850,7 @@ TEST_F(MainWindow, TheAxDemoEditedToNameFamilyCxIsUnreadable) {
   w->WriteSettings(SS_ALL);
   EXPECT_EQ(StoredStandard(), "Ax 4");
   // The next open asks nothing: no change was made.
-  EXPECT_TRUE(w->OpenSetup(home / "dvbc.vms"));
+  EXPECT_TRUE(w->OpenSetup(home / "demo_ax.vms"));
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
 
   auto started = Loaded("Ax", 4, edited);

@@ -139,7 +139,11 @@ class Remote : public test::AppFixture {
     const char* old = std::getenv("XDG_CONFIG_HOME");
     if (old) mOldConfig = old;
     ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    UseStandIn("Cx");
+    // Every setup object reaches a receiver of the right kind, also those of a file opened.
+    UseStandIn("Cx", [](test::ITestSetupControl& c) {
+      c.setReachable(true);
+      c.setCheck(CR_Match, true);
+    });
     SetPumpEvents([] { QCoreApplication::processEvents(); });
   }
   ~Remote() override {
@@ -316,6 +320,7 @@ TEST_F(Remote, StatusVisibleAndFileOpen) {
   const std::string other = SetupFile("other.vms", "Cx", 14);
   EXPECT_EQ(Int(a.Call("FileOpen", {QString::fromStdString(other)})), RCAR_SUCCESS);
   EXPECT_EQ(window->Setup()->FullPath(), other);
+  control = dynamic_cast<test::ITestSetupControl*>(window->Setup().get());
   // Under automation a file that cannot be read fails without a message box.
   setStartMode(1);
   boxes.clear();
