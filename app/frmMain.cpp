@@ -291,10 +291,12 @@ void frmMain::Form_Unload() {
   if (mUnloaded) return;
   WriteSettings(SS_ALL);
   if (ScanInProgress() && gMainWindow == this) {
-    // A snapshot or run in progress is not stopped: its loop, and the plug-in call it is in,
-    // lie below this frame, and releasing the objects under them would crash the program.
-    // It ends here instead, with its settings written. The results file is closed after
-    // every write, and a run's backup and resume entry stay in place for the next start.
+    // A run in progress (a close during a snapshot waits in closeEvent for its end) is not
+    // stopped, for its end would remove the backup and the resume entry. Its loop, and the
+    // plug-in call it is in, lie below this frame, and releasing the objects under them
+    // would crash the program: it ends here, with its settings written. The passes the run
+    // has appended are in the results file already (the plug-in closes the file after each
+    // write), and the backup and resume entry stay for the next start to resume the run.
     std::fflush(nullptr);
     std::_Exit(0);
   }
@@ -324,19 +326,41 @@ void frmMain::CloseIfWaiting() {
   QTimer::singleShot(0, this, [this] {
     if (!mCloseWhenIdle || ScanInProgress()) return;
     mCloseWhenIdle = false;
-    // Decided now, not when the last client left: a client that has taken an object
-    // since (to stop the run, or to read its outcome) keeps the program, and its own
-    // departure ends it.
-    if (RemoteControl::Count() == 0) close();
+    // A user's close was answered already and stands. An automation client's is decided
+    // now, not when the last client left: a client that has taken an object since (to
+    // stop the run, or to read its outcome) keeps the program, and its own departure ends
+    // it.
+    if (mCloseAgreed || RemoteControl::Count() == 0) close();
   });
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
   if (!mUnloaded) {
-    // An error while asking (a save that raised) keeps the window and its setup.
-    bool keep = true;
-    Guarded("close", [&] { keep = !Form_QueryUnload(); });
-    if (keep) {
+    if (!mCloseAgreed) {
+      // An error while asking (a save that raised) keeps the window and its setup.
+      bool keep = true;
+      Guarded("close", [&] { keep = !Form_QueryUnload(); });
+      if (keep) {
+        event->ignore();
+        return;
+      }
+    }
+    // A remote snapshot or run still waiting for its timer is not started any more.
+    if (tmrRemoteControl->isActive()) {
+      tmrRemoteControl->stop();
+      PendingRCAction = 0;
+    }
+    if (SnapshotExecuting()) {
+      // The snapshot lies below this frame (the close came in while it let window events
+      // run). It is stopped as "&Immediate" stops it, so that it writes the channels it
+      // has measured and takes the receiver off-line; the window closes when it has ended.
+      // A second close meanwhile finds the first one standing.
+      if (!mCloseAgreed) {
+        mCloseAgreed = true;
+        Stop(0);
+        hide();
+      }
+      mCloseWhenIdle = true;
       event->ignore();
       return;
     }
@@ -344,7 +368,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
   }
   event->accept();
   // The program ends with its main window: the event loop ends once control is back in
-  // it. With a snapshot or run in progress Form_Unload has ended the program already.
+  // it. With a run in progress Form_Unload has ended the program already.
   if (gMainWindow == this) QCoreApplication::quit();
 }
 
@@ -562,7 +586,13 @@ void frmMain::ApplyPlacement(const WindowPlacement& p) {
 
 void frmMain::WriteSettings(int32_t flags) {
   if (flags & SS_LAYOUT) {
-    if (windowState() & Qt::WindowMinimized) showNormal();
+    // A window hidden by its close is restored without being shown again.
+    if (windowState() & Qt::WindowMinimized) {
+      if (isVisible())
+        showNormal();
+      else
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
     mSettings.Window = CurrentPlacement();
   }
   WriteSettingsFile(flags, mSettings, mobjDriver ? mobjDriver->Settings() : nullptr);
@@ -692,7 +722,8 @@ void frmMain::Notify(double dblFrequency, const Variant& varData) {
 // ---------------------------------------------------------------- automation
 
 bool frmMain::DoRCAction(int32_t udtRCAction) {
-  if (PendingRCAction != 0) return false;
+  // A window that is closing starts nothing more.
+  if (PendingRCAction != 0 || mCloseAgreed) return false;
   PendingRCAction = udtRCAction;
   tmrRemoteControl->start();
   return true;

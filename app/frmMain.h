@@ -47,14 +47,19 @@ class frmMain : public QMainWindow, public ICallBack {
   // The close query: false when the user keeps the window open. A hidden program started
   // for a client asks nothing.
   bool Form_QueryUnload();
-  // Writes the settings and releases the plug-in objects.
+  // Writes the settings and releases the plug-in objects. With a scan still in progress it
+  // ends the program at once instead, the settings written and the scan not stopped. A
+  // close comes here so only during a run (a close during a snapshot unloads once the
+  // snapshot has ended): the passes the run has written stay in the results file, and its
+  // backup and resume entry stay for the next start to resume it.
   void Form_Unload();
   // "E&xit": closes the window as its close box does.
   void mnuFileExit_Click();
   bool Unloaded() const { return mUnloaded; }
   // A snapshot or run is waiting on the remote-action timer or executing.
   bool ScanInProgress() const;
-  // Closes the window now, or once the scan in progress has ended.
+  // The close an automation client's departure asks for: the window closes now, or once
+  // the scan in progress has ended (the scan is not stopped; the client asked for it).
   void CloseWhenIdle();
 
   // ---- plug-in binding ----
@@ -256,8 +261,10 @@ class frmMain : public QMainWindow, public ICallBack {
   // Binds the objects again (their setup, results and parent untouched), unless they are bound.
   void RestoreBinding(const Binding& binding);
   void ReportBindingError(const std::string& model, const std::string& what);
-  // Closes the window when CloseWhenIdle waited for a scan that has now ended.
+  // Closes the window when a close waited for a scan that has now ended.
   void CloseIfWaiting();
+  // A snapshot (not a run) is executing.
+  bool SnapshotExecuting() const { return mScanActive && !RunBusy; }
   void SetupEventLog();
   void HandleCommandLine(const std::string& commandLine);
   void FillGridLine(int32_t index, int16_t type);
@@ -296,6 +303,8 @@ class frmMain : public QMainWindow, public ICallBack {
   void ResumedRunFiles(RunBackup& backup);
   // Removes the run's own backup, and the resume entry when it names that backup.
   void RunEndCleanup(const RunBackup& backup);
+  // A message box of the snapshot or run; none once the user's close has been answered.
+  void ScanBox(const std::string& text, int buttons, const std::string& caption);
   // The end of a snapshot or run whose receiver did not answer; `advice` names what to check.
   void ReceiverNotFound(const std::string& advice);
   // What one execution of Run carries from step to step.
@@ -334,7 +343,12 @@ class frmMain : public QMainWindow, public ICallBack {
   bool mFirstActivation = false;
   bool mResumeOffered = false;
   bool mUnloaded = false;
+  // A close waits for the scan in progress to end (CloseWhenIdle, or a user's close during
+  // a snapshot).
   bool mCloseWhenIdle = false;
+  // The user's close during a snapshot has been answered: the snapshot is stopping, the
+  // window is hidden, and it closes at the snapshot's end without asking again.
+  bool mCloseAgreed = false;
   bool mUseLocalSettings = false;
   bool mQuietBindingErrors = false;
   std::string RxFirmwareVersion;

@@ -92,6 +92,11 @@ void frmMain::WaitSeconds(float seconds) {
   } while (GetClock().Monotonic() - start <= seconds);
 }
 
+void frmMain::ScanBox(const std::string& text, int buttons, const std::string& caption) {
+  // The user has closed the window and waits for the program to end, not for a box.
+  if (!mCloseAgreed) MsgBox(text, buttons, caption);
+}
+
 bool frmMain::IsBackup() { return mobjSetup && mobjSetup->IsBackup(); }
 
 bool frmMain::SaveDecision() {
@@ -238,7 +243,7 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
     text = "Current " + text + " not supported by hardware.";
     outcome.OptionsMissing = true;
   }
-  MsgBox(text, vbInformation, clsApp().Title);
+  ScanBox(text, vbInformation, clsApp().Title);
   mobjRunState.Stop();
 }
 
@@ -260,13 +265,13 @@ void frmMain::EndStatus(const CheckOutcome& outcome, bool run, bool passDone) {
   if (mScanOK && outcome.FirmwareRejected) {
     ShowStatus("Incorrect firmware version");
     if (RxInstalledHardware.find("EXTMEM") == std::string::npos)
-      MsgBox(std::string("Please upgrade Kor firmware to version 4.48 or later") + kCrLf + kCrLf +
-                 "The required files are included on the Velmar CD-ROM",
-             vbInformation, clsApp().Title);
+      ScanBox(std::string("Please upgrade Kor firmware to version 4.48 or later") + kCrLf + kCrLf +
+                  "The required files are included on the Velmar CD-ROM",
+              vbInformation, clsApp().Title);
     else
-      MsgBox(std::string("Please upgrade Kor firmware to version 5.10 or later") + kCrLf + kCrLf +
-                 "Suitable files are included on the Velmar CD-ROM",
-             vbInformation, clsApp().Title);
+      ScanBox(std::string("Please upgrade Kor firmware to version 5.10 or later") + kCrLf + kCrLf +
+                  "Suitable files are included on the Velmar CD-ROM",
+              vbInformation, clsApp().Title);
   } else if (outcome.OptionsMissing) {
     ShowStatus("Hardware options missing");
   } else if (outcome.ModeMismatch) {
@@ -284,9 +289,9 @@ void frmMain::EndStatus(const CheckOutcome& outcome, bool run, bool passDone) {
     ShowStatus(kFaultAbort);
   } else if (!run || !passDone) {
     ShowStatus(kFaultAbort);
-    MsgBox(std::string("The measurement has been aborted due to a communication fault") + kCrLf + kCrLf +
-               "Please check connections and try again",
-           vbInformation, "Communication Fault");
+    ScanBox(std::string("The measurement has been aborted due to a communication fault") + kCrLf + kCrLf +
+                "Please check connections and try again",
+            vbInformation, "Communication Fault");
   }
 }
 
@@ -322,6 +327,8 @@ void frmMain::Snapshot() {
   Step([&] { mobjMeasure->ResetMeasurement(); });
   RebuildGrid();
 
+  // Closed before the link opened: nothing has been measured or written.
+  if (mCloseAgreed) return;
   ShowStatus("Opening channel");
   mobjRunState.Start();
   mScanOK = true;
@@ -368,7 +375,8 @@ void frmMain::Snapshot() {
   if (saveResults && channelMeasured) {
     bool after = false;
     Step([&] { after = mobjMeasure->ShowNotesAfter(); });
-    if (after && mScanOK) ShowNotes(true);
+    // Not after a close: the notes go into the file as they stand.
+    if (after && mScanOK && !mCloseAgreed) ShowNotes(true);
     Step([&] { mobjMeasure->Save(file, SM_ALL, FrequencyAxisIsX(XA_RESULT), lastChannel); });
   }
   if (saveResults) Step([&] { mobjMeasure->Save(file, SM_CLOSE, FrequencyAxisIsX(XA_RESULT), 0); });
@@ -501,9 +509,9 @@ void frmMain::RunEndCleanup(const RunBackup& backup) {
 void frmMain::ReceiverNotFound(const std::string& advice) {
   // The status bar says what ended the scan, not the step it was at.
   ShowStatus("Kor not found on selected communication channel");
-  MsgBox("Kor not found on selected communication channel.\n\nPlease check Option settings and " + advice +
-             " and try again.",
-         vbInformation, clsApp().Title);
+  ScanBox("Kor not found on selected communication channel.\n\nPlease check Option settings and " + advice +
+              " and try again.",
+          vbInformation, clsApp().Title);
   mScanOK = false;
   prbProgress->setVisible(false);
   mobjRunState.Reset();

@@ -4,18 +4,35 @@
 // snapshot fills every cell the setup measures with what a receiver gives.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/RemoteControl.h"
 #include "app/frmMain.h"
+#include "app/modBackup.h"
 #include "interfaces/Velface.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Runtime.h"
 #include "sim/Readings.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/ScopedEnv.h"
 
 namespace vel {
 namespace {
@@ -50,7 +67,7 @@ std::string ReceiverUnit(std::string unit) {
   return unit;
 }
 
-class Demo : public test::AppFixture, public ::testing::WithParamInterface<DemoRow> {
+class DemoFolder : public test::AppFixture {
  protected:
   // The settings file of a program bound to the row's family and standard, connected to
   // `port`, and the row's demo in the test's folder.
@@ -63,6 +80,8 @@ class Demo : public test::AppFixture, public ::testing::WithParamInterface<DemoR
                                home / row.file);
   }
 };
+
+class Demo : public DemoFolder, public ::testing::WithParamInterface<DemoRow> {};
 
 bool PluginBuilt(const std::string& family) {
   const char* demo = std::getenv("VELMAR_DEMO_SETUP");
@@ -167,6 +186,165 @@ TEST_F(Demo, AFileRefusedOverTheBusLeavesTheOpenDemoToMeasure) {
     EXPECT_EQ(w.Measure()->Result(rfValue, row.status, channel), "Done") << "channel " << channel;
   setMainWindow(nullptr);
   server.Stop();
+}
+
+// The user closes the window while the Ax demo is measured, in the program's own event
+// loop; the program then ends as a process does.
+struct CloseRow {
+  const char* name;
+  bool run;
+  // The close comes at this status ("Opening channel": while the link opens), or, when "",
+  // while channel 2 of pass `pass` is measured.
+  const char* status;
+  int pass;
+  bool silent;  // the receiver answers nothing more from the close on
+  enum Results { kNone, kFirstChannel, kFirstPass } results;
+};
+
+void PrintTo(const CloseRow& row, std::ostream* os) { *os << row.name; }
+
+const CloseRow kCloses[] = {
+    {"SnapshotAtTheSecondChannel", false, "", 1, false, CloseRow::kFirstChannel},
+    {"SnapshotWhileTheLinkOpens", false, "Opening channel", 0, false, CloseRow::kNone},
+    {"SnapshotInTheHardwareCheck", false, "Checking hardware", 0, false, CloseRow::kNone},
+    {"SnapshotWhoseReceiverFallsSilent", false, "", 1, true, CloseRow::kFirstChannel},
+    {"RunAtTheSecondPass", true, "", 2, false, CloseRow::kFirstPass},
+};
+
+// One line to the simulator over a link of its own.
+void Tell(uint16_t port, const std::string& line) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+    const std::string text = line + "\n";
+    if (::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()))
+      ::usleep(200000);  // taken in before the program's next line
+  }
+  ::close(fd);
+}
+
+// The fields of the results-file line that begins with the quoted caption.
+std::vector<std::string> FieldsOf(const std::string& file, const std::string& caption) {
+  std::istringstream lines(file);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("\"" + caption + "\",", 0) != 0) continue;
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string f; std::getline(in, f, ',');)
+      fields.push_back(f.size() >= 2 && f.front() == '"' ? f.substr(1, f.size() - 2) : f);
+    return fields;
+  }
+  return {};
+}
+
+class CloseDuringScan : public DemoFolder, public ::testing::WithParamInterface<CloseRow> {
+ protected:
+  // The program as the user has it: the demo opened from the command line, the window
+  // shown, Snapshot or Run chosen from the Scan menu and the window closed as its close
+  // box closes it. Ends the process with the event loop's status, as the program does.
+  [[noreturn]] void RunAndClose(const CloseRow& close, uint16_t port) {
+    const DemoRow& row = kDemos[0];
+    ScopedVirtualClock clock;
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    auto* w = new frmMain;
+    setMainWindow(w);
+    w->Form_Load(home / row.file);
+    w->show();
+    int endsOfChannel1 = 0;
+    bool channel1 = false, closed = false, hidden = false;
+    SetPumpEvents([&] {
+      QCoreApplication::processEvents();
+      if (closed || !w->Measure()) return;
+      const bool measured = w->Measure()->Measured(1);
+      if (measured && !channel1) ++endsOfChannel1;
+      channel1 = measured;
+      if (*close.status ? w->StatusPanel(1) != close.status
+                        : endsOfChannel1 != close.pass || w->Measure()->Result(rfValue, row.status, 2) != "Measuring")
+        return;
+      closed = true;
+      if (close.silent) Tell(port, "SIM:FAULT SILENT");
+      w->close();
+      hidden = w->isHidden();
+    });
+    QTimer::singleShot(0, w, [w, &close] { (close.run ? w->RunItem() : w->SnapshotItem())->trigger(); });
+    const int code = QApplication::exec();
+    std::fprintf(stderr, "closed=%d hidden=%d unloaded=%d boxes=%zu status=%s\n", closed, hidden, w->Unloaded(),
+                 boxes.size(), (boxes.empty() ? w->StatusPanel(1) : boxes[0].text).c_str());
+    SetPumpEvents({});
+    setMainWindow(nullptr);
+    delete w;
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  std::vector<std::string> ResultsFiles() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(home.Path()))
+      if (rt::UCase(e.path().extension().string()) == ".CSV") out.push_back(e.path().filename().string());
+    return out;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Ax, CloseDuringScan, ::testing::ValuesIn(kCloses),
+                         [](const ::testing::TestParamInfo<CloseRow>& info) { return std::string(info.param.name); });
+
+// A snapshot ends as one the user stopped: what it measured is written, the receiver is
+// put back to local, and the program ends with status 0 and its settings written, with no
+// box on the way. A run goes on to the end of the program: the passes it has appended,
+// its backup and its resume entry stay for the next start.
+TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
+  const CloseRow& close = GetParam();
+  const DemoRow& row = kDemos[0];
+  if (!PluginBuilt(row.family)) GTEST_SKIP() << "the family Ax plug-in is not built";
+  test::ScopedEnv autostart("XDG_CONFIG_HOME", home / "config");  // the run's resume entry
+  sim::Receiver rx(row.family);
+  sim::Server server(rx);
+  const uint16_t port = server.ListenTcp();
+  server.Start();
+  WriteSettingsAndDemo(row, port);
+
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EXIT(RunAndClose(close, port), ::testing::ExitedWithCode(0),
+              close.run ? "" : "closed=1 hidden=1 unloaded=1 boxes=0 status=Measurement terminated by user");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_LT(seconds, 120.0) << "bounded by the driver's time-outs";
+  server.Stop();
+
+  EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written";
+  const auto files = ResultsFiles();
+  ASSERT_EQ(files.size(), close.results == CloseRow::kNone ? 0u : 1u);
+  if (close.results == CloseRow::kFirstChannel) {
+    // A finished snapshot's layout (a line per parameter, never the heading of a line per
+    // channel), with channel 1's readings.
+    const std::string results = home.Read(files[0]);
+    EXPECT_EQ(results.find("\"User Field\",\"Center Frequency (MHz)\""), std::string::npos) << results;
+    const auto status = FieldsOf(results, "Status");
+    const auto rfLevel = FieldsOf(results, "RF Level (dBmV)");
+    ASSERT_GE(status.size(), 3u) << results;
+    ASSERT_GE(rfLevel.size(), 3u) << results;
+    EXPECT_EQ(status[2], "Done");
+    const std::string level = sim::LevelReply(rx);  // "2.4 (dBmV)", in the unit the demo set
+    EXPECT_EQ(rfLevel[2], level.substr(0, level.find(' ')));
+  }
+  // A receiver that answers nothing more is not reached by the driver's going off-line.
+  if (!close.run && !close.silent) {
+    EXPECT_GE(rx.Count("SYST:REM"), 1);
+    EXPECT_EQ(rx.Query("SIM:REMOTE?"), "0") << "the receiver put back to local";
+  }
+  if (close.results == CloseRow::kFirstPass) {
+    const std::string results = home.Read(files[0]);
+    size_t rows = 0;
+    for (size_t at = results.find("\r\n\"Channel "); at != std::string::npos;
+         at = results.find("\r\n\"Channel ", at + 1))
+      ++rows;
+    EXPECT_EQ(rows, static_cast<size_t>(row.channels)) << "the first pass, appended before the close";
+    const std::string backup = home / ("BACKUP_" + std::filesystem::path(files[0]).stem().string() + ".vms");
+    EXPECT_TRUE(std::filesystem::exists(backup));
+    EXPECT_EQ(ReadResumeBackupPath(), backup);
+    EXPECT_EQ(rx.Count("SYST:LOC"), 0) << "the run was not stopped";
+  }
 }
 
 }  // namespace

@@ -5,14 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QWidget>
 
 #include "app/ModalDialogs.h"
+#include "app/clsCommonDialog.h"
 #include "app/frmMain.h"
 #include "app/frmNotes.h"
 #include "app/modBackup.h"
@@ -95,6 +99,16 @@ class ScanControl : public test::AppFixture {
 };
 
 using Calls = std::vector<std::string>;
+
+// Counts the times a window is shown (a minimised window restored while hidden is told
+// so as well, but stays hidden).
+struct ShowCounter : QObject {
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && static_cast<QWidget*>(watched)->isVisible()) ++count;
+    return false;
+  }
+  int count = 0;
+};
 
 TEST_F(ScanControl, SnapshotChecksConfiguresMeasuresEveryChannelAndWritesTheResultsFile) {
   auto w = Window(3);
@@ -321,6 +335,134 @@ TEST_F(ScanControl, ClosingTheWindowDuringARunEndsTheProgramWithTheBackupKept) {
   EXPECT_TRUE(std::filesystem::exists(backup));
   EXPECT_EQ(ReadResumeBackupPath(), backup);
   EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written at the close";
+}
+
+// The user closes the window while channel 2 of 3 is measured and the setup has unsaved
+// changes. Cancel keeps the window and the snapshot; No stops the snapshot as "&Immediate"
+// does and hides the window at once: the channels measured so far are written, the link is
+// closed, and the window unloads when the snapshot has ended. Nothing asks twice, and no
+// remote snapshot starts meanwhile. (The window is not the program's main window here, so
+// that an unload under the snapshot shows as a fault rather than ending the test process.)
+TEST_F(ScanControl, ClosingTheWindowDuringASnapshotAsksThenStopsItAndUnloadsAtItsEnd) {
+  struct Case {
+    const char* answer;
+    int button;
+    Calls scan;
+    const char* status;
+    bool unloads;
+  };
+  const Case cases[] = {
+      {"Cancel", vbCancel, {"Save 1 0", "Measure 1", "Measure 2", "Measure 3", "Save 3 3", "Save 5 0", "Online=0"},
+       "Measurement complete", false},
+      {"No", vbNo, {"Save 1 0", "Measure 1", "Measure 2", "Save 3 2", "Save 5 0", "Online=0"},
+       "Measurement terminated by user", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    auto w = Window(3);
+    w->show();
+    control->setDirty(true);
+    answers = {c.button, c.button};
+    bool hiddenAtOnce = false, remoteRefused = false;
+    control->setMeasureScript([&](int32_t i) {
+      if (i == 2) {
+        w->close();
+        hiddenAtOnce = w->isHidden();
+        w->close();  // a second close while the first one waits
+        if (c.unloads) remoteRefused = !w->DoRCAction(1);
+      }
+      return true;
+    });
+    w->Snapshot();
+    EXPECT_EQ(CallsOf({"Measure", "Save", "Online=0"}), c.scan);
+    EXPECT_EQ(w->StatusPanel(1), c.status);
+    ASSERT_EQ(boxes.size(), c.unloads ? 1u : 2u) << "a question for each close the user kept";
+    EXPECT_NE(boxes[0].text.find("Do you want to save the changes?"), std::string::npos);
+    EXPECT_EQ(hiddenAtOnce, c.unloads);
+    EXPECT_EQ(remoteRefused, c.unloads);
+    EXPECT_FALSE(w->Unloaded()) << "not under the snapshot's own frames";
+    for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+    EXPECT_EQ(w->Unloaded(), c.unloads);
+    EXPECT_EQ(w->isVisible(), !c.unloads);
+    if (c.unloads) {
+      EXPECT_EQ(boxes.size(), 1u) << "the close at the end asks nothing";
+      EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written";
+    }
+  }
+}
+
+// Once the user has closed the window, the snapshot's end waits for nobody: no notes
+// dialog after the measurement, no box with the end status, and a minimised window is not
+// shown again to store its placement.
+TEST_F(ScanControl, ASnapshotClosedByTheUserEndsWithoutADialogOrBox) {
+  struct Case {
+    const char* what;
+    std::function<void(frmMain&)> prepare;
+    std::function<bool(frmMain&)> closeNow;  // asked at every pump of the snapshot
+    const char* status;
+  };
+  const auto measuring = [](frmMain& w) { return w.StatusPanel(1) == "Measuring"; };
+  const Case cases[] = {
+      {"notes after the measurement",
+       [](frmMain& w) {
+         w.Setup()->setShowNotesAfter(true);
+         w.Setup()->setNotes("Site A");
+       },
+       measuring, "Measurement terminated by user"},
+      // Closed once the check has refused the firmware (and requested the stop itself).
+      {"firmware refused", [this](frmMain&) { control->setIdentity("4.45", "KOR-S7"); },
+       [](frmMain& w) { return w.RxFirmware() == "4.45"; }, "Incorrect firmware version"},
+      {"minimised window", [](frmMain& w) { w.showMinimized(); }, measuring, "Measurement terminated by user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto w = Window(3);
+    w->show();
+    c.prepare(*w);
+    bool closed = false;
+    control->setMeasureScript([&](int32_t) {
+      w->ShowStatus("Measuring");
+      return true;
+    });
+    ShowCounter shown;
+    w->installEventFilter(&shown);
+    SetPumpEvents([&] {
+      if (!closed && c.closeNow(*w)) {
+        closed = true;
+        w->close();
+        shown.count = 0;
+      }
+    });
+    w->Snapshot();
+    SetPumpEvents({});
+    for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(w->Unloaded());
+    EXPECT_EQ(w->StatusPanel(1), c.status);
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(shown.count, 0) << "shown again after the close";
+    EXPECT_NE(home.Read("Velmar.ini").find("Window State=0"), std::string::npos);
+    w->removeEventFilter(&shown);
+  }
+}
+
+// A close that reaches the window while the snapshot is still asking for its results file
+// (the dialog holds back the user's clicks, not a close sent to the window itself): the
+// snapshot ends before the link opens, with nothing measured or written.
+TEST_F(ScanControl, ASnapshotClosedWhileItAsksForItsResultsFileMeasuresNothing) {
+  auto w = Window(2);
+  w->show();
+  w->Options().AutoName = false;
+  clsCommonDialog::SetHandler([&](const clsCommonDialog&, bool) -> std::optional<std::string> {
+    w->close();
+    return home / "site.csv";
+  });
+  w->Snapshot();
+  EXPECT_TRUE(CallsOf({"Online", "Measure", "Save"}).empty());
+  for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+  EXPECT_TRUE(w->Unloaded());
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(ScanControl, StopDuringThePeriodWaitEndsTheRunAtOnce) {
