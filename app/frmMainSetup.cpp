@@ -93,6 +93,8 @@ bool frmMain::OpenSetup(const std::string& sFileToLoad) {
   // driver's connection settings: a file an automation client asks for meanwhile would
   // bind objects the dialog knows nothing of.
   if (mOptionsDialog) return false;
+  // And a window the user has closed, which is waiting only for its snapshot to end.
+  if (mCloseAgreed) return false;
   // No file has a path longer than the system takes: such a path is refused at once, before
   // the save question and without asking the disk, however long it is.
   const bool refused = sFileToLoad.size() >= PATH_MAX;

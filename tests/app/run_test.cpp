@@ -381,6 +381,12 @@ TEST_F(ScanControl, ClosingTheWindowDuringASnapshotAsksThenStopsItAndUnloadsAtIt
     EXPECT_EQ(hiddenAtOnce, c.unloads);
     EXPECT_EQ(remoteRefused, c.unloads);
     EXPECT_FALSE(w->Unloaded()) << "not under the snapshot's own frames";
+    // Between the snapshot's end and the close, a client's FileOpen binds nothing and asks
+    // nothing.
+    if (c.unloads) {
+      EXPECT_FALSE(w->OpenSetup(SetupFile("other.vms", "Cx", 14, "Velmar", "2.01", 3)));
+      EXPECT_EQ(boxes.size(), 1u);
+    }
     for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
     EXPECT_EQ(w->Unloaded(), c.unloads);
     EXPECT_EQ(w->isVisible(), !c.unloads);
