@@ -134,6 +134,28 @@ TEST_P(Demo, PassesTheHardwareCheckConfiguresTheReceiverAndFillsEverySelectedCel
   server.Stop();
 }
 
+// Each demo is the file the program writes for its setup, in the program's encoding of
+// setup files (Windows-1252): saved as a new file, it comes out the same but for the line
+// ends, which a new file gets as CR LF and a rewritten one keeps as they were.
+TEST_P(Demo, IsTheSetupFileTheProgramWritesForIt) {
+  const DemoRow& row = GetParam();
+  if (!PluginBuilt(row.family)) GTEST_SKIP() << "the family " << row.family << " plug-in is not built";
+  WriteSettingsAndDemo(row, 5025);  // no receiver is asked
+  auto lf = [](std::string text) {
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+    return text;
+  };
+  frmMain w;
+  setMainWindow(&w);
+  w.Form_Load(home / row.file);
+  ASSERT_TRUE(w.HasProcessObjects());
+  fileAnswers.push_back(home / "saved.vms");
+  ASSERT_TRUE(w.SaveSetupAs());
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+  EXPECT_EQ(lf(home.Read("saved.vms")), lf(home.Read(row.file)));
+  setMainWindow(nullptr);
+}
+
 // The Ax demo edited to name family Cx is refused over the bus, and the window measures the
 // Ax demo it had open as before.
 TEST_F(Demo, AFileRefusedOverTheBusLeavesTheOpenDemoToMeasure) {
