@@ -50,32 +50,14 @@ std::string ReceiverUnit(std::string unit) {
   return unit;
 }
 
-class Demo : public test::AppFixture, public ::testing::WithParamInterface<DemoRow> {
- protected:
-  // The settings file of a program bound to the row's family and standard, connected to
-  // `port`, and the row's demo in the test's folder.
-  void WriteSettingsAndDemo(const DemoRow& row, uint16_t port) {
-    home.Write("Velmar.ini", std::string("[Hardware]\nModel=") + row.family + "\nMode=" + std::to_string(row.mode) +
-                                 "\n[Options]\nAutoName=1\n[Comms]\n"
-                                 "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
-                                 std::to_string(port) + "\n");
-    std::filesystem::copy_file(std::filesystem::path(std::getenv("VELMAR_DEMO_SETUP")).parent_path() / row.file,
-                               home / row.file);
-  }
-};
-
-bool PluginBuilt(const std::string& family) {
-  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
-  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
-  return demo && plugins && std::filesystem::exists(std::string(plugins) + "/libVelproc" + family + ".so");
-}
+class Demo : public test::AppFixture, public ::testing::WithParamInterface<DemoRow> {};
 
 INSTANTIATE_TEST_SUITE_P(Families, Demo, ::testing::ValuesIn(kDemos), PrintName);
 
 TEST_P(Demo, PassesTheHardwareCheckConfiguresTheReceiverAndFillsEverySelectedCell) {
   const DemoRow& row = GetParam();
   const std::string family = row.family;
-  if (!PluginBuilt(family)) GTEST_SKIP() << "the family " << family << " plug-in is not built";
+  if (!test::PluginsBuilt({row.family})) GTEST_SKIP() << "the family " << family << " plug-in is not built";
   ScopedVirtualClock clock;
   sim::Receiver rx(family);  // what korsim --family serves
   // Its statistics count on the test's clock, as a receiver's own clock runs on during the
@@ -84,7 +66,7 @@ TEST_P(Demo, PassesTheHardwareCheckConfiguresTheReceiverAndFillsEverySelectedCel
   sim::Server server(rx);
   const uint16_t port = server.ListenTcp();
   server.Start();
-  WriteSettingsAndDemo(row, port);
+  WriteSettingsAndDemo(row.family, row.mode, port, row.file);
 
   frmMain w;
   setMainWindow(&w);
@@ -139,8 +121,8 @@ TEST_P(Demo, PassesTheHardwareCheckConfiguresTheReceiverAndFillsEverySelectedCel
 // ends, which a new file gets as CR LF and a rewritten one keeps as they were.
 TEST_P(Demo, IsTheSetupFileTheProgramWritesForIt) {
   const DemoRow& row = GetParam();
-  if (!PluginBuilt(row.family)) GTEST_SKIP() << "the family " << row.family << " plug-in is not built";
-  WriteSettingsAndDemo(row, 5025);  // no receiver is asked
+  if (!test::PluginsBuilt({row.family})) GTEST_SKIP() << "the family " << row.family << " plug-in is not built";
+  WriteSettingsAndDemo(row.family, row.mode, 5025, row.file);  // no receiver is asked
   auto lf = [](std::string text) {
     for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
     return text;
@@ -159,7 +141,7 @@ TEST_P(Demo, IsTheSetupFileTheProgramWritesForIt) {
 // The Ax demo edited to name family Cx is refused over the bus, and the window measures the
 // Ax demo it had open as before.
 TEST_F(Demo, AFileRefusedOverTheBusLeavesTheOpenDemoToMeasure) {
-  if (!PluginBuilt("Ax") || !PluginBuilt("Cx")) GTEST_SKIP() << "the family Ax and Cx plug-ins are not built";
+  if (!test::PluginsBuilt({"Ax", "Cx"})) GTEST_SKIP() << "the family Ax and Cx plug-ins are not built";
   const DemoRow& row = kDemos[0];
   ScopedVirtualClock clock;
   sim::Receiver rx("Ax");
@@ -167,7 +149,7 @@ TEST_F(Demo, AFileRefusedOverTheBusLeavesTheOpenDemoToMeasure) {
   sim::Server server(rx);
   const uint16_t port = server.ListenTcp();
   server.Start();
-  WriteSettingsAndDemo(row, port);
+  WriteSettingsAndDemo(row.family, row.mode, port, row.file);
   std::string edited = home.Read(row.file);
   edited.replace(edited.find("Model=Ax"), 8, "Model=Cx");
   home.Write("wrong_cx.vms", edited);
