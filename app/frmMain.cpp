@@ -49,8 +49,6 @@ constexpr const char* kCrLf = "\r\n";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-int TwipsToPixels(double twips, double perPixel) { return static_cast<int>(rt::Round(twips / perPixel)); }
-
 }  // namespace
 
 frmMain* MainWindow() { return gMainWindow; }
@@ -546,6 +544,8 @@ double frmMain::TwipsPerPixelY() {
   const double dpi = s ? s->logicalDotsPerInchY() : 96.0;
   return dpi > 0 ? 1440.0 / dpi : 15.0;
 }
+
+int frmMain::TwipsToPixels(double twips, double perPixel) { return static_cast<int>(rt::Round(twips / perPixel)); }
 
 WindowPlacement frmMain::CurrentPlacement() const {
   WindowPlacement p = mSettings.Window;

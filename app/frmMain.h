@@ -211,6 +211,8 @@ class frmMain : public QMainWindow, public ICallBack {
   void ApplyPlacement(const WindowPlacement& placement);
   static double TwipsPerPixelX();
   static double TwipsPerPixelY();
+  // `twips` in whole pixels at `perPixel` twips a pixel, rounded as the runtime rounds.
+  static int TwipsToPixels(double twips, double perPixel);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -25,11 +25,6 @@
 #include "platform/runtime/Runtime.h"
 
 namespace vel {
-namespace {
-
-int ToPixels(double twips, double perPixel) { return static_cast<int>(rt::Round(twips / perPixel)); }
-
-}  // namespace
 
 void frmMain::BuildGrid() {
   // The picture box frames the grid 30 twips from the sides and 60 below the toolbar.
@@ -134,8 +129,8 @@ void frmMain::Form_Resize() {
   const double innerWidth = frame->width() * tx;
   const double h = frame->height() * ty - 90;
   if (h > 0) {
-    picMeasurement->setGeometry(ToPixels(30, tx), ToPixels(60, ty), std::max(0, ToPixels(innerWidth - 60, tx)),
-                                ToPixels(h, ty));
+    picMeasurement->setGeometry(TwipsToPixels(30, tx), TwipsToPixels(60, ty), std::max(0, TwipsToPixels(innerWidth - 60, tx)),
+                                TwipsToPixels(h, ty));
     picMeasurement->show();
   } else {
     picMeasurement->hide();
@@ -147,8 +142,8 @@ void frmMain::Form_Resize() {
   ProgressPlacement(windowState() & Qt::WindowMaximized, frameGeometry().width() * tx, mPanels[0]->width() * tx,
                     mPanels[1]->width() * tx, mPanels[2]->width() * tx, left, width);
   const double top = bar->height() * ty - 255;
-  prbProgress->setGeometry(ToPixels(left, tx), std::max(0, ToPixels(top, ty)), std::max(0, ToPixels(width, tx)),
-                           ToPixels(240, ty));
+  prbProgress->setGeometry(TwipsToPixels(left, tx), std::max(0, TwipsToPixels(top, ty)), std::max(0, TwipsToPixels(width, tx)),
+                           TwipsToPixels(240, ty));
   prbProgress->raise();
 }
 
@@ -164,7 +159,7 @@ void frmMain::SizeModePanel(int twips) {
   // The frame is part of the contents margins.
   const QMargins margins = panel->contentsMargins();
   const int around = margins.left() + margins.right() + 2 * panel->margin() + std::max(0, panel->indent());
-  panel->setFixedWidth(std::max(ToPixels(twips, TwipsPerPixelX()), text + around));
+  panel->setFixedWidth(std::max(TwipsToPixels(twips, TwipsPerPixelX()), text + around));
 }
 
 void frmMain::resizeEvent(QResizeEvent* event) {
@@ -211,7 +206,7 @@ void frmMain::RebuildGrid() {
   grdMeasurement->SetFixed(mGridModel->FixedRows(), mGridModel->FixedColumns());
   grdMeasurement->setVisible(!mGridModel->DisplayedTypes().empty());
   // Columns start 1000 twips wide (100 with channels as rows) and only grow with their texts.
-  const int start = ToPixels(across ? 1000 : 100, TwipsPerPixelX());
+  const int start = TwipsToPixels(across ? 1000 : 100, TwipsPerPixelX());
   for (int c = 0; c < mGridModel->columnCount(); ++c) grdMeasurement->SetColWidth(c, start);
   FillGrid();
   PumpEvents();
@@ -235,7 +230,7 @@ void frmMain::GrowGridColumn(int column, const std::string& text) {
   const double tx = TwipsPerPixelX();
   const double textTwips = grdMeasurement->fontMetrics().horizontalAdvance(QString::fromStdString(text)) * tx;
   const double columnTwips = grdMeasurement->ColWidth(column) * tx;
-  if (1.1 * textTwips > columnTwips) grdMeasurement->SetColWidth(column, ToPixels(rt::Round(1.1 * textTwips), tx));
+  if (1.1 * textTwips > columnTwips) grdMeasurement->SetColWidth(column, TwipsToPixels(rt::Round(1.1 * textTwips), tx));
 }
 
 void frmMain::FillGridColumn(int32_t c, int16_t t) {

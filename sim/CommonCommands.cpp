@@ -34,13 +34,9 @@ void ClockSetting(Receiver& r, const std::string& header, const std::string& ini
   r.Declare(header, initial);
   r.On(header, [bounds = std::move(bounds)](Receiver& rx, const Command& cmd) -> Answer {
     std::vector<int> values;
-    if (cmd.args.empty()) {
-      rx.PushError(-109, "Missing parameter");
-    } else if (!WholeNumbers(cmd.Params(), bounds, values)) {
-      rx.PushError(err::kDataOutOfRange, "Data out of range");
-    } else {
-      rx.setSetting(cmd.header, Trim(cmd.args));
-    }
+    if (cmd.args.empty() || !WholeNumbers(cmd.Params(), bounds, values))
+      return Answer::RefusedValue(cmd, err::kDataOutOfRange, "Data out of range");
+    rx.setSetting(cmd.header, Trim(cmd.args));
     return {};
   });
 }

@@ -65,15 +65,12 @@ void InstallSawFilter(Receiver& r) {
     const auto& fitted = rx.Profile().sawFilters;
     for (int mhz : {2, 6, 7, 8}) {
       if (word != "MHZ" + std::to_string(mhz)) continue;
-      if (std::find(fitted.begin(), fitted.end(), mhz) == fitted.end()) {
-        rx.PushError(err::kSettingsConflict, "Settings conflict;SAW filter not installed");
-      } else {
-        rx.setSetting(cmd.header, word);
-      }
+      if (std::find(fitted.begin(), fitted.end(), mhz) == fitted.end())
+        return Answer::Refused(err::kSettingsConflict, "Settings conflict;SAW filter not installed");
+      rx.setSetting(cmd.header, word);
       return {};
     }
-    rx.PushError(err::kIllegalValue, "Illegal parameter value");
-    return {};
+    return Answer::Refused(err::kIllegalValue, "Illegal parameter value");
   });
 }
 

@@ -83,6 +83,18 @@ Answer Answer::Block(const std::string& bytes) {
   return a;
 }
 
+Answer Answer::Refused(int code, std::string text) {
+  Answer a;
+  a.errorCode = code;
+  a.errorText = std::move(text);
+  return a;
+}
+
+Answer Answer::RefusedValue(const Command& cmd, int code, std::string text) {
+  if (cmd.args.empty()) return Refused(-109, "Missing parameter");
+  return Refused(code, std::move(text));
+}
+
 std::string Response::Wire() const {
   if (!hasReply) return {};
   return block ? text : text + "\n";
@@ -213,7 +225,6 @@ void Receiver::setSetting(const std::string& header, const std::string& value) {
 
 void Receiver::PushError(int code, const std::string& text) {
   std::lock_guard lock(mMutex);
-  ++mErrorsQueued;
   if (mErrors.size() >= kErrorQueueSize) {
     mErrors.back() = ErrorEntry(err::kQueueOverflow, "Queue overflow");
     return;
@@ -369,10 +380,13 @@ bool Receiver::Known(const std::string& key, bool query) const {
 }
 
 Answer Receiver::Dispatch(const Command& cmd, bool& stop) {
-  const uint64_t queuedBefore = mErrorsQueued;
   Answer answer = Handle(cmd, stop);
   // A refused command left the setting as it was: nothing kept beside it follows.
-  if (!cmd.query && mErrorsQueued == queuedBefore) {
+  if (answer.IsRefused()) {
+    PushError(answer.errorCode, answer.errorText);
+    return {};
+  }
+  if (!cmd.query) {
     auto hooks = mAfter.find(cmd.key);
     if (hooks != mAfter.end()) {
       for (const auto& then : hooks->second) then(*this, cmd);
@@ -392,9 +406,8 @@ Answer Receiver::Handle(const Command& cmd, bool& stop) {
   // A header the receiver does not know, or knows only in the other direction
   // ("*IDN" without "?"): the rest of the line is not looked at, as a SCPI parser does.
   auto undefined = [&]() -> Answer {
-    PushError(err::kUndefinedHeader, "Undefined header");
     stop = true;
-    return {};
+    return Answer::Refused(err::kUndefinedHeader, "Undefined header");
   };
   if (cmd.query) {
     auto value = mSettings.find(cmd.key);
@@ -404,17 +417,14 @@ Answer Receiver::Handle(const Command& cmd, bool& stop) {
   if (declared == mDeclared.end() && (mStrict || registered)) return undefined();
   if (cmd.args.empty()) {
     if (declared == mDeclared.end()) return undefined();
-    PushError(-109, "Missing parameter");
-    return {};
+    return Answer::Refused(-109, "Missing parameter");
   }
   std::string value = cmd.args;
   if (declared != mDeclared.end() && !declared->second.allowed.empty()) {
     value = Upper(Unquote(value));
     const auto& allowed = declared->second.allowed;
-    if (std::find(allowed.begin(), allowed.end(), value) == allowed.end()) {
-      PushError(err::kIllegalValue, "Illegal parameter value");
-      return {};
-    }
+    if (std::find(allowed.begin(), allowed.end(), value) == allowed.end())
+      return Answer::Refused(err::kIllegalValue, "Illegal parameter value");
   }
   mSettings[cmd.key] = value;
   return {};

@@ -3,7 +3,6 @@
 // error queue, remote/local state, a settings store that reads back what was written,
 // family command handlers and faults on request. One object serves one receiver; it is
 // safe to call from a server thread and a test thread at once.
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -29,19 +28,27 @@ struct Command {
   std::vector<std::string> Params() const;
 };
 
-// What a handler answers: nothing (a command), a text reply, or a binary block that is
-// written as is (no line feed follows it).
+// What a handler answers: nothing (a command), a text reply, a binary block that is
+// written as is (no line feed follows it), or a refusal.
 struct Answer {
   enum class Kind { None, Text, Block };
   Kind kind = Kind::None;
   std::string data;
+  // A refusal: the error the receiver queues for the command (0: none), and its text.
+  int errorCode = 0;
+  std::string errorText;
 
   Answer() = default;
   Answer(std::string text) : kind(Kind::Text), data(std::move(text)) {}
   Answer(const char* text) : kind(Kind::Text), data(text) {}
   // `bytes` wrapped as an IEEE 488.2 definite-length block "#<n><len><bytes>".
   static Answer Block(const std::string& bytes);
+  // The command (or query) refused: the receiver queues this error and answers nothing.
+  static Answer Refused(int code, std::string text);
+  // A refused value: -109 "Missing parameter" when the command has none, else this error.
+  static Answer RefusedValue(const Command& cmd, int code, std::string text);
   bool HasReply() const { return kind != Kind::None; }
+  bool IsRefused() const { return errorCode != 0; }
 };
 
 using Handler = std::function<Answer(Receiver&, const Command&)>;
@@ -94,7 +101,8 @@ class Receiver {
   // Runs `then` after every command of the header (not its query) that the handler took,
   // so that state kept beside a setting can follow it: a measurement that the receiver
   // takes time over starts afresh when the receiver is retuned. A command the handler
-  // refused (it queued an error: a value out of range, a word not allowed) runs none.
+  // refused (it answered Answer::Refused: a value out of range, a word not allowed) runs
+  // none.
   // Hooks add up and outlive a later On() of the header.
   void After(const std::string& header, std::function<void(Receiver&, const Command&)> then);
   // Declares a setting with its value at reset; `allowed` (upper case, matched without
@@ -122,7 +130,8 @@ class Receiver {
   void setSetting(const std::string& header, const std::string& value);
 
   // ---- the error queue ----
-  // Queues an entry; past 20 entries the last one becomes -350,"Queue overflow".
+  // Queues an entry; past 20 entries the last one becomes -350,"Queue overflow". A handler
+  // that refuses its command answers Answer::Refused instead, which queues the error too.
   void PushError(int code, const std::string& text);
   // The entries waiting, oldest first, as "SYST:ERR?" reports them.
   std::vector<std::string> Errors() const;
@@ -217,7 +226,6 @@ class Receiver {
   std::map<std::string, double> mAlarmShares;
   std::map<std::string, std::string> mSettings;
   std::deque<std::string> mErrors;
-  std::atomic<uint64_t> mErrorsQueued{0};  // every PushError(), the overflowing ones too
   std::vector<std::string> mHistory;
   std::map<std::string, int> mCounts;
   bool mStrict = false;

@@ -9,17 +9,6 @@
 #include "sim/Scpi.h"
 
 namespace vel::sim {
-namespace {
-
-void Refuse(Receiver& rx, const Command& cmd, int code, const std::string& text) {
-  if (cmd.args.empty()) {
-    rx.PushError(-109, "Missing parameter");
-  } else {
-    rx.PushError(code, text);
-  }
-}
-
-}  // namespace
 
 void WordSetting(Receiver& r, const std::string& header, const std::string& initial, WordMap words) {
   r.Declare(header, initial);
@@ -31,8 +20,7 @@ void WordSetting(Receiver& r, const std::string& header, const std::string& init
         return {};
       }
     }
-    Refuse(rx, cmd, err::kIllegalValue, "Illegal parameter value");
-    return {};
+    return Answer::RefusedValue(cmd, err::kIllegalValue, "Illegal parameter value");
   });
 }
 
@@ -49,13 +37,9 @@ void NumberSetting(Receiver& r, const std::string& header, const std::string& in
     const std::string text = Trim(cmd.args);
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0') {
-      Refuse(rx, cmd, -104, "Data type error");
-    } else if (!(value >= min && value <= max)) {
-      rx.PushError(err::kDataOutOfRange, "Data out of range");
-    } else {
-      rx.setSetting(cmd.header, text);
-    }
+    if (text.empty() || *end != '\0') return Answer::RefusedValue(cmd, -104, "Data type error");
+    if (!(value >= min && value <= max)) return Answer::Refused(err::kDataOutOfRange, "Data out of range");
+    rx.setSetting(cmd.header, text);
     return {};
   });
 }

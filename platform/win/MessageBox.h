@@ -38,9 +38,10 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 // caption shortened by BoxText.
 int MsgBox(const std::string& text, int buttons = vbOKOnly, const std::string& caption = {});
 
-// A text as a box shows it: each line of more than kBoxLineLength characters (a path, a
-// receiver's reply) and a whole text of more than kBoxTextLength keep their beginning and
-// end, with "..." for the middle, so that no text can hold up the box's layout.
+// A text as a box shows it: each line of more than kBoxLineLength bytes (a path, a
+// receiver's reply) and a whole text of more than kBoxTextLength bytes keep their beginning
+// and end, with "..." for the middle, so that no text can hold up the box's layout. A cut
+// never splits a UTF-8 character or a CR LF, so a line may keep a few bytes fewer.
 constexpr size_t kBoxLineLength = 300;
 constexpr size_t kBoxTextLength = 1500;
 std::string BoxText(const std::string& text);

@@ -12,8 +12,9 @@ void clsSetup::ReceiverIdentified() {
   const std::string firmware = Kor().FirmwareVersion();
   // A stop requested while the link opened (a client's ScanStop during the start-up
   // wait) makes the driver give the identity read up unasked: its "" is no firmware of
-  // the receiver's, and the caption stays as the setup has it.
-  if (IPaceletState().StopRequested()) return;
+  // the receiver's, and the caption stays as the setup has it. A firmware the receiver
+  // did report (a stop that came after the identity was read) is its own all the same.
+  if (firmware.empty() && IPaceletState().StopRequested()) return;
   const double version = rt::Val(firmware);
   setCaption(MP_SRO, version >= 4.8 ? "Symbol Rate Offset (Hz)" : "Symbol Rate Offset (PPM)");
 }

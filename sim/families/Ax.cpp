@@ -70,8 +70,7 @@ void InstallAxReadings(Receiver& r) {
     if (kind == "DB") return "36.4";
     if (kind == "EFF") return "1.52";
     if (kind == "PEAK") return "5.1";
-    rx.PushError(err::kIllegalValue, "Illegal parameter value");
-    return {};
+    return Answer::Refused(err::kIllegalValue, "Illegal parameter value");
   });
   Value(r, "READ:QAM:PNOISE?", "0.35");
   Value(r, "READ:QAM:IQ:PHERROR?", "0.12");
@@ -82,10 +81,7 @@ void InstallAxReadings(Receiver& r) {
   // The BER reset arrives as "SENS:QAM:BER EXT|INT", the short form of the source setting.
   r.On("SENSE:QAM:BERATE", [](Receiver& rx, const Command& cmd) -> Answer {
     const std::string word = Upper(Unquote(cmd.args));
-    if (word != "EXT" && word != "INT") {
-      rx.PushError(err::kIllegalValue, "Illegal parameter value");
-      return {};
-    }
+    if (word != "EXT" && word != "INT") return Answer::Refused(err::kIllegalValue, "Illegal parameter value");
     rx.setSetting(cmd.header, word);
     rx.setSetting(kBerProgress, "0");
     return {};

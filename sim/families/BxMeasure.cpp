@@ -87,11 +87,9 @@ void InstallCarrierWindow(Receiver& r) {
     };
     long start = -1;
     long stop = -1;
-    if (p.size() != 2 || !whole(p[0], start) || !whole(p[1], stop) || start < 0 || stop > 6816 || start > stop) {
-      rx.PushError(err::kDataOutOfRange, "Data out of range");
-    } else {
-      rx.setSetting(cmd.header, std::to_string(start) + "," + std::to_string(stop));
-    }
+    if (p.size() != 2 || !whole(p[0], start) || !whole(p[1], stop) || start < 0 || stop > 6816 || start > stop)
+      return Answer::Refused(err::kDataOutOfRange, "Data out of range");
+    rx.setSetting(cmd.header, std::to_string(start) + "," + std::to_string(stop));
     return {};
   });
 }

@@ -45,10 +45,6 @@ void Reading(Receiver& r, const std::string& header, std::initializer_list<const
   });
 }
 
-void Refuse(Receiver& rx, const Command& cmd, int code, const std::string& text) {
-  rx.PushError(cmd.args.empty() ? -109 : code, cmd.args.empty() ? "Missing parameter" : text);
-}
-
 // ---- spectrum ----
 
 constexpr double kSpanEdgeMHz = 4.48;
@@ -66,17 +62,12 @@ void InstallSpectrum(Receiver& r) {
   auto spanEnd = [](bool start) {
     return [start](Receiver& rx, const Command& cmd) -> Answer {
       double v = 0;
-      if (!Number(cmd, v)) {
-        Refuse(rx, cmd, -104, "Data type error");
-        return {};
-      }
+      if (!Number(cmd, v)) return Answer::RefusedValue(cmd, -104, "Data type error");
       const double other = SettingNumber(rx, start ? "SENS:ATSC:SPEC:FREQ:STOP" : "SENS:ATSC:SPEC:FREQ:STAR", 0);
       const double span = start ? other - v : v - other;
-      if (std::fabs(v) > kSpanEdgeMHz + 1e-9 || span < kMinSpanMHz - 1e-9) {
-        rx.PushError(err::kDataOutOfRange, "Data out of range");
-      } else {
-        rx.setSetting(cmd.header, Fixed(v, 2));
-      }
+      if (std::fabs(v) > kSpanEdgeMHz + 1e-9 || span < kMinSpanMHz - 1e-9)
+        return Answer::Refused(err::kDataOutOfRange, "Data out of range");
+      rx.setSetting(cmd.header, Fixed(v, 2));
       return {};
     };
   };
@@ -158,13 +149,10 @@ void InstallEchoPattern(Receiver& r) {
   r.On("SENS:ATSC:EPAT:RANG", [](Receiver& rx, const Command& cmd) -> Answer {
     const std::string word = Upper(Unquote(cmd.args));
     const bool zoom = word == "SP_1" || word == "SP_2";
-    if (word != "FULL" && word != "RG1" && word != "RG2" && word != "RG3" && !zoom) {
-      Refuse(rx, cmd, err::kIllegalValue, "Illegal parameter value");
-    } else if (zoom && FirmwareHundredths(rx) < 500) {
-      rx.PushError(err::kSettingsConflict, "Settings conflict");
-    } else {
-      rx.setSetting(cmd.header, word);
-    }
+    if (word != "FULL" && word != "RG1" && word != "RG2" && word != "RG3" && !zoom)
+      return Answer::RefusedValue(cmd, err::kIllegalValue, "Illegal parameter value");
+    if (zoom && FirmwareHundredths(rx) < 500) return Answer::Refused(err::kSettingsConflict, "Settings conflict");
+    rx.setSetting(cmd.header, word);
     return {};
   });
   r.Declare("SENS:ATSC:EPAT:NUMV", "ON", {"ON", "OFF"});

@@ -1,10 +1,14 @@
 #pragma once
 // A fresh program folder (VELMAR_HOME) for each test, the stand-in plug-in in place of the
-// families a test names, and the message boxes, modal dialogs and file dialogs answered.
+// families a test names, and the message boxes, modal dialogs and file dialogs answered;
+// for the tests of the real plug-ins, the demo setups that scripts/run opens.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,22 @@
 #include "tests/common/TempFolder.h"
 
 namespace vel::test {
+
+// True when the demo setups and the plug-ins of every family named ("Ax", "Cx", ...) are
+// there to test with (VELMAR_DEMO_SETUP, VELMAR_PLUGIN_PATH).
+inline bool PluginsBuilt(std::initializer_list<const char*> families) {
+  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
+  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
+  if (!demo || !plugins) return false;
+  for (const char* family : families)
+    if (!std::filesystem::exists(std::string(plugins) + "/libVelproc" + family + ".so")) return false;
+  return true;
+}
+
+// A demo setup ("demo.vms", "demo_ax.vms", ...), once PluginsBuilt has found them.
+inline std::filesystem::path DemoFile(const std::string& name) {
+  return std::filesystem::path(std::getenv("VELMAR_DEMO_SETUP")).parent_path() / name;
+}
 
 struct Box {
   std::string text;
@@ -99,6 +119,16 @@ class AppFixture : public ::testing::Test {
   }
 
   std::string SettingsPath() const { return home / "Velmar.ini"; }
+
+  // The program's settings bound to `model` and `mode`, holding `sections` and naming the
+  // receiver at 127.0.0.1:`port` over TCP/IP, and the demo setup `demo` in the program folder.
+  void WriteSettingsAndDemo(const std::string& model, int mode, uint16_t port, const std::string& demo,
+                            const std::string& sections = "[Options]\nAutoName=1\n") {
+    home.Write("Velmar.ini", "[Hardware]\nModel=" + model + "\nMode=" + std::to_string(mode) + "\n" + sections +
+                                 "[Comms]\nRemote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
+                                 std::to_string(port) + "\n");
+    std::filesystem::copy_file(DemoFile(demo), home / demo);
+  }
 
   TempFolder home;
   std::vector<Box> boxes;

@@ -67,34 +67,14 @@ std::string ReceiverUnit(std::string unit) {
   return unit;
 }
 
-class DemoFolder : public test::AppFixture {
- protected:
-  // The settings file of a program bound to the row's family and standard, connected to
-  // `port`, and the row's demo in the test's folder.
-  void WriteSettingsAndDemo(const DemoRow& row, uint16_t port) {
-    home.Write("Velmar.ini", std::string("[Hardware]\nModel=") + row.family + "\nMode=" + std::to_string(row.mode) +
-                                 "\n[Options]\nAutoName=1\n[Comms]\n"
-                                 "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
-                                 std::to_string(port) + "\n");
-    std::filesystem::copy_file(std::filesystem::path(std::getenv("VELMAR_DEMO_SETUP")).parent_path() / row.file,
-                               home / row.file);
-  }
-};
-
-class Demo : public DemoFolder, public ::testing::WithParamInterface<DemoRow> {};
-
-bool PluginBuilt(const std::string& family) {
-  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
-  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
-  return demo && plugins && std::filesystem::exists(std::string(plugins) + "/libVelproc" + family + ".so");
-}
+class Demo : public test::AppFixture, public ::testing::WithParamInterface<DemoRow> {};
 
 INSTANTIATE_TEST_SUITE_P(Families, Demo, ::testing::ValuesIn(kDemos), PrintName);
 
 TEST_P(Demo, PassesTheHardwareCheckConfiguresTheReceiverAndFillsEverySelectedCell) {
   const DemoRow& row = GetParam();
   const std::string family = row.family;
-  if (!PluginBuilt(family)) GTEST_SKIP() << "the family " << family << " plug-in is not built";
+  if (!test::PluginsBuilt({row.family})) GTEST_SKIP() << "the family " << family << " plug-in is not built";
   ScopedVirtualClock clock;
   sim::Receiver rx(family);  // what korsim --family serves
   // Its statistics count on the test's clock, as a receiver's own clock runs on during the
@@ -103,7 +83,7 @@ TEST_P(Demo, PassesTheHardwareCheckConfiguresTheReceiverAndFillsEverySelectedCel
   sim::Server server(rx);
   const uint16_t port = server.ListenTcp();
   server.Start();
-  WriteSettingsAndDemo(row, port);
+  WriteSettingsAndDemo(row.family, row.mode, port, row.file);
 
   frmMain w;
   setMainWindow(&w);
@@ -153,10 +133,32 @@ TEST_P(Demo, PassesTheHardwareCheckConfiguresTheReceiverAndFillsEverySelectedCel
   server.Stop();
 }
 
+// Each demo is the file the program writes for its setup, in the program's encoding of
+// setup files (Windows-1252): saved as a new file, it comes out the same but for the line
+// ends, which a new file gets as CR LF and a rewritten one keeps as they were.
+TEST_P(Demo, IsTheSetupFileTheProgramWritesForIt) {
+  const DemoRow& row = GetParam();
+  if (!test::PluginsBuilt({row.family})) GTEST_SKIP() << "the family " << row.family << " plug-in is not built";
+  WriteSettingsAndDemo(row.family, row.mode, 5025, row.file);  // no receiver is asked
+  auto lf = [](std::string text) {
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+    return text;
+  };
+  frmMain w;
+  setMainWindow(&w);
+  w.Form_Load(home / row.file);
+  ASSERT_TRUE(w.HasProcessObjects());
+  fileAnswers.push_back(home / "saved.vms");
+  ASSERT_TRUE(w.SaveSetupAs());
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+  EXPECT_EQ(lf(home.Read("saved.vms")), lf(home.Read(row.file)));
+  setMainWindow(nullptr);
+}
+
 // The Ax demo edited to name family Cx is refused over the bus, and the window measures the
 // Ax demo it had open as before.
 TEST_F(Demo, AFileRefusedOverTheBusLeavesTheOpenDemoToMeasure) {
-  if (!PluginBuilt("Ax") || !PluginBuilt("Cx")) GTEST_SKIP() << "the family Ax and Cx plug-ins are not built";
+  if (!test::PluginsBuilt({"Ax", "Cx"})) GTEST_SKIP() << "the family Ax and Cx plug-ins are not built";
   const DemoRow& row = kDemos[0];
   ScopedVirtualClock clock;
   sim::Receiver rx("Ax");
@@ -164,7 +166,7 @@ TEST_F(Demo, AFileRefusedOverTheBusLeavesTheOpenDemoToMeasure) {
   sim::Server server(rx);
   const uint16_t port = server.ListenTcp();
   server.Start();
-  WriteSettingsAndDemo(row, port);
+  WriteSettingsAndDemo(row.family, row.mode, port, row.file);
   std::string edited = home.Read(row.file);
   edited.replace(edited.find("Model=Ax"), 8, "Model=Cx");
   home.Write("wrong_cx.vms", edited);
@@ -240,7 +242,7 @@ std::vector<std::string> FieldsOf(const std::string& file, const std::string& ca
   return {};
 }
 
-class CloseDuringScan : public DemoFolder, public ::testing::WithParamInterface<CloseRow> {
+class CloseDuringScan : public test::AppFixture, public ::testing::WithParamInterface<CloseRow> {
  protected:
   // The program as the user has it: the demo opened from the command line, the window
   // shown, Snapshot or Run chosen from the Scan menu and the window closed as its close
@@ -297,13 +299,13 @@ INSTANTIATE_TEST_SUITE_P(Ax, CloseDuringScan, ::testing::ValuesIn(kCloses),
 TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
   const CloseRow& close = GetParam();
   const DemoRow& row = kDemos[0];
-  if (!PluginBuilt(row.family)) GTEST_SKIP() << "the family Ax plug-in is not built";
+  if (!test::PluginsBuilt({row.family})) GTEST_SKIP() << "the family Ax plug-in is not built";
   test::ScopedEnv autostart("XDG_CONFIG_HOME", home / "config");  // the run's resume entry
   sim::Receiver rx(row.family);
   sim::Server server(rx);
   const uint16_t port = server.ListenTcp();
   server.Start();
-  WriteSettingsAndDemo(row, port);
+  WriteSettingsAndDemo(row.family, row.mode, port, row.file);
 
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EXIT(RunAndClose(close, port), ::testing::ExitedWithCode(0),

@@ -233,13 +233,10 @@ TEST_F(Grid, ColumnsStartAtTheirWidthAndOnlyGrowWithTheirTexts) {
 // The demo's captions and cells, in the fixed-width font the grid draws them in, with the
 // real family Cx plug-in where it is built: no column is narrower than its widest text.
 TEST_F(Grid, EveryCaptionAndCellOfTheDemoFitsItsColumnInTheGridsFont) {
-  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
-  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
-  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocCx.so"))
-    GTEST_SKIP() << "the family Cx plug-in is not built";
+  if (!test::PluginsBuilt({"Cx"})) GTEST_SKIP() << "the family Cx plug-in is not built";
   // The real plug-in, not the stand-in.
   for (const char* id : {"VelprocCx.clsSetup", "VelprocCx.clsSupport"}) RegisterFactory(id, {});
-  std::filesystem::copy_file(demo, home / "demo.vms");
+  std::filesystem::copy_file(test::DemoFile("demo.vms"), home / "demo.vms");
   for (bool across : {true, false}) {
     SCOPED_TRACE(across ? "channels as columns" : "channels as rows");
     home.Write("Velmar.ini", std::string("[Hardware]\nModel=Cx\nMode=14\n[Layout]\nX Axis Is Frequency=") +

@@ -567,11 +567,8 @@ TEST_F(MainWindow, AMinimisedWindowIsStoredNormalAndAMaximisedOneAsSuch) {
 
 // The demo that scripts/run opens, with the real plug-in of family Cx where it is built.
 TEST_F(MainWindow, TheDemoSetupLoadsWithTheFamilyCxPlugin) {
-  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
-  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
-  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocCx.so"))
-    GTEST_SKIP() << "the family Cx plug-in is not built";
-  std::filesystem::copy_file(demo, home / "demo.vms");
+  if (!test::PluginsBuilt({"Cx"})) GTEST_SKIP() << "the family Cx plug-in is not built";
+  std::filesystem::copy_file(test::DemoFile("demo.vms"), home / "demo.vms");
   auto w = Loaded("Cx", 14, home / "demo.vms");
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
   ASSERT_TRUE(w->HasProcessObjects());
@@ -584,12 +581,8 @@ TEST_F(MainWindow, TheDemoSetupLoadsWithTheFamilyCxPlugin) {
 // A DVB-T setup opened while family Cx is bound, with the real plug-ins where they are
 // built: the window takes the family Bx plug-in and its driver.
 TEST_F(MainWindow, ADvbTSetupOpenedUnderFamilyCxBindsTheFamilyBxPlugin) {
-  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
-  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
-  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocCx.so") ||
-      !std::filesystem::exists(std::string(plugins) + "/libVelprocBx.so"))
-    GTEST_SKIP() << "the family Cx and Bx plug-ins are not built";
-  std::filesystem::copy_file(std::filesystem::path(demo).parent_path() / "demo_bx.vms", home / "dvbt.vms");
+  if (!test::PluginsBuilt({"Cx", "Bx"})) GTEST_SKIP() << "the family Cx and Bx plug-ins are not built";
+  std::filesystem::copy_file(test::DemoFile("demo_bx.vms"), home / "dvbt.vms");
   auto w = Loaded("Cx", 14);
   ASSERT_TRUE(w->HasProcessObjects());
   EXPECT_EQ(w->Setup()->Last(), 57);
@@ -612,14 +605,9 @@ TEST_F(MainWindow, ADvbTSetupOpenedUnderFamilyCxBindsTheFamilyBxPlugin) {
 // a setup of the other QAM family then switches again, and one of family Dx's other
 // standard binds that standard, in the setup and in the settings.
 TEST_F(MainWindow, QamSetupsOpenedSwitchToTheirFamilysPlugin) {
-  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
-  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
-  for (const char* lib : {"libVelprocCx.so", "libVelprocEx.so", "libVelprocDx.so"})
-    if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/" + lib))
-      GTEST_SKIP() << "the family Cx, Ex and Dx plug-ins are not built";
-  const std::filesystem::path folder = std::filesystem::path(demo).parent_path();
-  std::filesystem::copy_file(folder / "demo_ex.vms", home / "cable.vms");
-  std::filesystem::copy_file(folder / "demo_dx.vms", home / "dvbc.vms");
+  if (!test::PluginsBuilt({"Cx", "Ex", "Dx"})) GTEST_SKIP() << "the family Cx, Ex and Dx plug-ins are not built";
+  std::filesystem::copy_file(test::DemoFile("demo_ex.vms"), home / "cable.vms");
+  std::filesystem::copy_file(test::DemoFile("demo_dx.vms"), home / "dvbc.vms");
   std::string annexC = home.Read("dvbc.vms");
   ASSERT_NE(annexC.find("Mode=6"), std::string::npos);
   home.Write("annex_c.vms", annexC.replace(annexC.find("Mode=6"), 6, "Mode=8"));
@@ -656,12 +644,8 @@ TEST_F(MainWindow, QamSetupsOpenedSwitchToTheirFamilysPlugin) {
 
 // A DVB-C setup opened while family Cx is bound: the window takes the family Ax plug-in.
 TEST_F(MainWindow, ADvbCSetupOpenedUnderFamilyCxBindsTheFamilyAxPlugin) {
-  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
-  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
-  if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocCx.so") ||
-      !std::filesystem::exists(std::string(plugins) + "/libVelprocAx.so"))
-    GTEST_SKIP() << "the family Cx and Ax plug-ins are not built";
-  std::filesystem::copy_file(std::filesystem::path(demo).parent_path() / "demo_ax.vms", home / "dvbc.vms");
+  if (!test::PluginsBuilt({"Cx", "Ax"})) GTEST_SKIP() << "the family Cx and Ax plug-ins are not built";
+  std::filesystem::copy_file(test::DemoFile("demo_ax.vms"), home / "dvbc.vms");
   auto w = Loaded("Cx", 14);
   ASSERT_TRUE(w->HasProcessObjects());
   EXPECT_TRUE(w->OpenSetup(home / "dvbc.vms"));
@@ -677,7 +661,7 @@ TEST_F(MainWindow, ADvbCSetupOpenedUnderFamilyCxBindsTheFamilyAxPlugin) {
   EXPECT_EQ(w->GridModel()->CellText(1, 0), "Center Frequency (MHz)");
   EXPECT_EQ(w->StatusPanel(3), "QAM / DVB-C / J.83/A/C");
   // And back: a family Cx file binds family Cx again, with no question about changes.
-  std::filesystem::copy_file(demo, home / "demo.vms");
+  std::filesystem::copy_file(test::DemoFile("demo.vms"), home / "demo.vms");
   EXPECT_TRUE(w->OpenSetup(home / "demo.vms"));
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
   EXPECT_EQ(w->Options().Model, "Cx");
@@ -717,23 +701,13 @@ WindowState StateOf(frmMain& w) {
   return s;
 }
 
-bool PluginsBuilt(std::initializer_list<const char*> families) {
-  const char* demo = std::getenv("VELMAR_DEMO_SETUP");
-  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
-  if (!demo || !plugins) return false;
-  for (const char* f : families)
-    if (!std::filesystem::exists(std::string(plugins) + "/libVelproc" + f + ".so")) return false;
-  return true;
-}
-
 // The demo setup `demo` ("demo_ax.vms"; "demo.vms" is family Cx's) in the test's folder
 // under its own name, and as `name` with the value of each key given replaced where the
 // key first stands.
 using KeyValues = std::vector<std::pair<std::string, std::string>>;
 std::string EditedDemo(test::TempFolder& home, const std::string& demo, const std::string& name,
                        const KeyValues& values) {
-  const std::filesystem::path folder = std::filesystem::path(std::getenv("VELMAR_DEMO_SETUP")).parent_path();
-  if (!std::filesystem::exists(home / demo)) std::filesystem::copy_file(folder / demo, home / demo);
+  if (!std::filesystem::exists(home / demo)) std::filesystem::copy_file(test::DemoFile(demo), home / demo);
   std::string edited = home.Read(demo);
   for (const auto& [key, value] : values) {
     const auto at = edited.find("\n" + key + "=");
@@ -753,7 +727,7 @@ std::string EditedDemo(test::TempFolder& home, const std::string& demo, const st
 // family, shows the unreadable-file box and keeps the window, its plug-in and the
 // settings' family and standard; an automation client gets no box.
 TEST_F(MainWindow, AFileNoFamilyCanReadGetsOneAnswerOnEveryPathAndLeavesTheWindowAsItWas) {
-  if (!PluginsBuilt({"Ax", "Bx", "Cx", "Dx", "Ex"}))
+  if (!test::PluginsBuilt({"Ax", "Bx", "Cx", "Dx", "Ex"}))
     GTEST_SKIP() << "the family Ax, Bx, Cx, Dx and Ex plug-ins are not built";
   const struct {
     const char* name;
@@ -832,7 +806,7 @@ TEST_F(MainWindow, AFileNoFamilyCanReadGetsOneAnswerOnEveryPathAndLeavesTheWindo
 // The Ax demo edited to name family Cx, whose plug-in would read it under the Ax standard:
 // unreadable, over the bus and on the command line, with the window and the settings kept.
 TEST_F(MainWindow, TheAxDemoEditedToNameFamilyCxIsUnreadable) {
-  if (!PluginsBuilt({"Ax", "Cx"})) GTEST_SKIP() << "the family Ax and Cx plug-ins are not built";
+  if (!test::PluginsBuilt({"Ax", "Cx"})) GTEST_SKIP() << "the family Ax and Cx plug-ins are not built";
   const std::string edited = EditedDemo(home, "demo_ax.vms", "wrong_cx.vms", {{"Model", "Cx"}});
   auto w = Loaded("Ax", 4, home / "demo_ax.vms");
   ASSERT_EQ(Caption(*w), "demo_ax - Velmar");

@@ -168,9 +168,10 @@ class RemoteClient(unittest.TestCase):
             f.write("[Hardware]\nModel=Cx\nMode=14\n[Options]\nAutoName=1\n[Comms]\n"
                     "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=%d\n" % port)
         setup = os.path.join(self.home, "quick.vms")
-        with open(os.environ["VELMAR_DEMO_SETUP"], newline="") as f:
+        # Setup files are Windows-1252, as the program writes them.
+        with open(os.environ["VELMAR_DEMO_SETUP"], newline="", encoding="cp1252") as f:
             text = quick_setup(f.read(), captions)
-        with open(setup, "w", newline="") as f:
+        with open(setup, "w", newline="", encoding="cp1252") as f:
             f.write(text)
 
         self.assertIsNone(client.owner(), "another program holds %s on this bus" % SERVICE)

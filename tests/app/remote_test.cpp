@@ -617,17 +617,11 @@ TEST_F(Remote, AProgramThatCannotTakeTheBusNameSaysWhoHoldsIt) {
 class CxDemo : public test::AppFixture {
  protected:
   void SetUp() override {
-    const char* demo = std::getenv("VELMAR_DEMO_SETUP");
-    const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
-    if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocCx.so"))
-      GTEST_SKIP() << "the family Cx plug-in is not built";
+    if (!test::PluginsBuilt({"Cx"})) GTEST_SKIP() << "the family Cx plug-in is not built";
     rx.setClock([] { return GetClock().Monotonic(); });
     const uint16_t port = server.ListenTcp();
     server.Start();
-    home.Write("Velmar.ini", "[Hardware]\nModel=Cx\nMode=14\n[Options]\nAutoName=1\n[Comms]\n"
-                             "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
-                                 std::to_string(port) + "\n");
-    std::filesystem::copy_file(demo, home / "demo.vms");
+    WriteSettingsAndDemo("Cx", 14, port, "demo.vms");
   }
   void TearDown() override { server.Stop(); }
 

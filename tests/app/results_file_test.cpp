@@ -41,16 +41,11 @@ class AutoNamedResults : public test::AppFixture {
   // The Ax demo in the program folder, opened by a window whose receiver is the simulator;
   // false when the plug-in is not built.
   bool Open() {
-    const char* demo = std::getenv("VELMAR_DEMO_SETUP");
-    const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
-    if (!demo || !plugins || !std::filesystem::exists(std::string(plugins) + "/libVelprocAx.so")) return false;
+    if (!test::PluginsBuilt({"Ax"})) return false;
     const uint16_t port = server.ListenTcp();
     server.Start();
-    home.Write("Velmar.ini", "[Hardware]\nModel=Ax\nMode=4\n[Save]\nAuto Name=-1\nPrefix=VM\n"
-                             "[Measurement Loop]\nPeriod=1\nUnit (s,m,h,d)=h\n"
-                             "[Comms]\nRemote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
-                                 std::to_string(port) + "\n");
-    std::filesystem::copy_file(std::filesystem::path(demo).parent_path() / "demo_ax.vms", home / "demo_ax.vms");
+    WriteSettingsAndDemo("Ax", 4, port, "demo_ax.vms",
+                         "[Save]\nAuto Name=-1\nPrefix=VM\n[Measurement Loop]\nPeriod=1\nUnit (s,m,h,d)=h\n");
     window = std::make_unique<frmMain>();
     setMainWindow(window.get());
     window->Form_Load(home / "demo_ax.vms");

@@ -67,6 +67,59 @@ TEST(BoxText, TheCutFallsBetweenCharacters) {
   EXPECT_EQ(shown.substr(dots + 3, 2), "\xC3\xA4");
 }
 
+// Each cut of a long line (kBoxLineLength) and of a long text of short lines
+// (kBoxTextLength) tried at every byte of a 2-, 3- and 4-byte character and of a CR LF:
+// the beginning kept ends before the character the cut falls in, the end kept begins after
+// it, and a character or line break the cut misses stays whole.
+TEST(BoxText, EveryCutInsideACharacterOrALineBreakMovesOutOfIt) {
+  struct Level {
+    const char* what;
+    size_t size;   // of the text
+    size_t limit;  // what it is shortened to
+    bool lines;    // short lines, so that only the whole text is cut
+  } levels[] = {{"one long line", 1000, kBoxLineLength, false}, {"many short lines", 4000, kBoxTextLength, true}};
+  struct Piece {
+    const char* what;
+    std::string bytes;
+    bool lineBreak;
+  } pieces[] = {{"2-byte character", "\xC3\xA4", false},      // ä
+                {"3-byte character", "\xE2\x82\xAC", false},  // €
+                {"4-byte character", "\xF0\x9F\x93\xA1", false},
+                {"CR LF", "\r\n", true}};
+  for (const Level& level : levels) {
+    // Where the middle is cut out when no character is in the way.
+    const size_t head = (level.limit - 3) / 2;
+    const size_t tail = level.size - (level.limit - 3 - head);
+    for (const Piece& piece : pieces) {
+      if (piece.lineBreak && !level.lines) continue;  // a line holds no line break
+      const size_t width = piece.bytes.size();
+      for (size_t offset = 0; offset <= width; ++offset) {
+        SCOPED_TRACE(std::string(level.what) + ", " + piece.what + ", cut " + std::to_string(offset) +
+                     " bytes into it");
+        // Filler, with a CR LF every 100 bytes well away from both cuts where lines are wanted.
+        std::string text(level.size, 'a');
+        if (level.lines) {
+          for (size_t at = 98; at + 2 <= level.size; at += 100) {
+            if (at + 10 > head && at < head + 10) continue;
+            if (at + 10 > tail && at < tail + 10) continue;
+            text.replace(at, 2, "\r\n");
+          }
+        }
+        const size_t first = head - offset, second = tail - offset;
+        text.replace(first, width, piece.bytes);
+        text.replace(second, width, piece.bytes);
+        const bool inside = offset > 0 && offset < width;
+        const size_t kept = inside ? first : head;
+        const size_t resumes = inside ? second + width : tail;
+        const std::string expected = text.substr(0, kept) + "..." + text.substr(resumes);
+        const std::string shown = BoxText(text);
+        EXPECT_EQ(shown, expected) << "kept " << shown.find("...") << " bytes, expected " << kept;
+        EXPECT_LE(shown.size(), level.limit);
+      }
+    }
+  }
+}
+
 TEST(MsgBox, TheHandlerIsHandedTheShortenedTextAndCaption) {
   std::vector<std::string> seen;
   ScopedMessageBoxHandler handler([&](const std::string& text, const std::string& caption, int) {

@@ -502,6 +502,52 @@ TEST_F(CxBinding, OnlineAndTheForwardersPassTheDriversStateAndErrorsOn) {
   EXPECT_FALSE(setup.Online());
 }
 
+// A stop requested while the receiver is identified: a firmware the receiver already
+// reported still captions the symbol-rate offset; the identity read the driver gave up on
+// the stop reports none, and the caption stays as the setup has it.
+TEST_F(CxBinding, AStopDuringTheIdentificationKeepsOnlyAFirmwareTheReceiverReported) {
+  struct Case {
+    const char* what;
+    bool test;            // IDriver.Test, else going on-line
+    const char* stopOn;   // the stop is requested as the receiver answers this
+    const char* caption;  // the setup's caption afterwards, from "Symbol Rate Offset (Hz)"
+  } cases[] = {
+      {"test, stop after the identity was read", true, "READ:INFO:DATA?", "Symbol Rate Offset (PPM)"},
+      {"test, stop after the standard was read", true, "SYST:MODE?", "Symbol Rate Offset (PPM)"},
+      {"on-line, stop as the identity is read", false, "*IDN?", "Symbol Rate Offset (Hz)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::FamilyProfile p = Profile(kP8 | kS7);
+    p.firmware = "4.49";
+    Use(p);
+    setup.Kor();
+    const std::string stopOn = c.stopOn;
+    auto port = std::make_shared<FakePort>(
+        [model = ModelRule(*rx), stopOn, this](const std::string& command) {
+          const auto reply = model(command);
+          if (command == stopOn) run.Stop();
+          return reply;
+        },
+        PortKind::Gpib);
+    farm.Next("Trasso.clsGPIB", port);
+    setup.setCaption(process::cx::MP_SRO, "Symbol Rate Offset (Hz)");
+    if (c.test) {
+      std::string identity, hardware;
+      VmModes mode = vmQAM;
+      driver().Test(identity, hardware, mode);
+      EXPECT_EQ(identity, "QADMON,KOR,100123/004,4.49");
+    } else {
+      setup.setOnline(true);
+      setup.setOnline(false);
+    }
+    EXPECT_TRUE(run.StopRequested());
+    EXPECT_GE(CountOf(port->sent(), c.stopOn), 1);
+    EXPECT_EQ(setup.Caption(process::cx::MP_SRO), c.caption);
+    run.Reset();
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // End to end: the plug-in created by identifier, the receiver simulator over TCP/IP.
 

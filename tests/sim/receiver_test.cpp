@@ -265,6 +265,41 @@ TEST(SimReceiver, HandlersAreRegisteredPerHeaderAndDirection) {
   EXPECT_EQ(params, (std::vector<std::string>{"1", "\"a,b\"", "3"}));
 }
 
+// A command's After hooks follow what its own handler answered: a refusal runs none and
+// queues its error; a value taken runs them, whatever else the receiver queues meanwhile
+// (here a warning beside a value it limited and took).
+TEST(SimReceiver, OnlyACommandItsHandlerRefusedSkipsItsAfterHooks) {
+  Receiver rx;
+  rx.On("TEST:SET", [](Receiver& r, const Command& cmd) -> Answer {
+    if (cmd.args == "BAD") return Answer::Refused(err::kIllegalValue, "Illegal parameter value");
+    if (cmd.args == "HIGH") r.PushError(err::kSettingsConflict, "Settings conflict;value limited");
+    r.setSetting(cmd.header, cmd.args);
+    return {};
+  });
+  int follows = 0;
+  rx.After("TEST:SET", [&follows](Receiver&, const Command&) { ++follows; });
+  const struct {
+    const char* line;
+    int follows;
+    const char* setting;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"TEST:SET 1", 1, "1", {}},
+      {"TEST:SET BAD", 0, "1", {"-224,\"Illegal parameter value\""}},
+      {"TEST:SET HIGH", 1, "HIGH", {"-221,\"Settings conflict;value limited\""}},
+      {"TEST:SET BAD;TEST:SET 2", 1, "2", {"-224,\"Illegal parameter value\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    rx.ClearErrors();
+    follows = 0;
+    rx.Process(c.line);
+    EXPECT_EQ(follows, c.follows);
+    EXPECT_EQ(rx.Setting("TEST:SET").value_or(""), c.setting);
+    EXPECT_EQ(rx.Errors(), c.errors);
+  }
+}
+
 TEST(SimReceiver, ScreenBufferIsADefiniteLengthBlock) {
   Receiver rx;
   EXPECT_EQ(rx.Query("READ:SCREEN:BUFFER?"), "0");
