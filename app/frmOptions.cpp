@@ -694,7 +694,7 @@ void frmOptions::cmdOK_Click() {
     return;
   }
   // The prefix goes into the names of files in the program folder: no folder part, no "."
-  // before the extension. It counts only while names are generated.
+  // before the extension. It is refused only while names are generated.
   const std::string prefix = txtPrefix->text().toStdString();
   if (optName[1]->isChecked() && SafeResultsPrefix(prefix) != prefix) {
     Refuse(std::string("File name prefix contains a character that is not allowed") + kCrLf + kCrLf +
@@ -707,7 +707,9 @@ void frmOptions::cmdOK_Click() {
   if (Options) {
     Options->AutoName = optName[1]->isChecked();
     Options->WarnIfExists = chkWarnIfExists->isChecked();
-    Options->Prefix = prefix;
+    // Typed while names were generated and kept when they are asked for: not refused, for
+    // the field can no longer take the focus, but kept as a plain name part all the same.
+    Options->Prefix = SafeResultsPrefix(prefix);
     // A fraction (pasted) rounds half to even; 32767.4 still fits.
     Options->LoopPeriod = rt::CInt(*period);
     const int unit = cmbPeriod->currentIndex();

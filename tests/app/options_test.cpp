@@ -341,6 +341,7 @@ TEST_F(Options, OkRefusesAPrefixThatIsNoPlainFileNamePartOnItsTab) {
   struct Case {
     std::string prefix;
     bool automatic, refused;
+    std::string kept = "";  // what is taken, when not the prefix as typed
   };
   for (const Case& c : std::vector<Case>{
            {"sub/VM", true, true},
@@ -354,7 +355,11 @@ TEST_F(Options, OkRefusesAPrefixThatIsNoPlainFileNamePartOnItsTab) {
            {"VM", true, false},
            {"", true, false},
            {"Site 2-\xc3\xa9_(a)", true, false},
-           {"V.M", false, false},  // not used while the name is asked for
+           // Not refused while the name is asked for (the field is disabled then), but what is
+           // kept is a plain name part: a resumed run whose backup names no file still
+           // generates its name.
+           {"V.M", false, false, "V_M"},
+           {"../out", false, false, "___out"},
        }) {
     boxes.clear();
     record.Prefix = "VM";
@@ -367,7 +372,7 @@ TEST_F(Options, OkRefusesAPrefixThatIsNoPlainFileNamePartOnItsTab) {
     if (!c.refused) {
       EXPECT_EQ(d->Tag, "OK") << where;
       EXPECT_TRUE(boxes.empty()) << where;
-      EXPECT_EQ(record.Prefix, c.prefix) << where;
+      EXPECT_EQ(record.Prefix, c.kept.empty() ? c.prefix : c.kept) << where;
       continue;
     }
     EXPECT_EQ(d->Tag, "") << "the dialog stays open: " << where;
