@@ -129,8 +129,8 @@ void frmMain::Form_Resize() {
   const double innerWidth = frame->width() * tx;
   const double h = frame->height() * ty - 90;
   if (h > 0) {
-    picMeasurement->setGeometry(TwipsToPixels(30, tx), TwipsToPixels(60, ty), std::max(0, TwipsToPixels(innerWidth - 60, tx)),
-                                TwipsToPixels(h, ty));
+    picMeasurement->setGeometry(TwipsToPixels(30, tx), TwipsToPixels(60, ty),
+                                std::max(0, TwipsToPixels(innerWidth - 60, tx)), TwipsToPixels(h, ty));
     picMeasurement->show();
   } else {
     picMeasurement->hide();
@@ -142,8 +142,8 @@ void frmMain::Form_Resize() {
   ProgressPlacement(windowState() & Qt::WindowMaximized, frameGeometry().width() * tx, mPanels[0]->width() * tx,
                     mPanels[1]->width() * tx, mPanels[2]->width() * tx, left, width);
   const double top = bar->height() * ty - 255;
-  prbProgress->setGeometry(TwipsToPixels(left, tx), std::max(0, TwipsToPixels(top, ty)), std::max(0, TwipsToPixels(width, tx)),
-                           TwipsToPixels(240, ty));
+  prbProgress->setGeometry(TwipsToPixels(left, tx), std::max(0, TwipsToPixels(top, ty)),
+                           std::max(0, TwipsToPixels(width, tx)), TwipsToPixels(240, ty));
   prbProgress->raise();
 }
 

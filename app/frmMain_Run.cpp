@@ -448,33 +448,31 @@ void frmMain::FaultWait(bool& faultSeen, bool& interruptLogged) {
 }
 
 bool frmMain::BackupStep(RunBackup& backup) {
-  if (!mobjSetup->IsBackup()) {
-    backup.Path = BackupFilePathFor(GetLongFilename(ProgramFolder()), mResultFileName);
-    // A file of that name that was there before the first backup is not the run's own.
-    if (!backup.Written) backup.ExistedBefore = std::filesystem::exists(std::filesystem::symlink_status(backup.Path));
-    bool ok = false;
-    std::string reason;
-    try {
-      ok = mobjSetup->Backup(clsApp().ProductName, VersionText(), Variant(backup.Path));
-    } catch (const VelError& e) {
-      reason = e.Description();
-    } catch (const std::exception& e) {
-      reason = e.what();
-    }
-    if (ok || (!backup.ExistedBefore && IsRegularFile(backup.Path))) backup.Written = true;
-    if (!ok) {
-      if (reason.empty()) reason = WriteFailureReason(backup.Path);
-      MsgBox("The run backup " + backup.Path + " cannot be written" + (reason.empty() ? "" : " (" + reason + ")") +
-                 "." + kCrLf + kCrLf + "Without it an interrupted run could not be resumed: the run ends.",
-             vbExclamation, clsApp().Title);
-      mobjRunState.Stop();
-      return false;
-    }
-    WriteResumeEntry(ExecutablePath(), backup.Path);
-    return true;
-  }
   // A resumed run writes no backup: the interrupted run's is in place, and its results file
   // was named when the run started (ResumedRunFiles).
+  if (mobjSetup->IsBackup()) return true;
+  backup.Path = BackupFilePathFor(GetLongFilename(ProgramFolder()), mResultFileName);
+  // A file of that name that was there before the first backup is not the run's own.
+  if (!backup.Written) backup.ExistedBefore = std::filesystem::exists(std::filesystem::symlink_status(backup.Path));
+  bool ok = false;
+  std::string reason;
+  try {
+    ok = mobjSetup->Backup(clsApp().ProductName, VersionText(), Variant(backup.Path));
+  } catch (const VelError& e) {
+    reason = e.Description();
+  } catch (const std::exception& e) {
+    reason = e.what();
+  }
+  if (ok || (!backup.ExistedBefore && IsRegularFile(backup.Path))) backup.Written = true;
+  if (!ok) {
+    if (reason.empty()) reason = WriteFailureReason(backup.Path);
+    MsgBox("The run backup " + backup.Path + " cannot be written" + (reason.empty() ? "" : " (" + reason + ")") +
+               "." + kCrLf + kCrLf + "Without it an interrupted run could not be resumed: the run ends.",
+           vbExclamation, clsApp().Title);
+    mobjRunState.Stop();
+    return false;
+  }
+  WriteResumeEntry(ExecutablePath(), backup.Path);
   return true;
 }
 

@@ -102,8 +102,7 @@ class Receiver {
   // so that state kept beside a setting can follow it: a measurement that the receiver
   // takes time over starts afresh when the receiver is retuned. A command the handler
   // refused (it answered Answer::Refused: a value out of range, a word not allowed) runs
-  // none.
-  // Hooks add up and outlive a later On() of the header.
+  // none. Hooks add up and outlive a later On() of the header.
   void After(const std::string& header, std::function<void(Receiver&, const Command&)> then);
   // Declares a setting with its value at reset; `allowed` (upper case, matched without
   // case) limits the values a command may write, others queueing -224.
