@@ -4,7 +4,10 @@
 // before it times out as any other lost reply does, and the next change goes through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 
 #include "driver/Ax/clsKorAx.h"
 #include "driver/Bx/clsKorBx.h"
@@ -18,30 +21,16 @@ namespace {
 
 // A family: its driver, the simulator's profile and the symbol rate of its channel (0:
 // the family tunes by frequency alone).
-struct AxTuning {
-  using Driver = driver::ax::clsKorAx;
-  static constexpr const char* kFamily = "Ax";
-  static constexpr double kSymbolRate = 6900000;
+template <size_t N>
+struct Family {
+  constexpr Family(const char (&name)[N]) { std::copy_n(name, N, text); }
+  char text[N];
 };
-struct BxTuning {
-  using Driver = driver::bx::clsKorBx;
-  static constexpr const char* kFamily = "Bx";
-  static constexpr double kSymbolRate = 0;
-};
-struct CxTuning {
-  using Driver = driver::cx::clsKorCx;
-  static constexpr const char* kFamily = "Cx";
-  static constexpr double kSymbolRate = 10762238;
-};
-struct DxTuning {
-  using Driver = driver::dx::clsKorDx;
-  static constexpr const char* kFamily = "Dx";
-  static constexpr double kSymbolRate = 6900000;
-};
-struct ExTuning {
-  using Driver = driver::ex::clsKorEx;
-  static constexpr const char* kFamily = "Ex";
-  static constexpr double kSymbolRate = 5360537;
+template <class D, Family F, int32_t Rate>
+struct Tuning {
+  using Driver = D;
+  static constexpr const char* kFamily = F.text;
+  static constexpr double kSymbolRate = Rate;
 };
 
 // The channel tuned as the process tunes it: the frequency, then the symbol rate.
@@ -60,7 +49,12 @@ class LostReplyAfterTuning : public OnSimulator<typename F::Driver> {
   LostReplyAfterTuning() : OnSimulator<typename F::Driver>(F::kFamily) {}
 };
 
-using Families = ::testing::Types<AxTuning, BxTuning, CxTuning, DxTuning, ExTuning>;
+struct Ax : Tuning<driver::ax::clsKorAx, "Ax", 6900000> {};
+struct Bx : Tuning<driver::bx::clsKorBx, "Bx", 0> {};
+struct Cx : Tuning<driver::cx::clsKorCx, "Cx", 10762238> {};
+struct Dx : Tuning<driver::dx::clsKorDx, "Dx", 6900000> {};
+struct Ex : Tuning<driver::ex::clsKorEx, "Ex", 5360537> {};
+using Families = ::testing::Types<Ax, Bx, Cx, Dx, Ex>;
 TYPED_TEST_SUITE(LostReplyAfterTuning, Families);
 
 TYPED_TEST(LostReplyAfterTuning, TimesOutAsAnyLostReplyAndLeavesTheLinkAsItWas) {
