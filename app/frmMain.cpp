@@ -413,12 +413,16 @@ bool frmMain::CreateProcessObjects(bool blnRebuild) {
     ReportBindingError(model, ve ? ve->Description() : e.what());
     return false;
   }
+  // New objects of the bound family go on with the bound driver's connection settings,
+  // as the user last chose them: the settings file may not have taken them (a program
+  // folder that cannot be written). Another family's driver reads them from the file.
+  const std::shared_ptr<IDriver> previous = HasProcessObjects() && model == mBoundModel ? mobjDriver : nullptr;
   // The old support object goes first, then the old setup object's references.
   mobjSupport = std::move(support);
   mobjSetup = std::move(setup);
   mobjMeasure = std::move(measure);
   mobjDriver = std::move(driver);
-  FinishBinding(blnRebuild);
+  FinishBinding(blnRebuild, previous ? previous->Settings() : nullptr);
   return HasProcessObjects();
 }
 
@@ -442,7 +446,7 @@ bool frmMain::BindProcessObjects(bool blnRebuild) {
   return HasProcessObjects();
 }
 
-void frmMain::FinishBinding(bool blnRebuild) {
+void frmMain::FinishBinding(bool blnRebuild, const std::shared_ptr<IOmnivalNode>& comms) {
   const std::string model = Options().Model;
   try {
     mobjSetup->setMode(static_cast<VmModes>(Options().Mode));
@@ -450,7 +454,10 @@ void frmMain::FinishBinding(bool blnRebuild) {
     if (mobjMeasure)
       mobjMeasure->setParent(std::shared_ptr<ICallBack>(std::shared_ptr<void>(), static_cast<ICallBack*>(this)));
     SetCaption(mobjSetup->FileTitle());
-    ReadSettings(SS_COMMS);
+    if (comms)
+      CopyComms(comms, mobjDriver->Settings());
+    else
+      ReadSettings(SS_COMMS);
     if (mobjMeasure) mobjMeasure->ResetMeasurement();
   } catch (const std::exception& e) {
     // A plug-in that fails its first calls is no usable binding.

@@ -1,5 +1,7 @@
 #include "app/modSettings.h"
 
+#include <functional>
+
 #include "app/clsApp.h"
 #include "app/modResultsName.h"
 #include "platform/com/ProgramFolder.h"
@@ -68,10 +70,10 @@ bool TrySet(const std::shared_ptr<IOmnivalNode>& node, const std::string& value)
   }
 }
 
-void ReadComms(clsIniFile& ini, const std::shared_ptr<IOmnivalNode>& tree) {
-  ini.setSectionName("Comms");
+// Sets each connection setting of the driver's tree to the value `valueOf` gives for it.
+void SetComms(const std::shared_ptr<IOmnivalNode>& tree, const std::function<std::string(const CommsKey&)>& valueOf) {
   for (const CommsKey& c : kComms) {
-    std::string value = ini.GetString(c.key, c.defaultValue);
+    std::string value = valueOf(c);
     auto node = tree->Find(c.node);
     if (!node) continue;
     const std::string key = c.key;
@@ -83,6 +85,11 @@ void ReadComms(clsIniFile& ini, const std::shared_ptr<IOmnivalNode>& tree) {
         key == "Comm Port" ? node->List().substr(0, node->List().find('=')) : std::string(c.defaultValue);
     TrySet(node, fallback);
   }
+}
+
+void ReadComms(clsIniFile& ini, const std::shared_ptr<IOmnivalNode>& tree) {
+  ini.setSectionName("Comms");
+  SetComms(tree, [&](const CommsKey& c) { return ini.GetString(c.key, c.defaultValue); });
 }
 
 void ReadLayout(clsIniFile& ini, WindowPlacement& w, bool& xAxisIsFrequency, double screenWidth,
@@ -168,6 +175,13 @@ void WriteSettingsFile(int32_t flags, const ProgramSettings& s,
     ini.PutTF("Remote Control Messages", o.LogRemoteControlMessages);
     ini.PutTF("Clear Log Files", o.ClearLogFiles);
   }
+}
+
+void CopyComms(const std::shared_ptr<IOmnivalNode>& from, const std::shared_ptr<IOmnivalNode>& to) {
+  SetComms(to, [&](const CommsKey& c) {
+    auto node = from->Find(c.node);
+    return node ? node->Value().ToString() : std::string(c.defaultValue);
+  });
 }
 
 void ReadSettingsFile(int32_t flags, ProgramSettings& s,

@@ -60,4 +60,9 @@ void ReadSettingsFile(int32_t flags, ProgramSettings& settings,
                       const std::shared_ptr<IOmnivalNode>& driverSettings, double screenWidth,
                       double screenHeight);
 
+// Gives the driver's settings tree `to` the connection settings of `from` (another
+// driver of the same family), by the rules of a read: a value `to` refuses (a serial port
+// this computer no longer offers) becomes what the read would make of it.
+void CopyComms(const std::shared_ptr<IOmnivalNode>& from, const std::shared_ptr<IOmnivalNode>& to);
+
 }  // namespace vel

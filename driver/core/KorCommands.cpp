@@ -146,6 +146,11 @@ void KorDriver::ClearErrorQueue() {
 }
 
 std::string KorDriver::ReadErrorQueue() {
+  // The queue is read under the connection's own time-out: a longer one set for a command
+  // (a reset, a change of measurement mode) is that command's alone, and a receiver that
+  // does not answer this query would otherwise hold the program for as long.
+  std::optional<ScopedTimeout> own;
+  if (msngOwnTimeout >= 0 && HasPort() && Port().Timeout() != msngOwnTimeout) own.emplace(*this, msngOwnTimeout);
   std::string reply;
   LogMessage(6, "SYST:ERR?", "");
   // Only a busy link is worth another try here: a time-out while reading the queue

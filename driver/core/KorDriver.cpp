@@ -242,10 +242,14 @@ KorDriver::ScopedTimeout::ScopedTimeout(KorDriver& driver, float seconds) : mDri
   const float current = port.Timeout();
   port.setTimeout(seconds);
   msngSaved = current;
+  msngOuterOwn = driver.msngOwnTimeout;
+  if (msngOuterOwn < 0) driver.msngOwnTimeout = current;
 }
 
 KorDriver::ScopedTimeout::~ScopedTimeout() {
-  if (msngSaved == -1 || !mDriver.mobjPort) return;
+  if (msngSaved == -1) return;
+  mDriver.msngOwnTimeout = msngOuterOwn;
+  if (!mDriver.mobjPort) return;
   try {
     mDriver.mobjPort->setTimeout(msngSaved);
   } catch (...) {

@@ -172,6 +172,7 @@ class KorDriver : public ComObject, public IDriverSetup {
 
   // The transport's time-out, remembered and set for one command; put back when the
   // object ends (also while an error unwinds, before the handler reads the error queue).
+  // The error queue read before the command goes out keeps the connection's own.
   class ScopedTimeout {
    public:
     ScopedTimeout(KorDriver& driver, float seconds);
@@ -182,6 +183,7 @@ class KorDriver : public ComObject, public IDriverSetup {
    private:
     KorDriver& mDriver;
     float msngSaved = -1;
+    float msngOuterOwn = -1;  // the driver's msngOwnTimeout before this one
   };
 
   // Text of a settings item under "General" ("Remote Control", "RS232.Baud Rate").
@@ -235,6 +237,9 @@ class KorDriver : public ComObject, public IDriverSetup {
   [[noreturn]] void Fail(const driver::PropertySpec& p, driver::Direction direction, const VelError& e,
                          const std::function<void()>& cleanup);
   int mintArmedDepth = 0;
+  // The connection's own time-out while a ScopedTimeout holds a longer one for a
+  // command; -1 when none does.
+  float msngOwnTimeout = -1;
   // The class part of the held port's identifier ("clsEthernet").
   std::string mstrPortClass;
   // The get steps of every result type; `convert` turns the value text (and the reply

@@ -172,6 +172,8 @@ std::shared_ptr<Doc> ParseDoc(std::string_view bytes) {
     firstBreak = false;
     start = i + (crlf ? 2 : 1);
   }
+  // A cached parse holds no room for lines it will never get.
+  doc->lines.shrink_to_fit();
   doc->Reindex();
   return doc;
 }
@@ -190,36 +192,76 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
+// The memory a parse holds, as the cache reckons it: the lines, their texts, the
+// section index and its hash maps, each allocation with the allocator's own overhead.
+constexpr size_t kAllocation = 16;
+
+size_t TextBytes(const std::string& s) {
+  static const size_t kInline = std::string().capacity();
+  return s.capacity() > kInline ? s.capacity() + 1 + kAllocation : 0;
+}
+
+size_t IndexBytes(const std::unordered_map<std::string, size_t>& map) {
+  // A node: the pair, the link to the next node and the cached hash.
+  constexpr size_t kNode = sizeof(std::pair<const std::string, size_t>) + 2 * sizeof(void*) + kAllocation;
+  size_t n = map.bucket_count() * sizeof(void*) + kAllocation;
+  for (const auto& [key, line] : map) n += kNode + TextBytes(key);
+  return n;
+}
+
+size_t Footprint(const Doc& doc) {
+  size_t n = sizeof(Doc) + doc.lines.capacity() * sizeof(Line) + doc.sections.capacity() * sizeof(Section) +
+             2 * kAllocation + IndexBytes(doc.firstNamed);
+  for (const Line& l : doc.lines) n += TextBytes(l.text);
+  for (const Section& sec : doc.sections) n += IndexBytes(sec.keys);
+  return n;
+}
+
 struct CacheEntry {
   FileId id;
   std::shared_ptr<Doc> doc;
   uint64_t used = 0;
+  size_t bytes = 0;
 };
-
-constexpr size_t kCacheFiles = 64;
 
 std::mutex gMutex;  // guards the cache, the hook and every read-modify-write
 std::unordered_map<std::string, CacheEntry> gCache;
+size_t gCacheBytes = 0;  // the sum of the entries' bytes
 uint64_t gTick = 0;
 ProfileWriteHook gHook;
 
 enum class LoadStatus { kOk, kMissing, kUnreadable };
 
+void Forget(const std::string& path) {
+  auto it = gCache.find(path);
+  if (it == gCache.end()) return;
+  gCacheBytes -= it->second.bytes;
+  gCache.erase(it);
+}
+
+// Keeps the parse for its path while it fits: the least recently used parses make room,
+// by count and by size; one larger than the whole budget is not kept (the file is read
+// again at its next use).
 void Remember(const std::string& path, const FileId& id, std::shared_ptr<Doc> doc) {
-  if (gCache.size() >= kCacheFiles && !gCache.count(path)) {
+  Forget(path);
+  const size_t bytes = Footprint(*doc);
+  if (bytes > kProfileCacheBytes) return;
+  while (!gCache.empty() && (gCache.size() >= kProfileCacheFiles || gCacheBytes + bytes > kProfileCacheBytes)) {
     auto oldest = gCache.begin();
     for (auto it = gCache.begin(); it != gCache.end(); ++it)
       if (it->second.used < oldest->second.used) oldest = it;
+    gCacheBytes -= oldest->second.bytes;
     gCache.erase(oldest);
   }
-  gCache[path] = CacheEntry{id, std::move(doc), ++gTick};
+  gCache.emplace(path, CacheEntry{id, std::move(doc), ++gTick, bytes});
+  gCacheBytes += bytes;
 }
 
 // The parsed file, from the cache while the file is unchanged. Call with gMutex held.
 LoadStatus Load(const std::string& path, std::shared_ptr<Doc>& doc, struct stat* info = nullptr) {
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0) {
-    gCache.erase(path);
+    Forget(path);
     return (errno == ENOENT || errno == ENOTDIR) ? LoadStatus::kMissing : LoadStatus::kUnreadable;
   }
   if (info) *info = st;
@@ -231,7 +273,7 @@ LoadStatus Load(const std::string& path, std::shared_ptr<Doc>& doc, struct stat*
   }
   std::string bytes;
   if (!ReadFileBytes(path, bytes, &st)) {
-    gCache.erase(path);
+    Forget(path);
     return errno == ENOENT ? LoadStatus::kMissing : LoadStatus::kUnreadable;
   }
   if (info) *info = st;
@@ -390,7 +432,7 @@ bool OpenForWrite(const std::string& file, std::string& target, std::shared_ptr<
 bool Store(const std::string& target, std::shared_ptr<Doc> doc, const struct stat* old) {
   FileId id;
   if (!AtomicReplace(target, doc->Serialize(), old, id)) {
-    gCache.erase(target);
+    Forget(target);
     return false;
   }
   Remember(target, id, std::move(doc));
@@ -503,7 +545,7 @@ bool WritePrivateProfileString(const std::optional<std::string>& section,
                                const std::optional<std::string>& value, const std::string& file) {
   std::lock_guard<std::mutex> lock(gMutex);
   if (!section && !key && !value) {
-    gCache.erase(file);
+    Forget(file);
     return true;
   }
   if (!section) return false;
@@ -529,6 +571,17 @@ bool WritePrivateProfileString(const std::optional<std::string>& section,
 }
 
 std::string GetWindowsDirectory() { return ProgramFolder(); }
+
+size_t ProfileCacheBytes(const std::string& file) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  auto it = gCache.find(file);
+  return it == gCache.end() ? 0 : it->second.bytes;
+}
+
+size_t ProfileCacheBytes() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  return gCacheBytes;
+}
 
 void SetProfileWriteHook(ProfileWriteHook hook) {
   std::lock_guard<std::mutex> lock(gMutex);

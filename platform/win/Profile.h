@@ -20,7 +20,9 @@
 // Every write replaces the whole file atomically: the new contents go to a temporary
 // file in the same folder, are flushed to disk and renamed over the old file, so a crash
 // or a full disk leaves the old file or the new one, never a torn one. Parsed files are
-// cached per path until the file's modification time, size or identity changes.
+// cached per path until the file's modification time, size or identity changes; the
+// cache holds at most kProfileCacheFiles parses and kProfileCacheBytes of memory, the
+// least recently used making room, and never a parse larger than that budget.
 //
 // Texts longer than a call's buffer size are cut to size - 1 characters, as the Windows
 // buffers cut them. All functions are safe to call from any thread.
@@ -104,6 +106,16 @@ class ProfileBatch {
   struct Impl;
   std::unique_ptr<Impl> mImpl;
 };
+
+// The bounds of the cache of parsed files: how many, and how much memory (as the cache
+// reckons a parse: its lines, texts and index; a file takes several times its size).
+constexpr size_t kProfileCacheFiles = 64;
+constexpr size_t kProfileCacheBytes = size_t{32} << 20;
+
+// The memory the cache reckons for the parse of `file` (0 when none is kept), and for
+// all it keeps.
+size_t ProfileCacheBytes(const std::string& file);
+size_t ProfileCacheBytes();
 
 // The folder that stands in for the Windows folder, home of the system-wide WIN.INI:
 // the program's folder (ProgramFolder(), which VELMAR_HOME replaces).

@@ -123,7 +123,7 @@ class AppFixture : public ::testing::Test {
   // The program's settings bound to `model` and `mode`, holding `sections` and naming the
   // receiver at 127.0.0.1:`port` over TCP/IP, and the demo setup `demo` in the program folder.
   void WriteSettingsAndDemo(const std::string& model, int mode, uint16_t port, const std::string& demo,
-                            const std::string& sections = "[Options]\nAutoName=1\n") {
+                            const std::string& sections = "[Save]\nAuto Name=-1\n") {
     home.Write("Velmar.ini", "[Hardware]\nModel=" + model + "\nMode=" + std::to_string(mode) + "\n" + sections +
                                  "[Comms]\nRemote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
                                  std::to_string(port) + "\n");

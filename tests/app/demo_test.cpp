@@ -134,16 +134,12 @@ TEST_P(Demo, PassesTheHardwareCheckConfiguresTheReceiverAndFillsEverySelectedCel
 }
 
 // Each demo is the file the program writes for its setup, in the program's encoding of
-// setup files (Windows-1252): saved as a new file, it comes out the same but for the line
-// ends, which a new file gets as CR LF and a rewritten one keeps as they were.
+// setup files (Windows-1252) and with its CR LF line ends: saved as a new file, it comes
+// out byte for byte the same.
 TEST_P(Demo, IsTheSetupFileTheProgramWritesForIt) {
   const DemoRow& row = GetParam();
   if (!test::PluginsBuilt({row.family})) GTEST_SKIP() << "the family " << row.family << " plug-in is not built";
   WriteSettingsAndDemo(row.family, row.mode, 5025, row.file);  // no receiver is asked
-  auto lf = [](std::string text) {
-    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
-    return text;
-  };
   frmMain w;
   setMainWindow(&w);
   w.Form_Load(home / row.file);
@@ -151,7 +147,7 @@ TEST_P(Demo, IsTheSetupFileTheProgramWritesForIt) {
   fileAnswers.push_back(home / "saved.vms");
   ASSERT_TRUE(w.SaveSetupAs());
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
-  EXPECT_EQ(lf(home.Read("saved.vms")), lf(home.Read(row.file)));
+  EXPECT_EQ(home.Read("saved.vms"), home.Read(row.file));
   setMainWindow(nullptr);
 }
 

@@ -165,7 +165,7 @@ class RemoteClient(unittest.TestCase):
         the setup's path."""
         port = self.start_korsim()
         with open(os.path.join(self.home, "Velmar.ini"), "w") as f:
-            f.write("[Hardware]\nModel=Cx\nMode=14\n[Options]\nAutoName=1\n[Comms]\n"
+            f.write("[Hardware]\nModel=Cx\nMode=14\n[Save]\nAuto Name=-1\n[Comms]\n"
                     "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=%d\n" % port)
         setup = os.path.join(self.home, "quick.vms")
         # Setup files are Windows-1252, as the program writes them.

@@ -161,7 +161,7 @@ class Remote : public test::AppFixture {
 
   void SetUp() override {
     if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
-    home.Write("Velmar.ini", "[Hardware]\nModel=Cx\nMode=14\n[Options]\nAutoName=1\n");
+    home.Write("Velmar.ini", "[Hardware]\nModel=Cx\nMode=14\n[Save]\nAuto Name=-1\n");
     window = std::make_unique<frmMain>();
     window->Form_Load(SetupFile("site.vms", "Cx", 14, "Velmar", "2.01", 3));
     setMainWindow(window.get());

@@ -228,6 +228,65 @@ TEST(Profile, SeesChangesMadeBehindItsBack) {
   EXPECT_EQ(GetPrivateProfileString("S", "k", "gone", file), "gone");
 }
 
+// A setup file of `channels` channels in the layout the plug-ins write.
+std::string SetupOf(int channels) {
+  std::string text = "[Frequency List]\nCount=" + std::to_string(channels) + "\n";
+  for (int i = 1; i <= channels; ++i) {
+    const std::string n = std::to_string(i);
+    text += "Frequency   " + n + "=474.0000000\nSymbol Rate " + n + "=6.9000000\n";
+  }
+  return text;
+}
+
+TEST(Profile, BoundsItsCacheBySizeAsWellAsByCount) {
+  TempFolder dir;
+  const std::string settings = dir / "Velmar.ini";
+  dir.Write("Velmar.ini", "[Hardware]\nModel=Cx\n");
+  EXPECT_EQ(GetPrivateProfileString("Hardware", "Model", "", settings), "Cx");
+  const size_t settingsBytes = ProfileCacheBytes(settings);
+  EXPECT_GT(settingsBytes, 0u);
+
+  // What a channel costs the cache, from a sample.
+  dir.Write("sample.vms", SetupOf(20000));
+  EXPECT_EQ(GetPrivateProfileString("Frequency List", "Count", "", dir / "sample.vms"), "20000");
+  const double perChannel = static_cast<double>(ProfileCacheBytes(dir / "sample.vms")) / 20000;
+  ASSERT_GT(perChannel, 0);
+  auto channelsFor = [&](double share) { return static_cast<int>(share * kProfileCacheBytes / perChannel); };
+
+  // A file larger than the whole budget is read, but neither kept nor let displace others.
+  const std::string huge = dir / "huge.vms";
+  dir.Write("huge.vms", SetupOf(channelsFor(1.2)));
+  EXPECT_EQ(GetPrivateProfileString("Frequency List", "Symbol Rate 7", "", huge), "6.9000000");
+  EXPECT_EQ(ProfileCacheBytes(huge), 0u);
+  EXPECT_EQ(ProfileCacheBytes(settings), settingsBytes);
+
+  // Large files that fit are kept while together they fit; the least recently used make
+  // room. The settings file, read between them, stays.
+  const std::string large[] = {dir / "a.vms", dir / "b.vms", dir / "c.vms"};
+  for (const std::string& file : large) {
+    SCOPED_TRACE(file);
+    dir.Write(file.substr(file.rfind('/') + 1), SetupOf(channelsFor(0.45)));
+    EXPECT_EQ(GetPrivateProfileString("Frequency List", "Frequency   3", "", file), "474.0000000");
+    EXPECT_GT(ProfileCacheBytes(file), kProfileCacheBytes / 4);
+    EXPECT_LE(ProfileCacheBytes(), kProfileCacheBytes);
+    EXPECT_EQ(GetPrivateProfileString("Hardware", "Model", "", settings), "Cx");
+    EXPECT_EQ(ProfileCacheBytes(settings), settingsBytes);
+  }
+  EXPECT_EQ(ProfileCacheBytes(large[0]), 0u);
+
+  // The reckoning follows a parse that a write replaces and a file that is gone.
+  const size_t others = ProfileCacheBytes() - ProfileCacheBytes(large[2]);
+  EXPECT_TRUE(WritePrivateProfileString("Frequency List", "Count", "12345", large[2]));
+  EXPECT_GT(ProfileCacheBytes(large[2]), 0u);
+  EXPECT_EQ(ProfileCacheBytes() - ProfileCacheBytes(large[2]), others);
+  const size_t before = ProfileCacheBytes();
+  const size_t gone = ProfileCacheBytes(large[1]);
+  ASSERT_GT(gone, 0u);
+  std::filesystem::remove(large[1]);
+  EXPECT_EQ(GetPrivateProfileString("Frequency List", "Count", "none", large[1]), "none");
+  EXPECT_EQ(ProfileCacheBytes(), before - gone);
+}
+
 // ---- a save that does not complete leaves the old file whole ----
 
 class ProfileFault : public ::testing::Test {

@@ -248,11 +248,12 @@ TEST_F(Engine, FailureWordingsAndNumbers) {
 }
 
 TEST_F(Engine, TheTimeOutIsPutBackOnEveryPath) {
-  // Success: the command goes out at 10 s, then 5 s again and the 10 s wait.
+  // Success: the error queue is read at the connection's 5 s, the command goes out at
+  // 10 s, then 5 s again and the 10 s wait.
   auto port = Attach({kErrOk, {"SYST:MODE ATSC", std::nullopt}});
   port->setTimeout(5);
   driver.Let(kMode, 14);
-  EXPECT_EQ(port->timeouts(), (std::vector<float>{10, 10}));
+  EXPECT_EQ(port->timeouts(), (std::vector<float>{5, 10}));
   EXPECT_FLOAT_EQ(port->Timeout(), 5);
   EXPECT_DOUBLE_EQ(clock->Waited(), 10);
   // Failure: back to 5 s before the handler reads the receiver's error text.
@@ -261,16 +262,18 @@ TEST_F(Engine, TheTimeOutIsPutBackOnEveryPath) {
   clock->ResetWaited();
   VelError e = Expect([&] { driver.Let(kMode, 14); });
   EXPECT_EQ(e.Description(), "Let Mode failed.  Error : -1,\"x\"");
-  EXPECT_EQ(port->timeouts(), (std::vector<float>{10, 10, 5}));
+  EXPECT_EQ(port->timeouts(), (std::vector<float>{5, 10, 5}));
   EXPECT_FLOAT_EQ(port->Timeout(), 5);
   EXPECT_DOUBLE_EQ(clock->Waited(), 0);  // no wait after a failed command
-  // Each member's own settling wait.
+  // Each member's own settling wait; only the commands take the 100 s.
   port = Attach({kErrOk, {"SENS:ATSC:MEAS SP_2", std::nullopt}, kErrOk, {"SENS:ATSC:MEAS CCDF", std::nullopt}});
+  port->setTimeout(5);
   driver.Let(kMeasureMode, 3);
   EXPECT_DOUBLE_EQ(clock->Waited(), 10);
   driver.Let(kMeasureMode, 2);
   EXPECT_DOUBLE_EQ(clock->Waited(), 10);
-  EXPECT_EQ(port->timeouts(), (std::vector<float>{100, 100, 100, 100}));
+  EXPECT_EQ(port->timeouts(), (std::vector<float>{5, 100, 5, 100}));
+  EXPECT_FLOAT_EQ(port->Timeout(), 5);
 }
 
 TEST_F(Engine, GetsMapRepliesToMembers) {

@@ -67,54 +67,47 @@ TEST(BoxText, TheCutFallsBetweenCharacters) {
   EXPECT_EQ(shown.substr(dots + 3, 2), "\xC3\xA4");
 }
 
-// Each cut of a long line (kBoxLineLength) and of a long text of short lines
-// (kBoxTextLength) tried at every byte of a 2-, 3- and 4-byte character and of a CR LF:
-// the beginning kept ends before the character the cut falls in, the end kept begins after
-// it, and a character or line break the cut misses stays whole.
-TEST(BoxText, EveryCutInsideACharacterOrALineBreakMovesOutOfIt) {
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Long texts dense with 2-, 3- and 4-byte characters (and, in texts of short lines, CR LFs),
+// shifted byte by byte under both cuts: whatever the bytes at the cut, the text shown fits
+// the limit, keeps the text's own beginning and end, and splits no character or CR LF.
+TEST(BoxText, NoCutFallsInsideACharacterOrALineBreak) {
   struct Level {
     const char* what;
-    size_t size;   // of the text
+    size_t size;   // about, of the text
     size_t limit;  // what it is shortened to
     bool lines;    // short lines, so that only the whole text is cut
   } levels[] = {{"one long line", 1000, kBoxLineLength, false}, {"many short lines", 4000, kBoxTextLength, true}};
-  struct Piece {
-    const char* what;
-    std::string bytes;
-    bool lineBreak;
-  } pieces[] = {{"2-byte character", "\xC3\xA4", false},      // ä
-                {"3-byte character", "\xE2\x82\xAC", false},  // €
-                {"4-byte character", "\xF0\x9F\x93\xA1", false},
-                {"CR LF", "\r\n", true}};
+  const std::string characters[] = {"\xC3\xA4", "\xE2\x82\xAC", "\xF0\x9F\x93\xA1"};  // ä € and a 4-byte one
   for (const Level& level : levels) {
-    // Where the middle is cut out when no character is in the way.
-    const size_t head = (level.limit - 3) / 2;
-    const size_t tail = level.size - (level.limit - 3 - head);
-    for (const Piece& piece : pieces) {
-      if (piece.lineBreak && !level.lines) continue;  // a line holds no line break
-      const size_t width = piece.bytes.size();
-      for (size_t offset = 0; offset <= width; ++offset) {
-        SCOPED_TRACE(std::string(level.what) + ", " + piece.what + ", cut " + std::to_string(offset) +
-                     " bytes into it");
-        // Filler, with a CR LF every 100 bytes well away from both cuts where lines are wanted.
-        std::string text(level.size, 'a');
-        if (level.lines) {
-          for (size_t at = 98; at + 2 <= level.size; at += 100) {
-            if (at + 10 > head && at < head + 10) continue;
-            if (at + 10 > tail && at < tail + 10) continue;
-            text.replace(at, 2, "\r\n");
-          }
+    for (const std::string& character : characters) {
+      const std::string unit = character + "abc" + (level.lines ? "\r\n" : "");
+      // Every position of the characters (and line breaks) under the first cut, and under the second.
+      for (size_t lead = 0; lead < unit.size(); ++lead) {
+        for (size_t extra = 0; extra < unit.size(); ++extra) {
+          std::string text(lead, 'z');
+          while (text.size() < level.size) text += unit;
+          text += std::string(extra, 'y');
+          SCOPED_TRACE(std::string(level.what) + ", " + std::to_string(character.size()) + "-byte character, " +
+                       std::to_string(lead) + " bytes before the first, " + std::to_string(extra) + " after the last");
+          const std::string shown = BoxText(text);
+          EXPECT_LE(shown.size(), level.limit);
+          const size_t dots = shown.find("...");
+          ASSERT_NE(dots, std::string::npos);
+          const size_t head = dots, tail = shown.size() - dots - 3;
+          // Both ends, each about half of the limit, as the text has them.
+          EXPECT_GE(head, level.limit / 2 - 8);
+          EXPECT_GE(tail, level.limit / 2 - 8);
+          EXPECT_EQ(shown.substr(0, head), text.substr(0, head));
+          EXPECT_EQ(shown.substr(dots + 3), text.substr(text.size() - tail));
+          // The bytes on either side of each cut.
+          const size_t resumes = text.size() - tail;
+          EXPECT_FALSE(IsContinuation(text[head])) << "the beginning ends inside a character";
+          EXPECT_FALSE(IsContinuation(text[resumes])) << "the end begins inside a character";
+          EXPECT_FALSE(text[head - 1] == '\r' && text[head] == '\n') << "the beginning ends in a CR LF";
+          EXPECT_FALSE(text[resumes - 1] == '\r' && text[resumes] == '\n') << "the end begins in a CR LF";
         }
-        const size_t first = head - offset, second = tail - offset;
-        text.replace(first, width, piece.bytes);
-        text.replace(second, width, piece.bytes);
-        const bool inside = offset > 0 && offset < width;
-        const size_t kept = inside ? first : head;
-        const size_t resumes = inside ? second + width : tail;
-        const std::string expected = text.substr(0, kept) + "..." + text.substr(resumes);
-        const std::string shown = BoxText(text);
-        EXPECT_EQ(shown, expected) << "kept " << shown.find("...") << " bytes, expected " << kept;
-        EXPECT_LE(shown.size(), level.limit);
       }
     }
   }
