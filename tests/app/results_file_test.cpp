@@ -4,11 +4,13 @@
 // names.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/RemoteControl.h"
@@ -124,6 +126,17 @@ class AutoNamedResults : public test::AppFixture {
     EXPECT_EQ(resumed.substr(0, before.size()), before) << "appended to";
     EXPECT_EQ(Count(resumed, "22.3"), 4u) << resumed;
     EXPECT_EQ(Count(resumed, "\"Input Route\""), 1u) << "no second header";
+  }
+
+  // Whether the receiver is back in local: the driver's last line may still be on its way
+  // to the simulator's thread when the scan has ended, so this waits for it (10 s at most).
+  bool BackToLocal() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (rx.Query("SIM:REMOTE?") != "0") {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
   }
 
   test::ScopedEnv config{"XDG_CONFIG_HOME", home / "config"};  // where the resume entry goes
@@ -366,7 +379,7 @@ TEST_F(AutoNamedResults, APrefixTooLongForItsNamesIsCutSoThatARunAndASnapshotWor
     EXPECT_EQ(Count(Read(window->ResultFileTitle()), "11.7"), 4u);
     EXPECT_EQ(window->StatusPanel(1), "Measurement complete");
     EXPECT_EQ(std::make_shared<RemoteControl>()->ScanState(), RCRS_STOPPED);
-    EXPECT_EQ(rx.Query("SIM:REMOTE?"), "0") << "the receiver put back to local";
+    EXPECT_TRUE(BackToLocal()) << "the receiver put back to local";
     EXPECT_TRUE(window->RunItem()->isEnabled());
     EXPECT_TRUE(window->SnapshotItem()->isEnabled());
     EXPECT_FALSE(fs::exists(entry)) << "the run's end removes its backup";
@@ -396,7 +409,7 @@ TEST_F(AutoNamedResults, AChosenNameWhoseBackupCannotBeNamedEndsTheRunAsABackupT
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].text.find("cannot be written (File name too long)."), std::string::npos) << boxes[0].text;
   EXPECT_EQ(std::make_shared<RemoteControl>()->ScanState(), RCRS_STOPPED);
-  EXPECT_EQ(rx.Query("SIM:REMOTE?"), "0") << "the receiver put back to local";
+  EXPECT_TRUE(BackToLocal()) << "the receiver put back to local";
   EXPECT_TRUE(window->RunItem()->isEnabled());
   EXPECT_EQ(Count(home.Read(std::string(248, 'r') + ".csv"), "11.7"), 0u) << "no pass measured";
   EXPECT_EQ(ReadResumeBackupPath(), "");
