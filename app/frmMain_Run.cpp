@@ -491,12 +491,12 @@ bool frmMain::ResumedRunFiles(RunBackup& backup) {
   // backup and results file.
   return NameStep([&] {
     if (!mLoadedSetupFile.empty()) {
-      const std::string rebuilt = ResultFileFromBackup(ProgramFolder(), mLoadedSetupFile);
-      // Written by the interrupted run: this run removes it when it finishes. A copy opened
-      // from elsewhere stays as it is.
-      backup.Path = BackupFilePathFor(GetLongFilename(ProgramFolder()), rebuilt);
+      // The program folder's file of the opened backup's name, written by the interrupted
+      // run: this run removes it when it finishes. A copy opened from elsewhere stays as it is.
+      backup.Path =
+          GetLongFilename(ProgramFolder()) + "/" + std::filesystem::path(mLoadedSetupFile).filename().string();
       backup.Written = true;
-      mResultFileName = ExistingResultFile(rebuilt);
+      mResultFileName = ExistingResultFile(ResultFileFromBackup(ProgramFolder(), mLoadedSetupFile));
     } else {
       // A backup that came from no file names no results file: the run takes a name of its
       // own rather than one left from an earlier snapshot or run of this window.
