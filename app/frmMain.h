@@ -302,9 +302,13 @@ class frmMain : public QMainWindow, public ICallBack {
   void Countdown(double endTime, const std::string& prefix);
   // False when a new run's backup could not be written (shown to the user; a stop is requested).
   bool BackupStep(RunBackup& backup);
-  // A resumed run's backup and results file: the backup this window opened and the results
-  // file it names, whatever the resume entry names.
-  void ResumedRunFiles(RunBackup& backup);
+  // A resumed run's backup and results file: those in the program folder that the name of the
+  // backup this window opened gives, whatever the resume entry names; false when they could
+  // not be named (NameStep).
+  bool ResumedRunFiles(RunBackup& backup);
+  // Runs a step that names the results file; false when it fails, which ends the snapshot
+  // or run before the link opens, with the status of a results file that cannot be written.
+  bool NameStep(const std::function<void()>& name);
   // Removes the run's own backup, and the resume entry when it names that backup.
   void RunEndCleanup(const RunBackup& backup);
   // A message box of the snapshot or run; none once the user's close has been answered.

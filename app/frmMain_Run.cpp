@@ -67,6 +67,8 @@ std::string WriteFailureReason(const std::string& path) {
   const fs::path folder = fs::path(path).parent_path();
   if (!folder.empty() && ::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
   if (fs::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+  // A name the file system cannot hold, say.
+  if (::access(path.c_str(), F_OK) != 0 && errno != ENOENT) return std::strerror(errno);
   return {};
 }
 
@@ -112,7 +114,9 @@ bool frmMain::GetResultFileName() {
   if (Options().AutoName) {
     // Never over an earlier file: a second snapshot or run in the same minute gets the
     // next free name, and the backup and a resumed run follow it.
-    mResultFileTitle = FreeAutoResultFileTitle(ProgramFolder(), Options().Prefix, Now());
+    std::string title;
+    if (!NameStep([&] { title = FreeAutoResultFileTitle(ProgramFolder(), Options().Prefix, Now()); })) return false;
+    mResultFileTitle = title;
     mResultFileName = ProgramFolder() + "/" + mResultFileTitle;
     return true;
   }
@@ -451,12 +455,16 @@ bool frmMain::BackupStep(RunBackup& backup) {
   // A resumed run writes no backup: the interrupted run's is in place, and its results file
   // was named when the run started (ResumedRunFiles).
   if (mobjSetup->IsBackup()) return true;
-  backup.Path = BackupFilePathFor(GetLongFilename(ProgramFolder()), mResultFileName);
-  // A file of that name that was there before the first backup is not the run's own.
-  if (!backup.Written) backup.ExistedBefore = std::filesystem::exists(std::filesystem::symlink_status(backup.Path));
   bool ok = false;
   std::string reason;
+  // An error of the file system (a name too long for it, say) is a backup that cannot be
+  // written: the run ends as for any other.
   try {
+    backup.Path = BackupFilePathFor(GetLongFilename(ProgramFolder()), mResultFileName);
+    // A file of that name that was there before the first backup is not the run's own.
+    std::error_code ec;
+    if (!backup.Written)
+      backup.ExistedBefore = std::filesystem::exists(std::filesystem::symlink_status(backup.Path, ec));
     ok = mobjSetup->Backup(clsApp().ProductName, VersionText(), Variant(backup.Path));
   } catch (const VelError& e) {
     reason = e.Description();
@@ -476,32 +484,57 @@ bool frmMain::BackupStep(RunBackup& backup) {
   return true;
 }
 
-void frmMain::ResumedRunFiles(RunBackup& backup) {
-  // The backup this window opened names the run and its results file. The resume entry may
-  // name another interrupted run's backup: that run keeps its entry, backup and results file.
-  if (!mLoadedSetupFile.empty()) {
-    backup.Path = mLoadedSetupFile;
-    // Written by the interrupted run: this run removes it when it finishes.
-    backup.Written = true;
-    mResultFileName = ExistingResultFile(ResultFileFromBackup(backup.Path));
-  } else {
-    // A backup that came from no file names no results file: the run takes a name of its
-    // own rather than one left from an earlier snapshot or run of this window.
-    mResultFileName = ProgramFolder() + "/" + FreeAutoResultFileTitle(ProgramFolder(), Options().Prefix, Now());
+bool frmMain::ResumedRunFiles(RunBackup& backup) {
+  // The name of the backup this window opened names the run; the run's results file and
+  // backup are in the program folder, wherever the window opened it from (a copy, a link).
+  // The resume entry may name another interrupted run's backup: that run keeps its entry,
+  // backup and results file.
+  return NameStep([&] {
+    if (!mLoadedSetupFile.empty()) {
+      // The program folder's file of the opened backup's name, written by the interrupted
+      // run: this run removes it when it finishes. A copy opened from elsewhere stays as it is.
+      backup.Path =
+          GetLongFilename(ProgramFolder()) + "/" + std::filesystem::path(mLoadedSetupFile).filename().string();
+      backup.Written = true;
+      mResultFileName = ExistingResultFile(ResultFileFromBackup(ProgramFolder(), mLoadedSetupFile));
+    } else {
+      // A backup that came from no file names no results file: the run takes a name of its
+      // own rather than one left from an earlier snapshot or run of this window.
+      mResultFileName = ProgramFolder() + "/" + FreeAutoResultFileTitle(ProgramFolder(), Options().Prefix, Now());
+    }
+    mResultFileTitle = std::filesystem::path(mResultFileName).filename().string();
+  });
+}
+
+bool frmMain::NameStep(const std::function<void()>& name) {
+  std::string reason;
+  try {
+    name();
+    return true;
+  } catch (const std::exception& e) {
+    reason = e.what();
+  } catch (...) {
   }
-  mResultFileTitle = std::filesystem::path(mResultFileName).filename().string();
+  // Nothing is measured or written: the scan ends as one whose results file cannot be.
+  ShowStatus(kResultsNotWritten);
+  ScanBox("The results file cannot be named in " + ProgramFolder() + (reason.empty() ? "" : " (" + reason + ")") + ".",
+          vbExclamation, clsApp().Title);
+  return false;
 }
 
 void frmMain::RunEndCleanup(const RunBackup& backup) {
   // Only the run's own backup goes: never a file that was there before it, nor a folder;
   // and the resume entry only while it names that backup, so that another interrupted run
   // still resumes at the next start. The entry is compared while the backup still exists.
+  // A clean-up that fails leaves the files as they are.
   if (!backup.Written || backup.Path.empty()) return;
-  if (ResumeEntryNames(backup.Path)) DeleteResumeEntry();
-  if (IsRegularFile(backup.Path)) {
-    std::error_code ec;
-    std::filesystem::remove(backup.Path, ec);
-  }
+  Step([&] {
+    if (ResumeEntryNames(backup.Path)) DeleteResumeEntry();
+    if (IsRegularFile(backup.Path)) {
+      std::error_code ec;
+      std::filesystem::remove(backup.Path, ec);
+    }
+  });
 }
 
 void frmMain::ReceiverNotFound(const std::string& advice) {
@@ -524,7 +557,7 @@ bool frmMain::RunPrepare(RunProgress& run) {
     SetCaption(mobjSetup->FileTitle());
   }
   Step([&] { run.SaveResults = SaveDecision(); });
-  if (run.Resumed && run.SaveResults) ResumedRunFiles(run.Backup);
+  if (run.Resumed && run.SaveResults && !ResumedRunFiles(run.Backup)) return false;
   if (!run.Resumed && run.SaveResults) {
     if (!GetResultFileName()) return false;
     bool go = true;

@@ -694,11 +694,20 @@ void frmOptions::cmdOK_Click() {
     return;
   }
   // The prefix goes into the names of files in the program folder: no folder part, no "."
-  // before the extension. It is refused only while names are generated.
+  // before the extension, and no name over what a file system holds. It is refused only
+  // while names are generated.
   const std::string prefix = txtPrefix->text().toStdString();
-  if (optName[1]->isChecked() && SafeResultsPrefix(prefix) != prefix) {
+  if (optName[1]->isChecked() && !IsPlainResultsPrefix(prefix)) {
     Refuse(std::string("File name prefix contains a character that is not allowed") + kCrLf + kCrLf +
                " Please enter a prefix without '/', '\\', '.' or control characters",
+           2, txtPrefix);
+    return;
+  }
+  if (optName[1]->isChecked() && LongestNameBytes(prefix) > kMaxFileNameBytes) {
+    Refuse(std::string("File name prefix is too long") + kCrLf + kCrLf + " Please enter a prefix of at most " +
+               std::to_string(kMaxFileNameBytes - LongestNameBytes("")) +
+               " bytes, so that the longest name it gives ('BACKUP_' + prefix + '_yymmdd_hhmm_n.vms') does not pass " +
+               std::to_string(kMaxFileNameBytes) + " bytes (a character outside ASCII takes two to four)",
            2, txtPrefix);
     return;
   }
@@ -708,8 +717,8 @@ void frmOptions::cmdOK_Click() {
     Options->AutoName = optName[1]->isChecked();
     Options->WarnIfExists = chkWarnIfExists->isChecked();
     // Typed while names were generated and kept when they are asked for: not refused, for
-    // the field can no longer take the focus, but kept as a plain name part all the same.
-    Options->Prefix = SafeResultsPrefix(prefix);
+    // the field can no longer take the focus; the names made from it make it safe.
+    Options->Prefix = prefix;
     // A fraction (pasted) rounds half to even; 32767.4 still fits.
     Options->LoopPeriod = rt::CInt(*period);
     const int unit = cmbPeriod->currentIndex();

@@ -1,17 +1,29 @@
 #pragma once
 // Names around the results file: the generated name, the run backup beside the program and
 // the results file a resumed run writes to, and the countdown text of the run's waits.
+#include <cstddef>
 #include <string>
 
 namespace vel {
 
-// The prefix as generated names use it: each "/", "\\", "." and control character becomes
-// "_", so that every generated name, and its backup's, lies in the program folder and holds
-// its one "." before the extension. Any other prefix is kept as it is.
-std::string SafeResultsPrefix(const std::string& prefix);
+// The most bytes a file name may hold on the file systems the program folder lies on.
+constexpr size_t kMaxFileNameBytes = 255;
+
+// True when `prefix` holds no "/", "\\", "." and no control character (U+0000 to U+001F,
+// U+007F to U+009F): a generated name then lies in the program folder and holds its one "."
+// before the extension.
+bool IsPlainResultsPrefix(const std::string& prefix);
+
+// The bytes of the longest name that `prefix` gives: its run backup of a minute's second to
+// ninth file, "BACKUP_" + prefix + "_yymmdd_HhNn" + "_n" + ".vms".
+size_t LongestNameBytes(const std::string& prefix);
 
 // prefix + "_" + yymmdd + "_" + HhNn + ".CSV" for the date `now` (day-counting date); from
-// `number` 2 on the same with "_" + number before ".CSV".
+// `number` 2 on the same with "_" + number before ".CSV". The prefix goes in as it is safe
+// for the name: each "/", "\\", "." and control character becomes "_", and a prefix whose
+// longest name would pass kMaxFileNameBytes is cut between two characters so that it fits
+// (from `number` 10 on by a byte more for each further digit). Every name of a prefix, and
+// its backup's, so fits and lies in the program folder; any other prefix is kept as it is.
 std::string AutoResultFileTitle(const std::string& prefix, double now, int number = 1);
 
 // The first automatic name for `now` (number 1, 2, ...) that no entry of `folder` holds, whatever
@@ -21,10 +33,11 @@ std::string FreeAutoResultFileTitle(const std::string& folder, const std::string
 // folder + "/BACKUP_" + the results file's name up to its first "." + ".vms".
 std::string BackupFilePathFor(const std::string& folder, const std::string& resultFileName);
 
-// The results file of a resumed run: the backup path with its last part changed, the part
-// before its first "." without "BACKUP_" and the extension "csv". A backup under another
-// name keeps the part before its first ".".
-std::string ResultFileFromBackup(const std::string& backupFilePath);
+// The results file of a resumed run: in `folder`, named like the backup without "BACKUP_"
+// and with the extension "csv" (the part of its name before its first "."). A backup under
+// another name keeps the part before its first ".". The backup's own folder plays no part:
+// a copy of it opened from elsewhere names the run's file beside the program.
+std::string ResultFileFromBackup(const std::string& folder, const std::string& backupFilePath);
 
 // The file a resumed run continues: the file in the folder of `rebuilt` whose name is
 // `rebuilt`'s whatever the case of its letters (the automatic name ends in ".CSV", the

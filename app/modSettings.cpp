@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "app/clsApp.h"
-#include "app/modResultsName.h"
 #include "platform/com/ProgramFolder.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/win/Locale.h"
@@ -200,9 +199,8 @@ void ReadSettingsFile(int32_t flags, ProgramSettings& s,
     ini.setSectionName("Save");
     o.AutoName = ReadInt(ini, "Auto Name", -1) != 0;
     o.WarnIfExists = ReadInt(ini, "Warn If Exists", -1) != 0;
-    // A prefix stored before the options dialog checked it still names its files in the
-    // program folder.
-    o.Prefix = SafeResultsPrefix(ini.GetString("Prefix", "VM"));
+    // As it is stored: the names made from it make it safe (AutoResultFileTitle).
+    o.Prefix = ini.GetString("Prefix", "VM");
   }
   if (flags & SS_MEASUREMENT_LOOP) {
     ini.setSectionName("Measurement Loop");

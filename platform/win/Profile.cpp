@@ -379,8 +379,16 @@ bool AtomicReplace(const std::string& target, const std::string& bytes, const st
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = (folder == "/" ? std::string("/") : folder + "/") + "." + base + ".tmp" +
-           std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    const std::string tail = ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    // A name the file system holds needs a temporary name it holds too: the base gives up
+    // its end (whole characters) where "." + base + tail would pass NAME_MAX.
+    std::string_view head = base;
+    if (1 + head.size() + tail.size() > NAME_MAX) {
+      size_t cut = NAME_MAX - 1 - tail.size();
+      while (cut > 0 && (static_cast<unsigned char>(head[cut]) & 0xC0) == 0x80) --cut;
+      head = head.substr(0, cut);
+    }
+    temp = (folder == "/" ? std::string("/") : folder + "/") + "." + std::string(head) + tail;
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                 old ? (old->st_mode & 0777) : 0666);
     if (fd < 0 && errno != EEXIST) return false;

@@ -332,34 +332,56 @@ TEST_F(Options, OkRefusesAddressPortAndIntervalOutOfRangeOnTheirTab) {
 }
 
 // A generated name puts the prefix into a path in the program folder: a prefix that would
-// reach another folder, or hold a "." that the backup's name would end at, is refused while
-// names are generated.
-TEST_F(Options, OkRefusesAPrefixThatIsNoPlainFileNamePartOnItsTab) {
-  const std::string message =
+// reach another folder, hold a "." that the backup's name would end at, or give a name over
+// the 255 bytes of a file name (its longest, the run backup "BACKUP_" + prefix +
+// "_yymmdd_hhmm_n.vms": 230 bytes of prefix, whatever its characters) is refused while names
+// are generated.
+TEST_F(Options, OkRefusesAPrefixThatIsNoPlainFileNamePartOrTooLongOnItsTab) {
+  const std::string character =
       "File name prefix contains a character that is not allowed\r\n\r\n"
       " Please enter a prefix without '/', '\\', '.' or control characters";
+  const std::string length =
+      "File name prefix is too long\r\n\r\n"
+      " Please enter a prefix of at most 230 bytes, so that the longest name it gives ('BACKUP_' + prefix + "
+      "'_yymmdd_hhmm_n.vms') does not pass 255 bytes (a character outside ASCII takes two to four)";
+  auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
   struct Case {
     std::string prefix;
-    bool automatic, refused;
-    std::string kept = "";  // what is taken, when not the prefix as typed
+    bool automatic;
+    const std::string* refusal;  // the message, or nullptr when the prefix is taken
   };
   for (const Case& c : std::vector<Case>{
-           {"sub/VM", true, true},
-           {"../out", true, true},
-           {"a\\b", true, true},
-           {"V.M", true, true},
-           {"VM.", true, true},
-           {"V\tM", true, true},
-           {"V\nM", true, true},
-           {"V\x7fM", true, true},
-           {"VM", true, false},
-           {"", true, false},
-           {"Site 2-\xc3\xa9_(a)", true, false},
-           // Not refused while the name is asked for (the field is disabled then), but what is
-           // kept is a plain name part: a resumed run whose backup names no file still
-           // generates its name.
-           {"V.M", false, false, "V_M"},
-           {"../out", false, false, "___out"},
+           {"sub/VM", true, &character},
+           {"../out", true, &character},
+           {"a\\b", true, &character},
+           {"V.M", true, &character},
+           {"VM.", true, &character},
+           {"V\tM", true, &character},
+           {"V\nM", true, &character},
+           {"V\x7fM", true, &character},
+           {"V\xc2\x80M", true, &character},  // the C1 control characters, U+0080 to U+009F
+           {"V\xc2\x85M", true, &character},
+           {"V\xc2\x9fM", true, &character},
+           {std::string(231, 'V') + ".", true, &character},  // the character first
+           {"VM", true, nullptr},
+           {"", true, nullptr},
+           {"Site 2-\xc3\xa9_(a)", true, nullptr},
+           {"V\xc2\xa0M\xc2\xbf", true, nullptr},  // U+00A0 and U+00BF, past the C1 block
+           {std::string(230, 'V'), true, nullptr},
+           {std::string(231, 'V'), true, &length},
+           {std::string(236, 'V'), true, &length},
+           {times("\xc3\xa9", 115), true, nullptr},  // 230 bytes
+           {times("\xe6\x9d\xb1", 77), true, &length},  // 231 bytes
+           {times("\xf0\x9f\x93\xa1", 57) + "VM", true, nullptr},  // 230 bytes
+           // Not refused while the name is asked for (the field is disabled then); the names
+           // made from it later make it safe.
+           {"V.M", false, nullptr},
+           {"../out", false, nullptr},
+           {std::string(236, 'V'), false, nullptr},
        }) {
     boxes.clear();
     record.Prefix = "VM";
@@ -367,17 +389,18 @@ TEST_F(Options, OkRefusesAPrefixThatIsNoPlainFileNamePartOnItsTab) {
     auto d = Open(StandInDriver());
     d->optName[c.automatic ? 1 : 0]->setChecked(true);
     d->txtPrefix->setText(QString::fromStdString(c.prefix));
-    d->cmdOK_Click();
     const std::string where = ::testing::PrintToString(c.prefix);
-    if (!c.refused) {
+    ASSERT_EQ(d->txtPrefix->text().toStdString(), c.prefix) << "the field holds it all: " << where;
+    d->cmdOK_Click();
+    if (!c.refusal) {
       EXPECT_EQ(d->Tag, "OK") << where;
       EXPECT_TRUE(boxes.empty()) << where;
-      EXPECT_EQ(record.Prefix, c.kept.empty() ? c.prefix : c.kept) << where;
+      EXPECT_EQ(record.Prefix, c.prefix) << where;
       continue;
     }
     EXPECT_EQ(d->Tag, "") << "the dialog stays open: " << where;
     ASSERT_EQ(boxes.size(), 1u) << where;
-    EXPECT_EQ(boxes[0].text, message);
+    EXPECT_EQ(boxes[0].text, *c.refusal) << where;
     EXPECT_EQ(boxes[0].caption, "Options");
     EXPECT_EQ(boxes[0].buttons, vbExclamation | vbOKOnly);
     EXPECT_EQ(d->sstOptions->currentIndex(), 2) << where;

@@ -4,17 +4,21 @@
 // names.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/RemoteControl.h"
 #include "app/frmMain.h"
 #include "app/modBackup.h"
 #include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Runtime.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "tests/app/AppFixture.h"
@@ -109,6 +113,32 @@ class AutoNamedResults : public test::AppFixture {
     });
   }
 
+  // Opens the run backup `backup` in the window and resumes its run into its first period
+  // wait, the receiver's level reading 22.3: the results file `name` in the program folder
+  // then holds `before` and, after it, that pass without a second header.
+  void ResumeInto(const std::string& backup, const std::string& name, const std::string& before) {
+    ASSERT_TRUE(window->OpenSetup(backup));
+    ASSERT_TRUE(window->IsBackup());
+    rx.OverrideReply(kLevelQuery, "22.3 (dBmV)");
+    UntilThePeriodWait([&] { window->Form_Activate(); });
+    EXPECT_EQ(window->ResultFileName(), home / name);
+    const std::string resumed = Read(name);
+    EXPECT_EQ(resumed.substr(0, before.size()), before) << "appended to";
+    EXPECT_EQ(Count(resumed, "22.3"), 4u) << resumed;
+    EXPECT_EQ(Count(resumed, "\"Input Route\""), 1u) << "no second header";
+  }
+
+  // Whether the receiver is back in local: the driver's last line may still be on its way
+  // to the simulator's thread when the scan has ended, so this waits for it (10 s at most).
+  bool BackToLocal() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (rx.Query("SIM:REMOTE?") != "0") {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
   test::ScopedEnv config{"XDG_CONFIG_HOME", home / "config"};  // where the resume entry goes
   ScopedVirtualClock clock;
   sim::Receiver rx{"Ax"};
@@ -197,35 +227,28 @@ TEST_F(AutoNamedResults, ABackupOpenedWhileTheEntryNamesAnotherRunResumesIntoIts
   ASSERT_EQ(Count(secondResults, "33.1"), 4u) << secondResults;
 
   // The window that ran the later run opens the earlier one's backup.
-  ASSERT_TRUE(window->OpenSetup(firstPath));
-  ASSERT_TRUE(window->IsBackup());
-  rx.OverrideReply(kLevelQuery, "22.3 (dBmV)");
-  UntilThePeriodWait([&] { window->Form_Activate(); });
-  EXPECT_EQ(window->ResultFileName(), home / "VM_010201_1852.CSV");
-  const std::string resumed = Read("VM_010201_1852.CSV");
-  EXPECT_EQ(resumed.substr(0, firstResults.size()), firstResults) << "appended to";
-  EXPECT_EQ(Count(resumed, "22.3"), 4u) << resumed;
+  ResumeInto(firstPath, "VM_010201_1852.CSV", firstResults);
   EXPECT_EQ(Read("VM_010201_1855.CSV"), secondResults) << "the other run's results file is untouched";
   EXPECT_EQ(Read("BACKUP_VM_010201_1855.vms"), second) << "the other run's backup stays";
   EXPECT_EQ(ReadResumeBackupPath(), secondPath) << "the entry stays for the other run";
   EXPECT_FALSE(std::filesystem::exists(firstPath)) << "the resumed run removes its own backup";
 }
 
-// A prefix from the settings file that holds a folder part, a ".." or a "." still names
+// A prefix from the settings file that holds a folder part, a "..", a "." or a control
+// character (here the C1 character U+0085, a line break to some readers) still names
 // every results file and backup directly in the program folder, each name with one ".",
 // and a second snapshot of the minute keeps the first one's file.
 TEST_F(AutoNamedResults, APrefixFromTheSettingsFileNamesItsFilesInTheProgramFolder) {
   if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
   namespace fs = std::filesystem;
   for (auto [prefix, safe] : std::vector<std::pair<std::string, std::string>>{
-           {"sub/VM", "sub_VM"}, {"../out", "___out"}, {"V.M", "V_M"}}) {
+           {"sub/VM", "sub_VM"}, {"../out", "___out"}, {"V.M", "V_M"}, {"V\xc2\x85M", "V_M"}}) {
     SCOPED_TRACE(prefix);
     for (const auto& entry : fs::directory_iterator(home.Path()))
       if (entry.path().extension() == ".CSV") fs::remove(entry.path());
     clock->SetNow(DateSerial(2001, 2, 1) + TimeSerial(18, 52, 1));
     Restart(home / "demo_ax.vms", prefix);
     ASSERT_TRUE(window->HasProcessObjects());
-    ASSERT_EQ(window->Options().Prefix, safe);
     rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
     window->Snapshot();
     clock->SetNow(DateSerial(2001, 2, 1) + TimeSerial(18, 52, 19));
@@ -254,6 +277,148 @@ TEST_F(AutoNamedResults, APrefixFromTheSettingsFileNamesItsFilesInTheProgramFold
     EXPECT_FALSE(fs::exists(home / "sub"));
     EXPECT_FALSE(fs::exists(fs::path(home.Path()).parent_path() / "out_010201_1852.CSV"));
   }
+}
+
+// An interrupted run at 18:52 left its results file, its backup beside the program and the
+// resume entry naming that backup. The window that ran it snapshots once more (18:53) and
+// then opens the run's backup: the program folder's own, a copy of it in another folder, or
+// a link to it from another folder. The resumed passes go to the run's results file in the
+// program folder, never to the snapshot's file and never beside what was opened; at the end
+// the program folder's backup and the entry are gone, and what was opened elsewhere stays.
+TEST_F(AutoNamedResults, AResumedRunWritesToTheProgramFolderWhereverItsBackupWasOpenedFrom) {
+  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  namespace fs = std::filesystem;
+  const std::string own = home / "BACKUP_VM_010201_1852.vms";
+  enum How { kOwn, kCopy, kLink };
+  for (const How how : {kOwn, kCopy, kLink}) {
+    SCOPED_TRACE(how == kOwn ? "the program folder's backup" : how == kCopy ? "a copy elsewhere" : "a link elsewhere");
+    for (const auto& entry : fs::directory_iterator(home.Path()))
+      if (entry.path().extension() == ".CSV" || entry.path().extension() == ".vms") fs::remove(entry.path());
+    fs::copy_file(test::DemoFile("demo_ax.vms"), home / "demo_ax.vms");
+    clock->SetNow(DateSerial(2001, 2, 1) + TimeSerial(18, 52, 1));
+    Restart(home / "demo_ax.vms");
+    ASSERT_TRUE(window->HasProcessObjects());
+    rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
+    std::string entry, backup;
+    RunUntilThePeriodWait(entry, backup);
+    ASSERT_EQ(entry, own);
+    ASSERT_FALSE(backup.empty());
+    // As the interruption left them.
+    home.Write("BACKUP_VM_010201_1852.vms", backup);
+    ASSERT_TRUE(WriteResumeEntry(home / "velmar", own));
+    const std::string run = Read("VM_010201_1852.CSV");
+    ASSERT_EQ(Count(run, "11.7"), 4u) << run;
+
+    clock->SetNow(DateSerial(2001, 2, 1) + TimeSerial(18, 53, 0));
+    rx.OverrideReply(kLevelQuery, "33.1 (dBmV)");
+    window->Snapshot();
+    ASSERT_EQ(window->ResultFileTitle(), "VM_010201_1853.CSV");
+    const std::string snapshot = Read("VM_010201_1853.CSV");
+    ASSERT_EQ(Count(snapshot, "33.1"), 4u) << snapshot;
+
+    test::TempFolder away;
+    const std::string opened = how == kOwn ? own : away / "BACKUP_VM_010201_1852.vms";
+    if (how == kCopy) away.Write("BACKUP_VM_010201_1852.vms", backup);
+    if (how == kLink) fs::create_symlink(own, opened);
+    ResumeInto(opened, "VM_010201_1852.CSV", run);
+    EXPECT_EQ(Read("VM_010201_1853.CSV"), snapshot) << "the snapshot's file is not the run's";
+    EXPECT_FALSE(fs::exists(own)) << "the program folder's backup is removed";
+    EXPECT_EQ(ReadResumeBackupPath(), "") << "the entry named it";
+    if (how == kOwn) continue;
+    EXPECT_EQ(away.Listing(), "BACKUP_VM_010201_1852.vms ") << "nothing lands beside what was opened";
+    if (how == kCopy) {
+      EXPECT_EQ(away.Read("BACKUP_VM_010201_1852.vms"), backup) << "the copy is left as it is";
+    } else {
+      EXPECT_TRUE(fs::is_symlink(opened)) << "the link is left as it is";
+    }
+  }
+}
+
+// A prefix too long for the names made from it, written into the settings file: 236 bytes
+// (whose run backup's name would pass 255 bytes), or about a hundred characters outside
+// ASCII. Each name takes it cut between two characters so that the longest fits; a run
+// starts, a client's ScanStop ends it with the receiver local and the commands enabled,
+// and a snapshot after it writes the next file of the minute.
+TEST_F(AutoNamedResults, APrefixTooLongForItsNamesIsCutSoThatARunAndASnapshotWork) {
+  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  namespace fs = std::filesystem;
+  std::string mixed = "A";
+  for (int i = 0; i < 50; ++i) mixed += "\xc3\x9c\xe6\x9d\xb1";  // "Ü" (2 bytes) and "東" (3 bytes)
+  struct Case {
+    const char* what;
+    std::string prefix, used;
+  };
+  const Case cases[] = {
+      {"236 bytes", std::string(236, 'P'), std::string(230, 'P')},
+      // 101 characters, 251 bytes: the 230th byte is inside a "東", which goes whole.
+      {"101 characters outside ASCII", mixed, mixed.substr(0, 228)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(home.Path()))
+      if (rt::UCase(entry.path().extension().string()) == ".CSV") fs::remove(entry.path());
+    clock->SetNow(DateSerial(2001, 2, 1) + TimeSerial(18, 52, 1));
+    Restart(home / "demo_ax.vms", c.prefix);
+    ASSERT_TRUE(window->HasProcessObjects());
+    rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
+    std::string entry;
+    bool stopped = false;
+    SetPumpEvents([&] {
+      if (stopped || window->StatusPanel(1).rfind("Next measurement in ", 0) != 0) return;
+      stopped = true;
+      entry = ReadResumeBackupPath();
+      EXPECT_TRUE(fs::is_regular_file(entry)) << entry;
+      EXPECT_EQ(std::make_shared<RemoteControl>()->ScanStop(), RCAR_SUCCESS);
+    });
+    window->RunItem()->trigger();
+    SetPumpEvents({});
+    ASSERT_TRUE(stopped) << window->StatusPanel(1) << (boxes.empty() ? "" : " / " + boxes[0].text);
+    EXPECT_EQ(fs::path(entry).filename(), "BACKUP_" + c.used + "_010201_1852.vms");
+    EXPECT_LE(fs::path(entry).filename().string().size(), 255u);
+    EXPECT_EQ(window->ResultFileTitle(), c.used + "_010201_1852.CSV");
+    EXPECT_EQ(Count(Read(window->ResultFileTitle()), "11.7"), 4u);
+    EXPECT_EQ(window->StatusPanel(1), "Measurement complete");
+    EXPECT_EQ(std::make_shared<RemoteControl>()->ScanState(), RCRS_STOPPED);
+    EXPECT_TRUE(BackToLocal()) << "the receiver put back to local";
+    EXPECT_TRUE(window->RunItem()->isEnabled());
+    EXPECT_TRUE(window->SnapshotItem()->isEnabled());
+    EXPECT_FALSE(fs::exists(entry)) << "the run's end removes its backup";
+    EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+
+    clock->SetNow(DateSerial(2001, 2, 1) + TimeSerial(18, 52, 40));
+    rx.OverrideReply(kLevelQuery, "22.3 (dBmV)");
+    window->SnapshotItem()->trigger();
+    EXPECT_EQ(window->StatusPanel(1), "Measurement complete");
+    EXPECT_EQ(window->ResultFileTitle(), c.used + "_010201_1852_2.CSV");
+    EXPECT_EQ(Count(Read(window->ResultFileTitle()), "22.3"), 4u);
+  }
+}
+
+// A results file chosen in the Save As dialog whose backup's name would pass 255 bytes: the
+// run ends as one whose backup cannot be written, with the file system's reason, the
+// receiver local and the commands enabled, and a snapshot after it works.
+TEST_F(AutoNamedResults, AChosenNameWhoseBackupCannotBeNamedEndsTheRunAsABackupThatCannotBeWritten) {
+  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  window->Options().AutoName = false;
+  const std::string chosen = home / (std::string(248, 'r') + ".csv");  // its backup: 259 bytes
+  fileAnswers.push_back(chosen);
+  rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
+  window->RunItem()->trigger();
+  EXPECT_EQ(window->ResultFileName(), chosen);
+  EXPECT_EQ(window->StatusPanel(1), "Measurement aborted: the run backup could not be written");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("cannot be written (File name too long)."), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(std::make_shared<RemoteControl>()->ScanState(), RCRS_STOPPED);
+  EXPECT_TRUE(BackToLocal()) << "the receiver put back to local";
+  EXPECT_TRUE(window->RunItem()->isEnabled());
+  EXPECT_EQ(Count(home.Read(std::string(248, 'r') + ".csv"), "11.7"), 0u) << "no pass measured";
+  EXPECT_EQ(ReadResumeBackupPath(), "");
+
+  boxes.clear();
+  window->Options().AutoName = true;
+  window->SnapshotItem()->trigger();
+  EXPECT_EQ(window->StatusPanel(1), "Measurement complete");
+  EXPECT_EQ(Count(Read(window->ResultFileTitle()), "11.7"), 4u);
 }
 
 }  // namespace

@@ -24,9 +24,52 @@ TEST(ResultsName, GeneratedNameBackupAndResumedResultsFile) {
                         Case{"noext", "/home/BACKUP_noext.vms", "/home/noext.csv"},
                         Case{"/p/VM_010201_1035_2.CSV", "/home/BACKUP_VM_010201_1035_2.vms", "/home/VM_010201_1035_2.csv"}}) {
     EXPECT_EQ(BackupFilePathFor("/home", c.results), c.backup);
-    EXPECT_EQ(ResultFileFromBackup(c.backup), c.resumed);
+    EXPECT_EQ(ResultFileFromBackup("/home", c.backup), c.resumed);
   }
-  EXPECT_EQ(ResultFileFromBackup("/home/site.copy.vms"), "/home/site.csv") << "a backup under another name";
+  EXPECT_EQ(ResultFileFromBackup("/home", "/media/usb/site.copy.vms"), "/home/site.csv")
+      << "a backup under another name, opened from another folder";
+}
+
+// Whatever the prefix (as the settings file or the options hold it), the name takes it as a
+// plain name part: no folder part, one "." before the extension, no control character, and
+// cut between two characters where its longest name would pass 255 bytes.
+TEST(ResultsName, TheGeneratedNameTakesThePrefixAsAPlainNamePartThatFits) {
+  const double now = DateSerial(2001, 2, 1) + TimeSerial(10, 35, 0);
+  auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::string mixed = "A" + times("\xc3\x9c\xe6\x9d\xb1", 50);  // 101 characters, 251 bytes
+  struct Case {
+    std::string prefix, used;
+  };
+  const Case cases[] = {
+      {"sub/VM", "sub_VM"},
+      {"../out", "___out"},
+      {"V.M", "V_M"},
+      {"a\\b", "a_b"},
+      {"V\tM\x7f", "V_M_"},
+      {"V\xc2\x80M\xc2\x85\xc2\x9f", "V_M__"},  // C1 characters, each one "_"
+      {"VM", "VM"},
+      {"Site 2-\xc3\xa9\xc2\xa0", "Site 2-\xc3\xa9\xc2\xa0"},
+      {std::string(230, 'P'), std::string(230, 'P')},
+      {std::string(236, 'P'), std::string(230, 'P')},
+      {mixed, mixed.substr(0, 228)},                                    // not inside the "東" at 228
+      {times("\xf0\x9f\x93\xa1", 60), times("\xf0\x9f\x93\xa1", 57)},  // four-byte characters
+      {std::string(229, 'P') + "\xc3\xa9", std::string(229, 'P')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.prefix));
+    EXPECT_EQ(AutoResultFileTitle(c.prefix, now), c.used + "_010201_1035.CSV");
+    EXPECT_EQ(AutoResultFileTitle(c.prefix, now, 9), c.used + "_010201_1035_9.CSV");
+    for (const int number : {1, 9, 10, 123}) {
+      const std::string backup = BackupFilePathFor("", AutoResultFileTitle(c.prefix, now, number));
+      EXPECT_LE(backup.size() - 1, 255u) << number;
+    }
+  }
+  EXPECT_EQ(AutoResultFileTitle(std::string(236, 'P'), now, 10), std::string(229, 'P') + "_010201_1035_10.CSV")
+      << "a byte more for the number's second digit";
 }
 
 TEST(ResultsName, TheAutomaticNameIsTheFirstThatNoEntryOfTheFolderHolds) {
@@ -78,7 +121,7 @@ TEST(ResultsName, AResumedRunFindsTheResultsFileWhateverTheCaseOfItsName) {
   test::TempFolder dir;
   dir.Write("VM_010201_1035.CSV", "");
   dir.Write("VM_010201_1035_2.CSV", "");
-  EXPECT_EQ(ExistingResultFile(ResultFileFromBackup(BackupFilePathFor(dir.Path(), dir / "VM_010201_1035_2.CSV"))),
+  EXPECT_EQ(ExistingResultFile(ResultFileFromBackup(dir.Path(), BackupFilePathFor(dir.Path(), dir / "VM_010201_1035_2.CSV"))),
             dir / "VM_010201_1035_2.CSV");
 }
 
@@ -131,6 +174,42 @@ TEST_F(ResumeEntry, PathsCannotAddArgumentsOrFieldCodes) {
   EXPECT_EQ(ReadResumeBackupPath(), backup) << "read back as one argument";
   EXPECT_FALSE(WriteResumeEntry(program, "/tmp/a\nExec=/bin/sh")) << "a line break would start a key of its own";
   EXPECT_EQ(ReadResumeBackupPath(), backup) << "the entry is left as it was";
+}
+
+// The entry names the run's backup when both paths reach one file: while both exist, the
+// file on disk decides (a hard link is the same file under another name, a copy is not);
+// once one is gone, the paths decide, made absolute with "." and ".." resolved.
+TEST_F(ResumeEntry, NamesTheBackupWhenBothPathsReachOneFile) {
+  namespace fs = std::filesystem;
+  const std::string backup = dir / "BACKUP_VM_010201_1035.vms";
+  struct Case {
+    const char* what;
+    std::string entry, asked;
+    bool names;
+  };
+  const Case cases[] = {
+      {"the same path", backup, backup, true},
+      {"a hard link to it", dir / "hard.vms", backup, true},
+      {"asked by a hard link", backup, dir / "hard.vms", true},
+      {"a symbolic link to it", dir / "soft.vms", backup, true},
+      {"a copy of it", dir / "copy.vms", backup, false},
+      {"another spelling of a backup that is gone", dir / "sub/.././BACKUP_VM_010201_1040.vms",
+       dir / "BACKUP_VM_010201_1040.vms", true},
+      {"asked by another spelling, the backup gone", dir / "BACKUP_VM_010201_1040.vms",
+       dir / "sub/../BACKUP_VM_010201_1040.vms", true},
+      {"another backup that is gone", dir / "BACKUP_VM_010201_1045.vms", dir / "BACKUP_VM_010201_1040.vms", false},
+      {"a gone backup against one that is there", dir / "BACKUP_VM_010201_1040.vms", backup, false},
+  };
+  dir.Write("BACKUP_VM_010201_1035.vms", "[Application]\n");
+  dir.Write("copy.vms", "[Application]\n");
+  fs::create_directory(dir / "sub");
+  fs::create_hard_link(backup, dir / "hard.vms");
+  fs::create_symlink(backup, dir / "soft.vms");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteResumeEntry("/opt/velmar/velmar", c.entry));
+    EXPECT_EQ(ResumeEntryNames(c.asked), c.names);
+  }
 }
 
 }  // namespace

@@ -134,23 +134,6 @@ TEST_F(Settings, StoredValuesAndTheirConversions) {
   EXPECT_FALSE(s.Options.ClearLogFiles);
 }
 
-TEST_F(Settings, AStoredPrefixIsReadWithoutFolderPartsDotsOrControlCharacters) {
-  for (auto [stored, prefix] : std::vector<std::pair<std::string, std::string>>{
-           {"sub/VM", "sub_VM"},
-           {"../out", "___out"},
-           {"V.M", "V_M"},
-           {"a\\b", "a_b"},
-           {"V\tM\x7f", "V_M_"},
-           {"VM", "VM"},
-           {"Site 2-\xc3\xa9", "Site 2-\xc3\xa9"},
-       }) {
-    home.Write("Velmar.ini", "[Save]\nPrefix=" + stored + "\n");
-    ProgramSettings s;
-    ReadSettingsFile(SS_SAVE, s, tree, kScreenW, kScreenH);
-    EXPECT_EQ(s.Options.Prefix, prefix) << ::testing::PrintToString(stored);
-  }
-}
-
 TEST_F(Settings, LoopUnitsAndOutOfRangeNumbers) {
   for (auto [stored, unit] : std::vector<std::pair<const char*, const char*>>{
            {"x", "s"}, {"", "s"}, {"H", "h"}, {"d", "d"}, {"sm", "s"}}) {

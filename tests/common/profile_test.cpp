@@ -131,6 +131,21 @@ TEST(Profile, CreatesTheFileButNotItsFolder) {
   EXPECT_FALSE(WritePrivateProfileString("Application", "Name", "Velmar", dir / "no/such/new.vms"));
 }
 
+// A name the file system holds is written, however near its 255 bytes, new or replaced, and
+// ending in characters of several bytes; the write's temporary file is gone afterwards.
+TEST(Profile, WritesAFileWhoseNameFillsTheFileSystemsLimit) {
+  std::string multi;
+  for (int i = 0; i < 83; ++i) multi += "\xe6\x9d\xb1";  // 249 bytes
+  for (const std::string& name : {std::string(251, 'n') + ".vms", multi + "_a.vms"}) {
+    SCOPED_TRACE(name.size());
+    TempFolder dir;
+    ASSERT_TRUE(WritePrivateProfileString("Application", "Name", "Velmar", dir / name));
+    ASSERT_TRUE(WritePrivateProfileString("Application", "Version", "2.01", dir / name));
+    EXPECT_EQ(dir.Read(name), "[Application]\r\nName=Velmar\r\nVersion=2.01\r\n");
+    EXPECT_EQ(dir.Listing(), name + " ");
+  }
+}
+
 TEST(Profile, RefusesWritesThatWouldBreakTheFile) {
   TempFolder dir;
   dir.Write("a.ini", "[S]\nk=v\n");
