@@ -144,9 +144,9 @@ TEST_F(ClientTurn, SaveAsWritesTheSetupTheUserSaves) {
   EXPECT_EQ(opened, RCAR_FAILURE);
   EXPECT_EQ(SeenOf(*window), before);
   const std::string saved = home.Read("victim.vms");
-  EXPECT_NE(saved.find("Model=Cx"), std::string::npos) << saved;
-  EXPECT_EQ(saved.find("Model=Ax"), std::string::npos) << saved;
-  EXPECT_EQ(saved, cx);
+  EXPECT_NE(saved.find("Model=Cx"), std::string::npos);
+  EXPECT_EQ(saved.find("Model=Ax"), std::string::npos);
+  EXPECT_TRUE(saved == cx) << "victim.vms is not the user's setup as it was";
 }
 
 // Auto Name off: Snapshot asks for the results file, and a client opens the Ax demo while
