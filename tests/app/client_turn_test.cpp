@@ -94,15 +94,17 @@ class ClientTurn : public test::AppFixture {
   RemoteControl client;
 };
 
-// F4 open, a client opens another Cx file: the dialog edits the setup the window holds, and
-// its OK writes into that one. Once the dialog has closed the client's turn has come.
+// F4 open, a client opens another Cx file and asks for a snapshot: both are refused, the
+// dialog edits the setup the window holds, and its OK writes into that one. Once the
+// dialog has closed the client's turn has come.
 TEST_F(ClientTurn, TheSetupDialogKeepsItsSetupThroughItsOK) {
   CopyDemo("other.vms");
   ASSERT_NO_FATAL_FAILURE(Open("demo.vms"));
   const WindowSeen before = SeenOf(*window);
-  int opened = 99;
+  int opened = 99, scheduled = 99;
   ModalSteps steps({[&](QWidget* dialog) {
     opened = client.FileOpen(home / "other.vms");
+    scheduled = client.ScanSnapshot();
     QAbstractButton* ok = ModalSteps::Button(dialog, "OK");
     ASSERT_TRUE(ok) << dialog->metaObject()->className();
     ok->click();
@@ -110,27 +112,30 @@ TEST_F(ClientTurn, TheSetupDialogKeepsItsSetupThroughItsOK) {
   window->mnuViewProperties_Click();
   EXPECT_EQ(steps.Done(), 1u);
   EXPECT_EQ(opened, RCAR_FAILURE);
+  EXPECT_EQ(scheduled, RCAR_FAILURE);
   EXPECT_EQ(SeenOf(*window), before);
   EXPECT_EQ(window->StatusPanel(1), "Ready");
+  EXPECT_EQ(rx.Count("SYST:REM"), 0);
   EXPECT_TRUE(boxes.empty()) << boxes[0].text;
 
   EXPECT_EQ(client.FileOpen(home / "other.vms"), RCAR_SUCCESS);
   EXPECT_EQ(window->windowTitle().toStdString(), "other - Velmar");
 }
 
-// Save As open on victim.vms, a client opens the Ax demo; Enter and Yes to replace the
-// file: victim.vms is written with the user's Cx setup, as it was.
+// Save As open on victim.vms, a client opens the Ax demo and asks for a snapshot; Enter
+// and Yes to replace the file: victim.vms is written with the user's Cx setup, as it was.
 TEST_F(ClientTurn, SaveAsWritesTheSetupTheUserSaves) {
   CopyDemo("victim.vms");
   ASSERT_NO_FATAL_FAILURE(Open("victim.vms"));
   const std::string cx = home.Read("victim.vms");
   const WindowSeen before = SeenOf(*window);
-  int opened = 99;
+  int opened = 99, scheduled = 99;
   ModalSteps steps({
       [&](QWidget* dialog) {
         auto* files = qobject_cast<QFileDialog*>(dialog);
         ASSERT_TRUE(files) << dialog->metaObject()->className();
         opened = client.FileOpen(home / "demo_ax.vms");
+        scheduled = client.ScanSnapshot();
         static_cast<QDialog*>(files)->accept();  // Enter on the name it offers, victim.vms
       },
       [&](QWidget* question) {
@@ -142,6 +147,8 @@ TEST_F(ClientTurn, SaveAsWritesTheSetupTheUserSaves) {
   EXPECT_TRUE(window->SaveSetupAs());
   EXPECT_EQ(steps.Done(), 2u);
   EXPECT_EQ(opened, RCAR_FAILURE);
+  EXPECT_EQ(scheduled, RCAR_FAILURE);
+  EXPECT_EQ(rx.Count("SYST:REM"), 0);
   EXPECT_EQ(SeenOf(*window), before);
   const std::string saved = home.Read("victim.vms");
   EXPECT_NE(saved.find("Model=Cx"), std::string::npos);
@@ -149,8 +156,8 @@ TEST_F(ClientTurn, SaveAsWritesTheSetupTheUserSaves) {
   EXPECT_TRUE(saved == cx) << "victim.vms is not the user's setup as it was";
 }
 
-// Auto Name off: Snapshot asks for the results file, and a client opens the Ax demo while
-// the dialog is open (the run state still stopped). The snapshot measures and writes the
+// Auto Name off: Snapshot asks for the results file, and a client opens the Ax demo and
+// asks for a snapshot of its own while the dialog is open (the run state still stopped). The snapshot measures and writes the
 // setup it was started with, with the Cx plug-in, against the Cx receiver.
 class ClientTurnNamed : public ClientTurn {
  protected:
@@ -161,12 +168,13 @@ TEST_F(ClientTurnNamed, TheResultsFileDialogKeepsTheSnapshotsSetup) {
   ASSERT_NO_FATAL_FAILURE(Open("demo.vms"));
   const WindowSeen before = SeenOf(*window);
   const auto channels = window->Setup()->ListSize();
-  int opened = 99, state = 0;
+  int opened = 99, scheduled = 99, state = 0;
   ModalSteps steps({[&](QWidget* dialog) {
     auto* files = qobject_cast<QFileDialog*>(dialog);
     ASSERT_TRUE(files) << dialog->metaObject()->className();
     state = client.ScanState();
     opened = client.FileOpen(home / "demo_ax.vms");
+    scheduled = client.ScanSnapshot();
     auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));  // typed, as a user does
     ASSERT_TRUE(name);
     name->setText(QString::fromStdString(home / "first.csv"));
@@ -177,6 +185,8 @@ TEST_F(ClientTurnNamed, TheResultsFileDialogKeepsTheSnapshotsSetup) {
   EXPECT_EQ(steps.Done(), 1u);
   EXPECT_EQ(state, RCRS_STOPPED);
   EXPECT_EQ(opened, RCAR_FAILURE);
+  EXPECT_EQ(scheduled, RCAR_FAILURE);
+  EXPECT_EQ(window->PendingRCActionValue(), 0);
   EXPECT_EQ(SeenOf(*window), before);
   EXPECT_TRUE(boxes.empty()) << boxes[0].text;
   EXPECT_EQ(window->StatusPanel(1), "Measurement complete");
@@ -192,16 +202,18 @@ TEST_F(ClientTurnNamed, TheResultsFileDialogKeepsTheSnapshotsSetup) {
   EXPECT_EQ(done, static_cast<size_t>(channels)) << results;
 }
 
-// The Options dialog open, a client asks for a snapshot: nothing is measured inside the
-// dialog, whose Cancel then binds the objects it opened with. After it the snapshot is
+// The Options dialog open, a client opens the Ax demo and asks for a snapshot and a run:
+// nothing is opened or measured inside the dialog, whose Cancel then binds the objects it
+// opened with. After it the snapshot is
 // accepted and measures.
 TEST_F(ClientTurn, NoSnapshotRunsInsideTheOptionsDialog) {
   ASSERT_NO_FATAL_FAILURE(Open("demo.vms"));
   const WindowSeen before = SeenOf(*window);
-  int scheduled = 99, run = 99, remote = -1;
+  int opened = 99, scheduled = 99, run = 99, remote = -1;
   ModalSteps steps({[&](QWidget* dialog) {
     auto* options = qobject_cast<frmOptions*>(dialog);
     ASSERT_TRUE(options) << dialog->metaObject()->className();
+    opened = client.FileOpen(home / "demo_ax.vms");
     scheduled = client.ScanSnapshot();
     run = client.ScanRun();
     // A snapshot scheduled would start on the window's next timer event, here.
@@ -211,6 +223,7 @@ TEST_F(ClientTurn, NoSnapshotRunsInsideTheOptionsDialog) {
   }});
   window->mnuToolsOptions_Click();
   EXPECT_EQ(steps.Done(), 1u);
+  EXPECT_EQ(opened, RCAR_FAILURE);
   EXPECT_EQ(scheduled, RCAR_FAILURE);
   EXPECT_EQ(run, RCAR_FAILURE);
   EXPECT_EQ(remote, 0) << "the receiver was put into remote";
