@@ -41,9 +41,12 @@ void RemoteControl::CloseInterface() {
 
 RCActionResults RemoteControl::FileOpen(const std::string& strFileName) {
   frmMain* w = MainWindow();
-  if (!w || strFileName.empty() || strFileName.find('\0') != std::string::npos) return RCAR_FAILURE;
-  // A remote snapshot or run that is waiting or measuring keeps the setup it was asked for.
-  if (w->PendingRCActionValue() != 0) return RCAR_FAILURE;
+  // A name with a NUL in it would name another file than the client's. An empty name goes
+  // the way of every name that no file has.
+  if (!w || strFileName.find('\0') != std::string::npos) return RCAR_FAILURE;
+  // The window's own command comes first: a dialog open, a setup file read or written, a
+  // snapshot or run prepared or measuring keeps the setup it works on.
+  if (w->InOwnCommand()) return RCAR_FAILURE;
   bool ok = false;
   try {
     ok = w->OpenSetup(strFileName);
@@ -55,12 +58,12 @@ RCActionResults RemoteControl::FileOpen(const std::string& strFileName) {
 
 RCActionResults RemoteControl::ScanSnapshot(const std::string&) {
   frmMain* w = MainWindow();
-  return w && w->DoRCAction(1) ? RCAR_SUCCESS : RCAR_FAILURE;
+  return w && !w->InOwnCommand() && w->DoRCAction(1) ? RCAR_SUCCESS : RCAR_FAILURE;
 }
 
 RCActionResults RemoteControl::ScanRun(const std::string&) {
   frmMain* w = MainWindow();
-  return w && w->DoRCAction(2) ? RCAR_SUCCESS : RCAR_FAILURE;
+  return w && !w->InOwnCommand() && w->DoRCAction(2) ? RCAR_SUCCESS : RCAR_FAILURE;
 }
 
 RCActionResults RemoteControl::ScanStop() {

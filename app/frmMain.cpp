@@ -728,6 +728,14 @@ void frmMain::Notify(double dblFrequency, const Variant& varData) {
 
 // ---------------------------------------------------------------- automation
 
+bool frmMain::InDialogOrFileCommand() const {
+  // Qt keeps every modal window it shows, a native file dialog's stand-in included, and
+  // a plug-in's setup dialog is one of them.
+  return QApplication::activeModalWidget() != nullptr || mSetupFileCommands > 0;
+}
+
+bool frmMain::InOwnCommand() const { return InDialogOrFileCommand() || ScanInProgress(); }
+
 bool frmMain::DoRCAction(int32_t udtRCAction) {
   // A window that is closing starts nothing more.
   if (PendingRCAction != 0 || mCloseAgreed) return false;
@@ -737,6 +745,9 @@ bool frmMain::DoRCAction(int32_t udtRCAction) {
 }
 
 void frmMain::tmrRemoteControl_Timer() {
+  // A command the window began after the action was scheduled (a dialog the user opened
+  // within those 10 ms) comes first: the action starts at a later tick, once it has ended.
+  if (InDialogOrFileCommand()) return;
   tmrRemoteControl->stop();
   // Cleared however the snapshot or run ends, so that a failed one cannot block the next.
   struct Clear {

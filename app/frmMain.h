@@ -178,6 +178,13 @@ class frmMain : public QMainWindow, public ICallBack {
   bool DoRCAction(int32_t udtRCAction);
   void tmrRemoteControl_Timer();
   int32_t PendingRCActionValue() const { return PendingRCAction; }
+  // True while the window is inside a command of its own: a modal dialog or message box is
+  // open (the program's, a plug-in's setup dialog, a file dialog, native or not), a setup
+  // file is being read or written, or a snapshot or run is being prepared (its results-file
+  // and notes dialogs included) or executing. Each of them lets window events run, and a
+  // client's call served meanwhile must not replace the setup or the objects under it, nor
+  // start a scan: a client's FileOpen, ScanSnapshot and ScanRun are refused until it ends.
+  bool InOwnCommand() const;
 
  Q_SIGNALS:
   // The text of status-bar panel 1 has changed (the automation class passes it on).
@@ -257,6 +264,18 @@ class frmMain : public QMainWindow, public ICallBack {
   // family, with that family's: True when loaded under a standard of its family; otherwise
   // the binding before and `unreadable` set when the file is no setup any family reads.
   bool LoadSetupFile(const std::string& sFileToLoad, bool& unreadable);
+  // A setup-file command (New, Open, Save, Save As) for its whole length, the pending
+  // window events it lets run included.
+  struct SetupFileCommand {
+    explicit SetupFileCommand(int32_t& depth) : mDepth(depth) { ++mDepth; }
+    ~SetupFileCommand() { --mDepth; }
+    SetupFileCommand(const SetupFileCommand&) = delete;
+    SetupFileCommand& operator=(const SetupFileCommand&) = delete;
+    int32_t& mDepth;
+  };
+  int32_t mSetupFileCommands = 0;
+  // A modal window is open or a setup-file command runs.
+  bool InDialogOrFileCommand() const;
   // The family switch for a file another family's plug-in is to read (older layouts by
   // their version): that family's objects bound, or why not.
   enum FamilySwitch { fsSwitched, fsUnreadable, fsNotBound };

@@ -56,6 +56,7 @@ void frmMain::SetCaption(const std::string& title) {
 }
 
 void frmMain::mnuFileNewSetup_Click() {
+  const SetupFileCommand command(mSetupFileCommands);
   Guarded("New", [this] {
     if (!CanDiscardChanges()) return;
     bool bound;
@@ -69,6 +70,7 @@ void frmMain::mnuFileNewSetup_Click() {
 
 void frmMain::mnuFileOpenSetup_Click() {
   if (!HasProcessObjects()) return;
+  const SetupFileCommand command(mSetupFileCommands);
   try {
     cdgFileSaveAs.DialogTitle = "Open";
     if (cdgFileSaveAs.InitDir.empty()) cdgFileSaveAs.InitDir = mobjSetup->FilePath();
@@ -89,15 +91,12 @@ bool frmMain::OpenSetup(const std::string& sFileToLoad) {
   if (!HasProcessObjects()) return false;
   // A scan in progress keeps its setup: the request is refused.
   if (mobjRunState.State() != psStopped) return false;
-  // So does the options dialog, which holds the objects it opened with and edits the bound
-  // driver's connection settings: a file an automation client asks for meanwhile would
-  // bind objects the dialog knows nothing of.
-  if (mOptionsDialog) return false;
-  // And a window the user has closed, which is waiting only for its snapshot to end.
+  // So does a window the user has closed, which is waiting only for its snapshot to end.
   if (mCloseAgreed) return false;
   // No file has a path longer than the system takes: such a path is refused at once, before
   // the save question and without asking the disk, however long it is.
   const bool refused = sFileToLoad.size() >= PATH_MAX;
+  const SetupFileCommand command(mSetupFileCommands);
   if (!refused) {
     // A save that raises is reported as the command's error, and the file is not opened.
     bool discard = false;
@@ -276,6 +275,7 @@ void frmMain::RestoreBinding(const Binding& binding) {
 
 bool frmMain::SaveSetup() {
   if (!HasProcessObjects()) return false;
+  const SetupFileCommand command(mSetupFileCommands);
   bool saved = false;
   if (mobjSetup->FileTitle() != "Untitled") {
     WaitCursor wait;
@@ -286,6 +286,7 @@ bool frmMain::SaveSetup() {
 
 bool frmMain::SaveSetupAs() {
   if (!HasProcessObjects()) return false;
+  const SetupFileCommand command(mSetupFileCommands);
   try {
     cdgFileSaveAs.DialogTitle = "Save As";
     if (cdgFileSaveAs.InitDir.empty()) cdgFileSaveAs.InitDir = mobjSetup->FilePath();

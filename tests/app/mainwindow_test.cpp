@@ -16,6 +16,7 @@
 #include "app/modRecent.h"
 #include "platform/win/Profile.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/ModalSteps.h"
 
 namespace vel {
 namespace {
@@ -504,36 +505,38 @@ TEST_F(MainWindow, ChangingTheStandardAndBackBringsTheFormerObjectsBack) {
 }
 
 // The options dialog holds the objects it opened with and edits the bound driver's
-// connection settings: a file an automation client asks for meanwhile is refused, and the
-// dialog's Cancel and OK find the binding they expect.
+// connection settings: a file an automation client asks for while it is open is refused,
+// and the dialog's Cancel and OK find the binding they expect.
 TEST_F(MainWindow, NoFileOpensWhileTheOptionsDialogIsOpen) {
   UseStandIn("Ax");
   UseStandIn("Cx");
   auto w = Loaded("Cx", 14);
   ASSERT_TRUE(w->OpenSetup(SetupFile("a.vms", "Cx", 14)));
+  setMainWindow(w.get());
+  RemoteControl client;
   const auto original = w->Setup();
   const std::string same = SetupFile("b.vms", "Cx", 14);
   const std::string other = SetupFile("c.vms", "Ax", 4);
-  for (const char* answer : {"Cancel", "OK"}) {
+  for (const std::string answer : {"Cancel", "OK"}) {
     SCOPED_TRACE(answer);
-    ScopedModalHandler dialog([&](QDialog& d) {
+    test::ModalSteps steps({[&](QWidget* dialog) {
       for (const std::string& file : {same, other}) {
-        EXPECT_FALSE(w->OpenSetup(file)) << file;
+        EXPECT_EQ(client.FileOpen(file), RCAR_FAILURE) << file;
         EXPECT_EQ(w->Setup(), original);
       }
-      auto& options = dynamic_cast<frmOptions&>(d);
-      if (std::string(answer) == "OK")
-        options.cmdOK_Click();
-      else
-        options.cmdCancel_Click();
-    });
+      auto* options = qobject_cast<frmOptions*>(dialog);
+      ASSERT_TRUE(options) << dialog->metaObject()->className();
+      (answer == "OK" ? options->cmdOK : options->cmdCancel)->click();
+    }});
     w->mnuToolsOptions_Click();
+    EXPECT_EQ(steps.Done(), 1u);
     EXPECT_EQ(w->Setup(), original);
     EXPECT_EQ(Caption(*w), "a - Velmar");
     EXPECT_EQ(w->Options().Model, "Cx");
     EXPECT_EQ(RecentFiles().front(), home / "a.vms");
     EXPECT_TRUE(boxes.empty());
   }
+  setMainWindow(nullptr);
 }
 
 TEST_F(MainWindow, ClosingWritesTheSettingsOnceAndTheSetupsAreReleased) {
