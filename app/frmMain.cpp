@@ -310,7 +310,7 @@ bool frmMain::ScanInProgress() const { return PendingRCAction != 0 || mScanActiv
 void frmMain::CloseWhenIdle() {
   // A client that asked for a snapshot or run and left at once still gets its results
   // file: the close waits until the scan has ended.
-  if (ScanInProgress()) {
+  if (Busy()) {
     mCloseWhenIdle = true;
     return;
   }
@@ -318,11 +318,23 @@ void frmMain::CloseWhenIdle() {
   close();
 }
 
+frmMain::FileCommand::FileCommand(frmMain& window) : w(window) { ++w.mFileCommands; }
+
+frmMain::FileCommand::~FileCommand() {
+  if (--w.mFileCommands > 0) return;
+  if (w.mCloseAfterFile) {
+    w.mCloseAfterFile = false;
+    // Queued: the command's own frames return before the window closes.
+    QTimer::singleShot(0, &w, [window = &w] { window->close(); });
+  }
+  w.CloseIfWaiting();
+}
+
 void frmMain::CloseIfWaiting() {
   if (!mCloseWhenIdle) return;
   // Queued: the scan's own frames have returned before the window unloads.
   QTimer::singleShot(0, this, [this] {
-    if (!mCloseWhenIdle || ScanInProgress()) return;
+    if (!mCloseWhenIdle || Busy()) return;
     mCloseWhenIdle = false;
     // A user's close was answered already and stands. An automation client's is decided
     // now, not when the last client left: a client that has taken an object since (to
@@ -333,6 +345,13 @@ void frmMain::CloseIfWaiting() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+  if (!mUnloaded && mFileCommands > 0) {
+    // A setup file is being read or written below this frame: releasing its objects now
+    // would pull the setup from under the plug-in's call.
+    mCloseAfterFile = true;
+    event->ignore();
+    return;
+  }
   if (!mUnloaded) {
     if (!mCloseAgreed) {
       // An error while asking (a save that raised) keeps the window and its setup.

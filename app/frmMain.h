@@ -263,8 +263,17 @@ class frmMain : public QMainWindow, public ICallBack {
   // Binds the objects again (their setup, results and parent untouched), unless they are bound.
   void RestoreBinding(const Binding& binding);
   void ReportBindingError(const std::string& model, const std::string& what);
-  // Closes the window when a close waited for a scan that has now ended.
+  // Closes the window when a close waited for a scan or a setup file's read or write that
+  // has now ended.
   void CloseIfWaiting();
+  // A setup file is read or written: the file command's frames lie below, and a close that
+  // comes meanwhile (the read lets window events run) is made once the command has ended.
+  struct FileCommand {
+    explicit FileCommand(frmMain& w);
+    ~FileCommand();
+    frmMain& w;
+  };
+  bool Busy() const { return ScanInProgress() || mFileCommands > 0; }
   // A snapshot (not a run) is executing.
   bool SnapshotExecuting() const { return mScanActive && !RunBusy; }
   void SetupEventLog();
@@ -351,6 +360,9 @@ class frmMain : public QMainWindow, public ICallBack {
   // The user's close during a snapshot has been answered: the snapshot is stopping, the
   // window is hidden, and it closes at the snapshot's end without asking again.
   bool mCloseAgreed = false;
+  // Setup-file reads and writes under way, and a close that came meanwhile.
+  int mFileCommands = 0;
+  bool mCloseAfterFile = false;
   bool mUseLocalSettings = false;
   bool mQuietBindingErrors = false;
   std::string RxFirmwareVersion;

@@ -95,6 +95,8 @@ bool frmMain::OpenSetup(const std::string& sFileToLoad) {
   if (mOptionsDialog) return false;
   // And a window the user has closed, which is waiting only for its snapshot to end.
   if (mCloseAgreed) return false;
+  // From the save question to the box that the file cannot be read.
+  FileCommand command(*this);
   // No file has a path longer than the system takes: such a path is refused at once, before
   // the save question and without asking the disk, however long it is.
   const bool refused = sFileToLoad.size() >= PATH_MAX;
@@ -278,6 +280,7 @@ bool frmMain::SaveSetup() {
   if (!HasProcessObjects()) return false;
   bool saved = false;
   if (mobjSetup->FileTitle() != "Untitled") {
+    FileCommand command(*this);
     WaitCursor wait;
     saved = mobjSetup->Save(clsApp().ProductName, VersionText());
   }
@@ -293,6 +296,7 @@ bool frmMain::SaveSetupAs() {
     cdgFileSaveAs.DefaultExt = kSetupExt;
     cdgFileSaveAs.FileName = mobjSetup->FullPath();
     if (!cdgFileSaveAs.ShowSave(this)) return false;
+    FileCommand command(*this);
     WaitCursor wait;
     const bool saved = mobjSetup->Save(clsApp().ProductName, VersionText(), Variant(cdgFileSaveAs.FileName));
     cdgFileSaveAs.InitDir = mobjSetup->FilePath();

@@ -190,6 +190,34 @@ TEST_F(Demo, AFileRefusedOverTheBusLeavesTheOpenDemoToMeasure) {
   server.Stop();
 }
 
+// The user closes the window while a setup file is read (the read lets window events
+// run): the file is read to its end into objects that stay bound, and the window closes
+// once the command has ended.
+TEST_F(Demo, AUserCloseWhileASetupFileIsReadClosesTheWindowOnceTheFileIsOpen) {
+  if (!test::PluginsBuilt({"Ax"})) GTEST_SKIP() << "the family Ax plug-in is not built";
+  WriteSettingsAndDemo("Ax", 4, 5025, "demo_ax.vms");  // no receiver is asked
+  frmMain w;
+  w.Form_Load("");
+  ASSERT_TRUE(w.HasProcessObjects());
+  w.show();
+  bool closed = false;
+  SetPumpEvents([&] {
+    QCoreApplication::processEvents();
+    if (closed) return;
+    closed = true;
+    w.close();
+  });
+  EXPECT_TRUE(w.OpenSetup(home / "demo_ax.vms"));
+  SetPumpEvents({});
+  ASSERT_TRUE(closed);
+  EXPECT_FALSE(w.Unloaded()) << "not under the read";
+  ASSERT_TRUE(w.HasProcessObjects());
+  EXPECT_EQ(w.Setup()->FullPath(), home / "demo_ax.vms");
+  for (int k = 0; k < 5 && !w.Unloaded(); ++k) QCoreApplication::processEvents();
+  EXPECT_TRUE(w.Unloaded());
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+}
+
 // The user closes the window while the Ax demo is measured, in the program's own event
 // loop; the program then ends as a process does.
 struct CloseRow {

@@ -24,6 +24,7 @@
 #include "app/Main.h"
 #include "app/RemoteControlAdaptor.h"
 #include "app/frmMain.h"
+#include "app/modRecent.h"
 #include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
 #include "platform/win/MessageBox.h"
@@ -490,6 +491,32 @@ TEST_F(Remote, AHiddenProgramOpensAndClosesWithoutTheSaveQuestion) {
   EXPECT_TRUE(boxes.empty()) << boxes[0].text;
   EXPECT_TRUE(opened->Dirty()) << "saved unasked";
   EXPECT_EQ(home.Read("site.vms"), file);
+}
+
+// The last client of a hidden program leaves while the program reads the setup file it
+// asked for (the read lets window events run): the file is read to its end, and the
+// program ends once the command has ended.
+TEST_F(Remote, AHiddenProgramWhoseLastClientLeavesDuringItsFileOpenEndsOnceTheFileIsRead) {
+  setStartMode(1);
+  ASSERT_NO_FATAL_FAILURE(ProgramAdaptor());
+  Client& a = NewClient("rc-a");
+  a.Get("Visible");
+  const std::string other = SetupFile("other.vms", "Cx", 14);
+  const auto before = window->Setup();
+  bool left = false;
+  SetPumpEvents([&] {
+    QCoreApplication::processEvents();
+    // Once the read has made the objects that take the file.
+    if (left || window->Setup() == before) return;
+    left = true;
+    a.Leave();
+    EXPECT_TRUE(PumpUntil([&] { return adaptor->ClientCount() == 0; })) << "A has left";
+    EXPECT_FALSE(window->Unloaded()) << "not under the read";
+  });
+  a.Send("FileOpen", {QString::fromStdString(other)});
+  ASSERT_TRUE(PumpUntil([&] { return left; }));
+  ASSERT_TRUE(PumpUntil([&] { return window->Unloaded(); })) << "the hidden program ends";
+  EXPECT_EQ(RecentFile(1), other) << "the file was read to its end";
 }
 
 // The event loop as the program runs it, with its real message boxes: each box is
