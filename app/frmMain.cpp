@@ -330,6 +330,10 @@ frmMain::FileCommand::~FileCommand() {
   w.CloseIfWaiting();
 }
 
+bool frmMain::NobodyToAnswer() const {
+  return mCloseAgreed || (mCloseWhenIdle && StartMode() == 1 && RemoteControl::Count() == 0 && !isVisible());
+}
+
 void frmMain::CloseIfWaiting() {
   if (!mCloseWhenIdle) return;
   // Queued: the scan's own frames have returned before the window unloads.
@@ -718,7 +722,8 @@ int32_t frmMain::ErrInfo(const std::string& sMsg, bool blnLogOnly) {
                        "Firmware Version:         " + RxFirmwareVersion + kCrLf +
                        "Software Version:         " + VersionText();
   WriteFaultLog(report);
-  if (blnLogOnly) return vbYes;
+  // Nobody would answer the question: the scan goes on as if it had only been logged.
+  if (blnLogOnly || NobodyToAnswer()) return vbYes;
   report += std::string(kCrLf) + kCrLf + "If you require support, please send us this information." + kCrLf +
             kCrLf + "For contact details, choose Technical Support from the Help menu." + kCrLf + kCrLf +
             "Do you wish to continue?";

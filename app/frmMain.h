@@ -314,7 +314,10 @@ class frmMain : public QMainWindow, public ICallBack {
   void ResumedRunFiles(RunBackup& backup);
   // Removes the run's own backup, and the resume entry when it names that backup.
   void RunEndCleanup(const RunBackup& backup);
-  // A message box of the snapshot or run; none once the user's close has been answered.
+  // Nobody is left to answer a dialog or box of the scan: the user has closed the window,
+  // or the last client of a program the bus started has gone and left it hidden.
+  bool NobodyToAnswer() const;
+  // A message box of the snapshot or run; none with nobody to answer it.
   void ScanBox(const std::string& text, int buttons, const std::string& caption);
   // The end of a snapshot or run whose receiver did not answer; `advice` names what to check.
   void ReceiverNotFound(const std::string& advice);

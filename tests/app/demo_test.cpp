@@ -32,6 +32,7 @@
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/ResultsLines.h"
 #include "tests/app/ScopedEnv.h"
 
 namespace vel {
@@ -256,20 +257,6 @@ void Tell(uint16_t port, const std::string& line) {
   ::close(fd);
 }
 
-// The fields of the results-file line that begins with the quoted caption.
-std::vector<std::string> FieldsOf(const std::string& file, const std::string& caption) {
-  std::istringstream lines(file);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("\"" + caption + "\",", 0) != 0) continue;
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string f; std::getline(in, f, ',');)
-      fields.push_back(f.size() >= 2 && f.front() == '"' ? f.substr(1, f.size() - 2) : f);
-    return fields;
-  }
-  return {};
-}
-
 class CloseDuringScan : public test::AppFixture, public ::testing::WithParamInterface<CloseRow> {
  protected:
   // The program as the user has it: the demo opened from the command line, the window
@@ -309,12 +296,6 @@ class CloseDuringScan : public test::AppFixture, public ::testing::WithParamInte
     std::fflush(nullptr);
     std::_Exit(code);
   }
-  std::vector<std::string> ResultsFiles() const {
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(home.Path()))
-      if (rt::UCase(e.path().extension().string()) == ".CSV") out.push_back(e.path().filename().string());
-    return out;
-  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Ax, CloseDuringScan, ::testing::ValuesIn(kCloses),
@@ -343,15 +324,15 @@ TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
   server.Stop();
 
   EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written";
-  const auto files = ResultsFiles();
+  const auto files = test::ResultsFiles(home.Path());
   ASSERT_EQ(files.size(), close.results == CloseRow::kNone ? 0u : 1u);
   if (close.results == CloseRow::kFirstChannel) {
     // A finished snapshot's layout (a line per parameter, never the heading of a line per
     // channel), with channel 1's readings.
     const std::string results = home.Read(files[0]);
     EXPECT_EQ(results.find("\"User Field\",\"Center Frequency (MHz)\""), std::string::npos) << results;
-    const auto status = FieldsOf(results, "Status");
-    const auto rfLevel = FieldsOf(results, "RF Level (dBmV)");
+    const auto status = test::FieldsOf(results, "Status");
+    const auto rfLevel = test::FieldsOf(results, "RF Level (dBmV)");
     ASSERT_GE(status.size(), 3u) << results;
     ASSERT_GE(rfLevel.size(), 3u) << results;
     EXPECT_EQ(status[2], "Done");
