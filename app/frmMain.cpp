@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -305,6 +306,25 @@ void frmMain::Form_Unload() {
 
 void frmMain::mnuFileExit_Click() { close(); }
 
+void frmMain::CloseBySignal() {
+  if (mUnloaded) return;
+  if (!mSignalClose) {
+    mSignalClose = true;
+    if (mobjSetup && mobjSetup->Dirty())
+      std::fprintf(stderr, "velmar: closed by a signal: the changes to the setup %s are not saved\n",
+                   mobjSetup->FileTitle().c_str());
+  }
+  // Inside a dialog's or a box's own event loop: it is closed as its Escape closes it, and
+  // the window closes once the frames below the dialog have returned.
+  if (QThread::currentThread()->loopLevel() > 1) {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    QTimer::singleShot(20, this, [this] { CloseBySignal(); });
+    return;
+  }
+  close();
+}
+
 bool frmMain::ScanInProgress() const { return PendingRCAction != 0 || mScanActive || RunBusy; }
 
 void frmMain::CloseWhenIdle() {
@@ -331,7 +351,7 @@ frmMain::FileCommand::~FileCommand() {
 }
 
 bool frmMain::NobodyToAnswer() const {
-  return mCloseAgreed || (mCloseWhenIdle && StartMode() == 1 && RemoteControl::Count() == 0 && !isVisible());
+  return mCloseAgreed || mSignalClose || (mCloseWhenIdle && StartMode() == 1 && RemoteControl::Count() == 0 && !isVisible());
 }
 
 void frmMain::CloseIfWaiting() {
@@ -357,7 +377,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
     return;
   }
   if (!mUnloaded) {
-    if (!mCloseAgreed) {
+    if (!mCloseAgreed && !mSignalClose) {
       // An error while asking (a save that raised) keeps the window and its setup.
       bool keep = true;
       Guarded("close", [&] { keep = !Form_QueryUnload(); });

@@ -53,6 +53,9 @@ class frmMain : public QMainWindow, public ICallBack {
   // snapshot has ended): the passes the run has written stay in the results file, and its
   // backup and resume entry stay for the next start to resume it.
   void Form_Unload();
+  // SIGTERM or SIGINT: the window closes as its close box closes it, but asks nothing (the
+  // setup's unsaved changes are not saved, and stderr says so).
+  void CloseBySignal();
   // "E&xit": closes the window as its close box does.
   void mnuFileExit_Click();
   bool Unloaded() const { return mUnloaded; }
@@ -366,6 +369,8 @@ class frmMain : public QMainWindow, public ICallBack {
   // Setup-file reads and writes under way, and a close that came meanwhile.
   int mFileCommands = 0;
   bool mCloseAfterFile = false;
+  // A signal asked for the close: nothing is asked.
+  bool mSignalClose = false;
   bool mUseLocalSettings = false;
   bool mQuietBindingErrors = false;
   std::string RxFirmwareVersion;
