@@ -64,6 +64,8 @@ class frmMain : public QMainWindow, public ICallBack {
   // The close an automation client's departure asks for: the window closes now, or once
   // the scan in progress has ended (the scan is not stopped; the client asked for it).
   void CloseWhenIdle();
+  // A close waits for the scan in progress to end, or for the setup file read or written.
+  bool CloseWaiting() const { return mCloseWhenIdle || mCloseAfterFile; }
 
   // ---- plug-in binding ----
   // New objects of the family and standard in Options(). False, with the binding and the

@@ -446,9 +446,8 @@ TEST_F(Remote, AClientThatArrivesWhileTheProgramWaitsToCloseKeepsItUntilItLeaves
   a.Leave();
   ASSERT_TRUE(PumpUntil([&] { return stop != 99 && !window->ScanInProgress(); }));
   EXPECT_EQ(stop, RCAR_SUCCESS);
-  QElapsedTimer t;
-  t.start();
-  PumpUntil([&] { return window->Unloaded() || t.elapsed() > 300; });
+  // The close A's departure asked for is decided once the run's frames have returned.
+  ASSERT_TRUE(PumpUntil([&] { return !window->CloseWaiting(); }));
   EXPECT_FALSE(window->Unloaded()) << "B still holds its object";
   EXPECT_EQ(b.Get("ScanState").toInt(), RCRS_STOPPED);
   EXPECT_EQ(b.Get("Status").toString().toStdString(), "Measurement complete");
