@@ -49,7 +49,7 @@ class frmMain : public QMainWindow, public ICallBack {
   bool Form_QueryUnload();
   // Writes the settings and releases the plug-in objects. With a scan still in progress it
   // ends the program at once instead, the settings written and the scan not stopped. A
-  // close comes here so only during a run (a close during a snapshot unloads once the
+  // close comes here so only during a run (a close during a snapshot comes back once the
   // snapshot has ended): the passes the run has written stay in the results file, and its
   // backup and resume entry stay for the next start to resume it.
   void Form_Unload();
@@ -58,14 +58,16 @@ class frmMain : public QMainWindow, public ICallBack {
   void CloseBySignal();
   // "E&xit": closes the window as its close box does.
   void mnuFileExit_Click();
-  bool Unloaded() const { return mUnloaded; }
+  bool Unloaded() const { return mClose == CloseWait::Unloaded; }
   // A snapshot or run is waiting on the remote-action timer or executing.
   bool ScanInProgress() const;
   // The close an automation client's departure asks for: the window closes now, or once
   // the scan in progress has ended (the scan is not stopped; the client asked for it).
   void CloseWhenIdle();
-  // A close waits for the scan in progress to end, or for the setup file read or written.
-  bool CloseWaiting() const { return mCloseWhenIdle || mCloseAfterFile; }
+  // A close waits for the command in progress (a scan, a setup file read or written) to end.
+  bool CloseWaiting() const {
+    return mClose == CloseWait::Asking || mClose == CloseWait::Clients || mClose == CloseWait::User;
+  }
 
   // ---- plug-in binding ----
   // New objects of the family and standard in Options(). False, with the binding and the
@@ -182,7 +184,8 @@ class frmMain : public QMainWindow, public ICallBack {
   // still waiting or running.
   bool DoRCAction(int32_t udtRCAction);
   void tmrRemoteControl_Timer();
-  int32_t PendingRCActionValue() const { return PendingRCAction; }
+  // The scan a client asked for (1 snapshot, 2 run) until it has ended, else 0.
+  int32_t PendingRCActionValue() const { return static_cast<int32_t>(mClientScan); }
 
  Q_SIGNALS:
   // The text of status-bar panel 1 has changed (the automation class passes it on).
@@ -279,8 +282,6 @@ class frmMain : public QMainWindow, public ICallBack {
     frmMain& w;
   };
   bool Busy() const { return ScanInProgress() || mFileCommands > 0; }
-  // A snapshot (not a run) is executing.
-  bool SnapshotExecuting() const { return mScanActive && !RunBusy; }
   void SetupEventLog();
   void HandleCommandLine(const std::string& commandLine);
   void FillGridLine(int32_t index, int16_t type);
@@ -349,8 +350,11 @@ class frmMain : public QMainWindow, public ICallBack {
   void RunFinish(const RunProgress& run);
   int32_t mStopMode = 0;
   bool mScanOK = false;
-  bool mScanActive = false;
-  bool RunBusy = false;
+  // A kind of scan: the one executing, and the one a client asked for, from its request on
+  // tmrRemoteControl to the end of the scan (the numbers are the client's actions).
+  enum class Scan : int32_t { None = 0, Snapshot = 1, Run = 2 };
+  Scan mScan = Scan::None;
+  Scan mClientScan = Scan::None;
   double PassStart = 0;
   std::string mResultFileName;
   std::string mResultFileTitle;
@@ -361,18 +365,21 @@ class frmMain : public QMainWindow, public ICallBack {
   ProgramSettings mSettings;
   bool mFirstActivation = false;
   bool mResumeOffered = false;
-  bool mUnloaded = false;
-  // A close waits for the scan in progress to end (CloseWhenIdle, or a user's close during
-  // a snapshot).
-  bool mCloseWhenIdle = false;
-  // The user's close during a snapshot has been answered: the snapshot is stopping, the
-  // window is hidden, and it closes at the snapshot's end without asking again.
-  bool mCloseAgreed = false;
-  // Setup-file reads and writes under way, and a close that came meanwhile.
+  // The window's close, and who waits for it: a close is made only once the command in
+  // progress (a scan, a setup file's read or write) has ended, and CloseIfWaiting makes it.
+  enum class CloseWait {
+    Nobody,    // no close is waiting
+    Asking,    // a close came while a setup file was read or written: it is made, asking
+               // as any close asks, once that has ended
+    Clients,   // the last client of a program the bus started has gone: the window closes
+               // once the command has ended, unless a client holds an object again by then
+    User,      // the user's close has been answered, or a signal's asks nothing: it stands,
+               // a snapshot stops, the window is hidden and closes at the scan's end
+    Unloaded,  // the settings written and the plug-in objects released
+  };
+  CloseWait mClose = CloseWait::Nobody;
+  // Setup-file reads and writes under way.
   int mFileCommands = 0;
-  bool mCloseAfterFile = false;
-  // A signal asked for the close: nothing is asked.
-  bool mSignalClose = false;
   bool mUseLocalSettings = false;
   bool mQuietBindingErrors = false;
   std::string RxFirmwareVersion;
@@ -381,7 +388,6 @@ class frmMain : public QMainWindow, public ICallBack {
   std::string StatusText;
   std::string StatusSuffix;
   double ProgressScale = 0;
-  int32_t PendingRCAction = 0;
   class QTimer* tmrRemoteControl = nullptr;
 
   // The binding. A plug-in that does not measure yet (no IMeasure) still binds: its

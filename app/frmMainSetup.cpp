@@ -94,7 +94,7 @@ bool frmMain::OpenSetup(const std::string& sFileToLoad) {
   // bind objects the dialog knows nothing of.
   if (mOptionsDialog) return false;
   // And a window the user has closed, which is waiting only for its snapshot to end.
-  if (mCloseAgreed) return false;
+  if (mClose == CloseWait::User) return false;
   // From the save question to the box that the file cannot be read.
   FileCommand command(*this);
   // No file has a path longer than the system takes: such a path is refused at once, before

@@ -297,12 +297,12 @@ void frmMain::EndStatus(const CheckOutcome& outcome, bool run, bool passDone) {
 // ---------------------------------------------------------------- snapshot
 
 void frmMain::Snapshot() {
-  if (mScanActive || !mobjSetup || !mobjMeasure || !mobjDriver) return;
-  mScanActive = true;
+  if (mScan != Scan::None || !mobjSetup || !mobjMeasure || !mobjDriver) return;
+  mScan = Scan::Snapshot;
   struct Done {
     frmMain& w;
     ~Done() {
-      w.mScanActive = false;
+      w.mScan = Scan::None;
       w.CloseIfWaiting();
     }
   } done{*this};
@@ -327,7 +327,7 @@ void frmMain::Snapshot() {
   RebuildGrid();
 
   // Closed before the link opened: nothing has been measured or written.
-  if (mCloseAgreed) return;
+  if (mClose == CloseWait::User) return;
   ShowStatus("Opening channel");
   mobjRunState.Start();
   mScanOK = true;
@@ -633,14 +633,12 @@ void frmMain::RunFinish(const RunProgress& run) {
 }
 
 void frmMain::Run() {
-  if (RunBusy || mScanActive || !mobjSetup || !mobjMeasure || !mobjDriver) return;
-  RunBusy = true;
-  mScanActive = true;
+  if (mScan != Scan::None || !mobjSetup || !mobjMeasure || !mobjDriver) return;
+  mScan = Scan::Run;
   struct Done {
     frmMain& w;
     ~Done() {
-      w.RunBusy = false;
-      w.mScanActive = false;
+      w.mScan = Scan::None;
       w.CloseIfWaiting();
     }
   } done{*this};

@@ -135,7 +135,26 @@ int Int(const QDBusMessage& reply) {
   return reply.arguments().isEmpty() ? -99 : reply.arguments().first().toInt();
 }
 
-class Remote : public test::AppFixture {
+// The clients of a test and the automation class they call.
+struct OnTheBus {
+  // The adaptor as the program sets it up: the last client's departure unloads the window
+  // of an automation start.
+  void ProgramAdaptor() {
+    adaptor.reset();
+    adaptor = std::make_unique<RemoteControlAdaptor>(QDBusConnection::sessionBus(), [] { UnloadIfAutomation(); },
+                                                     ServiceName());
+    ASSERT_TRUE(adaptor->Register());
+  }
+  Client& NewClient(const QString& name) {
+    clients.push_back(std::make_unique<Client>(name));
+    return *clients.back();
+  }
+
+  std::unique_ptr<RemoteControlAdaptor> adaptor;
+  std::vector<std::unique_ptr<Client>> clients;
+};
+
+class Remote : public test::AppFixture, public OnTheBus {
  protected:
   Remote() : clock(DateSerial(2001, 2, 1) + TimeSerial(10, 35, 0)) {
     const char* old = std::getenv("XDG_CONFIG_HOME");
@@ -176,18 +195,6 @@ class Remote : public test::AppFixture {
     ASSERT_TRUE(adaptor->Register());
   }
 
-  // The adaptor as the program sets it up: the last client's departure unloads the window
-  // of an automation start.
-  void ProgramAdaptor() {
-    adaptor.reset();
-    adaptor = std::make_unique<RemoteControlAdaptor>(QDBusConnection::sessionBus(), [] { UnloadIfAutomation(); },
-                                                     ServiceName());
-    ASSERT_TRUE(adaptor->Register());
-  }
-  Client& NewClient(const QString& name) {
-    clients.push_back(std::make_unique<Client>(name));
-    return *clients.back();
-  }
   int Measures() {
     int n = 0;
     for (const auto& c : control->Calls()) n += c.rfind("Measure ", 0) == 0;
@@ -196,8 +203,6 @@ class Remote : public test::AppFixture {
 
   ScopedVirtualClock clock;
   std::unique_ptr<frmMain> window;
-  std::unique_ptr<RemoteControlAdaptor> adaptor;
-  std::vector<std::unique_ptr<Client>> clients;
   test::ITestSetupControl* control = nullptr;
   IPaceletState runState;
   int gone = 0;
@@ -767,7 +772,7 @@ TEST_F(CxDemo, AStopBeforeTheFirstPassLeavesTheSetupUnchanged) {
 
 // The Ax demo measured against the simulated receiver, with the automation class on the
 // bus as the program sets it up.
-class AxOnTheBus : public test::AppFixture {
+class AxOnTheBus : public test::AppFixture, public OnTheBus {
  protected:
   static constexpr int16_t kStatus = 13;  // the status cell's type
   void SetUp() override {
@@ -801,13 +806,7 @@ class AxOnTheBus : public test::AppFixture {
     setMainWindow(window.get());
     window->Form_Load(home / "demo_ax.vms");
     ASSERT_TRUE(window->HasProcessObjects());
-    adaptor = std::make_unique<RemoteControlAdaptor>(QDBusConnection::sessionBus(), [] { UnloadIfAutomation(); },
-                                                     ServiceName());
-    ASSERT_TRUE(adaptor->Register());
-  }
-  Client& NewClient(const QString& name) {
-    clients.push_back(std::make_unique<Client>(name));
-    return *clients.back();
+    ProgramAdaptor();
   }
   // `then` runs once, in the first pump of a snapshot at which `now` holds.
   void When(std::function<bool()> now, std::function<void()> then) {
@@ -837,8 +836,6 @@ class AxOnTheBus : public test::AppFixture {
   std::unique_ptr<sim::Receiver> rx;
   std::unique_ptr<sim::Server> server;
   std::unique_ptr<frmMain> window;
-  std::unique_ptr<RemoteControlAdaptor> adaptor;
-  std::vector<std::unique_ptr<Client>> clients;
 };
 
 // The user closes the window during a snapshot while a client holds an object: the
