@@ -894,9 +894,8 @@ TEST_F(AxOnTheBus, ASnapshotWhoseClientLeftEndsWithoutABoxWritesItsChannelsAndEn
     QElapsedTimer t;
     t.start();
     while (!window->Unloaded() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_TRUE(window->Unloaded()) << "bounded by the driver's time-outs; " << window->StatusPanel(1)
-                                    << " scan " << window->ScanInProgress()
-                                    << " boxes " << boxes.size() << (boxes.empty() ? "" : boxes[0].text);
+    ASSERT_TRUE(window->Unloaded()) << "bounded by the driver's time-outs; " << window->StatusPanel(1) << "; "
+                                    << (boxes.empty() ? "" : boxes[0].text);
     EXPECT_EQ(window->StatusPanel(1), c.status);
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
     EXPECT_EQ(dialogs, 0) << "the notes dialog";
