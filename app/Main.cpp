@@ -14,6 +14,7 @@
 #include "app/frmSplash.h"
 #include "app/modCommandLine.h"
 #include "app/modInstance.h"
+#include "app/modSignals.h"
 #include "platform/com/ProgramFolder.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
@@ -76,6 +77,7 @@ int Main(int argc, char** argv) {
 
   auto* main = new frmMain();
   setMainWindow(main);
+  CloseSignals closeSignals([main] { main->CloseBySignal(); });
   if (!hosted) ClearTopMost(*splash);
   main->Form_Load(JoinCommandLine(argc, argv));
   if (!hosted) SetTopMost(*splash);

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -286,55 +287,110 @@ void frmMain::changeEvent(QEvent* event) {
 bool frmMain::Form_QueryUnload() { return CanDiscardChanges(); }
 
 void frmMain::Form_Unload() {
-  if (mUnloaded) return;
+  if (mClose == CloseWait::Unloaded) return;
   WriteSettings(SS_ALL);
   if (ScanInProgress() && gMainWindow == this) {
-    // A run in progress (a close during a snapshot waits in closeEvent for its end) is not
-    // stopped, for its end would remove the backup and the resume entry. Its loop, and the
-    // plug-in call it is in, lie below this frame, and releasing the objects under them
-    // would crash the program: it ends here, with its settings written. The passes the run
-    // has appended are in the results file already (the plug-in closes the file after each
-    // write), and the backup and resume entry stay for the next start to resume the run.
+    // A run in progress (a close during a snapshot comes back here only once the snapshot
+    // has ended) is not stopped, for its end would remove the backup and the resume entry.
+    // Its loop, and the plug-in call it is in, lie below this frame, and releasing the
+    // objects under them would crash the program: it ends here, with its settings written.
+    // The passes the run has appended are in the results file already (the plug-in closes
+    // the file after each write), and the backup and resume entry stay for the next start
+    // to resume the run.
     std::fflush(nullptr);
     std::_Exit(0);
   }
   if (mobjMeasure) mobjMeasure->setParent(nullptr);
   ReleaseProcessObjects();
-  mUnloaded = true;
+  mClose = CloseWait::Unloaded;
 }
 
 void frmMain::mnuFileExit_Click() { close(); }
 
-bool frmMain::ScanInProgress() const { return PendingRCAction != 0 || mScanActive || RunBusy; }
-
-void frmMain::CloseWhenIdle() {
-  // A client that asked for a snapshot or run and left at once still gets its results
-  // file: the close waits until the scan has ended.
-  if (ScanInProgress()) {
-    mCloseWhenIdle = true;
+void frmMain::CloseBySignal() {
+  if (mClose == CloseWait::Unloaded) return;
+  if (mClose != CloseWait::User) {
+    mClose = CloseWait::User;
+    if (mobjSetup && mobjSetup->Dirty())
+      std::fprintf(stderr, "velmar: closed by a signal: the changes to the setup %s are not saved\n",
+                   mobjSetup->FileTitle().c_str());
+  }
+  // Inside a dialog's or a box's own event loop: it is closed as its Escape closes it, and
+  // the window closes once the frames below the dialog have returned.
+  if (QThread::currentThread()->loopLevel() > 1) {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    QTimer::singleShot(20, this, [this] { CloseBySignal(); });
     return;
   }
-  mCloseWhenIdle = false;
   close();
 }
 
+bool frmMain::ScanInProgress() const { return mClientScan != Scan::None || mScan != Scan::None; }
+
+void frmMain::CloseWhenIdle() {
+  // The user's close stands as it is.
+  if (mClose == CloseWait::User || mClose == CloseWait::Unloaded) return;
+  // A client that asked for a snapshot or run and left at once still gets its results
+  // file: the close waits until the scan has ended.
+  if (Busy()) {
+    mClose = CloseWait::Clients;
+    return;
+  }
+  mClose = CloseWait::Nobody;
+  close();
+}
+
+frmMain::FileCommand::FileCommand(frmMain& window) : w(window) { ++w.mFileCommands; }
+
+frmMain::FileCommand::~FileCommand() {
+  if (--w.mFileCommands == 0) w.CloseIfWaiting();
+}
+
+bool frmMain::NobodyToAnswer() const {
+  return mClose == CloseWait::User ||
+         (mClose == CloseWait::Clients && RemoteControl::Count() == 0 && !isVisible());
+}
+
 void frmMain::CloseIfWaiting() {
-  if (!mCloseWhenIdle) return;
-  // Queued: the scan's own frames have returned before the window unloads.
+  if (!CloseWaiting()) return;
+  // Queued: the command's own frames have returned before the window unloads.
   QTimer::singleShot(0, this, [this] {
-    if (!mCloseWhenIdle || ScanInProgress()) return;
-    mCloseWhenIdle = false;
-    // A user's close was answered already and stands. An automation client's is decided
-    // now, not when the last client left: a client that has taken an object since (to
-    // stop the run, or to read its outcome) keeps the program, and its own departure ends
-    // it.
-    if (mCloseAgreed || RemoteControl::Count() == 0) close();
+    if (Busy()) return;
+    switch (mClose) {
+      case CloseWait::Asking:
+        mClose = CloseWait::Nobody;
+        close();
+        break;
+      case CloseWait::Clients:
+        // Decided now, not when the last client left: a client that has taken an object
+        // since (to stop the run, or to read its outcome) keeps the program, and its own
+        // departure ends it.
+        mClose = CloseWait::Nobody;
+        if (RemoteControl::Count() == 0) close();
+        break;
+      case CloseWait::User:
+        close();
+        break;
+      default:
+        break;
+    }
   });
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-  if (!mUnloaded) {
-    if (!mCloseAgreed) {
+  // The close is made here, or, while a command of the window's lies below this frame (it
+  // let window events run), noted for CloseIfWaiting to make once the command has ended:
+  // this frame never waits.
+  if (mClose != CloseWait::Unloaded) {
+    if (mFileCommands > 0) {
+      // A setup file is read or written: its objects are not released under the plug-in's
+      // call, and the close's question comes after it.
+      if (mClose != CloseWait::User) mClose = CloseWait::Asking;
+      event->ignore();
+      return;
+    }
+    if (mClose != CloseWait::User) {
       // An error while asking (a save that raised) keeps the window and its setup.
       bool keep = true;
       Guarded("close", [&] { keep = !Form_QueryUnload(); });
@@ -342,23 +398,19 @@ void frmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
       }
+      mClose = CloseWait::User;
     }
     // A remote snapshot or run still waiting for its timer is not started any more.
     if (tmrRemoteControl->isActive()) {
       tmrRemoteControl->stop();
-      PendingRCAction = 0;
+      mClientScan = Scan::None;
     }
-    if (SnapshotExecuting()) {
-      // The snapshot lies below this frame (the close came in while it let window events
-      // run). It is stopped as "&Immediate" stops it, so that it writes the channels it
-      // has measured and takes the receiver off-line; the window closes when it has ended.
-      // A second close meanwhile finds the first one standing.
-      if (!mCloseAgreed) {
-        mCloseAgreed = true;
-        Stop(0);
-        hide();
-      }
-      mCloseWhenIdle = true;
+    if (mScan == Scan::Snapshot) {
+      // The snapshot lies below this frame. It is stopped as "&Immediate" stops it, so that
+      // it writes the channels it has measured and takes the receiver off-line; the window
+      // closes when it has ended. A second close meanwhile finds the stop made.
+      Stop(0);
+      hide();
       event->ignore();
       return;
     }
@@ -706,7 +758,8 @@ int32_t frmMain::ErrInfo(const std::string& sMsg, bool blnLogOnly) {
                        "Firmware Version:         " + RxFirmwareVersion + kCrLf +
                        "Software Version:         " + VersionText();
   WriteFaultLog(report);
-  if (blnLogOnly) return vbYes;
+  // Nobody would answer the question: the scan goes on as if it had only been logged.
+  if (blnLogOnly || NobodyToAnswer()) return vbYes;
   report += std::string(kCrLf) + kCrLf + "If you require support, please send us this information." + kCrLf +
             kCrLf + "For contact details, choose Technical Support from the Help menu." + kCrLf + kCrLf +
             "Do you wish to continue?";
@@ -731,15 +784,15 @@ void frmMain::Notify(double dblFrequency, const Variant& varData) {
 bool frmMain::InDialogOrFileCommand() const {
   // Qt keeps every modal window it shows, a native file dialog's stand-in included, and
   // a plug-in's setup dialog is one of them.
-  return QApplication::activeModalWidget() != nullptr || mSetupFileCommands > 0;
+  return QApplication::activeModalWidget() != nullptr || mFileCommands > 0;
 }
 
 bool frmMain::InOwnCommand() const { return InDialogOrFileCommand() || ScanInProgress(); }
 
 bool frmMain::DoRCAction(int32_t udtRCAction) {
   // A window that is closing starts nothing more.
-  if (PendingRCAction != 0 || mCloseAgreed) return false;
-  PendingRCAction = udtRCAction;
+  if (mClientScan != Scan::None || mClose == CloseWait::User) return false;
+  mClientScan = udtRCAction == 2 ? Scan::Run : Scan::Snapshot;
   tmrRemoteControl->start();
   return true;
 }
@@ -751,12 +804,12 @@ void frmMain::tmrRemoteControl_Timer() {
   tmrRemoteControl->stop();
   // Cleared however the snapshot or run ends, so that a failed one cannot block the next.
   struct Clear {
-    int32_t& pending;
-    ~Clear() { pending = 0; }
-  } clear{PendingRCAction};
-  if (PendingRCAction == 1)
+    Scan& asked;
+    ~Clear() { asked = Scan::None; }
+  } clear{mClientScan};
+  if (mClientScan == Scan::Snapshot)
     Guarded("remote snapshot", [this] { Snapshot(); });
-  else if (PendingRCAction == 2)
+  else if (mClientScan == Scan::Run)
     Guarded("remote run", [this] { Run(); });
   CloseIfWaiting();
 }

@@ -49,18 +49,25 @@ class frmMain : public QMainWindow, public ICallBack {
   bool Form_QueryUnload();
   // Writes the settings and releases the plug-in objects. With a scan still in progress it
   // ends the program at once instead, the settings written and the scan not stopped. A
-  // close comes here so only during a run (a close during a snapshot unloads once the
+  // close comes here so only during a run (a close during a snapshot comes back once the
   // snapshot has ended): the passes the run has written stay in the results file, and its
   // backup and resume entry stay for the next start to resume it.
   void Form_Unload();
+  // SIGTERM or SIGINT: the window closes as its close box closes it, but asks nothing (the
+  // setup's unsaved changes are not saved, and stderr says so).
+  void CloseBySignal();
   // "E&xit": closes the window as its close box does.
   void mnuFileExit_Click();
-  bool Unloaded() const { return mUnloaded; }
+  bool Unloaded() const { return mClose == CloseWait::Unloaded; }
   // A snapshot or run is waiting on the remote-action timer or executing.
   bool ScanInProgress() const;
   // The close an automation client's departure asks for: the window closes now, or once
   // the scan in progress has ended (the scan is not stopped; the client asked for it).
   void CloseWhenIdle();
+  // A close waits for the command in progress (a scan, a setup file read or written) to end.
+  bool CloseWaiting() const {
+    return mClose == CloseWait::Asking || mClose == CloseWait::Clients || mClose == CloseWait::User;
+  }
 
   // ---- plug-in binding ----
   // New objects of the family and standard in Options(). False, with the binding and the
@@ -177,7 +184,8 @@ class frmMain : public QMainWindow, public ICallBack {
   // still waiting or running.
   bool DoRCAction(int32_t udtRCAction);
   void tmrRemoteControl_Timer();
-  int32_t PendingRCActionValue() const { return PendingRCAction; }
+  // The scan a client asked for (1 snapshot, 2 run) until it has ended, else 0.
+  int32_t PendingRCActionValue() const { return static_cast<int32_t>(mClientScan); }
   // True while the window is inside a command of its own: a modal dialog or message box is
   // open (the program's, a plug-in's setup dialog, a file dialog, native or not), a setup
   // file is being read or written, or a snapshot or run is being prepared (its results-file
@@ -264,16 +272,6 @@ class frmMain : public QMainWindow, public ICallBack {
   // family, with that family's: True when loaded under a standard of its family; otherwise
   // the binding before and `unreadable` set when the file is no setup any family reads.
   bool LoadSetupFile(const std::string& sFileToLoad, bool& unreadable);
-  // A setup-file command (New, Open, Save, Save As) for its whole length, the pending
-  // window events it lets run included.
-  struct SetupFileCommand {
-    explicit SetupFileCommand(int32_t& depth) : mDepth(depth) { ++mDepth; }
-    ~SetupFileCommand() { --mDepth; }
-    SetupFileCommand(const SetupFileCommand&) = delete;
-    SetupFileCommand& operator=(const SetupFileCommand&) = delete;
-    int32_t& mDepth;
-  };
-  int32_t mSetupFileCommands = 0;
   // A modal window is open or a setup-file command runs.
   bool InDialogOrFileCommand() const;
   // The family switch for a file another family's plug-in is to read (older layouts by
@@ -284,10 +282,21 @@ class frmMain : public QMainWindow, public ICallBack {
   // Binds the objects again (their setup, results and parent untouched), unless they are bound.
   void RestoreBinding(const Binding& binding);
   void ReportBindingError(const std::string& model, const std::string& what);
-  // Closes the window when a close waited for a scan that has now ended.
+  // Closes the window when a close waited for a scan or a setup file's read or write that
+  // has now ended.
   void CloseIfWaiting();
-  // A snapshot (not a run) is executing.
-  bool SnapshotExecuting() const { return mScanActive && !RunBusy; }
+  // A setup-file command (New, Open, Save, Save As) for its whole length, its dialogs and
+  // the window events its read or write lets run included: the command's frames lie below,
+  // a client's action is refused meanwhile, and a close that comes meanwhile is made once
+  // the command has ended.
+  struct FileCommand {
+    explicit FileCommand(frmMain& w);
+    ~FileCommand();
+    FileCommand(const FileCommand&) = delete;
+    FileCommand& operator=(const FileCommand&) = delete;
+    frmMain& w;
+  };
+  bool Busy() const { return ScanInProgress() || mFileCommands > 0; }
   void SetupEventLog();
   void HandleCommandLine(const std::string& commandLine);
   void FillGridLine(int32_t index, int16_t type);
@@ -330,7 +339,10 @@ class frmMain : public QMainWindow, public ICallBack {
   bool NameStep(const std::function<void()>& name);
   // Removes the run's own backup, and the resume entry when it names that backup.
   void RunEndCleanup(const RunBackup& backup);
-  // A message box of the snapshot or run; none once the user's close has been answered.
+  // Nobody is left to answer a dialog or box of the scan: the user has closed the window,
+  // or the last client of a program the bus started has gone and left it hidden.
+  bool NobodyToAnswer() const;
+  // A message box of the snapshot or run; none with nobody to answer it.
   void ScanBox(const std::string& text, int buttons, const std::string& caption);
   // The end of a snapshot or run whose receiver did not answer; `advice` names what to check.
   void ReceiverNotFound(const std::string& advice);
@@ -357,8 +369,11 @@ class frmMain : public QMainWindow, public ICallBack {
   void RunFinish(const RunProgress& run);
   int32_t mStopMode = 0;
   bool mScanOK = false;
-  bool mScanActive = false;
-  bool RunBusy = false;
+  // A kind of scan: the one executing, and the one a client asked for, from its request on
+  // tmrRemoteControl to the end of the scan (the numbers are the client's actions).
+  enum class Scan : int32_t { None = 0, Snapshot = 1, Run = 2 };
+  Scan mScan = Scan::None;
+  Scan mClientScan = Scan::None;
   double PassStart = 0;
   std::string mResultFileName;
   std::string mResultFileTitle;
@@ -369,13 +384,21 @@ class frmMain : public QMainWindow, public ICallBack {
   ProgramSettings mSettings;
   bool mFirstActivation = false;
   bool mResumeOffered = false;
-  bool mUnloaded = false;
-  // A close waits for the scan in progress to end (CloseWhenIdle, or a user's close during
-  // a snapshot).
-  bool mCloseWhenIdle = false;
-  // The user's close during a snapshot has been answered: the snapshot is stopping, the
-  // window is hidden, and it closes at the snapshot's end without asking again.
-  bool mCloseAgreed = false;
+  // The window's close, and who waits for it: a close is made only once the command in
+  // progress (a scan, a setup file's read or write) has ended, and CloseIfWaiting makes it.
+  enum class CloseWait {
+    Nobody,    // no close is waiting
+    Asking,    // a close came while a setup file was read or written: it is made, asking
+               // as any close asks, once that has ended
+    Clients,   // the last client of a program the bus started has gone: the window closes
+               // once the command has ended, unless a client holds an object again by then
+    User,      // the user's close has been answered, or a signal's asks nothing: it stands,
+               // a snapshot stops, the window is hidden and closes at the scan's end
+    Unloaded,  // the settings written and the plug-in objects released
+  };
+  CloseWait mClose = CloseWait::Nobody;
+  // Setup-file reads and writes under way.
+  int mFileCommands = 0;
   bool mUseLocalSettings = false;
   bool mQuietBindingErrors = false;
   std::string RxFirmwareVersion;
@@ -384,7 +407,6 @@ class frmMain : public QMainWindow, public ICallBack {
   std::string StatusText;
   std::string StatusSuffix;
   double ProgressScale = 0;
-  int32_t PendingRCAction = 0;
   class QTimer* tmrRemoteControl = nullptr;
 
   // The binding. A plug-in that does not measure yet (no IMeasure) still binds: its

@@ -56,7 +56,7 @@ void frmMain::SetCaption(const std::string& title) {
 }
 
 void frmMain::mnuFileNewSetup_Click() {
-  const SetupFileCommand command(mSetupFileCommands);
+  const FileCommand command(*this);
   Guarded("New", [this] {
     if (!CanDiscardChanges()) return;
     bool bound;
@@ -70,7 +70,7 @@ void frmMain::mnuFileNewSetup_Click() {
 
 void frmMain::mnuFileOpenSetup_Click() {
   if (!HasProcessObjects()) return;
-  const SetupFileCommand command(mSetupFileCommands);
+  const FileCommand command(*this);
   try {
     cdgFileSaveAs.DialogTitle = "Open";
     if (cdgFileSaveAs.InitDir.empty()) cdgFileSaveAs.InitDir = mobjSetup->FilePath();
@@ -92,11 +92,12 @@ bool frmMain::OpenSetup(const std::string& sFileToLoad) {
   // A scan in progress keeps its setup: the request is refused.
   if (mobjRunState.State() != psStopped) return false;
   // So does a window the user has closed, which is waiting only for its snapshot to end.
-  if (mCloseAgreed) return false;
+  if (mClose == CloseWait::User) return false;
+  // From the save question to the box that the file cannot be read.
+  const FileCommand command(*this);
   // No file has a path longer than the system takes: such a path is refused at once, before
   // the save question and without asking the disk, however long it is.
   const bool refused = sFileToLoad.size() >= PATH_MAX;
-  const SetupFileCommand command(mSetupFileCommands);
   if (!refused) {
     // A save that raises is reported as the command's error, and the file is not opened.
     bool discard = false;
@@ -275,7 +276,7 @@ void frmMain::RestoreBinding(const Binding& binding) {
 
 bool frmMain::SaveSetup() {
   if (!HasProcessObjects()) return false;
-  const SetupFileCommand command(mSetupFileCommands);
+  const FileCommand command(*this);
   bool saved = false;
   if (mobjSetup->FileTitle() != "Untitled") {
     WaitCursor wait;
@@ -286,7 +287,7 @@ bool frmMain::SaveSetup() {
 
 bool frmMain::SaveSetupAs() {
   if (!HasProcessObjects()) return false;
-  const SetupFileCommand command(mSetupFileCommands);
+  const FileCommand command(*this);
   try {
     cdgFileSaveAs.DialogTitle = "Save As";
     if (cdgFileSaveAs.InitDir.empty()) cdgFileSaveAs.InitDir = mobjSetup->FilePath();

@@ -95,8 +95,7 @@ void frmMain::WaitSeconds(float seconds) {
 }
 
 void frmMain::ScanBox(const std::string& text, int buttons, const std::string& caption) {
-  // The user has closed the window and waits for the program to end, not for a box.
-  if (!mCloseAgreed) MsgBox(text, buttons, caption);
+  if (!NobodyToAnswer()) MsgBox(text, buttons, caption);
 }
 
 bool frmMain::IsBackup() { return mobjSetup && mobjSetup->IsBackup(); }
@@ -302,12 +301,12 @@ void frmMain::EndStatus(const CheckOutcome& outcome, bool run, bool passDone) {
 // ---------------------------------------------------------------- snapshot
 
 void frmMain::Snapshot() {
-  if (mScanActive || !mobjSetup || !mobjMeasure || !mobjDriver) return;
-  mScanActive = true;
+  if (mScan != Scan::None || !mobjSetup || !mobjMeasure || !mobjDriver) return;
+  mScan = Scan::Snapshot;
   struct Done {
     frmMain& w;
     ~Done() {
-      w.mScanActive = false;
+      w.mScan = Scan::None;
       w.CloseIfWaiting();
     }
   } done{*this};
@@ -332,7 +331,7 @@ void frmMain::Snapshot() {
   RebuildGrid();
 
   // Closed before the link opened: nothing has been measured or written.
-  if (mCloseAgreed) return;
+  if (mClose == CloseWait::User) return;
   ShowStatus("Opening channel");
   mobjRunState.Start();
   mScanOK = true;
@@ -379,8 +378,8 @@ void frmMain::Snapshot() {
   if (saveResults && channelMeasured) {
     bool after = false;
     Step([&] { after = mobjMeasure->ShowNotesAfter(); });
-    // Not after a close: the notes go into the file as they stand.
-    if (after && mScanOK && !mCloseAgreed) ShowNotes(true);
+    // Not with nobody to answer: the notes go into the file as they stand.
+    if (after && mScanOK && !NobodyToAnswer()) ShowNotes(true);
     Step([&] { mobjMeasure->Save(file, SM_ALL, FrequencyAxisIsX(XA_RESULT), lastChannel); });
   }
   if (saveResults) Step([&] { mobjMeasure->Save(file, SM_CLOSE, FrequencyAxisIsX(XA_RESULT), 0); });
@@ -474,7 +473,7 @@ bool frmMain::BackupStep(RunBackup& backup) {
   if (ok || (!backup.ExistedBefore && IsRegularFile(backup.Path))) backup.Written = true;
   if (!ok) {
     if (reason.empty()) reason = WriteFailureReason(backup.Path);
-    MsgBox("The run backup " + backup.Path + " cannot be written" + (reason.empty() ? "" : " (" + reason + ")") +
+    ScanBox("The run backup " + backup.Path + " cannot be written" + (reason.empty() ? "" : " (" + reason + ")") +
                "." + kCrLf + kCrLf + "Without it an interrupted run could not be resumed: the run ends.",
            vbExclamation, clsApp().Title);
     mobjRunState.Stop();
@@ -617,11 +616,11 @@ void frmMain::RunPasses(RunProgress& run) {
       run.PassDone = true;
       PeriodWait();
     } catch (const VelError& e) {
-      MsgBox("Error " + std::to_string(e.Number()) + " - " + e.Description() + kCrLf + "Source - " + e.Source(),
+      ScanBox("Error " + std::to_string(e.Number()) + " - " + e.Description() + kCrLf + "Source - " + e.Source(),
              vbExclamation, clsApp().Title);
       break;
     } catch (const std::exception& e) {
-      MsgBox(std::string("Error 0 - ") + e.what() + kCrLf + "Source - " + clsApp().Title, vbExclamation,
+      ScanBox(std::string("Error 0 - ") + e.what() + kCrLf + "Source - " + clsApp().Title, vbExclamation,
              clsApp().Title);
       break;
     }
@@ -632,7 +631,7 @@ bool frmMain::RunCloseCycle(RunProgress& run) {
   if (mScanOK && run.SaveResults && run.PassDone) {
     bool after = false;
     Step([&] { after = mobjMeasure->ShowNotesAfter(); });
-    if (after) ShowNotes(true);
+    if (after && !NobodyToAnswer()) ShowNotes(true);
     Step([&] { mobjMeasure->Save(mResultFileName, SM_NOTES, FrequencyAxisIsX(XA_RESULT), 0); });
   }
   if (run.SaveResults) Step([&] { mobjMeasure->Save(mResultFileName, SM_CLOSE, FrequencyAxisIsX(XA_RESULT), 0); });
@@ -661,20 +660,18 @@ void frmMain::RunFinish(const RunProgress& run) {
   SetStatusSuffix("");
   mobjRunState.Reset();
   if (run.FaultSeen)
-    MsgBox(std::string("One or more communication faults occurred during this measurement.") + kCrLf + kCrLf +
+    ScanBox(std::string("One or more communication faults occurred during this measurement.") + kCrLf + kCrLf +
                "For details, choose Technical Support from the help menu and click the Fault Log button.",
            vbInformation, "Communications Fault");
 }
 
 void frmMain::Run() {
-  if (RunBusy || mScanActive || !mobjSetup || !mobjMeasure || !mobjDriver) return;
-  RunBusy = true;
-  mScanActive = true;
+  if (mScan != Scan::None || !mobjSetup || !mobjMeasure || !mobjDriver) return;
+  mScan = Scan::Run;
   struct Done {
     frmMain& w;
     ~Done() {
-      w.RunBusy = false;
-      w.mScanActive = false;
+      w.mScan = Scan::None;
       w.CloseIfWaiting();
     }
   } done{*this};

@@ -14,9 +14,11 @@
 #include <QTimer>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -25,6 +27,7 @@
 #include "app/RemoteControl.h"
 #include "app/frmMain.h"
 #include "app/modBackup.h"
+#include "app/modSignals.h"
 #include "interfaces/Velface.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
@@ -32,6 +35,7 @@
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/ResultsLines.h"
 #include "tests/app/ScopedEnv.h"
 
 namespace vel {
@@ -186,6 +190,34 @@ TEST_F(Demo, AFileRefusedOverTheBusLeavesTheOpenDemoToMeasure) {
   server.Stop();
 }
 
+// The user closes the window while a setup file is read (the read lets window events
+// run): the file is read to its end into objects that stay bound, and the window closes
+// once the command has ended.
+TEST_F(Demo, AUserCloseWhileASetupFileIsReadClosesTheWindowOnceTheFileIsOpen) {
+  if (!test::PluginsBuilt({"Ax"})) GTEST_SKIP() << "the family Ax plug-in is not built";
+  WriteSettingsAndDemo("Ax", 4, 5025, "demo_ax.vms");  // no receiver is asked
+  frmMain w;
+  w.Form_Load("");
+  ASSERT_TRUE(w.HasProcessObjects());
+  w.show();
+  bool closed = false;
+  SetPumpEvents([&] {
+    QCoreApplication::processEvents();
+    if (closed) return;
+    closed = true;
+    w.close();
+  });
+  EXPECT_TRUE(w.OpenSetup(home / "demo_ax.vms"));
+  SetPumpEvents({});
+  ASSERT_TRUE(closed);
+  EXPECT_FALSE(w.Unloaded()) << "not under the read";
+  ASSERT_TRUE(w.HasProcessObjects());
+  EXPECT_EQ(w.Setup()->FullPath(), home / "demo_ax.vms");
+  for (int k = 0; k < 5 && !w.Unloaded(); ++k) QCoreApplication::processEvents();
+  EXPECT_TRUE(w.Unloaded());
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+}
+
 // The user closes the window while the Ax demo is measured, in the program's own event
 // loop; the program then ends as a process does.
 struct CloseRow {
@@ -197,6 +229,7 @@ struct CloseRow {
   int pass;
   bool silent;  // the receiver answers nothing more from the close on
   enum Results { kNone, kFirstChannel, kFirstPass } results;
+  int signal = 0;  // the close is this signal's, not the close box's
 };
 
 void PrintTo(const CloseRow& row, std::ostream* os) { *os << row.name; }
@@ -207,6 +240,9 @@ const CloseRow kCloses[] = {
     {"SnapshotInTheHardwareCheck", false, "Checking hardware", 0, false, CloseRow::kNone},
     {"SnapshotWhoseReceiverFallsSilent", false, "", 1, true, CloseRow::kFirstChannel},
     {"RunAtTheSecondPass", true, "", 2, false, CloseRow::kFirstPass},
+    {"SnapshotAtTheSecondChannelBySigterm", false, "", 1, false, CloseRow::kFirstChannel, SIGTERM},
+    {"SnapshotWhileTheLinkOpensBySigint", false, "Opening channel", 0, false, CloseRow::kNone, SIGINT},
+    {"RunAtTheSecondPassBySigterm", true, "", 2, false, CloseRow::kFirstPass, SIGTERM},
 };
 
 // One line to the simulator over a link of its own.
@@ -224,20 +260,6 @@ void Tell(uint16_t port, const std::string& line) {
   ::close(fd);
 }
 
-// The fields of the results-file line that begins with the quoted caption.
-std::vector<std::string> FieldsOf(const std::string& file, const std::string& caption) {
-  std::istringstream lines(file);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("\"" + caption + "\",", 0) != 0) continue;
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string f; std::getline(in, f, ',');)
-      fields.push_back(f.size() >= 2 && f.front() == '"' ? f.substr(1, f.size() - 2) : f);
-    return fields;
-  }
-  return {};
-}
-
 class CloseDuringScan : public test::AppFixture, public ::testing::WithParamInterface<CloseRow> {
  protected:
   // The program as the user has it: the demo opened from the command line, the window
@@ -249,12 +271,15 @@ class CloseDuringScan : public test::AppFixture, public ::testing::WithParamInte
     QGuiApplication::setQuitOnLastWindowClosed(false);
     auto* w = new frmMain;
     setMainWindow(w);
+    CloseSignals closeSignals([w] { w->CloseBySignal(); });
     w->Form_Load(home / row.file);
     w->show();
     int endsOfChannel1 = 0;
     bool channel1 = false, closed = false, hidden = false;
     SetPumpEvents([&] {
       QCoreApplication::processEvents();
+      // A signal's close is made in the event loop, after the signal.
+      if (closed && close.signal && !hidden) hidden = w->isHidden();
       if (closed || !w->Measure()) return;
       const bool measured = w->Measure()->Measured(1);
       if (measured && !channel1) ++endsOfChannel1;
@@ -264,6 +289,10 @@ class CloseDuringScan : public test::AppFixture, public ::testing::WithParamInte
         return;
       closed = true;
       if (close.silent) Tell(port, "SIM:FAULT SILENT");
+      if (close.signal) {
+        std::raise(close.signal);
+        return;
+      }
       w->close();
       hidden = w->isHidden();
     });
@@ -277,12 +306,6 @@ class CloseDuringScan : public test::AppFixture, public ::testing::WithParamInte
     std::fflush(nullptr);
     std::_Exit(code);
   }
-  std::vector<std::string> ResultsFiles() const {
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(home.Path()))
-      if (rt::UCase(e.path().extension().string()) == ".CSV") out.push_back(e.path().filename().string());
-    return out;
-  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Ax, CloseDuringScan, ::testing::ValuesIn(kCloses),
@@ -291,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(Ax, CloseDuringScan, ::testing::ValuesIn(kCloses),
 // A snapshot ends as one the user stopped: what it measured is written, the receiver is
 // put back to local, and the program ends with status 0 and its settings written, with no
 // box on the way. A run goes on to the end of the program: the passes it has appended,
-// its backup and its resume entry stay for the next start.
+// its backup and its resume entry stay for the next start. SIGTERM and SIGINT close the
+// program as the close box does.
 TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
   const CloseRow& close = GetParam();
   const DemoRow& row = kDemos[0];
@@ -311,15 +335,15 @@ TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
   server.Stop();
 
   EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written";
-  const auto files = ResultsFiles();
+  const auto files = test::ResultsFiles(home.Path());
   ASSERT_EQ(files.size(), close.results == CloseRow::kNone ? 0u : 1u);
   if (close.results == CloseRow::kFirstChannel) {
     // A finished snapshot's layout (a line per parameter, never the heading of a line per
     // channel), with channel 1's readings.
     const std::string results = home.Read(files[0]);
     EXPECT_EQ(results.find("\"User Field\",\"Center Frequency (MHz)\""), std::string::npos) << results;
-    const auto status = FieldsOf(results, "Status");
-    const auto rfLevel = FieldsOf(results, "RF Level (dBmV)");
+    const auto status = test::FieldsOf(results, "Status");
+    const auto rfLevel = test::FieldsOf(results, "RF Level (dBmV)");
     ASSERT_GE(status.size(), 3u) << results;
     ASSERT_GE(rfLevel.size(), 3u) << results;
     EXPECT_EQ(status[2], "Done");
@@ -342,6 +366,80 @@ TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
     EXPECT_TRUE(std::filesystem::exists(backup));
     EXPECT_EQ(ReadResumeBackupPath(), backup);
     EXPECT_EQ(rx.Count("SYST:LOC"), 0) << "the run was not stopped";
+  }
+}
+
+// A signal while nothing is measured: the program ends as a close does, but asks nothing
+// about the setup's unsaved changes (stderr says they are not saved). A second signal,
+// before the first has been handled or while the close it asked for waits for a
+// snapshot's end, ends the program at once, by the signal.
+class SignalClose : public test::AppFixture {
+ protected:
+  void SetUp() override {
+    if (!test::PluginsBuilt({"Ax"})) GTEST_SKIP() << "the family Ax plug-in is not built";
+    server.Start();
+    WriteSettingsAndDemo("Ax", 4, port, "demo_ax.vms");
+  }
+  void TearDown() override { server.Stop(); }
+  // The program with the demo open and shown; `during(w)` runs once the event loop runs.
+  [[noreturn]] void RunProgram(const std::function<void(frmMain&)>& during) {
+    ScopedVirtualClock clock;
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    auto* w = new frmMain;
+    setMainWindow(w);
+    CloseSignals closeSignals([w] { w->CloseBySignal(); });
+    w->Form_Load(home / "demo_ax.vms");
+    w->show();
+    QTimer::singleShot(0, w, [w, &during] { during(*w); });
+    const int code = QApplication::exec();
+    std::fprintf(stderr, "unloaded=%d boxes=%zu\n", w->Unloaded(), boxes.size());
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+
+  sim::Receiver rx{"Ax"};
+  sim::Server server{rx};
+  const uint16_t port = server.ListenTcp();
+};
+
+TEST_F(SignalClose, WhileIdleEndsWithoutAskingAndSaysTheChangesAreNotSaved) {
+  const std::string demo = home.Read("demo_ax.vms");
+  EXPECT_EXIT(RunProgram([](frmMain& w) {
+                w.Setup()->setNotes("changed");
+                if (!w.Setup()->Dirty()) std::_Exit(5);
+                std::raise(SIGTERM);
+              }),
+              ::testing::ExitedWithCode(0),
+              "velmar: closed by a signal: the changes to the setup demo_ax are not saved\n"
+              "unloaded=1 boxes=0");
+  EXPECT_EQ(home.Read("demo_ax.vms"), demo);
+  EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written";
+}
+
+TEST_F(SignalClose, ASecondSignalEndsTheProgramAtOnce) {
+  struct Case {
+    const char* what;
+    bool waitForTheFirst;  // the first signal's close is waiting for the snapshot's end
+  } cases[] = {{"two at once", false}, {"the second while the snapshot stops", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(RunProgram([&c](frmMain& w) {
+                  SetPumpEvents([&w, &c] {
+                    QCoreApplication::processEvents();
+                    static bool sent = false;
+                    if (!sent && w.StatusPanel(1) == "Checking hardware") {
+                      sent = true;
+                      std::raise(SIGINT);
+                      if (!c.waitForTheFirst) std::raise(SIGINT);
+                    } else if (sent && w.isHidden()) {
+                      std::raise(SIGINT);
+                    }
+                  });
+                  w.Snapshot();
+                  std::fprintf(stderr, "the snapshot ended\n");
+                  std::_Exit(3);
+                }),
+                ::testing::KilledBySignal(SIGINT), "");
   }
 }
 

@@ -24,12 +24,14 @@
 #include "app/Main.h"
 #include "app/RemoteControlAdaptor.h"
 #include "app/frmMain.h"
+#include "app/modRecent.h"
 #include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
 #include "platform/win/MessageBox.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/ResultsLines.h"
 
 namespace vel {
 namespace {
@@ -133,7 +135,26 @@ int Int(const QDBusMessage& reply) {
   return reply.arguments().isEmpty() ? -99 : reply.arguments().first().toInt();
 }
 
-class Remote : public test::AppFixture {
+// The clients of a test and the automation class they call.
+struct OnTheBus {
+  // The adaptor as the program sets it up: the last client's departure unloads the window
+  // of an automation start.
+  void ProgramAdaptor() {
+    adaptor.reset();
+    adaptor = std::make_unique<RemoteControlAdaptor>(QDBusConnection::sessionBus(), [] { UnloadIfAutomation(); },
+                                                     ServiceName());
+    ASSERT_TRUE(adaptor->Register());
+  }
+  Client& NewClient(const QString& name) {
+    clients.push_back(std::make_unique<Client>(name));
+    return *clients.back();
+  }
+
+  std::unique_ptr<RemoteControlAdaptor> adaptor;
+  std::vector<std::unique_ptr<Client>> clients;
+};
+
+class Remote : public test::AppFixture, public OnTheBus {
  protected:
   Remote() : clock(DateSerial(2001, 2, 1) + TimeSerial(10, 35, 0)) {
     const char* old = std::getenv("XDG_CONFIG_HOME");
@@ -174,18 +195,6 @@ class Remote : public test::AppFixture {
     ASSERT_TRUE(adaptor->Register());
   }
 
-  // The adaptor as the program sets it up: the last client's departure unloads the window
-  // of an automation start.
-  void ProgramAdaptor() {
-    adaptor.reset();
-    adaptor = std::make_unique<RemoteControlAdaptor>(QDBusConnection::sessionBus(), [] { UnloadIfAutomation(); },
-                                                     ServiceName());
-    ASSERT_TRUE(adaptor->Register());
-  }
-  Client& NewClient(const QString& name) {
-    clients.push_back(std::make_unique<Client>(name));
-    return *clients.back();
-  }
   int Measures() {
     int n = 0;
     for (const auto& c : control->Calls()) n += c.rfind("Measure ", 0) == 0;
@@ -194,8 +203,6 @@ class Remote : public test::AppFixture {
 
   ScopedVirtualClock clock;
   std::unique_ptr<frmMain> window;
-  std::unique_ptr<RemoteControlAdaptor> adaptor;
-  std::vector<std::unique_ptr<Client>> clients;
   test::ITestSetupControl* control = nullptr;
   IPaceletState runState;
   int gone = 0;
@@ -444,9 +451,8 @@ TEST_F(Remote, AClientThatArrivesWhileTheProgramWaitsToCloseKeepsItUntilItLeaves
   a.Leave();
   ASSERT_TRUE(PumpUntil([&] { return stop != 99 && !window->ScanInProgress(); }));
   EXPECT_EQ(stop, RCAR_SUCCESS);
-  QElapsedTimer t;
-  t.start();
-  PumpUntil([&] { return window->Unloaded() || t.elapsed() > 300; });
+  // The close A's departure asked for is decided once the run's frames have returned.
+  ASSERT_TRUE(PumpUntil([&] { return !window->CloseWaiting(); }));
   EXPECT_FALSE(window->Unloaded()) << "B still holds its object";
   EXPECT_EQ(b.Get("ScanState").toInt(), RCRS_STOPPED);
   EXPECT_EQ(b.Get("Status").toString().toStdString(), "Measurement complete");
@@ -490,6 +496,32 @@ TEST_F(Remote, AHiddenProgramOpensAndClosesWithoutTheSaveQuestion) {
   EXPECT_TRUE(boxes.empty()) << boxes[0].text;
   EXPECT_TRUE(opened->Dirty()) << "saved unasked";
   EXPECT_EQ(home.Read("site.vms"), file);
+}
+
+// The last client of a hidden program leaves while the program reads the setup file it
+// asked for (the read lets window events run): the file is read to its end, and the
+// program ends once the command has ended.
+TEST_F(Remote, AHiddenProgramWhoseLastClientLeavesDuringItsFileOpenEndsOnceTheFileIsRead) {
+  setStartMode(1);
+  ASSERT_NO_FATAL_FAILURE(ProgramAdaptor());
+  Client& a = NewClient("rc-a");
+  a.Get("Visible");
+  const std::string other = SetupFile("other.vms", "Cx", 14);
+  const auto before = window->Setup();
+  bool left = false;
+  SetPumpEvents([&] {
+    QCoreApplication::processEvents();
+    // Once the read has made the objects that take the file.
+    if (left || window->Setup() == before) return;
+    left = true;
+    a.Leave();
+    EXPECT_TRUE(PumpUntil([&] { return adaptor->ClientCount() == 0; })) << "A has left";
+    EXPECT_FALSE(window->Unloaded()) << "not under the read";
+  });
+  a.Send("FileOpen", {QString::fromStdString(other)});
+  ASSERT_TRUE(PumpUntil([&] { return left; }));
+  ASSERT_TRUE(PumpUntil([&] { return window->Unloaded(); })) << "the hidden program ends";
+  EXPECT_EQ(RecentFile(1), other) << "the file was read to its end";
 }
 
 // The event loop as the program runs it, with its real message boxes: each box is
@@ -735,6 +767,150 @@ TEST_F(CxDemo, AStopBeforeTheFirstPassLeavesTheSetupUnchanged) {
     EXPECT_FALSE(w.Setup()->Dirty());
     EXPECT_EQ(w.Setup()->Caption(kSymbolRateOffset), "Symbol Rate Offset (Hz)");
     setMainWindow(nullptr);
+  }
+}
+
+// The Ax demo measured against the simulated receiver, with the automation class on the
+// bus as the program sets it up.
+class AxOnTheBus : public test::AppFixture, public OnTheBus {
+ protected:
+  static constexpr int16_t kStatus = 13;  // the status cell's type
+  void SetUp() override {
+    if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+    if (!test::PluginsBuilt({"Ax"})) GTEST_SKIP() << "the family Ax plug-in is not built";
+    Serve();
+  }
+  // A receiver of its own for each window.
+  void Serve() {
+    rx = std::make_unique<sim::Receiver>("Ax");
+    rx->setClock([] { return GetClock().Monotonic(); });
+    server = std::make_unique<sim::Server>(*rx);
+    const uint16_t port = server->ListenTcp();
+    server->Start();
+    std::filesystem::remove(home / "demo_ax.vms");
+    WriteSettingsAndDemo("Ax", 4, port, "demo_ax.vms");
+  }
+  void TearDown() override { End(); }
+  void End() {
+    SetPumpEvents(nullptr);
+    clients.clear();
+    adaptor.reset();
+    SetRemoteControl(nullptr);
+    setMainWindow(nullptr);
+    window.reset();
+    if (server) server->Stop();
+  }
+  void Start(int startMode) {
+    setStartMode(startMode);
+    window = std::make_unique<frmMain>();
+    setMainWindow(window.get());
+    window->Form_Load(home / "demo_ax.vms");
+    ASSERT_TRUE(window->HasProcessObjects());
+    ProgramAdaptor();
+  }
+  // `then` runs once, in the first pump of a snapshot at which `now` holds.
+  void When(std::function<bool()> now, std::function<void()> then) {
+    SetPumpEvents([now = std::move(now), then = std::move(then), done = false]() mutable {
+      QCoreApplication::processEvents();
+      if (done || !now()) return;
+      done = true;
+      then();
+    });
+  }
+  bool MeasuringTheSecondChannel() const {
+    return window->Measure() && window->Measure()->Result(rfValue, kStatus, 2) == "Measuring";
+  }
+  // The status of each channel in the one results file.
+  std::vector<std::string> ChannelStates() {
+    const auto files = test::ResultsFiles(home.Path());
+    EXPECT_EQ(files.size(), 1u);
+    if (files.size() != 1) return {};
+    // A prefix, the value and a postfix for each channel.
+    const auto status = test::FieldsOf(home.Read(files[0]), "Status");
+    std::vector<std::string> states;
+    for (size_t i = 2; i < status.size(); i += 3) states.push_back(status[i]);
+    return states;
+  }
+
+  ScopedVirtualClock clock;
+  std::unique_ptr<sim::Receiver> rx;
+  std::unique_ptr<sim::Server> server;
+  std::unique_ptr<frmMain> window;
+};
+
+// The user closes the window during a snapshot while a client holds an object: the
+// window closes at the snapshot's end all the same.
+TEST_F(AxOnTheBus, AUserCloseDuringASnapshotClosesTheWindowWhileAClientHoldsAnObject) {
+  ASSERT_NO_FATAL_FAILURE(Start(0));
+  window->show();
+  Client& a = NewClient("rc-a");
+  EXPECT_EQ(a.Get("ScanState").toInt(), RCRS_STOPPED);
+  ASSERT_EQ(adaptor->ClientCount(), 1);
+  When([this] { return MeasuringTheSecondChannel(); }, [this] { window->close(); });
+  window->Snapshot();
+  EXPECT_TRUE(window->isHidden());
+  EXPECT_TRUE(PumpUntil([&] { return window->Unloaded(); })) << "hidden for good";
+  EXPECT_EQ(window->StatusPanel(1), "Measurement terminated by user");
+  const auto states = ChannelStates();
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states[0], "Done");
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+}
+
+// A program the bus started whose only client asks for a snapshot and leaves: nobody is
+// left to answer, so the snapshot shows no box or dialog on its way to its end, writes
+// what it measured and the program ends, whatever the snapshot meets: a receiver that
+// goes away, one that is not there, the notes due after the measurement.
+TEST_F(AxOnTheBus, ASnapshotWhoseClientLeftEndsWithoutABoxWritesItsChannelsAndEndsTheProgram) {
+  struct Case {
+    const char* what;
+    bool receiver;  // there at the start, else the client leaves while the link opens
+    bool killed;    // gone once the client has left at channel 2
+    bool notesAfter;
+    const char* status;
+    std::vector<std::string> channels;  // their states in the results file; none: no file
+  } cases[] = {
+      {"receiver killed", true, true, false, "Measurement aborted due to communication fault", {"Done"}},
+      {"notes after the measurement", true, false, true, "Measurement complete", {"Done", "Done", "Done", "Done"}},
+      {"no receiver", false, false, false, "Kor not found on selected communication channel", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Serve();
+    if (!c.receiver) server->Stop();
+    ASSERT_NO_FATAL_FAILURE(Start(1));
+    if (c.notesAfter) {
+      window->Setup()->setShowNotesAfter(true);
+      window->Setup()->setNotes("Site A");
+    }
+    Client& a = NewClient("rc-a");
+    When([&] { return c.receiver ? MeasuringTheSecondChannel() : window->StatusPanel(1) == "Opening channel"; },
+         [&] {
+           a.Leave();
+           EXPECT_TRUE(PumpUntil([&] { return adaptor->ClientCount() == 0; })) << "A has left";
+           if (c.killed) server->Stop();
+         });
+    EXPECT_EQ(Int(a.Call("ScanSnapshot", {QString()})), RCAR_SUCCESS);
+    QElapsedTimer t;
+    t.start();
+    while (!window->Unloaded() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(window->Unloaded()) << "bounded by the driver's time-outs; " << window->StatusPanel(1) << "; "
+                                    << (boxes.empty() ? "" : boxes[0].text);
+    EXPECT_EQ(window->StatusPanel(1), c.status);
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+    EXPECT_EQ(dialogs, 0) << "the notes dialog";
+    if (c.channels.empty()) {
+      EXPECT_TRUE(test::ResultsFiles(home.Path()).empty());
+    } else {
+      const auto states = ChannelStates();
+      ASSERT_GE(states.size(), c.channels.size());
+      EXPECT_EQ(std::vector<std::string>(states.begin(), states.begin() + c.channels.size()), c.channels)
+          << home.Read(test::ResultsFiles(home.Path())[0]);
+    }
+    End();
+    boxes.clear();
+    dialogs = 0;
+    for (const auto& f : test::ResultsFiles(home.Path())) std::filesystem::remove(home / f);
   }
 }
 

@@ -1,0 +1,67 @@
+#include "app/modSignals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace vel {
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT};
+
+int gPipe[2] = {-1, -1};
+volatile std::sig_atomic_t gReceived = 0;
+
+// Async-signal-safe: a byte to the pipe, or for the second signal its default action.
+extern "C" void OnCloseSignal(int number) {
+  if (gReceived) {
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+    return;
+  }
+  gReceived = 1;
+  const int saved = errno;
+  const char byte = static_cast<char>(number);
+  [[maybe_unused]] const ssize_t written = ::write(gPipe[1], &byte, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+CloseSignals::CloseSignals(std::function<void()> close, QObject* parent) : QObject(parent), mClose(std::move(close)) {
+  if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::fprintf(stderr, "velmar: SIGTERM and SIGINT end the program at once: no pipe (%s)\n", std::strerror(errno));
+    gPipe[0] = gPipe[1] = -1;
+    return;
+  }
+  gReceived = 0;
+  mNotifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, this);
+  connect(mNotifier, &QSocketNotifier::activated, this, [this] {
+    char byte;
+    while (::read(gPipe[0], &byte, 1) > 0) {
+    }
+    if (mClose) mClose();
+  });
+  struct sigaction action{};
+  action.sa_handler = OnCloseSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int number : kSignals) ::sigaction(number, &action, nullptr);
+}
+
+CloseSignals::~CloseSignals() {
+  for (int number : kSignals) std::signal(number, SIG_DFL);
+  delete mNotifier;
+  for (int& fd : gPipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+}  // namespace vel
