@@ -494,11 +494,14 @@ bool frmMain::BindProcessObjects(bool blnRebuild) {
   mobjDriver = mRememberedDriver;
   mobjSetup = std::move(setup);
   mobjMeasure = std::move(measure);
-  FinishBinding(blnRebuild);
+  // The driver the options dialog opened with keeps its connection settings, which the
+  // dialog's Cancel has put back as they were at its opening: the settings file may not
+  // hold them (a program folder that cannot be written).
+  FinishBinding(blnRebuild, nullptr, true);
   return HasProcessObjects();
 }
 
-void frmMain::FinishBinding(bool blnRebuild, const std::shared_ptr<IOmnivalNode>& comms) {
+void frmMain::FinishBinding(bool blnRebuild, const std::shared_ptr<IOmnivalNode>& comms, bool blnOwnComms) {
   const std::string model = Options().Model;
   try {
     mobjSetup->setMode(static_cast<VmModes>(Options().Mode));
@@ -508,7 +511,7 @@ void frmMain::FinishBinding(bool blnRebuild, const std::shared_ptr<IOmnivalNode>
     SetCaption(mobjSetup->FileTitle());
     if (comms)
       CopyComms(comms, mobjDriver->Settings());
-    else
+    else if (!blnOwnComms)
       ReadSettings(SS_COMMS);
     if (mobjMeasure) mobjMeasure->ResetMeasurement();
   } catch (const std::exception& e) {

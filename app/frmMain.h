@@ -255,8 +255,9 @@ class frmMain : public QMainWindow, public ICallBack {
   // One binding step for CreateProcessObjects and BindProcessObjects once the objects
   // are held: mode, parent, caption, connection settings, results, grid. The connection
   // settings come from `comms` (a driver's settings tree) when given, else from the
-  // settings file.
-  void FinishBinding(bool blnRebuild, const std::shared_ptr<IOmnivalNode>& comms = nullptr);
+  // settings file; with blnOwnComms the driver keeps those it has.
+  void FinishBinding(bool blnRebuild, const std::shared_ptr<IOmnivalNode>& comms = nullptr,
+                     bool blnOwnComms = false);
   void ReleaseProcessObjects();
   // The bound objects with the family and standard they were bound under.
   struct Binding {

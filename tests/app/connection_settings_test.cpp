@@ -1,6 +1,7 @@
 // The connection settings chosen in the options dialog, with the real plug-ins, when the
 // settings file cannot take them: every Open of a setup makes new objects, and those of
-// the bound family go on with what the user chose; another family's read the file.
+// the bound family go on with what the user chose; another family's read the file. A
+// cancelled dialog leaves the bound driver with what it had when the dialog opened.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -8,6 +9,8 @@
 #include <QLineEdit>
 
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 
@@ -18,10 +21,9 @@
 namespace vel {
 namespace {
 
-class ConnectionSettings : public test::AppFixture {
- protected:
-  std::string Port(frmMain& w) { return w.Driver()->Settings()->Item("General.TCP/IP.Remote Port")->Value().ToString(); }
-};
+std::string Port(frmMain& w) { return w.Driver()->Settings()->Item("General.TCP/IP.Remote Port")->Value().ToString(); }
+
+class ConnectionSettings : public test::AppFixture {};
 
 TEST_F(ConnectionSettings, ANewSetupOfTheBoundFamilyKeepsThePortChosenInOptions) {
   if (!test::PluginsBuilt({"Cx", "Ax"})) GTEST_SKIP() << "the family Cx and Ax plug-ins are not built";
@@ -59,6 +61,85 @@ TEST_F(ConnectionSettings, ANewSetupOfTheBoundFamilyKeepsThePortChosenInOptions)
   ASSERT_TRUE(w.OpenSetup(home / "demo_ax.vms"));
   EXPECT_EQ(w.Options().Model, "Ax");
   EXPECT_EQ(Port(w), "5025");
+  setMainWindow(nullptr);
+}
+
+// What the user does in the options dialog before its Cancel, on a window bound to the
+// family and standard of the row.
+struct CancelRow {
+  const char* name;
+  const char* family;
+  int mode;
+  const char* demo;
+  std::function<void(frmOptions&)> before;
+};
+
+const CancelRow kCancels[] = {
+    {"AtOnce", "Cx", 14, "demo.vms", [](frmOptions&) {}},
+    {"AfterAnotherStandardOfTheFamily", "Dx", 6, "demo_dx.vms",
+     [](frmOptions& d) { d.lvwStandards_Click(d.StandardRow("Dx8")); }},
+    {"AfterAnotherFamily", "Cx", 14, "demo.vms",
+     [](frmOptions& d) {
+       d.lvwStandards_Click(d.StandardRow("Ax4"));
+       EXPECT_EQ(d.Driver->Settings()->Item("General.TCP/IP.Remote Port")->Value().ToString(), "5025")
+           << "another family's driver reads the settings file";
+     }},
+    {"AfterAConnectionTestOnAnotherPort", "Cx", 14, "demo.vms",
+     [](frmOptions& d) {
+       d.txtRemotePort->setText("1");  // nothing listens there: the test fails
+       d.cmdTest_Click(2);
+       EXPECT_EQ(d.txtTestResult[2]->text().toStdString(), "Failed");
+     }},
+};
+
+void PrintTo(const CancelRow& row, std::ostream* os) { *os << row.name; }
+
+class CancelledOptions : public test::AppFixture, public ::testing::WithParamInterface<CancelRow> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CancelledOptions, ::testing::ValuesIn(kCancels),
+                         [](const ::testing::TestParamInfo<CancelRow>& info) { return info.param.name; });
+
+TEST_P(CancelledOptions, KeepThePortChosenWithOkBefore) {
+  const CancelRow& row = GetParam();
+  if (!test::PluginsBuilt({row.family, "Ax"})) GTEST_SKIP() << "the plug-ins are not built";
+  WriteSettingsAndDemo(row.family, row.mode, 5025, row.demo);  // no receiver is asked
+  ::chmod(SettingsPath().c_str(), 0444);
+  const std::string stored = home.Read("Velmar.ini");
+
+  frmMain w;
+  setMainWindow(&w);
+  w.Form_Load(home / row.demo);
+  ASSERT_TRUE(w.HasProcessObjects());
+  const auto bound = w.Setup();
+  int opens = 0;
+  std::string shown;
+  ScopedModalHandler options([&](QDialog& dialog) {
+    auto& d = dynamic_cast<frmOptions&>(dialog);
+    d.Form_Activate();
+    shown = d.txtRemotePort->text().toStdString();
+    if (opens++ == 0) {
+      d.txtRemotePort->setText("6000");
+      d.cmdOK_Click();
+      return;
+    }
+    row.before(d);
+    d.cmdCancel_Click();
+  });
+  w.mnuToolsOptions_Click();
+  ASSERT_EQ(Port(w), "6000");
+  ASSERT_EQ(home.Read("Velmar.ini"), stored) << "the settings file took the change";
+
+  // Each cancelled dialog opens with the port in effect and leaves it so.
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open);
+    w.mnuToolsOptions_Click();
+    EXPECT_EQ(shown, "6000") << "the dialog shows the port in effect";
+    EXPECT_EQ(Port(w), "6000");
+    EXPECT_EQ(w.Setup(), bound);
+    EXPECT_EQ(w.Options().Model, row.family);
+    EXPECT_EQ(w.Options().Mode, row.mode);
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
   setMainWindow(nullptr);
 }
 
