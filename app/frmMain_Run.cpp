@@ -492,9 +492,13 @@ bool frmMain::ResumedRunFiles(RunBackup& backup) {
     if (!mLoadedSetupFile.empty()) {
       // The program folder's file of the opened backup's name, written by the interrupted
       // run: this run removes it when it finishes. A copy opened from elsewhere stays as it is.
-      backup.Path =
-          GetLongFilename(ProgramFolder()) + "/" + std::filesystem::path(mLoadedSetupFile).filename().string();
-      backup.Written = true;
+      const std::string name = std::filesystem::path(mLoadedSetupFile).filename().string();
+      backup.Path = GetLongFilename(ProgramFolder()) + "/" + name;
+      // Only a backup is removed: the file opened itself (or what a link opened reaches), or
+      // a file named as runs name their backups. A copy renamed elsewhere names no backup of
+      // the program folder, and a setup there of that name stays.
+      std::error_code ec;
+      backup.Written = name.rfind("BACKUP_", 0) == 0 || std::filesystem::equivalent(mLoadedSetupFile, backup.Path, ec);
       mResultFileName = ExistingResultFile(ResultFileFromBackup(ProgramFolder(), mLoadedSetupFile));
     } else {
       // A backup that came from no file names no results file: the run takes a name of its

@@ -289,9 +289,12 @@ TEST_F(AutoNamedResults, AResumedRunWritesToTheProgramFolderWhereverItsBackupWas
   if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
   namespace fs = std::filesystem;
   const std::string own = home / "BACKUP_VM_010201_1852.vms";
-  enum How { kOwn, kCopy, kLink };
-  for (const How how : {kOwn, kCopy, kLink}) {
-    SCOPED_TRACE(how == kOwn ? "the program folder's backup" : how == kCopy ? "a copy elsewhere" : "a link elsewhere");
+  enum How { kOwn, kCopy, kLink, kRenamedCopy };
+  for (const How how : {kOwn, kCopy, kLink, kRenamedCopy}) {
+    SCOPED_TRACE(how == kOwn    ? "the program folder's backup"
+                 : how == kCopy ? "a copy elsewhere"
+                 : how == kLink ? "a link elsewhere"
+                                : "a copy elsewhere named as a setup of the program folder");
     for (const auto& entry : fs::directory_iterator(home.Path()))
       if (entry.path().extension() == ".CSV" || entry.path().extension() == ".vms") fs::remove(entry.path());
     fs::copy_file(test::DemoFile("demo_ax.vms"), home / "demo_ax.vms");
@@ -320,6 +323,24 @@ TEST_F(AutoNamedResults, AResumedRunWritesToTheProgramFolderWhereverItsBackupWas
     const std::string opened = how == kOwn ? own : away / "BACKUP_VM_010201_1852.vms";
     if (how == kCopy) away.Write("BACKUP_VM_010201_1852.vms", backup);
     if (how == kLink) fs::create_symlink(own, opened);
+    if (how == kRenamedCopy) {
+      // The copy names the run "site": its passes go to the program folder's site.csv, and
+      // the program folder's own setup site.vms, no backup of any run, stays.
+      const std::string setup = "[Hardware]\r\nModel=Ax\r\n";
+      home.Write("site.vms", setup);
+      away.Write("site.vms", backup);
+      ASSERT_TRUE(window->OpenSetup(away / "site.vms"));
+      ASSERT_TRUE(window->IsBackup());
+      rx.OverrideReply(kLevelQuery, "22.3 (dBmV)");
+      UntilThePeriodWait([&] { window->Form_Activate(); });
+      EXPECT_EQ(window->ResultFileName(), home / "site.csv");
+      EXPECT_EQ(Count(Read("site.csv"), "22.3"), 4u) << Read("site.csv");
+      EXPECT_EQ(Read("site.vms"), setup) << "a setup that is no backup is not removed";
+      EXPECT_EQ(away.Read("site.vms"), backup) << "the copy is left as it is";
+      EXPECT_TRUE(fs::exists(own)) << "the interrupted run's backup is another run's";
+      EXPECT_EQ(ReadResumeBackupPath(), own) << "and so is the entry";
+      continue;
+    }
     ResumeInto(opened, "VM_010201_1852.CSV", run);
     EXPECT_EQ(Read("VM_010201_1853.CSV"), snapshot) << "the snapshot's file is not the run's";
     EXPECT_FALSE(fs::exists(own)) << "the program folder's backup is removed";
