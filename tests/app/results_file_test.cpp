@@ -116,6 +116,23 @@ class AutoNamedResults : public test::AppFixture {
     });
   }
 
+  // A run of the demo from 18:52:01 in a program folder holding the demo alone, stopped in
+  // its first period wait, the receiver's level reading 11.7; the resume entry and the
+  // backup as the run left them (`entry`, `backup`: path and contents).
+  void InterruptedRun(std::string& entry, std::string& backup) {
+    namespace fs = std::filesystem;
+    for (const auto& file : fs::directory_iterator(home.Path()))
+      if (rt::UCase(file.path().extension().string()) == ".CSV" || file.path().extension() == ".vms")
+        fs::remove(file.path());
+    fs::copy_file(test::DemoFile("demo_ax.vms"), home / "demo_ax.vms");
+    clock->SetNow(DateSerial(2001, 2, 1) + TimeSerial(18, 52, 1));
+    Restart(home / "demo_ax.vms");
+    ASSERT_TRUE(window->HasProcessObjects());
+    rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
+    RunUntilThePeriodWait(entry, backup);
+    ASSERT_FALSE(backup.empty());
+  }
+
   // Opens the run backup `backup` in the window and resumes its run into its first period
   // wait, the receiver's level reading 22.3: the results file `name` in the program folder
   // then holds `before` and, after it, that pass without a second header.
@@ -298,17 +315,9 @@ TEST_F(AutoNamedResults, AResumedRunWritesToTheProgramFolderWhereverItsBackupWas
                  : how == kCopy ? "a copy elsewhere"
                  : how == kLink ? "a link elsewhere"
                                 : "a copy elsewhere named as a setup of the program folder");
-    for (const auto& entry : fs::directory_iterator(home.Path()))
-      if (entry.path().extension() == ".CSV" || entry.path().extension() == ".vms") fs::remove(entry.path());
-    fs::copy_file(test::DemoFile("demo_ax.vms"), home / "demo_ax.vms");
-    clock->SetNow(DateSerial(2001, 2, 1) + TimeSerial(18, 52, 1));
-    Restart(home / "demo_ax.vms");
-    ASSERT_TRUE(window->HasProcessObjects());
-    rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
     std::string entry, backup;
-    RunUntilThePeriodWait(entry, backup);
+    ASSERT_NO_FATAL_FAILURE(InterruptedRun(entry, backup));
     ASSERT_EQ(entry, own);
-    ASSERT_FALSE(backup.empty());
     // As the interruption left them.
     home.Write("BACKUP_VM_010201_1852.vms", backup);
     ASSERT_TRUE(WriteResumeEntry(home.Path(), home / "velmar", own));
@@ -445,7 +454,6 @@ TEST_F(AutoNamedResults, AChosenNameWhoseBackupCannotBeNamedEndsTheRunAsABackupT
   EXPECT_EQ(Count(Read(window->ResultFileTitle()), "11.7"), 4u);
 }
 
-
 // An interrupted run whose results file is no longer there to go on with: deleted, emptied,
 // or never written, as for a copy of the backup renamed "site.vms", which resumes into the
 // program folder's site.csv. The resumed run starts the file with the header the run had;
@@ -456,17 +464,8 @@ TEST_F(AutoNamedResults, AResumedRunStartsAMissingOrEmptyResultsFileWithItsHeade
   enum How { kDeleted, kEmptied, kRenamedCopy };
   for (const How how : {kDeleted, kEmptied, kRenamedCopy}) {
     SCOPED_TRACE(how == kDeleted ? "deleted" : how == kEmptied ? "emptied" : "a renamed copy");
-    for (const auto& entry : fs::directory_iterator(home.Path()))
-      if (rt::UCase(entry.path().extension().string()) == ".CSV" || entry.path().extension() == ".vms")
-        fs::remove(entry.path());
-    fs::copy_file(test::DemoFile("demo_ax.vms"), home / "demo_ax.vms");
-    clock->SetNow(DateSerial(2001, 2, 1) + TimeSerial(18, 52, 1));
-    Restart(home / "demo_ax.vms");
-    ASSERT_TRUE(window->HasProcessObjects());
-    rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
     std::string entry, backup;
-    RunUntilThePeriodWait(entry, backup);
-    ASSERT_FALSE(backup.empty());
+    ASSERT_NO_FATAL_FAILURE(InterruptedRun(entry, backup));
     const std::string run = Read("VM_010201_1852.CSV");
     const size_t rows = run.find("\r\n\"Channel ");
     ASSERT_NE(rows, std::string::npos) << run;
@@ -485,16 +484,8 @@ TEST_F(AutoNamedResults, AResumedRunStartsAMissingOrEmptyResultsFileWithItsHeade
       opened = away / "site.vms";
       results = "site.csv";
     }
-    ASSERT_TRUE(window->OpenSetup(opened));
-    ASSERT_TRUE(window->IsBackup());
-    rx.OverrideReply(kLevelQuery, "22.3 (dBmV)");
-    UntilThePeriodWait([&] { window->Form_Activate(); });
-    EXPECT_EQ(window->ResultFileName(), home / results);
-    const std::string resumed = Read(results);
-    EXPECT_EQ(resumed.substr(0, header.size()), header) << resumed;
-    EXPECT_EQ(Count(resumed, "\"Input Route\""), 1u) << "one header";
-    EXPECT_EQ(Count(resumed, "\r\n\"Channel "), 4u) << resumed;
-    EXPECT_EQ(Count(resumed, "22.3"), 4u) << resumed;
+    ResumeInto(opened, results, header);
+    EXPECT_EQ(Count(Read(results), "\r\n\"Channel "), 4u) << "the pass's rows alone after the header";
   }
 }
 
