@@ -158,7 +158,7 @@ std::string ReadResumeBackupPath() {
     }
     if (!inEntry || line.rfind("Exec=", 0) != 0) continue;
     const auto args = SplitExec(UnescapeValue(line.substr(5)));
-    // The program and the backup; entries of earlier versions start the program directly.
+    // Entries of earlier versions hold the program and the backup alone.
     if (args.size() == 2) return args[1];
     const std::string folder = std::string(kHomeVariable) + "=";
     const bool withFolder = args.size() == 4 && args[0] == "env" && args[1].rfind(folder, 0) == 0;
