@@ -77,6 +77,13 @@ bool IsRegularFile(const std::string& path) {
   return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec));
 }
 
+// A file with at least one byte in it.
+bool HoldsData(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  return !ec && size > 0;
+}
+
 constexpr const char* kResultsNotWritten = "Measurement aborted: the results file could not be written";
 constexpr const char* kBackupNotWritten = "Measurement aborted: the run backup could not be written";
 constexpr const char* kFaultAbort = "Measurement aborted due to communication fault";
@@ -479,7 +486,14 @@ bool frmMain::BackupStep(RunBackup& backup) {
     mobjRunState.Stop();
     return false;
   }
-  WriteResumeEntry(ExecutablePath(), backup.Path);
+  // The session starts the entry from a folder of its own: a relative program folder
+  // (VELMAR_HOME=demo) is written as the folder it is here.
+  const auto absolute = [](const std::string& path) {
+    std::error_code ec;
+    const std::string full = std::filesystem::absolute(path, ec).string();
+    return ec ? path : full;
+  };
+  WriteResumeEntry(absolute(ProgramFolder()), ExecutablePath(), absolute(backup.Path));
   return true;
 }
 
@@ -569,6 +583,9 @@ bool frmMain::RunPrepare(RunProgress& run) {
   }
   // A resumed run has had its passes, its header and its outage already.
   run.FaultSeen = run.HeaderWritten = run.InterruptLogged = run.PassDone = run.Resumed;
+  // ...unless its results file is gone or empty (deleted, or a renamed copy of the backup
+  // that names a file no run wrote): then the passes start it with its header.
+  if (run.Resumed && run.SaveResults) run.HeaderWritten = HoldsData(mResultFileName);
   return true;
 }
 

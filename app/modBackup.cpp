@@ -10,6 +10,8 @@ namespace vel {
 namespace {
 
 constexpr const char* kEntryName = "velmar-resume.desktop";
+// The program folder the entry starts the program with, as scripts/run sets it.
+constexpr const char* kHomeVariable = "VELMAR_HOME";
 
 bool HasControl(const std::string& s) {
   for (unsigned char c : s)
@@ -122,13 +124,16 @@ std::string ResumeEntryPath() {
   return base + "/autostart/" + kEntryName;
 }
 
-std::string ResumeExecLine(const std::string& programPath, const std::string& backupPath) {
-  if (HasControl(programPath) || HasControl(backupPath)) return {};
-  return QuoteArgument(programPath) + " " + QuoteArgument(backupPath);
+std::string ResumeExecLine(const std::string& programFolder, const std::string& programPath,
+                           const std::string& backupPath) {
+  if (HasControl(programFolder) || HasControl(programPath) || HasControl(backupPath)) return {};
+  return std::string("env ") + QuoteArgument(std::string(kHomeVariable) + "=" + programFolder) + " " +
+         QuoteArgument(programPath) + " " + QuoteArgument(backupPath);
 }
 
-bool WriteResumeEntry(const std::string& programPath, const std::string& backupPath) {
-  const std::string exec = ResumeExecLine(programPath, backupPath);
+bool WriteResumeEntry(const std::string& programFolder, const std::string& programPath,
+                      const std::string& backupPath) {
+  const std::string exec = ResumeExecLine(programFolder, programPath, backupPath);
   if (exec.empty()) return false;
   const std::filesystem::path path = ResumeEntryPath();
   std::error_code ec;
@@ -153,7 +158,11 @@ std::string ReadResumeBackupPath() {
     }
     if (!inEntry || line.rfind("Exec=", 0) != 0) continue;
     const auto args = SplitExec(UnescapeValue(line.substr(5)));
-    return args.size() == 2 ? args[1] : std::string();
+    // Entries of earlier versions hold the program and the backup alone.
+    if (args.size() == 2) return args[1];
+    const std::string folder = std::string(kHomeVariable) + "=";
+    const bool withFolder = args.size() == 4 && args[0] == "env" && args[1].rfind(folder, 0) == 0;
+    return withFolder ? args[3] : std::string();
   }
   return {};
 }

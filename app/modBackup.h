@@ -11,16 +11,20 @@ namespace vel {
 // The full path of the entry.
 std::string ResumeEntryPath();
 
-// The Exec value for the program and the backup: both quoted as the desktop-entry format
-// requires, so that no path can add arguments or field codes. Empty when a path holds a
-// control character (a line break would end the entry's line).
-std::string ResumeExecLine(const std::string& programPath, const std::string& backupPath);
+// The Exec value that starts the program on the backup with the program folder the run
+// had: env "VELMAR_HOME=<folder>" "<program>" "<backup>", each argument quoted as the
+// desktop-entry format requires, so that no path can add arguments or field codes. Empty
+// when a path holds a control character (a line break would end the entry's line).
+std::string ResumeExecLine(const std::string& programFolder, const std::string& programPath,
+                           const std::string& backupPath);
 
 // Writes the entry (creating the autostart folder); false when it could not be written.
-bool WriteResumeEntry(const std::string& programPath, const std::string& backupPath);
+bool WriteResumeEntry(const std::string& programFolder, const std::string& programPath,
+                      const std::string& backupPath);
 
-// The backup path from the entry's command line (its second argument); "" when the entry is
-// missing or does not hold two arguments.
+// The backup path from the entry's command line: its last argument, after the program
+// folder and the program, or after the program alone in the entries earlier versions
+// wrote; "" when the entry is missing or its command line is neither.
 std::string ReadResumeBackupPath();
 
 // True when the entry's backup is the file `backupPath`, however either path spells it (a

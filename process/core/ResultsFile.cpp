@@ -51,15 +51,24 @@ void ResultsFile::WriteLine(std::string_view text) {
   if (mFd < 0) throw ResultsFileError(EBADF);
   std::string line(text);
   line += "\r\n";
+  // Lines only ever go to the end of the file. Where the disk fills in the middle of a
+  // line, the part already written is taken back, so that the file ends with a whole line
+  // and the next line (of a later pass, once there is room) starts on its own.
+  const off_t before = ::lseek(mFd, 0, SEEK_END);
   const char* p = line.data();
   size_t left = line.size();
   while (left > 0) {
     const ssize_t n = ::write(mFd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw ResultsFileError(errno);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      if (before >= 0 && left < line.size()) {
+        while (::ftruncate(mFd, before) != 0 && errno == EINTR) {
+        }
+        ::lseek(mFd, before, SEEK_SET);
+      }
+      throw ResultsFileError(error);
     }
-    if (n == 0) throw ResultsFileError(ENOSPC);
     p += n;
     left -= static_cast<size_t>(n);
   }

@@ -37,7 +37,9 @@ class ResultsFile {
   // Creates or empties the file (append false), or appends to it, creating it when
   // missing. Closes a held file first. Raises the file error (ResultsFileError).
   void Open(const std::string& path, bool append);
-  // The line and CR LF; raises the file error.
+  // The line and CR LF at the end of the file; raises the file error. A line that cannot
+  // be written whole (the disk full part-way) is cut off again: the file keeps the length
+  // it had before the call.
   void WriteLine(std::string_view text);
   void Close();
 

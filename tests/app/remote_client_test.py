@@ -104,6 +104,43 @@ class Client:
         self.bus.close_sync(None)
 
 
+def exec_arguments(value):
+    """The argument vector a desktop launcher makes of an entry's Exec value: the value's
+    own escapes first (\\s, \\n, \\t, \\r, \\\\), then the words, a double-quoted one with
+    its backslash escapes, and "%%" as "%" (the entry has no other field code)."""
+    escapes = {"s": " ", "n": "\n", "t": "\t", "r": "\r", "\\": "\\"}
+    text, i = "", 0
+    while i < len(value):
+        if value[i] == "\\" and i + 1 < len(value):
+            text += escapes.get(value[i + 1], "\\" + value[i + 1])
+            i += 2
+        else:
+            text += value[i]
+            i += 1
+    args, i = [], 0
+    while i < len(text):
+        if text[i] == " ":
+            i += 1
+            continue
+        arg = ""
+        if text[i] == '"':
+            i += 1
+            while text[i] != '"':
+                if text[i] == "\\" and text[i + 1] in '"`$\\':
+                    i += 1
+                arg += text[i]
+                i += 1
+            i += 1
+        else:
+            while i < len(text) and text[i] != " ":
+                arg += text[i]
+                i += 1
+        if "%" in arg.replace("%%", ""):
+            raise ValueError("a field code in " + value)
+        args.append(arg.replace("%%", "%"))
+    return args
+
+
 def running(pid):
     """True while the process exists and has not ended (a zombie has ended)."""
     try:
@@ -159,14 +196,14 @@ class RemoteClient(unittest.TestCase):
         env.update(extra)
         return env
 
-    def start_for_a_client(self, client, captions=None):
-        """Settings naming korsim, the quick setup in the program folder, and velmar
-        started as the bus starts it for a client; returns the process, its bus name and
-        the setup's path."""
+    def start_for_a_client(self, client, captions=None, settings=""):
+        """Settings naming korsim (and holding `settings`), the quick setup in the program
+        folder, and velmar started as the bus starts it for a client; returns the process,
+        its bus name and the setup's path."""
         port = self.start_korsim()
         with open(os.path.join(self.home, "Velmar.ini"), "w") as f:
             f.write("[Hardware]\nModel=Cx\nMode=14\n[Save]\nAuto Name=-1\n[Comms]\n"
-                    "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=%d\n" % port)
+                    "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=%d\n" % port + settings)
         setup = os.path.join(self.home, "quick.vms")
         # Setup files are Windows-1252, as the program writes them.
         with open(os.environ["VELMAR_DEMO_SETUP"], newline="", encoding="cp1252") as f:
@@ -257,6 +294,48 @@ class RemoteClient(unittest.TestCase):
         self.assertEqual(b.get("Status"), "Measurement complete")
         b.leave()
         self.assertEqual(wait_for_exit(program, 15), 0, "the program ends with its last client")
+
+    def test_a_run_ended_by_the_logout_resumes_in_its_own_folder_when_the_session_starts_its_entry(self):
+        client = Client()
+        program, _, setup = self.start_for_a_client(client, settings="[Measurement Loop]\nPeriod=1\nUnit (s,m,h,d)=h\n")
+        self.assertEqual(client.call("FileOpen", "s", setup), SUCCESS)
+        self.assertEqual(client.call("ScanRun", "s", ""), SUCCESS)
+        entry = os.path.join(self.home, "config", "autostart", "velmar-resume.desktop")
+        waiting = lambda: str(client.get("Status")).startswith("Next measurement in ")
+        self.assertTrue(pump_until(lambda: waiting() and os.path.exists(entry), 120), "the first pass measured")
+        # The logout's last word: the program has no time to end the run.
+        program.kill()
+        program.wait()
+        client.leave()
+        files = self.results_files()
+        self.assertEqual(len(files), 1, os.listdir(self.home))
+        results = os.path.join(self.home, files[0])
+        with open(results, newline="") as f:
+            interrupted = f.read()
+        lines = interrupted.split("\r\n")[:-1]
+        with open(entry) as f:
+            value = [line[5:].rstrip("\n") for line in f if line.startswith("Exec=")][0]
+
+        # The next login: the session starts the entry's command line, in a folder of its
+        # own and without the program folder that scripts/run sets.
+        env = os.environ.copy()
+        env.pop("VELMAR_HOME", None)
+        env.update(QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(self.home, "config"))
+        resumed = self.start(exec_arguments(value), env, cwd="/")
+
+        def pass_appended():
+            with open(results, newline="") as f:
+                return len(f.read().split("\r\n")) - 1 >= len(lines) + len(CHANNELS)
+        self.assertTrue(pump_until(lambda: pass_appended() or resumed.poll() is not None, 120),
+                        "no pass resumed into %s" % results)
+        with open(results, newline="") as f:
+            text = f.read()
+        self.assertTrue(text.startswith(interrupted), text)
+        added = text[len(interrupted):].split("\r\n")
+        self.assertEqual(added[len(CHANNELS):], [""], "a row per channel, each a whole line: %r" % added)
+        for row in added[:len(CHANNELS)]:
+            self.assertEqual(row.count(","), lines[-1].count(","), row)
+        self.assertEqual(self.results_files(), files, "the run goes on in its results file")
 
     def test_a_run_stopped_while_the_link_opens_leaves_nothing_to_save(self):
         client = Client()

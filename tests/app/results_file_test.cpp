@@ -4,7 +4,10 @@
 // names.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -113,6 +116,23 @@ class AutoNamedResults : public test::AppFixture {
     });
   }
 
+  // A run of the demo from 18:52:01 in a program folder holding the demo alone, stopped in
+  // its first period wait, the receiver's level reading 11.7; the resume entry and the
+  // backup as the run left them (`entry`, `backup`: path and contents).
+  void InterruptedRun(std::string& entry, std::string& backup) {
+    namespace fs = std::filesystem;
+    for (const auto& file : fs::directory_iterator(home.Path()))
+      if (rt::UCase(file.path().extension().string()) == ".CSV" || file.path().extension() == ".vms")
+        fs::remove(file.path());
+    fs::copy_file(test::DemoFile("demo_ax.vms"), home / "demo_ax.vms");
+    clock->SetNow(DateSerial(2001, 2, 1) + TimeSerial(18, 52, 1));
+    Restart(home / "demo_ax.vms");
+    ASSERT_TRUE(window->HasProcessObjects());
+    rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
+    RunUntilThePeriodWait(entry, backup);
+    ASSERT_FALSE(backup.empty());
+  }
+
   // Opens the run backup `backup` in the window and resumes its run into its first period
   // wait, the receiver's level reading 22.3: the results file `name` in the program folder
   // then holds `before` and, after it, that pass without a second header.
@@ -187,7 +207,7 @@ TEST_F(AutoNamedResults, ARunWhoseMinuteIsTakenBacksUpAndResumesUnderTheNameItWa
   // As a computer that stopped in that wait leaves them: the program starts again on the
   // backup and resumes into the run's file.
   home.Write("BACKUP_VM_010201_1852_2.vms", backup);
-  ASSERT_TRUE(WriteResumeEntry(home / "velmar", resumeEntry));
+  ASSERT_TRUE(WriteResumeEntry(home.Path(), home / "velmar", resumeEntry));
   Restart(resumeEntry);
   ASSERT_TRUE(window->IsBackup());
   rx.OverrideReply(kLevelQuery, "22.3 (dBmV)");
@@ -220,7 +240,7 @@ TEST_F(AutoNamedResults, ABackupOpenedWhileTheEntryNamesAnotherRunResumesIntoIts
   // As the two interruptions left them.
   home.Write("BACKUP_VM_010201_1852.vms", first);
   home.Write("BACKUP_VM_010201_1855.vms", second);
-  ASSERT_TRUE(WriteResumeEntry(home / "velmar", secondPath));
+  ASSERT_TRUE(WriteResumeEntry(home.Path(), home / "velmar", secondPath));
   const std::string firstResults = Read("VM_010201_1852.CSV");
   const std::string secondResults = Read("VM_010201_1855.CSV");
   ASSERT_EQ(Count(firstResults, "11.7"), 4u) << firstResults;
@@ -295,20 +315,12 @@ TEST_F(AutoNamedResults, AResumedRunWritesToTheProgramFolderWhereverItsBackupWas
                  : how == kCopy ? "a copy elsewhere"
                  : how == kLink ? "a link elsewhere"
                                 : "a copy elsewhere named as a setup of the program folder");
-    for (const auto& entry : fs::directory_iterator(home.Path()))
-      if (entry.path().extension() == ".CSV" || entry.path().extension() == ".vms") fs::remove(entry.path());
-    fs::copy_file(test::DemoFile("demo_ax.vms"), home / "demo_ax.vms");
-    clock->SetNow(DateSerial(2001, 2, 1) + TimeSerial(18, 52, 1));
-    Restart(home / "demo_ax.vms");
-    ASSERT_TRUE(window->HasProcessObjects());
-    rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
     std::string entry, backup;
-    RunUntilThePeriodWait(entry, backup);
+    ASSERT_NO_FATAL_FAILURE(InterruptedRun(entry, backup));
     ASSERT_EQ(entry, own);
-    ASSERT_FALSE(backup.empty());
     // As the interruption left them.
     home.Write("BACKUP_VM_010201_1852.vms", backup);
-    ASSERT_TRUE(WriteResumeEntry(home / "velmar", own));
+    ASSERT_TRUE(WriteResumeEntry(home.Path(), home / "velmar", own));
     const std::string run = Read("VM_010201_1852.CSV");
     ASSERT_EQ(Count(run, "11.7"), 4u) << run;
 
@@ -440,6 +452,121 @@ TEST_F(AutoNamedResults, AChosenNameWhoseBackupCannotBeNamedEndsTheRunAsABackupT
   window->SnapshotItem()->trigger();
   EXPECT_EQ(window->StatusPanel(1), "Measurement complete");
   EXPECT_EQ(Count(Read(window->ResultFileTitle()), "11.7"), 4u);
+}
+
+// An interrupted run whose results file is no longer there to go on with: deleted, emptied,
+// or never written, as for a copy of the backup renamed "site.vms", which resumes into the
+// program folder's site.csv. The resumed run starts the file with the header the run had;
+// the pass follows it.
+TEST_F(AutoNamedResults, AResumedRunStartsAMissingOrEmptyResultsFileWithItsHeader) {
+  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  namespace fs = std::filesystem;
+  enum How { kDeleted, kEmptied, kRenamedCopy };
+  for (const How how : {kDeleted, kEmptied, kRenamedCopy}) {
+    SCOPED_TRACE(how == kDeleted ? "deleted" : how == kEmptied ? "emptied" : "a renamed copy");
+    std::string entry, backup;
+    ASSERT_NO_FATAL_FAILURE(InterruptedRun(entry, backup));
+    const std::string run = Read("VM_010201_1852.CSV");
+    const size_t rows = run.find("\r\n\"Channel ");
+    ASSERT_NE(rows, std::string::npos) << run;
+    const std::string header = run.substr(0, rows + 2);
+
+    test::TempFolder away;
+    std::string opened = entry, results = "VM_010201_1852.CSV";
+    home.Write("BACKUP_VM_010201_1852.vms", backup);
+    if (how == kDeleted) {
+      fs::remove(home / results);
+      results = "VM_010201_1852.csv";  // named again from the backup
+    }
+    if (how == kEmptied) home.Write(results, "");
+    if (how == kRenamedCopy) {
+      away.Write("site.vms", backup);
+      opened = away / "site.vms";
+      results = "site.csv";
+    }
+    ResumeInto(opened, results, header);
+    EXPECT_EQ(Count(Read(results), "\r\n\"Channel "), 4u) << "the pass's rows alone after the header";
+  }
+}
+
+// A file system that fills up: no file of the process grows past `bytes` (the write that
+// would is cut short, the next fails with EFBIG) until the object ends.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &mOld);
+    mOldAction = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = mOld;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &mOld);
+    std::signal(SIGXFSZ, mOldAction);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit mOld{};
+  void (*mOldAction)(int) = nullptr;
+};
+
+// The disk fills up after the run's first pass: the second pass's first row is cut off
+// part-way and the plug-in says the disk is full. Once there is room again, the third
+// pass's rows follow the first pass's, each on its own line, and no part of the cut row
+// is left in the file.
+TEST_F(AutoNamedResults, ARowCutOffByAFullDiskLeavesNothingOfItInTheResultsFile) {
+  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
+  std::unique_ptr<FileSizeLimit> full;
+  std::string firstPass;
+  int waits = 0;
+  bool inWait = false;
+  SetPumpEvents([&] {
+    const bool waiting = window->StatusPanel(1).rfind("Next measurement in ", 0) == 0;
+    if (waiting && !inWait) {
+      ++waits;
+      const std::string name = window->ResultFileTitle();
+      if (waits == 1) {
+        firstPass = Read(name);
+        full = std::make_unique<FileSizeLimit>(firstPass.size() + 40);
+        rx.OverrideReply(kLevelQuery, "22.3 (dBmV)");
+      } else if (waits == 2) {
+        full.reset();
+        rx.OverrideReply(kLevelQuery, "33.1 (dBmV)");
+      } else {
+        window->setStopMode(2);
+        runState.Stop();
+      }
+    }
+    inWait = waiting;
+  });
+  window->Run();
+  SetPumpEvents({});
+  full.reset();
+  ASSERT_EQ(waits, 3) << window->StatusPanel(1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Destination disk drive is full.");
+  EXPECT_EQ(boxes[0].buttons, vbExclamation);
+
+  const std::string results = Read(window->ResultFileTitle());
+  ASSERT_EQ(results.substr(0, firstPass.size()), firstPass);
+  EXPECT_EQ(Count(results, "22.3"), 0u) << "nothing of the cut pass";
+  // The first pass's rows, then the third's: four lines of as many fields as the others.
+  const std::string firstRow = firstPass.substr(firstPass.find("\r\n\"Channel ") + 2);
+  const size_t fields = Count(firstRow.substr(0, firstRow.find("\r\n")), ",");
+  std::vector<std::string> rows;
+  const std::string rest = results.substr(firstPass.size());
+  for (size_t at = 0, end; (end = rest.find("\r\n", at)) != std::string::npos; at = end + 2)
+    rows.push_back(rest.substr(at, end - at));
+  ASSERT_EQ(rows.size(), 4u) << rest;
+  EXPECT_EQ(rest.size(), rows[0].size() + rows[1].size() + rows[2].size() + rows[3].size() + 8) << "each line ends";
+  for (const std::string& row : rows) {
+    EXPECT_EQ(row.rfind("\"Channel S2", 0), 0u) << row;
+    EXPECT_EQ(Count(row, ","), fields) << row;
+    EXPECT_EQ(Count(row, "\"33.1\""), 1u) << row;
+  }
 }
 
 }  // namespace

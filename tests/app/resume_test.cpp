@@ -155,25 +155,59 @@ class ResumeEntry : public ::testing::Test {
 TEST_F(ResumeEntry, WrittenReadAndRemovedInTheAutostartFolder) {
   EXPECT_EQ(ResumeEntryPath(), dir / "cfg/autostart/velmar-resume.desktop");
   EXPECT_EQ(ReadResumeBackupPath(), "");
-  ASSERT_TRUE(WriteResumeEntry("/opt/velmar/velmar", "/opt/velmar/BACKUP_VM_010201_1035.vms"));
+  ASSERT_TRUE(WriteResumeEntry("/srv/lab", "/opt/velmar/velmar", "/srv/lab/BACKUP_VM_010201_1035.vms"));
   EXPECT_EQ(dir.Read("cfg/autostart/velmar-resume.desktop"),
             "[Desktop Entry]\nType=Application\nName=Resume Velmar\n"
-            "Exec=\"/opt/velmar/velmar\" \"/opt/velmar/BACKUP_VM_010201_1035.vms\"\n");
-  EXPECT_EQ(ReadResumeBackupPath(), "/opt/velmar/BACKUP_VM_010201_1035.vms");
+            "Exec=env \"VELMAR_HOME=/srv/lab\" \"/opt/velmar/velmar\" \"/srv/lab/BACKUP_VM_010201_1035.vms\"\n");
+  EXPECT_EQ(ReadResumeBackupPath(), "/srv/lab/BACKUP_VM_010201_1035.vms");
   DeleteResumeEntry();
   EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath()));
   DeleteResumeEntry();  // a missing entry is no error
 }
 
 TEST_F(ResumeEntry, PathsCannotAddArgumentsOrFieldCodes) {
+  const std::string folder = "/srv/$lab \"2\"";
   const std::string program = "/opt/my velmar/vel\"mar";
   const std::string backup = "/tmp/x\" \"--evil\" \"$HOME `id` %f \\ BACKUP_a.vms";
-  EXPECT_EQ(ResumeExecLine(program, backup),
-            "\"/opt/my velmar/vel\\\"mar\" \"/tmp/x\\\" \\\"--evil\\\" \\\"\\$HOME \\`id\\` %%f \\\\ BACKUP_a.vms\"");
-  ASSERT_TRUE(WriteResumeEntry(program, backup));
+  EXPECT_EQ(ResumeExecLine(folder, program, backup),
+            "env \"VELMAR_HOME=/srv/\\$lab \\\"2\\\"\" \"/opt/my velmar/vel\\\"mar\" "
+            "\"/tmp/x\\\" \\\"--evil\\\" \\\"\\$HOME \\`id\\` %%f \\\\ BACKUP_a.vms\"");
+  ASSERT_TRUE(WriteResumeEntry(folder, program, backup));
   EXPECT_EQ(ReadResumeBackupPath(), backup) << "read back as one argument";
-  EXPECT_FALSE(WriteResumeEntry(program, "/tmp/a\nExec=/bin/sh")) << "a line break would start a key of its own";
-  EXPECT_EQ(ReadResumeBackupPath(), backup) << "the entry is left as it was";
+  for (const auto& [f, b] : std::vector<std::pair<std::string, std::string>>{{folder, "/tmp/a\nExec=/bin/sh"},
+                                                                             {"/srv/a\rb", backup},
+                                                                             {"/srv/a\x7f", backup}}) {
+    EXPECT_FALSE(WriteResumeEntry(f, program, b)) << "a control character could end the entry's line";
+    EXPECT_EQ(ReadResumeBackupPath(), backup) << "the entry is left as it was";
+  }
+}
+
+// What the entry's command line says, read as the session reads it: the backup is the last
+// argument of the program folder's form and of the earlier versions' program-and-backup
+// form; any other command line names no backup.
+TEST_F(ResumeEntry, TheBackupIsReadFromEitherFormOfTheCommandLine) {
+  struct Case {
+    const char* exec;
+    std::string backup;
+  };
+  const Case cases[] = {
+      {R"(env "VELMAR_HOME=/srv/lab" "/opt/velmar/velmar" "/srv/lab/BACKUP_a.vms")", "/srv/lab/BACKUP_a.vms"},
+      {R"("/opt/velmar/velmar" "/opt/velmar/BACKUP_a.vms")", "/opt/velmar/BACKUP_a.vms"},
+      {"  env  \"VELMAR_HOME=/srv/my lab\"\t\"/opt/velmar/velmar\"   \"/srv/my lab/BACKUP_a.vms\"  ", "/srv/my lab/BACKUP_a.vms"},
+      {R"(/opt/velmar/velmar /opt/velmar/BACKUP_a.vms)", "/opt/velmar/BACKUP_a.vms"},
+      {R"(env "VELMAR_HOME=/srv/lab" "/opt/velmar/velmar")", ""},
+      {R"(env "OTHER=/srv/lab" "/opt/velmar/velmar" "/srv/lab/BACKUP_a.vms")", ""},
+      {R"(nice "VELMAR_HOME=/srv/lab" "/opt/velmar/velmar" "/srv/lab/BACKUP_a.vms")", ""},
+      {R"("/opt/velmar/velmar" "/opt/velmar/BACKUP_a.vms)", ""},
+      {R"("/opt/velmar/velmar")", ""},
+  };
+  std::filesystem::create_directories(dir / "cfg/autostart");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exec);
+    dir.Write("cfg/autostart/velmar-resume.desktop",
+              std::string("[Desktop Entry]\r\nType=Application\r\nExec=") + c.exec + "\r\n");
+    EXPECT_EQ(ReadResumeBackupPath(), c.backup);
+  }
 }
 
 // The entry names the run's backup when both paths reach one file: while both exist, the
@@ -207,7 +241,7 @@ TEST_F(ResumeEntry, NamesTheBackupWhenBothPathsReachOneFile) {
   fs::create_symlink(backup, dir / "soft.vms");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(WriteResumeEntry("/opt/velmar/velmar", c.entry));
+    ASSERT_TRUE(WriteResumeEntry("/opt/velmar", "/opt/velmar/velmar", c.entry));
     EXPECT_EQ(ResumeEntryNames(c.asked), c.names);
   }
 }

@@ -494,7 +494,8 @@ TEST_F(ScanControl, StopDuringThePeriodWaitEndsTheRunAtOnce) {
 TEST_F(ScanControl, ABackupSetupResumesItsRunOnActivation) {
   auto w = Window(2);
   const std::string backup = Backup("BACKUP_VM_010201_1035.vms", 2);
-  ASSERT_TRUE(WriteResumeEntry("/opt/velmar/velmar", backup));
+  ASSERT_TRUE(WriteResumeEntry("/opt/velmar", "/opt/velmar/velmar", backup));
+  home.Write("VM_010201_1035.csv", "\"header\"\r\n");  // what the interrupted run wrote
   Open(*w, backup);
   ASSERT_TRUE(w->IsBackup());
   control->setMeasureScript([&](int32_t i) {
@@ -536,7 +537,7 @@ TEST_F(ScanControl, AResumedRunKeepsRetryingWhileTheReceiverIsAway) {
 TEST_F(ScanControl, AResumedRunContinuesTheResultsFileAsTheInterruptedRunNamedIt) {
   auto w = Window(1);
   const std::string backup = Backup("BACKUP_VM_010201_1035.vms");
-  ASSERT_TRUE(WriteResumeEntry("/opt/velmar/velmar", backup));
+  ASSERT_TRUE(WriteResumeEntry("/opt/velmar", "/opt/velmar/velmar", backup));
   home.Write("VM_010201_1035.CSV", "\"header\"\r\n");
   Open(*w, backup);
   StopAfterTheFirstPass(*w);
@@ -598,7 +599,8 @@ TEST_F(ScanControl, AResumedRunIsTheRunOfTheBackupTheWindowOpened) {
     Backup("BACKUP_VM_010201_1030.vms");
     Backup("BACKUP_VM_010201_1035.vms");
     std::filesystem::create_symlink(own, home / "sub/BACKUP_VM_010201_1030.vms");
-    if (!c.entry.empty()) ASSERT_TRUE(WriteResumeEntry("/opt/velmar/velmar", c.entry));
+    if (!c.entry.empty()) ASSERT_TRUE(WriteResumeEntry("/opt/velmar", "/opt/velmar/velmar", c.entry));
+    home.Write("VM_010201_1030.csv", "\"header\"\r\n");
 
     auto w = Window(1);
     StopAfterTheFirstPass(*w);
