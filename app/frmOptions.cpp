@@ -12,8 +12,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -56,6 +58,35 @@ constexpr const char* kRouteNames[] = {"RS232", "GPIB", "TCP/IP", "GUI"};
 constexpr const char* kRouteValues[] = {"Trasso.clsComm", "Trasso.clsGPIB", "Trasso.clsEthernet", "Trasso.clsGUI"};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A line of text that asks its layout for the room of the text it was made with, whatever it
+// holds later, and shows a longer text shortened in the middle ("..."): a long prefix in the
+// example name does not widen the dialog past the screen. text() keeps the whole line.
+class ShortenedLabel : public QLabel {
+ public:
+  ShortenedLabel(const QString& text, QWidget* parent) : QLabel(text, parent), mSample(text) {
+    setTextFormat(Qt::PlainText);
+  }
+  QSize sizeHint() const override { return Hint(); }
+  QSize minimumSizeHint() const override { return Hint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect room = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, room.width());
+    style()->drawItemText(&painter, room, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), shown,
+                          foregroundRole());
+  }
+
+ private:
+  QSize Hint() const {
+    const QMargins m = contentsMargins();
+    return {fontMetrics().horizontalAdvance(mSample) + m.left() + m.right(),
+            fontMetrics().height() + m.top() + m.bottom()};
+  }
+  QString mSample;
+};
 
 int RouteIndex(const std::string& name) {
   for (int i = 0; i < 4; ++i)
@@ -278,7 +309,7 @@ void frmOptions::BuildSaveTab() {
                                            "by the date (YYMMDD), time (HHMM), and .CSV extension."),
                             tab);
   lblPrefix[1]->setWordWrap(true);
-  lblPrefix[2] = new QLabel(QStringLiteral("Example: VM_010201_1035.CSV"), tab);
+  lblPrefix[2] = new ShortenedLabel(QStringLiteral("Example: VM_010201_1035.CSV"), tab);
   layout->addWidget(optName[0]);
   auto* warn = new QHBoxLayout();
   warn->addSpacing(24);

@@ -41,6 +41,20 @@ inline std::filesystem::path DemoFile(const std::string& name) {
   return std::filesystem::path(std::getenv("VELMAR_DEMO_SETUP")).parent_path() / name;
 }
 
+// True in the process a death test runs its statement in. The thread-safe style starts the
+// test program again for it (a fork of a process whose Qt threads have started may hang in
+// them), and that process runs the test from its start up to the statement.
+inline bool InDeathTestChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
+
+// The program folder for a test: a fresh one, or in a death test's own process the one its
+// parent made and named in VELMAR_HOME, so that what the statement writes is there for the
+// parent to check.
+inline TempFolder ProgramFolderForTest() {
+  const char* parents = std::getenv("VELMAR_HOME");
+  if (InDeathTestChild() && parents && *parents) return TempFolder(std::string(parents));
+  return TempFolder();
+}
+
 struct Box {
   std::string text;
   std::string caption;
@@ -119,18 +133,28 @@ class AppFixture : public ::testing::Test {
   }
 
   std::string SettingsPath() const { return home / "Velmar.ini"; }
+  // The receiver's port that the settings file names: in a death test's own process, that
+  // of the parent's receiver.
+  uint16_t SettingsPort() const {
+    const std::string settings = home.Read("Velmar.ini");
+    const size_t at = settings.find("\nPort=");
+    return at == std::string::npos ? 0 : static_cast<uint16_t>(std::atoi(settings.c_str() + at + 6));
+  }
 
   // The program's settings bound to `model` and `mode`, holding `sections` and naming the
   // receiver at 127.0.0.1:`port` over TCP/IP, and the demo setup `demo` in the program folder.
+  // In a death test's own process they are the parent's already, naming the parent's
+  // receiver, which the parent checks.
   void WriteSettingsAndDemo(const std::string& model, int mode, uint16_t port, const std::string& demo,
                             const std::string& sections = "[Save]\nAuto Name=-1\n") {
+    if (InDeathTestChild()) return;
     home.Write("Velmar.ini", "[Hardware]\nModel=" + model + "\nMode=" + std::to_string(mode) + "\n" + sections +
                                  "[Comms]\nRemote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
                                  std::to_string(port) + "\n");
     std::filesystem::copy_file(DemoFile(demo), home / demo);
   }
 
-  TempFolder home;
+  TempFolder home = ProgramFolderForTest();
   std::vector<Box> boxes;
   std::deque<int> answers;
   int dialogs = 0;

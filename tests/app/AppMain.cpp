@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+  // A death test's statement runs in a new start of this program: a fork would copy the
+  // process without the threads Qt has started (painting, the bus), and the child could
+  // wait for them for good when the tests run in one process.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();

@@ -328,7 +328,7 @@ TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
   WriteSettingsAndDemo(row.family, row.mode, port, row.file);
 
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EXIT(RunAndClose(close, port), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(RunAndClose(close, SettingsPort()), ::testing::ExitedWithCode(0),
               close.run ? "" : "closed=1 hidden=1 unloaded=1 boxes=0 status=Measurement terminated by user");
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_LT(seconds, 120.0) << "bounded by the driver's time-outs";

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -485,6 +486,27 @@ TEST_F(Options, NamingExampleKeyFiltersAndClearNow) {
   EXPECT_EQ(std::filesystem::exists(home / "Logs/EVENT20250101.CSV"), false);
   EXPECT_EQ(std::filesystem::exists(home / "Logs/event20250102.csv"), false);
   EXPECT_EQ(std::filesystem::exists(home / "Logs/filter.txt"), true);
+}
+
+// The example name holds the whole prefix, up to its 230 bytes: the dialog opens as wide as
+// with a short one, within the screen (OK and Cancel in reach).
+TEST_F(Options, ALongPrefixInTheExampleNameKeepsTheDialogsWidth) {
+  auto shown = [](frmOptions& d) {
+    d.sstOptions->setCurrentIndex(2);
+    d.show();
+    QApplication::processEvents();
+    return d.width();
+  };
+  const std::string longest(230, 'W');
+  record.AutoName = true;
+  record.Prefix = "VM";
+  const int narrow = shown(*Open(StandInDriver()));
+  EXPECT_LE(narrow, QApplication::primaryScreen()->availableGeometry().width());
+
+  record.Prefix = longest;
+  auto opened = Open(StandInDriver());
+  EXPECT_EQ(opened->lblPrefix[2]->text().toStdString().find(longest), 9u) << "the whole prefix in the line";
+  EXPECT_EQ(shown(*opened), narrow);
 }
 
 // ---------------------------------------------------------------- the main window's binding

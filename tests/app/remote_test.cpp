@@ -61,11 +61,13 @@ class PropertiesSink : public QObject {
   }
 };
 
-// Lets events run until `done` or 5 seconds of real time.
+// Lets events run until `done`, or 60 seconds of real time: the bound only ends a wait that
+// would never end, wide enough for a loaded machine, where the bus may take seconds to
+// report a client's departure.
 bool PumpUntil(const std::function<bool()>& done) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!done() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   return done();
 }
 
@@ -440,15 +442,23 @@ TEST_F(Remote, AClientThatArrivesWhileTheProgramWaitsToCloseKeepsItUntilItLeaves
   Client& a = NewClient("rc-a");
   Client& b = NewClient("rc-b");
   int stop = 99;
+  // A leaves once it has read its answer. The run starts at the program's next tick, and on
+  // a loaded machine it may reach its second channel before A has read the answer.
+  const QDBusPendingCall run = a.Send("ScanRun", {QString()});
+  auto leaveOnceAnswered = [&] {
+    PumpUntil([&] { return run.isFinished(); });
+    a.Leave();
+  };
   control->setMeasureScript([&](int32_t i) {
     if (i == 2 && stop == 99) {
+      leaveOnceAnswered();
       EXPECT_TRUE(PumpUntil([&] { return adaptor->ClientCount() == 0; })) << "A has left";
       stop = Int(b.Call("ScanStop"));
     }
     return true;
   });
-  EXPECT_EQ(Int(a.Call("ScanRun", {QString()})), RCAR_SUCCESS);
-  a.Leave();
+  leaveOnceAnswered();
+  EXPECT_EQ(Int(run.reply()), RCAR_SUCCESS);
   ASSERT_TRUE(PumpUntil([&] { return stop != 99 && !window->ScanInProgress(); }));
   EXPECT_EQ(stop, RCAR_SUCCESS);
   // The close A's departure asked for is decided once the run's frames have returned.

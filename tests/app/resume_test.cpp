@@ -57,6 +57,7 @@ TEST(ResultsName, TheGeneratedNameTakesThePrefixAsAPlainNamePartThatFits) {
       {std::string(236, 'P'), std::string(230, 'P')},
       {mixed, mixed.substr(0, 228)},                                    // not inside the "東" at 228
       {times("\xf0\x9f\x93\xa1", 60), times("\xf0\x9f\x93\xa1", 57)},  // four-byte characters
+      {"PPP" + times("\xf0\x9f\x93\xa1", 60), "PPP" + times("\xf0\x9f\x93\xa1", 56)},  // cut on a fourth byte
       {std::string(229, 'P') + "\xc3\xa9", std::string(229, 'P')},
   };
   for (const Case& c : cases) {

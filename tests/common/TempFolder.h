@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace vel::test {
@@ -17,7 +18,10 @@ class TempFolder {
     char* made = ::mkdtemp(tmpl.data());
     mPath = made ? made : tmpl;
   }
+  // A folder that another process made and removes: this one only works in it.
+  explicit TempFolder(std::string existing) : mPath(std::move(existing)), mOwned(false) {}
   ~TempFolder() {
+    if (!mOwned) return;
     std::error_code ec;
     std::filesystem::permissions(mPath, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ec);
@@ -46,6 +50,7 @@ class TempFolder {
 
  private:
   std::string mPath;
+  bool mOwned = true;
 };
 
 }  // namespace vel::test
