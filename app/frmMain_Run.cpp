@@ -682,6 +682,9 @@ void frmMain::Run() {
 
   RunProgress run;
   if (!RunPrepare(run)) return;
+  // Closed before the link opened (the notes before it ended by the close): nothing has
+  // been measured or written, and the receiver is not asked.
+  if (mClose == CloseWait::User) return;
   Step([&] { mobjMeasure->ResetMeasurement(); });
   RebuildGrid();
   ShowStatus("Opening channel");

@@ -401,14 +401,15 @@ class SignalClose : public test::AppFixture {
   }
   void TearDown() override { server.Stop(); }
   // The program with the demo open and shown; `during(w)` runs once the event loop runs.
-  // With `shown`, the dialogs and message boxes are the program's own, shown as a user
-  // sees them, and a program that stays is ended after a minute (SIGALRM).
+  // With `shown`, the dialogs, the message boxes and the event pump of the waits are the
+  // program's own, and a program that stays is ended after a minute (SIGALRM).
   [[noreturn]] void RunProgram(const std::function<void(frmMain&)>& during, bool shown = false) {
     ScopedVirtualClock clock;
     std::optional<ScopedModalHandler> dialogsShown;
     if (shown) {
       dialogsShown.emplace([](QDialog& dialog) { dialog.exec(); });
       InstallQtMessageBoxes();
+      SetPumpEvents([] { QCoreApplication::processEvents(); });
       ::alarm(60);
     }
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -472,6 +473,24 @@ TEST_F(SignalClose, WithTheNotesAfterASnapshotOpenEndsThemAndWritesTheChannels) 
   ASSERT_GE(rfLevel.size(), 3u) << results;
   EXPECT_EQ(rfLevel[2], level.substr(0, level.find(' ')));
   EXPECT_NE(results.find("\"Site A\""), std::string::npos) << "the notes as they stand\n" << results;
+}
+
+// The notes before a run, ended by a signal: the run does not start, and the receiver is
+// not asked.
+TEST_F(SignalClose, WithTheNotesBeforeARunOpenEndsThemAndStartsNothing) {
+  test::ScopedEnv autostart("XDG_CONFIG_HOME", home / "config");  // a run's resume entry
+  EXPECT_EXIT(RunProgram(
+                  [](frmMain& w) {
+                    w.Setup()->setShowNotesBefore(true);
+                    RaiseWhenOpen<frmNotes>(SIGTERM);
+                    w.RunItem()->trigger();
+                  },
+                  true),
+              ::testing::ExitedWithCode(0), "unloaded=1");
+  EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written";
+  EXPECT_TRUE(test::ResultsFiles(home.Path()).empty());
+  EXPECT_EQ(rx.Count("SYST:REM"), 0);
+  EXPECT_EQ(ReadResumeBackupPath(), "");
 }
 
 // A signal during the start-up, before the main loop, with a window that waits for its
