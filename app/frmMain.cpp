@@ -65,8 +65,9 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   BuildGrid();
   mModalEnding = new ModalEnding([this] { return CloseDecided(); },
                                  [this] {
-                                   // The close of a client's departure is made at the end of
-                                   // the command it waits for (CloseIfWaiting).
+                                   // The last dialog or box has gone: a signal's close is
+                                   // made now. That of a client's departure waits for the
+                                   // end of its command (CloseIfWaiting).
                                    if (mClose == CloseWait::User && !mModalEnding->AnyOpen()) close();
                                  },
                                  this);
