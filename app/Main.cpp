@@ -89,6 +89,9 @@ int Main(int argc, char** argv) {
   splash->close();
   delete splash;
 
+  // A signal during the start-up (its dialogs and boxes ended): the close is made here,
+  // before the main loop.
+  if (main->CloseDecided()) main->close();
   if (main->Unloaded()) return 0;
   if (StartMode() == 1) {
     // Created and activated once, never seen: shown off the screen and hidden at once.

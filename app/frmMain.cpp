@@ -15,7 +15,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -24,6 +23,7 @@
 #include <filesystem>
 
 #include "app/ModalDialogs.h"
+#include "app/ModalEnding.h"
 #include "app/ResultsGridModel.h"
 #include "app/RemoteControl.h"
 #include "app/clsApp.h"
@@ -63,6 +63,14 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMain"));
   setAcceptDrops(true);
   BuildGrid();
+  mModalEnding = new ModalEnding([this] { return CloseDecided(); },
+                                 [this] {
+                                   // The last dialog or box has gone: a signal's close is
+                                   // made now. That of a client's departure waits for the
+                                   // end of its command (CloseIfWaiting).
+                                   if (mClose == CloseWait::User && !mModalEnding->AnyOpen()) close();
+                                 },
+                                 this);
   tmrRemoteControl = new QTimer(this);
   tmrRemoteControl->setInterval(10);
   connect(tmrRemoteControl, &QTimer::timeout, this, [this] { tmrRemoteControl_Timer(); });
@@ -302,43 +310,28 @@ void frmMain::Form_Unload() {
   }
   if (mobjMeasure) mobjMeasure->setParent(nullptr);
   ReleaseProcessObjects();
-  mClose = CloseWait::Unloaded;
+  MoveClose(CloseStep::Unloaded);
 }
 
 void frmMain::mnuFileExit_Click() { close(); }
 
 void frmMain::CloseBySignal() {
   if (mClose == CloseWait::Unloaded) return;
-  if (mClose != CloseWait::User) {
-    mClose = CloseWait::User;
-    if (mobjSetup && mobjSetup->Dirty())
-      std::fprintf(stderr, "velmar: closed by a signal: the changes to the setup %s are not saved\n",
-                   mobjSetup->FileTitle().c_str());
-  }
-  // Inside a dialog's or a box's own event loop: it is closed as its Escape closes it, and
-  // the window closes once the frames below the dialog have returned.
-  if (QThread::currentThread()->loopLevel() > 1) {
-    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    QTimer::singleShot(20, this, [this] { CloseBySignal(); });
-    return;
-  }
-  close();
+  if (mClose != CloseWait::User && mobjSetup && mobjSetup->Dirty())
+    std::fprintf(stderr, "velmar: closed by a signal: the changes to the setup %s are not saved\n",
+                 mobjSetup->FileTitle().c_str());
+  MoveClose(CloseStep::Signal);
+  // Inside a dialog's or a box's loop, which the decided close ends: the window closes once
+  // the last of them has gone, and with it the frames below.
+  if (!mModalEnding->AnyOpen()) close();
 }
 
 bool frmMain::ScanInProgress() const { return mClientScan != Scan::None || mScan != Scan::None; }
 
 void frmMain::CloseWhenIdle() {
-  // The user's close stands as it is.
-  if (mClose == CloseWait::User || mClose == CloseWait::Unloaded) return;
   // A client that asked for a snapshot or run and left at once still gets its results
   // file: the close waits until the scan has ended.
-  if (Busy()) {
-    mClose = CloseWait::Clients;
-    return;
-  }
-  mClose = CloseWait::Nobody;
-  close();
+  if (MoveClose(CloseStep::ClientsGone)) close();
 }
 
 frmMain::FileCommand::FileCommand(frmMain& window) : w(window) { ++w.mFileCommands; }
@@ -347,34 +340,53 @@ frmMain::FileCommand::~FileCommand() {
   if (--w.mFileCommands == 0) w.CloseIfWaiting();
 }
 
-bool frmMain::NobodyToAnswer() const {
+bool frmMain::CloseDecided() const {
   return mClose == CloseWait::User ||
          (mClose == CloseWait::Clients && RemoteControl::Count() == 0 && !isVisible());
+}
+
+bool frmMain::MoveClose(CloseStep step) {
+  const CloseWait from = mClose;
+  bool closeNow = false;
+  if (from == CloseWait::Unloaded) return false;
+  switch (step) {
+    case CloseStep::InFileCommand:
+      if (from == CloseWait::Nobody || from == CloseWait::Clients) mClose = CloseWait::Asking;
+      break;
+    case CloseStep::ClientsGone:
+      // The user's close stands as it is.
+      if (from == CloseWait::User) break;
+      closeNow = !Busy();
+      mClose = closeNow ? CloseWait::Nobody : CloseWait::Clients;
+      break;
+    case CloseStep::CommandEnded:
+      closeNow = from == CloseWait::Asking || from == CloseWait::User;
+      // Decided now, not when the last client left: a client that has taken an object
+      // since (to stop the run, or to read its outcome) keeps the program, and its own
+      // departure ends it.
+      if (from == CloseWait::Clients) closeNow = RemoteControl::Count() == 0;
+      if (from != CloseWait::User) mClose = CloseWait::Nobody;
+      break;
+    case CloseStep::Answered:
+    case CloseStep::Signal:
+      mClose = CloseWait::User;
+      break;
+    case CloseStep::Unloaded:
+      mClose = CloseWait::Unloaded;
+      break;
+  }
+  // Also when it was decided before the step: the departure of the last client is seen
+  // by its object's end, before the step it makes.
+  if (CloseDecided()) mModalEnding->EndOpen();
+  return closeNow;
 }
 
 void frmMain::CloseIfWaiting() {
   if (!CloseWaiting()) return;
   // Queued: the command's own frames have returned before the window unloads.
   QTimer::singleShot(0, this, [this] {
-    if (Busy()) return;
-    switch (mClose) {
-      case CloseWait::Asking:
-        mClose = CloseWait::Nobody;
-        close();
-        break;
-      case CloseWait::Clients:
-        // Decided now, not when the last client left: a client that has taken an object
-        // since (to stop the run, or to read its outcome) keeps the program, and its own
-        // departure ends it.
-        mClose = CloseWait::Nobody;
-        if (RemoteControl::Count() == 0) close();
-        break;
-      case CloseWait::User:
-        close();
-        break;
-      default:
-        break;
-    }
+    if (Busy() || !CloseWaiting()) return;
+    if (MoveClose(CloseStep::CommandEnded)) close();
   });
 }
 
@@ -386,7 +398,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
     if (mFileCommands > 0) {
       // A setup file is read or written: its objects are not released under the plug-in's
       // call, and the close's question comes after it.
-      if (mClose != CloseWait::User) mClose = CloseWait::Asking;
+      MoveClose(CloseStep::InFileCommand);
       event->ignore();
       return;
     }
@@ -398,7 +410,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
       }
-      mClose = CloseWait::User;
+      MoveClose(CloseStep::Answered);
     }
     // A remote snapshot or run still waiting for its timer is not started any more.
     if (tmrRemoteControl->isActive()) {
@@ -577,6 +589,11 @@ void frmMain::mnuToolsOptions_Click() {
   if (dialog.Tag == "OK") {
     WriteSettings(SS_ALL);
     ApplyEventLogOptions();
+  } else if (mRememberedModel.empty()) {
+    // The first start's dialog, ended by the program's close before a standard was chosen:
+    // the settings name none, so that the next start asks again, and the objects bound
+    // meanwhile stay for the close.
+    Options().Model.clear();
   } else {
     BindProcessObjects(false);
   }
@@ -762,7 +779,7 @@ int32_t frmMain::ErrInfo(const std::string& sMsg, bool blnLogOnly) {
                        "Software Version:         " + VersionText();
   WriteFaultLog(report);
   // Nobody would answer the question: the scan goes on as if it had only been logged.
-  if (blnLogOnly || NobodyToAnswer()) return vbYes;
+  if (blnLogOnly || CloseDecided()) return vbYes;
   report += std::string(kCrLf) + kCrLf + "If you require support, please send us this information." + kCrLf +
             kCrLf + "For contact details, choose Technical Support from the Help menu." + kCrLf + kCrLf +
             "Do you wish to continue?";
@@ -794,7 +811,7 @@ bool frmMain::InOwnCommand() const { return InDialogOrFileCommand() || ScanInPro
 
 bool frmMain::DoRCAction(int32_t udtRCAction) {
   // A window that is closing starts nothing more.
-  if (mClientScan != Scan::None || mClose == CloseWait::User) return false;
+  if (mClientScan != Scan::None || CloseDecided()) return false;
   mClientScan = udtRCAction == 2 ? Scan::Run : Scan::Snapshot;
   tmrRemoteControl->start();
   return true;

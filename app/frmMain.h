@@ -54,7 +54,8 @@ class frmMain : public QMainWindow, public ICallBack {
   // backup and resume entry stay for the next start to resume it.
   void Form_Unload();
   // SIGTERM or SIGINT: the window closes as its close box closes it, but asks nothing (the
-  // setup's unsaved changes are not saved, and stderr says so).
+  // setup's unsaved changes are not saved, and stderr says so). A dialog or box open is
+  // ended first, and the window closes once the last of them has gone.
   void CloseBySignal();
   // "E&xit": closes the window as its close box does.
   void mnuFileExit_Click();
@@ -68,6 +69,11 @@ class frmMain : public QMainWindow, public ICallBack {
   bool CloseWaiting() const {
     return mClose == CloseWait::Asking || mClose == CloseWait::Clients || mClose == CloseWait::User;
   }
+  // The program's close has been decided: the user's close has been answered, a signal has
+  // come, or the last client of a program the bus started has gone and left it hidden.
+  // Nobody is left to answer a dialog or box: none waits for an answer (every modal window
+  // is ended, ModalEnding), a scan shows none, and no new scan or setup file starts.
+  bool CloseDecided() const;
 
   // ---- plug-in binding ----
   // New objects of the family and standard in Options(). False, with the binding and the
@@ -340,10 +346,7 @@ class frmMain : public QMainWindow, public ICallBack {
   bool NameStep(const std::function<void()>& name);
   // Removes the run's own backup, and the resume entry when it names that backup.
   void RunEndCleanup(const RunBackup& backup);
-  // Nobody is left to answer a dialog or box of the scan: the user has closed the window,
-  // or the last client of a program the bus started has gone and left it hidden.
-  bool NobodyToAnswer() const;
-  // A message box of the snapshot or run; none with nobody to answer it.
+  // A message box of the snapshot or run; none once the close has been decided.
   void ScanBox(const std::string& text, int buttons, const std::string& caption);
   // The end of a snapshot or run whose receiver did not answer; `advice` names what to check.
   void ReceiverNotFound(const std::string& advice);
@@ -397,7 +400,35 @@ class frmMain : public QMainWindow, public ICallBack {
                // a snapshot stops, the window is hidden and closes at the scan's end
     Unloaded,  // the settings written and the plug-in objects released
   };
+  // What moves the close on.
+  enum class CloseStep {
+    Answered,      // the close query let the window close (closeEvent)
+    Signal,        // SIGTERM or SIGINT (CloseBySignal)
+    InFileCommand, // a close came while a setup file is read or written (closeEvent)
+    ClientsGone,   // the last client of a program the bus started has left (CloseWhenIdle)
+    CommandEnded,  // the command a close waited for has ended (CloseIfWaiting)
+    Unloaded,      // the settings written and the objects released (Form_Unload)
+  };
+  // Every change of mClose, and nowhere else; true when the window is to close now.
+  //
+  //   from                      step                   to
+  //   Nobody, Clients           InFileCommand          Asking
+  //   Nobody, Asking, Clients   ClientsGone, busy      Clients
+  //   Nobody, Asking, Clients   ClientsGone, idle      Nobody, and the window closes now
+  //   Asking                    CommandEnded           Nobody, and the window closes (asking)
+  //   Clients                   CommandEnded           Nobody, and the window closes unless a
+  //                                                    client holds an object again
+  //   User                      CommandEnded           User, and the window closes
+  //   Nobody, Asking, Clients   Answered, Signal       User
+  //   any but Unloaded          Unloaded               Unloaded
+  //   any other pair                                   unchanged ("busy": Busy())
+  //
+  // A step after which CloseDecided() holds ends the modal windows open (mModalEnding).
+  bool MoveClose(CloseStep step);
   CloseWait mClose = CloseWait::Nobody;
+  // Ends the dialogs and boxes while the close is decided; once the last has gone, a
+  // decided close of the user or a signal is made.
+  class ModalEnding* mModalEnding = nullptr;
   // Setup-file reads and writes under way.
   int mFileCommands = 0;
   bool mUseLocalSettings = false;

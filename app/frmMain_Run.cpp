@@ -102,7 +102,7 @@ void frmMain::WaitSeconds(float seconds) {
 }
 
 void frmMain::ScanBox(const std::string& text, int buttons, const std::string& caption) {
-  if (!NobodyToAnswer()) MsgBox(text, buttons, caption);
+  if (!CloseDecided()) MsgBox(text, buttons, caption);
 }
 
 bool frmMain::IsBackup() { return mobjSetup && mobjSetup->IsBackup(); }
@@ -386,7 +386,7 @@ void frmMain::Snapshot() {
     bool after = false;
     Step([&] { after = mobjMeasure->ShowNotesAfter(); });
     // Not with nobody to answer: the notes go into the file as they stand.
-    if (after && mScanOK && !NobodyToAnswer()) ShowNotes(true);
+    if (after && mScanOK && !CloseDecided()) ShowNotes(true);
     Step([&] { mobjMeasure->Save(file, SM_ALL, FrequencyAxisIsX(XA_RESULT), lastChannel); });
   }
   if (saveResults) Step([&] { mobjMeasure->Save(file, SM_CLOSE, FrequencyAxisIsX(XA_RESULT), 0); });
@@ -652,7 +652,7 @@ bool frmMain::RunCloseCycle(RunProgress& run) {
   if (mScanOK && run.SaveResults && run.PassDone) {
     bool after = false;
     Step([&] { after = mobjMeasure->ShowNotesAfter(); });
-    if (after && !NobodyToAnswer()) ShowNotes(true);
+    if (after && !CloseDecided()) ShowNotes(true);
     Step([&] { mobjMeasure->Save(mResultFileName, SM_NOTES, FrequencyAxisIsX(XA_RESULT), 0); });
   }
   if (run.SaveResults) Step([&] { mobjMeasure->Save(mResultFileName, SM_CLOSE, FrequencyAxisIsX(XA_RESULT), 0); });
@@ -699,6 +699,9 @@ void frmMain::Run() {
 
   RunProgress run;
   if (!RunPrepare(run)) return;
+  // Closed before the link opened (the notes before it ended by the close): nothing has
+  // been measured or written, and the receiver is not asked.
+  if (mClose == CloseWait::User) return;
   Step([&] { mobjMeasure->ResetMeasurement(); });
   RebuildGrid();
   ShowStatus("Opening channel");

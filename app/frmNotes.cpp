@@ -66,6 +66,8 @@ void frmNotes::cmdCancel_Click() {
   done(QDialog::Rejected);
 }
 
+void frmNotes::EndUnasked() { cmdOK_Click(); }
+
 // Escape answers Cancel; after a measurement, with Cancel hidden, only OK closes the box.
 void frmNotes::reject() {
   if (!cmdCancel->isHidden()) cmdCancel_Click();

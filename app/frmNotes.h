@@ -6,13 +6,15 @@
 
 #include <string>
 
+#include "app/ModalEnding.h"
+
 class QCheckBox;
 class QPushButton;
 class QTextEdit;
 
 namespace vel {
 
-class frmNotes : public QDialog {
+class frmNotes : public QDialog, public EndsUnasked {
   Q_OBJECT
  public:
   explicit frmNotes(QWidget* parent = nullptr);
@@ -31,6 +33,8 @@ class frmNotes : public QDialog {
 
   void cmdOK_Click();
   void cmdCancel_Click();
+  // A close nobody is left to answer the dialog in: OK, the notes as they stand.
+  void EndUnasked() override;
 
   QTextEdit* txtNotes = nullptr;
   QCheckBox* chkShowAgain = nullptr;

@@ -779,6 +779,11 @@ void frmOptions::cmdCancel_Click() {
   done(QDialog::Rejected);
 }
 
+void frmOptions::EndUnasked() {
+  cmdCancel->setEnabled(true);
+  cmdCancel_Click();
+}
+
 // Escape and the close box act as Cancel, and only where Cancel is enabled.
 void frmOptions::reject() { cmdCancel_Click(); }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "app/ModalEnding.h"
 #include "app/clsOptions.h"
 #include "interfaces/IDriver.h"
 #include "interfaces/Velface.h"
@@ -29,7 +30,7 @@ class QTreeWidgetItem;
 
 namespace vel {
 
-class frmOptions : public QDialog {
+class frmOptions : public QDialog, public EndsUnasked {
   Q_OBJECT
  public:
   explicit frmOptions(QWidget* parent = nullptr);
@@ -62,6 +63,9 @@ class frmOptions : public QDialog {
   void cmdClearLog_Click();
   void cmdOK_Click();
   void cmdCancel_Click();
+  // A close nobody is left to answer the dialog in: Cancel, also where Cancel is disabled
+  // (the first start, before a standard is chosen): nothing chosen, the next start asks.
+  void EndUnasked() override;
 
   // ---- controls ----
   QTabWidget* sstOptions = nullptr;

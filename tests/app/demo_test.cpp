@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <chrono>
@@ -19,13 +20,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/Main.h"
+#include "app/ModalDialogs.h"
+#include "app/QtMessageBox.h"
 #include "app/RemoteControl.h"
 #include "app/frmMain.h"
+#include "app/frmNotes.h"
+#include "app/frmOptions.h"
 #include "app/modBackup.h"
 #include "app/modSignals.h"
 #include "interfaces/Velface.h"
@@ -369,6 +376,18 @@ TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
   }
 }
 
+// Raises `signal` once a modal window of class Window is open.
+template <class Window>
+void RaiseWhenOpen(int signal) {
+  auto* poll = new QTimer(QCoreApplication::instance());
+  QObject::connect(poll, &QTimer::timeout, [poll, signal] {
+    if (!qobject_cast<Window*>(QApplication::activeModalWidget())) return;
+    poll->stop();
+    std::raise(signal);
+  });
+  poll->start(10);
+}
+
 // A signal while nothing is measured: the program ends as a close does, but asks nothing
 // about the setup's unsaved changes (stderr says they are not saved). A second signal,
 // before the first has been handled or while the close it asked for waits for a
@@ -382,8 +401,17 @@ class SignalClose : public test::AppFixture {
   }
   void TearDown() override { server.Stop(); }
   // The program with the demo open and shown; `during(w)` runs once the event loop runs.
-  [[noreturn]] void RunProgram(const std::function<void(frmMain&)>& during) {
+  // With `shown`, the dialogs, the message boxes and the event pump of the waits are the
+  // program's own, and a program that stays is ended after a minute (SIGALRM).
+  [[noreturn]] void RunProgram(const std::function<void(frmMain&)>& during, bool shown = false) {
     ScopedVirtualClock clock;
+    std::optional<ScopedModalHandler> dialogsShown;
+    if (shown) {
+      dialogsShown.emplace([](QDialog& dialog) { dialog.exec(); });
+      InstallQtMessageBoxes();
+      SetPumpEvents([] { QCoreApplication::processEvents(); });
+      ::alarm(60);
+    }
     QGuiApplication::setQuitOnLastWindowClosed(false);
     auto* w = new frmMain;
     setMainWindow(w);
@@ -397,10 +425,102 @@ class SignalClose : public test::AppFixture {
     std::_Exit(code);
   }
 
+  // The program as it starts, with a file on the command line unless at the first start;
+  // SIGTERM once its first modal window is open.
+  [[noreturn]] void StartProgram(bool firstStart) {
+    ScopedModalHandler shown([](QDialog& dialog) { dialog.exec(); });
+    if (firstStart)
+      RaiseWhenOpen<frmOptions>(SIGTERM);
+    else
+      RaiseWhenOpen<QMessageBox>(SIGTERM);
+    ::alarm(60);
+    std::string program = "velmar", file = home / "no-such-setup.vms";
+    char* argv[] = {program.data(), file.data(), nullptr};
+    const int code = Main(firstStart ? 1 : 2, argv);
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+
   sim::Receiver rx{"Ax"};
   sim::Server server{rx};
   const uint16_t port = server.ListenTcp();
 };
+
+// The notes after a snapshot have no Cancel, and Escape does not close them: a signal
+// ends them with the notes as they stand, and the whole pass is written before the
+// program ends.
+TEST_F(SignalClose, WithTheNotesAfterASnapshotOpenEndsThemAndWritesTheChannels) {
+  EXPECT_EXIT(RunProgram(
+                  [](frmMain& w) {
+                    w.Setup()->setShowNotesAfter(true);
+                    w.Setup()->setNotes("Site A");
+                    RaiseWhenOpen<frmNotes>(SIGTERM);
+                    w.SnapshotItem()->trigger();
+                  },
+                  true),
+              ::testing::ExitedWithCode(0), "unloaded=1");
+  EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written";
+  const auto files = test::ResultsFiles(home.Path());
+  ASSERT_EQ(files.size(), 1u);
+  const std::string results = home.Read(files[0]);
+  const auto status = test::FieldsOf(results, "Status");
+  const auto rfLevel = test::FieldsOf(results, "RF Level (dBmV)");
+  // A prefix, the value and a postfix for each channel.
+  std::vector<std::string> states;
+  for (size_t i = 2; i < status.size(); i += 3) states.push_back(status[i]);
+  EXPECT_EQ(states, std::vector<std::string>(4, "Done")) << results;
+  const std::string level = sim::LevelReply(rx);
+  ASSERT_GE(rfLevel.size(), 3u) << results;
+  EXPECT_EQ(rfLevel[2], level.substr(0, level.find(' ')));
+  EXPECT_NE(results.find("\"Site A\""), std::string::npos) << "the notes as they stand\n" << results;
+}
+
+// The notes before a run, ended by a signal: the run does not start, and the receiver is
+// not asked.
+TEST_F(SignalClose, WithTheNotesBeforeARunOpenEndsThemAndStartsNothing) {
+  test::ScopedEnv autostart("XDG_CONFIG_HOME", home / "config");  // a run's resume entry
+  EXPECT_EXIT(RunProgram(
+                  [](frmMain& w) {
+                    w.Setup()->setShowNotesBefore(true);
+                    RaiseWhenOpen<frmNotes>(SIGTERM);
+                    w.RunItem()->trigger();
+                  },
+                  true),
+              ::testing::ExitedWithCode(0), "unloaded=1");
+  EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written";
+  EXPECT_TRUE(test::ResultsFiles(home.Path()).empty());
+  EXPECT_EQ(rx.Count("SYST:REM"), 0);
+  EXPECT_EQ(ReadResumeBackupPath(), "");
+}
+
+// A signal during the start-up, before the main loop, with a window that waits for its
+// user: the first start's options (OK and Cancel disabled until a standard is chosen), or
+// the box of a file on the command line that cannot be read. The program ends it and
+// ends, its settings written; the first start's dialog ends with nothing chosen, so that
+// the next start asks again.
+TEST_F(SignalClose, DuringTheStartUpEndsItsDialogOrBoxAndTheProgram) {
+  struct Case {
+    const char* what;
+    bool firstStart;
+  } cases[] = {{"the first start's options", true}, {"a file that cannot be read", false}};
+  const std::string bound = home.Read("Velmar.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.firstStart)
+      std::filesystem::remove(home / "Velmar.ini");
+    else
+      home.Write("Velmar.ini", bound);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EXIT(StartProgram(c.firstStart), ::testing::ExitedWithCode(0), "");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(seconds, 20.0) << "a start of two seconds";
+    const std::string settings = home.Read("Velmar.ini");
+    EXPECT_NE(settings.find("[Event Log]"), std::string::npos) << "the settings written\n" << settings;
+    if (c.firstStart) {
+      EXPECT_NE(settings.find("Model=\r\n"), std::string::npos) << "no standard chosen\n" << settings;
+    }
+  }
+}
 
 TEST_F(SignalClose, WhileIdleEndsWithoutAskingAndSaysTheChangesAreNotSaved) {
   const std::string demo = home.Read("demo_ax.vms");

@@ -22,8 +22,11 @@
 #include <vector>
 
 #include "app/Main.h"
+#include "app/ModalDialogs.h"
+#include "app/QtMessageBox.h"
 #include "app/RemoteControlAdaptor.h"
 #include "app/frmMain.h"
+#include "app/modBackup.h"
 #include "app/modRecent.h"
 #include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
@@ -32,6 +35,7 @@
 #include "sim/Server.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/ResultsLines.h"
+#include "tests/app/ScopedEnv.h"
 
 namespace vel {
 namespace {
@@ -413,6 +417,32 @@ TEST_F(Remote, TheIntrospectionOffersOneScanSnapshotAndOneScanRunTakingAText) {
     EXPECT_TRUE(body.contains(QStringLiteral("<arg name=\"strFileName\" type=\"s\" direction=\"in\"/>")))
         << body.toStdString();
   }
+}
+
+// A fault report while nobody is left to answer its question (the only client of a hidden
+// program gone during its snapshot): logged, and answered Yes without a box, as if it had
+// only been logged; the snapshot goes on to its end.
+TEST_F(Remote, AFaultReportWithNobodyToAnswerIsLoggedAndAnsweredYes) {
+  setStartMode(1);
+  ASSERT_NO_FATAL_FAILURE(ProgramAdaptor());
+  const auto plugin = window->Setup();  // its record of calls outlives the unload
+  Client& a = NewClient("rc-a");
+  int answer = -1;
+  control->setMeasureScript([&](int32_t i) {
+    if (i == 2 && answer == -1) {
+      EXPECT_TRUE(PumpUntil([&] { return adaptor->ClientCount() == 0; })) << "A has left";
+      answer = window->ErrInfo("Link lost", false);
+    }
+    return true;
+  });
+  EXPECT_EQ(Int(a.Call("ScanSnapshot", {QString()})), RCAR_SUCCESS);
+  a.Leave();
+  ASSERT_TRUE(PumpUntil([&] { return window->Unloaded(); })) << "the program ends after the snapshot";
+  EXPECT_EQ(answer, vbYes);
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+  EXPECT_NE(home.Read("Velmar.log").find("Fault Description:         Link lost"), std::string::npos);
+  EXPECT_EQ(Measures(), 3);
+  EXPECT_EQ(window->StatusPanel(1), "Measurement complete");
 }
 
 // A client that asks for a snapshot and leaves at once, as a one-shot command-line call
@@ -921,6 +951,103 @@ TEST_F(AxOnTheBus, ASnapshotWhoseClientLeftEndsWithoutABoxWritesItsChannelsAndEn
     boxes.clear();
     dialogs = 0;
     for (const auto& f : test::ResultsFiles(home.Path())) std::filesystem::remove(home / f);
+  }
+}
+
+// A dialog or box opened for the clients of a hidden program the bus started that is open
+// when the last of them leaves: nobody is left to answer it, so the program ends it as a
+// close does (the notes as they stand, the box with its only button), the scan ends as
+// the clients left it, and the program ends.
+TEST_F(AxOnTheBus, ADialogOrBoxOpenWhenTheLastClientLeavesIsEndedAndTheProgramEnds) {
+  test::ScopedEnv autostart("XDG_CONFIG_HOME", home / "config");  // a run's resume entry
+  ScopedModalHandler dialogsShown([](QDialog& dialog) { dialog.exec(); });
+  ScopedMessageBoxHandler fixtureBoxesAfter(nullptr);
+  InstallQtMessageBoxes();
+  struct Case {
+    const char* what;
+    bool run;     // a run whose client leaves at channel 2 and a second client stops, else a snapshot
+    bool killed;  // the receiver gone when the first client leaves; the stop comes in the fault wait
+    const char* window;  // the title of the window open when the last client leaves
+    int bound;           // seconds from that departure to the program's end
+    const char* status;  // nullptr: any
+  } cases[] = {
+      {"notes before a snapshot", false, false, "Notes", 60, "Measurement complete"},
+      {"notes after a run", true, false, "Notes", 90, "Measurement complete"},
+      {"the fault box of a run whose receiver was killed", true, true, "Communications Fault", 90, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Serve();
+    ASSERT_NO_FATAL_FAILURE(Start(1));
+    window->Setup()->setShowNotesBefore(!c.run);
+    window->Setup()->setShowNotesAfter(c.run && !c.killed);
+    window->Setup()->setNotes("Site A");
+    Client& a = NewClient("rc-a");
+    Client& b = NewClient("rc-b");
+    Client& last = c.run ? b : a;
+    int stop = 99;
+    if (c.run)
+      When([this] { return MeasuringTheSecondChannel(); },
+           [&] {
+             a.Leave();
+             EXPECT_TRUE(PumpUntil([&] { return adaptor->ClientCount() == 0; })) << "A has left";
+             if (c.killed)
+               server->Stop();
+             else
+               stop = Int(b.Call("ScanStop"));
+           });
+    else
+      SetPumpEvents([] { QCoreApplication::processEvents(); });
+    // The last client leaves once the window is open. One still open at the bound fails the
+    // test and is ended, so that the test ends.
+    QElapsedTimer sinceLeft;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (c.killed && stop == 99 && window->StatusPanel(1).rfind("Communication fault", 0) == 0)
+        stop = Int(b.Call("ScanStop"));
+      QWidget* top = QApplication::activeModalWidget();
+      if (!top) return;
+      if (!sinceLeft.isValid() && top->windowTitle() == QLatin1String(c.window)) {
+        last.Leave();
+        sinceLeft.start();
+      } else if (sinceLeft.isValid() && sinceLeft.elapsed() > c.bound * 1000) {
+        ADD_FAILURE() << "still open: " << top->windowTitle().toStdString();
+        if (auto* dialog = qobject_cast<QDialog*>(top)) dialog->done(QDialog::Rejected);
+      }
+    });
+    poll.start(10);
+    EXPECT_EQ(Int(a.Call(c.run ? "ScanRun" : "ScanSnapshot", {QString()})), RCAR_SUCCESS);
+    QElapsedTimer t;
+    t.start();
+    while (!window->Unloaded() && t.elapsed() < 240000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    poll.stop();
+    if (c.run) {
+      EXPECT_EQ(stop, RCAR_SUCCESS);
+    }
+    ASSERT_TRUE(sinceLeft.isValid()) << "no window " << c.window << "; " << window->StatusPanel(1);
+    ASSERT_TRUE(window->Unloaded()) << window->StatusPanel(1);
+    EXPECT_LT(sinceLeft.elapsed(), c.bound * 1000);
+    if (c.status) {
+      EXPECT_EQ(window->StatusPanel(1), c.status);
+    }
+    const auto files = test::ResultsFiles(home.Path());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string results = home.Read(files[0]);
+    if (!c.run) {
+      EXPECT_EQ(ChannelStates(), std::vector<std::string>(4, "Done"));
+    }
+    if (!c.killed) {
+      EXPECT_NE(results.find("\"Site A\""), std::string::npos) << "the notes as they stand\n" << results;
+      EXPECT_EQ(rx->Query("SIM:REMOTE?"), "0") << "the receiver put back to local";
+    }
+    if (c.run) {
+      // A run that ended: its backup and resume entry go, as at any end of a run.
+      for (const auto& e : std::filesystem::directory_iterator(home.Path()))
+        EXPECT_NE(e.path().filename().string().rfind("BACKUP_", 0), 0u) << e.path();
+      EXPECT_EQ(ReadResumeBackupPath(), "");
+    }
+    End();
+    for (const auto& f : files) std::filesystem::remove(home / f);
   }
 }
 

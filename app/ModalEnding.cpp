@@ -1,0 +1,71 @@
+#include "app/ModalEnding.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace vel {
+namespace {
+
+bool IsModalWindow(const QWidget* w) { return w->isWindow() && w->isModal(); }
+
+void End(QWidget* window) {
+  // Answered meanwhile, by its user or by an earlier ending.
+  if (!window->isVisible()) return;
+  if (auto* own = dynamic_cast<EndsUnasked*>(window)) {
+    own->EndUnasked();
+  } else if (auto* dialog = qobject_cast<QDialog*>(window)) {
+    // A message box's loop returns no button for it: its caller takes the answer of
+    // Escape, as for the close box.
+    dialog->reject();
+  } else {
+    window->close();
+  }
+}
+
+}  // namespace
+
+ModalEnding::ModalEnding(std::function<bool()> decided, std::function<void()> allEnded, QObject* parent)
+    : QObject(parent), mDecided(std::move(decided)), mAllEnded(std::move(allEnded)) {
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+void ModalEnding::EndOpen() {
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && IsModalWindow(w)) {
+      Track(w);
+      EndLater(w);
+    }
+}
+
+bool ModalEnding::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && watched->isWidgetType()) {
+    auto* w = static_cast<QWidget*>(watched);
+    if (IsModalWindow(w)) {
+      Track(w);
+      if (mDecided()) EndLater(w);
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void ModalEnding::EndLater(QWidget* window) {
+  QPointer<QWidget> guard(window);
+  QTimer::singleShot(0, window, [guard] {
+    if (guard) End(guard);
+  });
+}
+
+void ModalEnding::Track(QWidget* window) {
+  if (!mOpen.insert(window).second) return;
+  connect(window, &QObject::destroyed, this, [this](QObject* gone) {
+    mOpen.erase(gone);
+    if (mOpen.empty() && mDecided()) QTimer::singleShot(0, this, [this] { mAllEnded(); });
+  });
+}
+
+}  // namespace vel
