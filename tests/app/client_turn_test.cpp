@@ -37,6 +37,7 @@
 #include "app/RemoteControl.h"
 #include "app/frmMain.h"
 #include "app/frmOptions.h"
+#include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
@@ -521,6 +522,7 @@ TEST_F(ClientTurnFiles, AClientWaitsWhileTheWindowReadsOrWritesASetupFile) {
 // whatever calls it: none asks, opens a dialog, reads or writes a file, or measures, and
 // the read ends with the file it was reading.
 TEST_F(ClientTurnFiles, NoWindowCommandStartsInsideASetupFileRead) {
+  ScopedVirtualClock clock;
   int created = 0;
   UseStandIn("Cx", [&](test::ITestSetupControl&) { ++created; });
   const std::string first = SetupFile("first.vms", "Cx", 14);
@@ -551,6 +553,12 @@ TEST_F(ClientTurnFiles, NoWindowCommandStartsInsideASetupFileRead) {
     test::ITestSetupControl* control = Control(w);
     control->setIsBackup(true);   // a run to resume
     control->setSaveFails(true);  // a Save that started would ask for a name
+    // A snapshot or run that started would end after its first channel.
+    control->setReachable(true);
+    control->setMeasureScript([](int32_t) {
+      IPaceletState().Stop();
+      return true;
+    });
     // Everything a command leaves behind once it has started.
     const auto activity = [&] {
       return std::vector<size_t>{static_cast<size_t>(created), boxes.size(), static_cast<size_t>(dialogs),
