@@ -583,6 +583,47 @@ TEST_F(ClientTurnFiles, NoWindowCommandStartsInsideASetupFileRead) {
   }
 }
 
+// The window activated while a client's FileOpen reads a run backup: the run is not
+// resumed inside the read, nor lost; it resumes once the call has answered.
+TEST_F(ClientTurnFiles, AResumeAskedForInsideAReadComesAfterIt) {
+  ScopedVirtualClock clock;
+  std::vector<test::ITestSetupControl*> made;
+  UseStandIn("Cx", [&](test::ITestSetupControl& control) {
+    control.setReachable(true);
+    control.setMeasureScript([](int32_t) {
+      IPaceletState().Stop();
+      return true;
+    });
+    made.push_back(&control);
+  });
+  const std::string first = SetupFile("first.vms", "Cx", 14);
+  const std::string backup = SetupFile("BACKUP_site.vms", "Cx", 14);
+  home.Write("BACKUP_site.vms", home.Read("BACKUP_site.vms") + "[Backup]\nFull Path=" + (home / "site.vms") + "\n");
+  frmMain w;
+  w.Form_Load(first);
+  setMainWindow(&w);
+  bool onlineInCall = false;
+  int calls = 0;
+  SetPumpEvents([&] {
+    if (calls++ == 0) w.Form_Activate();
+  });
+  RemoteControl client;
+  const auto online = [&] {
+    for (auto* control : made)
+      for (const std::string& call : control->Calls())
+        if (call == "Online=1") return true;
+    return false;
+  };
+  EXPECT_EQ(client.FileOpen(backup), RCAR_SUCCESS);
+  onlineInCall = online();
+  SetPumpEvents(nullptr);
+  ASSERT_GT(calls, 0) << "no window events ran";
+  EXPECT_FALSE(onlineInCall) << "the run resumed inside the read";
+  EXPECT_TRUE(PumpUntil(online)) << "the resume was lost";
+  EXPECT_TRUE(PumpUntil([&] { return !w.ScanInProgress(); }));
+  setMainWindow(nullptr);
+}
+
 // A client's FileOpen("") in a program the user started is a name no file has: the box
 // says so and "Use Local Settings" goes off, as for a missing file; the setup stays.
 TEST_F(ClientTurnFiles, AnEmptyNameIsUnreadableLikeAMissingFile) {
