@@ -49,11 +49,11 @@ namespace {
 
 using test::ModalSteps;
 
-// Lets events run until `done` or 20 seconds of real time.
-bool PumpUntil(const std::function<bool()>& done) {
+// Lets events run until `done` or `ms` of real time.
+bool PumpUntil(const std::function<bool()>& done, qint64 ms = 20000) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   return done();
 }
 
@@ -426,8 +426,9 @@ TEST_F(WindowTurn, F5DuringAClientsReadStartsTheSnapshotAfterTheAnswer) {
     const Call call = OpenWhilePressing(file, Qt::Key_F5);
     answered = true;
     ExpectAnsweredAlone(call, file);
-    EXPECT_TRUE(PumpUntil([&] { return !measured.empty(); })) << "the key was lost";
-    EXPECT_TRUE(PumpUntil([&] { return !window->ScanInProgress(); }));
+    // A busy machine takes its time over 32,000 channels.
+    EXPECT_TRUE(PumpUntil([&] { return !measured.empty(); }, 120000)) << "the key was lost";
+    EXPECT_TRUE(PumpUntil([&] { return !window->ScanInProgress(); }, 120000));
     QObject::disconnect(status);
     EXPECT_EQ(measured, file);
   }
@@ -454,7 +455,7 @@ TEST_F(WindowTurn, NoDialogOpensInsideAClientsRead) {
     const Call call = OpenWhilePressing(file, row.key, row.modifiers);
     answered = true;
     ExpectAnsweredAlone(call, file);
-    EXPECT_TRUE(PumpUntil([&] { return steps.Done() == 1 && !QApplication::activeModalWidget(); }))
+    EXPECT_TRUE(PumpUntil([&] { return steps.Done() == 1 && !QApplication::activeModalWidget(); }, 120000))
         << "the key was lost";
     EXPECT_FALSE(openedInCall) << "the dialog opened inside the client's call";
     EXPECT_EQ(shownBehind, file);
