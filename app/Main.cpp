@@ -39,7 +39,7 @@ void PrepareApplication() {
   QCoreApplication::setApplicationName(QString::fromStdString(clsApp().ProductName));
   QCoreApplication::setApplicationVersion(QString::fromStdString(VersionText()));
   InstallQtMessageBoxes();
-  SetPumpEvents([] { QCoreApplication::processEvents(); });
+  SetPumpEvents(PumpWindowEvents);
   // A hidden main window (automation, or Visible set False) leaves a message box as the
   // only window shown; its OK must not end the program. The main window's close ends it.
   QGuiApplication::setQuitOnLastWindowClosed(false);

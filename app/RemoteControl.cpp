@@ -46,7 +46,7 @@ RCActionResults RemoteControl::FileOpen(const std::string& strFileName) {
   if (!w || strFileName.find('\0') != std::string::npos) return RCAR_FAILURE;
   // The window's own command comes first: a dialog open, a setup file read or written, a
   // snapshot or run prepared or measuring keeps the setup it works on.
-  if (w->InOwnCommand()) return RCAR_FAILURE;
+  if (!w->CommandMayStart(frmMain::Asker::Client)) return RCAR_FAILURE;
   bool ok = false;
   try {
     ok = w->OpenSetup(strFileName);
@@ -58,12 +58,12 @@ RCActionResults RemoteControl::FileOpen(const std::string& strFileName) {
 
 RCActionResults RemoteControl::ScanSnapshot(const std::string&) {
   frmMain* w = MainWindow();
-  return w && !w->InOwnCommand() && w->DoRCAction(1) ? RCAR_SUCCESS : RCAR_FAILURE;
+  return w && w->CommandMayStart(frmMain::Asker::Client) && w->DoRCAction(1) ? RCAR_SUCCESS : RCAR_FAILURE;
 }
 
 RCActionResults RemoteControl::ScanRun(const std::string&) {
   frmMain* w = MainWindow();
-  return w && !w->InOwnCommand() && w->DoRCAction(2) ? RCAR_SUCCESS : RCAR_FAILURE;
+  return w && w->CommandMayStart(frmMain::Asker::Client) && w->DoRCAction(2) ? RCAR_SUCCESS : RCAR_FAILURE;
 }
 
 RCActionResults RemoteControl::ScanStop() {

@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -94,9 +95,8 @@ void frmMain::BuildMenus() {
   mnuFileOpenSetup = file->addAction(QStringLiteral("&Open..."), this, [this] { mnuFileOpenSetup_Click(); });
   mnuFileOpenSetup->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   file->addSeparator();
-  mnuFileSaveSetup = file->addAction(QStringLiteral("&Save"), this, [this] { Guarded("Save", [this] { SaveSetup(); }); });
-  mnuFileSaveSetupAs =
-      file->addAction(QStringLiteral("Save &As..."), this, [this] { Guarded("Save As", [this] { SaveSetupAs(); }); });
+  mnuFileSaveSetup = file->addAction(QStringLiteral("&Save"), this, [this] { mnuFileSaveSetup_Click(); });
+  mnuFileSaveSetupAs = file->addAction(QStringLiteral("Save &As..."), this, [this] { mnuFileSaveSetupAs_Click(); });
   mnuFileRecent[0] = file->addSeparator();
   for (int k = 1; k <= 4; ++k) {
     mnuFileRecent[static_cast<size_t>(k)] = file->addAction(QString(), this, [this, k] { mnuFileRecent_Click(k); });
@@ -284,6 +284,16 @@ void frmMain::Form_Activate() {
     mFirstActivation = false;
   }
   // A setup loaded from a run backup resumes its run (Run returns at once while one executes).
+  ResumeIfBackup();
+}
+
+void frmMain::ResumeIfBackup() {
+  // An activation inside a setup file's read sees the read's placeholder setup, or the one
+  // the read is about to replace.
+  if (!CommandMayStart(Asker::Window)) {
+    mResumeHeld = true;
+    return;
+  }
   if (IsBackup()) Guarded("resume", [this] { Run(); });
 }
 
@@ -337,7 +347,15 @@ void frmMain::CloseWhenIdle() {
 frmMain::FileCommand::FileCommand(frmMain& window) : w(window) { ++w.mFileCommands; }
 
 frmMain::FileCommand::~FileCommand() {
-  if (--w.mFileCommands == 0) w.CloseIfWaiting();
+  if (--w.mFileCommands != 0) return;
+  // The user's input held meanwhile comes at the event loop's next turn, which is woken
+  // for it: the window system may have nothing new to wake it with.
+  if (auto* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+  if (w.mResumeHeld) {
+    w.mResumeHeld = false;
+    QTimer::singleShot(0, &w, [&window = w] { window.ResumeIfBackup(); });
+  }
+  w.CloseIfWaiting();
 }
 
 bool frmMain::CloseDecided() const {
@@ -520,7 +538,7 @@ void frmMain::FinishBinding(bool blnRebuild, const std::shared_ptr<IOmnivalNode>
     // The plug-in gets a reference that does not own the window.
     if (mobjMeasure)
       mobjMeasure->setParent(std::shared_ptr<ICallBack>(std::shared_ptr<void>(), static_cast<ICallBack*>(this)));
-    SetCaption(mobjSetup->FileTitle());
+    if (!mReadingSetup) SetCaption(mobjSetup->FileTitle());
     if (comms)
       CopyComms(comms, mobjDriver->Settings());
     else if (!blnOwnComms)
@@ -529,7 +547,7 @@ void frmMain::FinishBinding(bool blnRebuild, const std::shared_ptr<IOmnivalNode>
   } catch (const std::exception& e) {
     // A plug-in that fails its first calls is no usable binding.
     ReleaseProcessObjects();
-    SetCaption();
+    if (!mReadingSetup) SetCaption();
     const auto* ve = dynamic_cast<const VelError*>(&e);
     ReportBindingError(model, ve ? ve->Description() : e.what());
     return;
@@ -571,6 +589,7 @@ void frmMain::ModelChange(const std::string& strModel, VmModes udtMode, bool& bl
 // ---------------------------------------------------------------- options and settings
 
 void frmMain::mnuToolsOptions_Click() {
+  if (!CommandMayStart(Asker::Window)) return;
   frmOptions dialog(this);
   dialog.Options = &Options();
   dialog.Driver = mobjDriver;
@@ -603,6 +622,10 @@ void frmMain::mnuToolsOptions_Click() {
 }
 
 void frmMain::mnuViewProperties_Click() {
+  if (CommandMayStart(Asker::Window)) EditSetup();
+}
+
+void frmMain::EditSetup() {
   if (!HasProcessObjects()) return;
   Guarded("Setup", [this] {
     if (mobjSetup->Edit()) {
@@ -801,13 +824,21 @@ void frmMain::Notify(double dblFrequency, const Variant& varData) {
 
 // ---------------------------------------------------------------- automation
 
-bool frmMain::InDialogOrFileCommand() const {
+bool frmMain::CommandMayStart(Asker who) const {
+  if (mFileCommands > 0) return false;
+  if (who == Asker::Window) return true;
   // Qt keeps every modal window it shows, a native file dialog's stand-in included, and
   // a plug-in's setup dialog is one of them.
-  return QApplication::activeModalWidget() != nullptr || mFileCommands > 0;
+  if (QApplication::activeModalWidget() != nullptr) return false;
+  // The client's scan is the scan in progress itself.
+  return who == Asker::ClientScan || !ScanInProgress();
 }
 
-bool frmMain::InOwnCommand() const { return InDialogOrFileCommand() || ScanInProgress(); }
+void PumpWindowEvents() {
+  const frmMain* w = MainWindow();
+  const bool hold = w && !w->CommandMayStart(frmMain::Asker::Window);
+  QCoreApplication::processEvents(hold ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+}
 
 bool frmMain::DoRCAction(int32_t udtRCAction) {
   // A window that is closing starts nothing more.
@@ -820,7 +851,7 @@ bool frmMain::DoRCAction(int32_t udtRCAction) {
 void frmMain::tmrRemoteControl_Timer() {
   // A command the window began after the action was scheduled (a dialog the user opened
   // within those 10 ms) comes first: the action starts at a later tick, once it has ended.
-  if (InDialogOrFileCommand()) return;
+  if (!CommandMayStart(Asker::ClientScan)) return;
   tmrRemoteControl->stop();
   // Cleared however the snapshot or run ends, so that a failed one cannot block the next.
   struct Clear {

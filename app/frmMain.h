@@ -89,6 +89,9 @@ class frmMain : public QMainWindow, public ICallBack {
   // ---- setup files and recent files ----
   void mnuFileNewSetup_Click();
   void mnuFileOpenSetup_Click();
+  // "&Save" and "Save &As..." of the menu and the tool bar.
+  void mnuFileSaveSetup_Click();
+  void mnuFileSaveSetupAs_Click();
   // True when the file is now the current setup. Raises nothing: a file it cannot take is
   // reported (the unreadable-file box for a user) and the window stays as it was.
   bool OpenSetup(const std::string& sFileToLoad);
@@ -192,13 +195,20 @@ class frmMain : public QMainWindow, public ICallBack {
   void tmrRemoteControl_Timer();
   // The scan a client asked for (1 snapshot, 2 run) until it has ended, else 0.
   int32_t PendingRCActionValue() const { return static_cast<int32_t>(mClientScan); }
-  // True while the window is inside a command of its own: a modal dialog or message box is
-  // open (the program's, a plug-in's setup dialog, a file dialog, native or not), a setup
-  // file is being read or written, or a snapshot or run is being prepared (its results-file
-  // and notes dialogs included) or executing. Each of them lets window events run, and a
-  // client's call served meanwhile must not replace the setup or the objects under it, nor
-  // start a scan: a client's FileOpen, ScanSnapshot and ScanRun are refused until it ends.
-  bool InOwnCommand() const;
+  // Who asks to start a command: the window (a key, a menu, the tool bar, a drop, the resume
+  // of a run backup on activation), a client's call (FileOpen, ScanSnapshot, ScanRun), or
+  // the client's snapshot or run that tmrRemoteControl holds until its turn.
+  enum class Asker { Window, Client, ClientScan };
+  // Whether a command may start now; the one rule of turns between the window and its
+  // clients. Nothing starts inside a setup file's read or write, for the user's or for a
+  // client's: the command's frames lie below, the objects bound may be a read's
+  // placeholders, and a client's FileOpen waits for its answer. A client's call also waits
+  // for the window's own command: a modal dialog or message box open (the program's, a
+  // plug-in's setup dialog, a file dialog, native or not), or a snapshot or run being
+  // prepared (its results-file and notes dialogs included) or executing; each lets window
+  // events run, and a call served meanwhile must not replace the setup or the objects under
+  // it, nor start a scan. The scan a client asked for waits for a dialog or a file command.
+  bool CommandMayStart(Asker who) const;
 
  Q_SIGNALS:
   // The text of status-bar panel 1 has changed (the automation class passes it on).
@@ -279,8 +289,6 @@ class frmMain : public QMainWindow, public ICallBack {
   // family, with that family's: True when loaded under a standard of its family; otherwise
   // the binding before and `unreadable` set when the file is no setup any family reads.
   bool LoadSetupFile(const std::string& sFileToLoad, bool& unreadable);
-  // A modal window is open or a setup-file command runs.
-  bool InDialogOrFileCommand() const;
   // The family switch for a file another family's plug-in is to read (older layouts by
   // their version): that family's objects bound, or why not.
   enum FamilySwitch { fsSwitched, fsUnreadable, fsNotBound };
@@ -304,6 +312,11 @@ class frmMain : public QMainWindow, public ICallBack {
     frmMain& w;
   };
   bool Busy() const { return ScanInProgress() || mFileCommands > 0; }
+  // The setup dialog of "&Setup..." and of New.
+  void EditSetup();
+  // Resumes the run of a setup loaded from its backup. Asked for inside a setup-file
+  // command, it comes once the command has ended, on the setup the command has left.
+  void ResumeIfBackup();
   void SetupEventLog();
   void HandleCommandLine(const std::string& commandLine);
   void FillGridLine(int32_t index, int16_t type);
@@ -431,6 +444,11 @@ class frmMain : public QMainWindow, public ICallBack {
   class ModalEnding* mModalEnding = nullptr;
   // Setup-file reads and writes under way.
   int mFileCommands = 0;
+  // A resume asked for while a setup-file command ran.
+  bool mResumeHeld = false;
+  // LoadSetupFile is reading a file: the objects bound meanwhile are placeholders, whose
+  // "Untitled" the caption does not show.
+  bool mReadingSetup = false;
   bool mUseLocalSettings = false;
   bool mQuietBindingErrors = false;
   std::string RxFirmwareVersion;
@@ -503,6 +521,10 @@ void ClearEventLogFiles();
 // Closes the main window when the program was started for an automation client (once a
 // snapshot or run in progress has ended).
 void UnloadIfAutomation();
+// The program's event pump (PumpEvents): pending window events run. While the window may
+// start no command of its own (a setup file is read or written) the user's keys and clicks
+// stay queued, and come in their order once the command has ended.
+void PumpWindowEvents();
 // The main window of the running program (nullptr before Main created it).
 frmMain* MainWindow();
 void setMainWindow(frmMain* window);

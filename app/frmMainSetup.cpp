@@ -56,6 +56,7 @@ void frmMain::SetCaption(const std::string& title) {
 }
 
 void frmMain::mnuFileNewSetup_Click() {
+  if (!CommandMayStart(Asker::Window)) return;
   const FileCommand command(*this);
   Guarded("New", [this] {
     if (!CanDiscardChanges()) return;
@@ -64,12 +65,12 @@ void frmMain::mnuFileNewSetup_Click() {
       WaitCursor wait;
       bound = CreateProcessObjects(true);
     }
-    if (bound) mnuViewProperties_Click();
+    if (bound) EditSetup();
   });
 }
 
 void frmMain::mnuFileOpenSetup_Click() {
-  if (!HasProcessObjects()) return;
+  if (!HasProcessObjects() || !CommandMayStart(Asker::Window)) return;
   const FileCommand command(*this);
   try {
     cdgFileSaveAs.DialogTitle = "Open";
@@ -129,6 +130,11 @@ bool frmMain::OpenSetup(const std::string& sFileToLoad) {
 }
 
 bool frmMain::LoadSetupFile(const std::string& sFileToLoad, bool& unreadable) {
+  struct Reading {
+    bool& flag;
+    explicit Reading(bool& f) : flag(f) { flag = true; }
+    ~Reading() { flag = false; }
+  } reading{mReadingSetup};
   std::string family;
   VmModes mode = static_cast<VmModes>(0);
   bool repeated = false;  // a refusal that named the bound family once already
@@ -274,6 +280,14 @@ void frmMain::RestoreBinding(const Binding& binding) {
   if (gridCleared) RebuildGrid();
 }
 
+void frmMain::mnuFileSaveSetup_Click() {
+  if (CommandMayStart(Asker::Window)) Guarded("Save", [this] { SaveSetup(); });
+}
+
+void frmMain::mnuFileSaveSetupAs_Click() {
+  if (CommandMayStart(Asker::Window)) Guarded("Save As", [this] { SaveSetupAs(); });
+}
+
 bool frmMain::SaveSetup() {
   if (!HasProcessObjects()) return false;
   const FileCommand command(*this);
@@ -332,12 +346,14 @@ void frmMain::BuildRecentMenu() {
 }
 
 void frmMain::mnuFileRecent_Click(int index) {
+  if (!CommandMayStart(Asker::Window)) return;
   const std::string file = RecentFile(index);
   Guarded("recent file", [&] { OpenSetup(file); });
 }
 
 void frmMain::DropFiles(const std::vector<std::string>& paths) {
-  if (paths.empty()) return;
+  // A drop is no queued input: the window system hands it over while it happens.
+  if (paths.empty() || !CommandMayStart(Asker::Window)) return;
   const std::string& path = paths.front();
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {

@@ -135,7 +135,7 @@ void frmMain::tbToolBar_ButtonClick(const std::string& key) {
     if (key == "NewSetup") mnuFileNewSetup_Click();
     else if (key == "OpenSetup") mnuFileOpenSetup_Click();
     // The same commands as the menus, so that a failed save or scan is reported, not lost.
-    else if (key == "SaveSetup") Guarded("Save", [this] { SaveSetup(); });
+    else if (key == "SaveSetup") mnuFileSaveSetup_Click();
     else if (key == "ViewSetup") mnuViewProperties_Click();
     else if (key == "SingleMeasurement") Guarded("Snapshot", [this] { Snapshot(); });
     else if (key == "RepetitiveMeasurement") Guarded("Run", [this] { Run(); });

@@ -308,6 +308,7 @@ void frmMain::EndStatus(const CheckOutcome& outcome, bool run, bool passDone) {
 // ---------------------------------------------------------------- snapshot
 
 void frmMain::Snapshot() {
+  if (!CommandMayStart(Asker::Window)) return;
   if (mScan != Scan::None || !mobjSetup || !mobjMeasure || !mobjDriver) return;
   mScan = Scan::Snapshot;
   struct Done {
@@ -687,6 +688,7 @@ void frmMain::RunFinish(const RunProgress& run) {
 }
 
 void frmMain::Run() {
+  if (!CommandMayStart(Asker::Window)) return;
   if (mScan != Scan::None || !mobjSetup || !mobjMeasure || !mobjDriver) return;
   mScan = Scan::Run;
   struct Done {
@@ -724,9 +726,7 @@ void frmMain::showEvent(QShowEvent* event) {
   // ever activates it; queued, so that the showing completes first.
   if (mResumeOffered) return;
   mResumeOffered = true;
-  QTimer::singleShot(0, this, [this] {
-    if (IsBackup()) Guarded("resume", [this] { Run(); });
-  });
+  QTimer::singleShot(0, this, [this] { ResumeIfBackup(); });
 }
 
 }  // namespace vel

@@ -1,26 +1,43 @@
 // An automation client's action while the window is inside a command of its own: a
 // dialog open, a setup file being read or written, a snapshot being prepared. FileOpen,
 // ScanSnapshot and ScanRun are refused and change nothing; the window's command ends as it
-// would have without the client. The real plug-ins against the simulated receiver, with
-// the program's real dialogs; the stand-in plug-in where only the setup-file commands count.
+// would have without the client. The other way round, the user's keys pressed while a
+// client's FileOpen reads a setup wait until the call has answered, and no command of the
+// window starts inside a setup file's read. The real plug-ins against the simulated
+// receiver, with the program's real dialogs; the stand-in plug-in where only the
+// setup-file commands count.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QInputDevice>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
+
+#if VELMAR_QUEUED_KEYS
+#include <qpa/qwindowsysteminterface.h>
+#endif
 
 #include "app/RemoteControl.h"
 #include "app/frmMain.h"
 #include "app/frmOptions.h"
+#include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
@@ -32,11 +49,11 @@ namespace {
 
 using test::ModalSteps;
 
-// Lets events run until `done` or 20 seconds of real time.
-bool PumpUntil(const std::function<bool()>& done) {
+// Lets events run until `done` or `ms` of real time.
+bool PumpUntil(const std::function<bool()>& done, qint64 ms = 20000) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   return done();
 }
 
@@ -55,6 +72,36 @@ WindowSeen SeenOf(frmMain& w) {
 
 void PrintTo(const WindowSeen& s, std::ostream* os) {
   *os << "{" << s.setup << ", \"" << s.caption << "\", \"" << s.standard << "\", " << s.model << "}";
+}
+
+// The setup `demo` with its channel rows repeated to `channels` channels, as the program
+// writes a long channel list.
+std::string LongSetup(const std::string& demo, int channels) {
+  std::ifstream file(test::DemoFile(demo), std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+  const size_t list = text.find("[Frequency List]");
+  const size_t end = text.find("\n[", list);
+  std::vector<std::vector<std::string>> rows;  // the demo's rows, each as its keys' lines
+  std::istringstream in(text.substr(list, end - list));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || eq < 2 || line.rfind("Count", 0) == 0) continue;
+    const size_t row = static_cast<size_t>(std::stoi(line.substr(eq - 2, 2)));
+    if (rows.size() < row) rows.resize(row);
+    rows[row - 1].push_back(line.substr(0, eq - 2) + "\x01" + line.substr(eq));
+  }
+  std::string out = text.substr(0, list) + "[Frequency List]" + eol + "Count=" + std::to_string(channels) + eol;
+  for (int c = 1; c <= channels; ++c) {
+    const std::string nn = c < 10 ? "0" + std::to_string(c) : std::to_string(c);
+    for (std::string key : rows[static_cast<size_t>(c - 1) % rows.size()]) {
+      key.replace(key.find('\x01'), 1, nn);
+      out += key + eol;
+    }
+  }
+  return out + text.substr(end + 1);
 }
 
 // The Cx demo in the program folder with the Ax demo beside it, the program's settings
@@ -263,6 +310,160 @@ TEST_F(ClientTurn, AScheduledSnapshotWaitsForTheSetupDialogToClose) {
   EXPECT_GE(rx.Count("SYST:REM"), 1);
 }
 
+#if VELMAR_QUEUED_KEYS
+// A key pressed and released as a keyboard reports it: queued by the window system for the
+// window that has the focus, and delivered when the event pumps let user input run.
+void PressKey(int key, Qt::KeyboardModifiers modifiers) {
+  using System = QWindowSystemInterface;
+  System::handleKeyEvent<System::AsynchronousDelivery>(nullptr, QEvent::KeyPress, key, modifiers);
+  System::handleKeyEvent<System::AsynchronousDelivery>(nullptr, QEvent::KeyRelease, key, modifiers);
+}
+#endif
+
+// The Cx demo open in the window the user sees, with the program's own event pump; a
+// client opens a setup of 32,000 channels (seconds to read) while the user presses a key.
+class WindowTurn : public ClientTurn {
+ protected:
+  void SetUp() override {
+#if !VELMAR_QUEUED_KEYS
+    GTEST_SKIP() << "Qt's platform interface header (qt6-base-private-dev) is not installed";
+#endif
+    ClientTurn::SetUp();
+    if (IsSkipped()) return;
+    // The keyboard the presses come from is made here, with the application as its parent.
+    QInputDevice::primaryKeyboard();
+    SetPumpEvents(PumpWindowEvents);
+    ASSERT_NO_FATAL_FAILURE(Open("demo.vms"));
+    window->show();
+  }
+  void TearDown() override {
+    SetPumpEvents(nullptr);
+    ClientTurn::TearDown();
+  }
+
+  std::string LongFile(const std::string& demo, const std::string& name) {
+    home.Write(name, LongSetup(demo, 32000));
+    return home / name;
+  }
+
+  // What the window showed during the client's FileOpen of `file`, with `key` pressed a
+  // moment into the read.
+  struct Call {
+    int answer = 99;
+    qint64 ms = 0;
+    bool pressedInCall = false;
+    std::vector<std::string> statuses;  // status texts shown during the call
+    std::vector<std::string> captions;  // captions shown during the call
+    std::string shownAtAnswer;
+  };
+  Call OpenWhilePressing(const std::string& file, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    Call call;
+    window->activateWindow();  // the window has the keyboard
+    EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == window.get(); }));
+    bool inCall = true;
+    const auto status = QObject::connect(window.get(), &frmMain::StatusChanged, [&] {
+      if (inCall) call.statuses.push_back(window->StatusPanel(1));
+    });
+    const auto caption = QObject::connect(window.get(), &QWidget::windowTitleChanged, [&](const QString& title) {
+      if (inCall) call.captions.push_back(title.toStdString());
+    });
+    std::atomic<bool> pressed{false};
+#if VELMAR_QUEUED_KEYS
+    std::thread user([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      PressKey(key, modifiers);
+      pressed = true;
+    });
+#endif
+    QElapsedTimer t;
+    t.start();
+    call.answer = client.FileOpen(file);
+    call.ms = t.elapsed();
+    call.pressedInCall = pressed;
+    inCall = false;
+    call.shownAtAnswer = window->Setup()->FullPath();
+#if VELMAR_QUEUED_KEYS
+    user.join();
+#endif
+    QObject::disconnect(status);
+    QObject::disconnect(caption);
+    return call;
+  }
+
+  // A client's call that held nothing of the window's: it answered success within 60 s,
+  // the read ran without a scan or the placeholder caption, and the window shows `file`.
+  static void ExpectAnsweredAlone(const Call& call, const std::string& file) {
+    ASSERT_TRUE(call.pressedInCall) << "the read ended before the key was pressed";
+    EXPECT_EQ(call.answer, RCAR_SUCCESS);
+    EXPECT_LT(call.ms, 60000);
+    EXPECT_EQ(std::count(call.statuses.begin(), call.statuses.end(), "Opening channel"), 0)
+        << "a snapshot started inside the call";
+    EXPECT_EQ(std::count(call.captions.begin(), call.captions.end(), "Untitled - Velmar"), 0)
+        << "the caption showed the read's placeholder setup";
+    EXPECT_EQ(call.shownAtAnswer, file);
+  }
+};
+
+// F5 during the read of a Bx file and of a Cx file: the client's call answers once its file
+// has been read, and the key, kept meanwhile, starts the snapshot after the answer on the
+// setup the client opened (stopped here as soon as it measures).
+TEST_F(WindowTurn, F5DuringAClientsReadStartsTheSnapshotAfterTheAnswer) {
+  QTimer stopper;  // the client stops a snapshot as soon as it measures
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    if (client.ScanState() == RCRS_RUNNING) client.ScanStop();
+  });
+  stopper.start(20);
+  const std::pair<const char*, const char*> rows[] = {{"demo_bx.vms", "long_bx.vms"}, {"demo.vms", "long_cx.vms"}};
+  for (const auto& [demo, name] : rows) {
+    SCOPED_TRACE(name);
+    const std::string file = LongFile(demo, name);
+    std::string measured;  // the setup a snapshot started on after the answer
+    bool answered = false;
+    const auto status = QObject::connect(window.get(), &frmMain::StatusChanged, [&] {
+      if (answered && measured.empty() && window->StatusPanel(1) == "Opening channel")
+        measured = window->Setup()->FullPath();
+    });
+    const Call call = OpenWhilePressing(file, Qt::Key_F5);
+    answered = true;
+    ExpectAnsweredAlone(call, file);
+    // A busy machine takes its time over 32,000 channels.
+    EXPECT_TRUE(PumpUntil([&] { return !measured.empty(); }, 120000)) << "the key was lost";
+    EXPECT_TRUE(PumpUntil([&] { return !window->ScanInProgress(); }, 120000));
+    QObject::disconnect(status);
+    EXPECT_EQ(measured, file);
+  }
+}
+
+// F4 (Setup...) and Ctrl+O (Open...) during a client's read: neither dialog opens inside
+// the call; each opens after the answer, on the setup the client opened.
+TEST_F(WindowTurn, NoDialogOpensInsideAClientsRead) {
+  const std::string file = LongFile("demo_bx.vms", "long_bx.vms");
+  struct Row {
+    const char* what;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+  } rows[] = {{"F4", Qt::Key_F4, Qt::NoModifier}, {"Ctrl+O", Qt::Key_O, Qt::ControlModifier}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    bool answered = false, openedInCall = false;
+    std::string shownBehind;
+    ModalSteps steps({[&](QWidget* dialog) {
+      openedInCall = !answered;
+      shownBehind = window->Setup()->FullPath();
+      static_cast<QDialog*>(dialog)->reject();
+    }});
+    const Call call = OpenWhilePressing(file, row.key, row.modifiers);
+    answered = true;
+    ExpectAnsweredAlone(call, file);
+    EXPECT_TRUE(PumpUntil([&] { return steps.Done() == 1 && !QApplication::activeModalWidget(); }, 120000))
+        << "the key was lost";
+    EXPECT_FALSE(openedInCall) << "the dialog opened inside the client's call";
+    EXPECT_EQ(shownBehind, file);
+    EXPECT_EQ(window->Setup()->FullPath(), file);
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+}
+
 // The stand-in plug-in: a client's call that comes while the window reads or writes a
 // setup file (each lets window events run) is refused, and the window's command ends with
 // the setup it meant.
@@ -316,6 +517,112 @@ TEST_F(ClientTurnFiles, AClientWaitsWhileTheWindowReadsOrWritesASetupFile) {
     EXPECT_EQ(w.PendingRCActionValue(), 0);
     setMainWindow(nullptr);
   }
+}
+
+// Inside a setup file's read (here a client's FileOpen) no command of the window starts,
+// whatever calls it: none asks, opens a dialog, reads or writes a file, or measures, and
+// the read ends with the file it was reading.
+TEST_F(ClientTurnFiles, NoWindowCommandStartsInsideASetupFileRead) {
+  ScopedVirtualClock clock;
+  int created = 0;
+  UseStandIn("Cx", [&](test::ITestSetupControl&) { ++created; });
+  const std::string first = SetupFile("first.vms", "Cx", 14);
+  const std::string second = SetupFile("second.vms", "Cx", 14);
+  const std::string other = SetupFile("other.vms", "Cx", 14);
+  struct Case {
+    const char* what;
+    std::function<void(frmMain&)> command;
+  } cases[] = {
+      {"Snapshot", [](frmMain& w) { w.Snapshot(); }},
+      {"Run", [](frmMain& w) { w.Run(); }},
+      {"Setup...", [](frmMain& w) { w.mnuViewProperties_Click(); }},
+      {"New", [](frmMain& w) { w.mnuFileNewSetup_Click(); }},
+      {"Open", [](frmMain& w) { w.mnuFileOpenSetup_Click(); }},
+      {"Save", [](frmMain& w) { w.mnuFileSaveSetup_Click(); }},
+      {"Save As", [](frmMain& w) { w.mnuFileSaveSetupAs_Click(); }},
+      {"recent file", [](frmMain& w) { w.mnuFileRecent_Click(1); }},
+      {"drop", [&](frmMain& w) { w.DropFiles({other}); }},
+      {"Options", [](frmMain& w) { w.mnuToolsOptions_Click(); }},
+      {"resume on activation", [](frmMain& w) { w.Form_Activate(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frmMain w;
+    w.Form_Load(first);
+    setMainWindow(&w);
+    const auto setup = w.Setup();
+    test::ITestSetupControl* control = Control(w);
+    control->setIsBackup(true);   // a run to resume
+    control->setSaveFails(true);  // a Save that started would ask for a name
+    // A snapshot or run that started would end after its first channel.
+    control->setReachable(true);
+    control->setMeasureScript([](int32_t) {
+      IPaceletState().Stop();
+      return true;
+    });
+    // Everything a command leaves behind once it has started.
+    const auto activity = [&] {
+      return std::vector<size_t>{static_cast<size_t>(created), boxes.size(), static_cast<size_t>(dialogs),
+                                 fileDialogs.size(), control->Calls().size(),
+                                 static_cast<size_t>(control->EditCalls())};
+    };
+    std::vector<size_t> before, after;
+    int calls = 0;
+    SetPumpEvents([&] {
+      if (calls++ != 0) return;
+      before = activity();
+      c.command(w);
+      after = activity();
+    });
+    RemoteControl client;
+    EXPECT_EQ(client.FileOpen(second), RCAR_SUCCESS);
+    SetPumpEvents(nullptr);
+    ASSERT_GT(calls, 0) << "no window events ran";
+    EXPECT_EQ(after, before) << "{created, boxes, dialogs, file dialogs, plug-in calls, setup dialogs}";
+    EXPECT_EQ(w.Setup()->FullPath(), second);
+    setMainWindow(nullptr);
+  }
+}
+
+// The window activated while a client's FileOpen reads a run backup: the run is not
+// resumed inside the read, nor lost; it resumes once the call has answered.
+TEST_F(ClientTurnFiles, AResumeAskedForInsideAReadComesAfterIt) {
+  ScopedVirtualClock clock;
+  std::vector<test::ITestSetupControl*> made;
+  UseStandIn("Cx", [&](test::ITestSetupControl& control) {
+    control.setReachable(true);
+    control.setMeasureScript([](int32_t) {
+      IPaceletState().Stop();
+      return true;
+    });
+    made.push_back(&control);
+  });
+  const std::string first = SetupFile("first.vms", "Cx", 14);
+  const std::string backup = SetupFile("BACKUP_site.vms", "Cx", 14);
+  home.Write("BACKUP_site.vms", home.Read("BACKUP_site.vms") + "[Backup]\nFull Path=" + (home / "site.vms") + "\n");
+  frmMain w;
+  w.Form_Load(first);
+  setMainWindow(&w);
+  bool onlineInCall = false;
+  int calls = 0;
+  SetPumpEvents([&] {
+    if (calls++ == 0) w.Form_Activate();
+  });
+  RemoteControl client;
+  const auto online = [&] {
+    for (auto* control : made)
+      for (const std::string& call : control->Calls())
+        if (call == "Online=1") return true;
+    return false;
+  };
+  EXPECT_EQ(client.FileOpen(backup), RCAR_SUCCESS);
+  onlineInCall = online();
+  SetPumpEvents(nullptr);
+  ASSERT_GT(calls, 0) << "no window events ran";
+  EXPECT_FALSE(onlineInCall) << "the run resumed inside the read";
+  EXPECT_TRUE(PumpUntil(online)) << "the resume was lost";
+  EXPECT_TRUE(PumpUntil([&] { return !w.ScanInProgress(); }));
+  setMainWindow(nullptr);
 }
 
 // A client's FileOpen("") in a program the user started is a name no file has: the box
