@@ -826,12 +826,15 @@ void frmMain::Notify(double dblFrequency, const Variant& varData) {
 
 bool frmMain::CommandMayStart(Asker who) const {
   if (mFileCommands > 0) return false;
-  if (who == Asker::Window) return true;
   // Qt keeps every modal window it shows, a native file dialog's stand-in included, and
   // a plug-in's setup dialog is one of them.
-  if (QApplication::activeModalWidget() != nullptr) return false;
-  // The client's scan is the scan in progress itself.
-  return who == Asker::ClientScan || !ScanInProgress();
+  const bool modal = QApplication::activeModalWidget() != nullptr;
+  // The scan a client asked for is the scan in progress itself. It runs even when its
+  // client has left meanwhile: the close waits for its results.
+  if (who == Asker::ClientScan) return !modal;
+  // Once the close is decided nobody is left to answer what a command would ask.
+  if (CloseDecided()) return false;
+  return who == Asker::Window || (!modal && !ScanInProgress());
 }
 
 void PumpWindowEvents() {

@@ -207,8 +207,13 @@ class frmMain : public QMainWindow, public ICallBack {
   // plug-in's setup dialog, a file dialog, native or not), or a snapshot or run being
   // prepared (its results-file and notes dialogs included) or executing; each lets window
   // events run, and a call served meanwhile must not replace the setup or the objects under
-  // it, nor start a scan. The scan a client asked for waits for a dialog or a file command.
+  // it, nor start a scan. Once the close has been decided (CloseDecided) neither starts
+  // anything. The scan a client asked for waits for a dialog or a file command only: it
+  // runs even when its client has left meanwhile, and the close waits for its results.
   bool CommandMayStart(Asker who) const;
+  // Who asks for the snapshot or run about to start: the client whose scan tmrRemoteControl
+  // holds, else the window.
+  Asker ScanAsker() const { return mClientScan != Scan::None ? Asker::ClientScan : Asker::Window; }
 
  Q_SIGNALS:
   // The text of status-bar panel 1 has changed (the automation class passes it on).

@@ -308,7 +308,7 @@ void frmMain::EndStatus(const CheckOutcome& outcome, bool run, bool passDone) {
 // ---------------------------------------------------------------- snapshot
 
 void frmMain::Snapshot() {
-  if (!CommandMayStart(Asker::Window)) return;
+  if (!CommandMayStart(ScanAsker())) return;
   if (mScan != Scan::None || !mobjSetup || !mobjMeasure || !mobjDriver) return;
   mScan = Scan::Snapshot;
   struct Done {
@@ -688,7 +688,7 @@ void frmMain::RunFinish(const RunProgress& run) {
 }
 
 void frmMain::Run() {
-  if (!CommandMayStart(Asker::Window)) return;
+  if (!CommandMayStart(ScanAsker())) return;
   if (mScan != Scan::None || !mobjSetup || !mobjMeasure || !mobjDriver) return;
   mScan = Scan::Run;
   struct Done {
