@@ -289,12 +289,12 @@ void frmMain::Form_Activate() {
 
 void frmMain::ResumeIfBackup() {
   // An activation inside a setup file's read sees the read's placeholder setup, or the one
-  // the read is about to replace.
-  if (!CommandMayStart(Asker::Window)) {
+  // the read is about to replace: the resume comes once the read has ended.
+  if (mFileCommands > 0) {
     mResumeHeld = true;
     return;
   }
-  if (IsBackup()) Guarded("resume", [this] { Run(); });
+  if (CommandMayStart(Asker::Window) && IsBackup()) Guarded("resume", [this] { Run(); });
 }
 
 void frmMain::changeEvent(QEvent* event) {
