@@ -391,6 +391,7 @@ class RemoteClient(unittest.TestCase):
                 return len(f.read().split("\r\n")) - 1 >= len(lines) + len(CHANNELS)
         self.assertTrue(pump_until(lambda: pass_appended() or resumed.poll() is not None, 120),
                         "no pass resumed into %s" % results)
+        self.assertTrue(pass_appended(), "no pass resumed into %s: the program ended with %s" % (results, resumed.poll()))
         with open(results, newline="") as f:
             text = f.read()
         self.assertTrue(text.startswith(interrupted), text)

@@ -693,8 +693,8 @@ TEST_F(ScanControl, AResultsFileOrBackupThatCannotBeWrittenEndsTheScanAsSuch) {
 }
 
 // The resume entry cannot be written: the run, whose backup is whole, goes on and says so
-// once; at its end an entry there that names no backup (the empty file an earlier write
-// left) goes with the backup.
+// once, not again in the connection cycle after a fault; at its end an entry there that
+// names no backup (the empty file an earlier write left) goes with the backup.
 TEST_F(ScanControl, AResumeEntryThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
   namespace fs = std::filesystem;
   std::string backup;  // each case's run starts in a minute of its own
@@ -726,19 +726,21 @@ TEST_F(ScanControl, AResumeEntryThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
     fs::remove_all(home / "config", ec);
     backup = BackupFilePathFor(home.Path(), AutoResultFileTitle("VM", clock->Now()));
     auto w = Window(2);
-    w->Options().LoopPeriod = 1;
-    w->Options().LoopUnit = "m";
     int measured = 0;
     control->setMeasureScript([&](int32_t) {
-      if (++measured == 3) w->setStopMode(4);  // the second pass is the last
-      return true;
+      ++measured;
+      if (measured == 3) w->setStopMode(4);  // the pass after the fault is the last
+      return measured != 2;  // a fault: a second connection cycle writes the entry again
     });
     c.make();
     w->Run();
     SetProfileWriteHook(nullptr);
-    EXPECT_EQ(CallsOf({"Measure"}), (Calls{"Measure 1", "Measure 2", "Measure 1", "Measure 2"})) << "the run went on";
+    EXPECT_EQ(CallsOf({"Measure", "Online=1"}),
+              (Calls{"Online=1", "Measure 1", "Measure 2", "Online=1", "Measure 1", "Measure 2"}))
+        << "the run went on";
     EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
-    ASSERT_EQ(boxes.size(), 1u) << "said once, not in every cycle";
+    ASSERT_EQ(boxes.size(), 2u) << "said once, not in every cycle";
+    EXPECT_EQ(boxes[1].caption, "Communications Fault");
     EXPECT_EQ(boxes[0].text, "The resume entry " + ResumeEntryPath() + " cannot be written (" + c.reason +
                                  ").\r\n\r\nThe run goes on, but if it is interrupted it does not resume at the next "
                                  "login: open its backup " + backup + " to resume it.");
