@@ -431,8 +431,8 @@ bool WriteTarget(const std::string& file, std::string& target) {
   return true;
 }
 
-// The file a write goes to (see WriteTarget) and its parse; false when it cannot be read or must not be written. Call
-// with gMutex held.
+// The file a write goes to (see WriteTarget) and its parse; false when it cannot be read or
+// must not be written. Call with gMutex held.
 bool OpenForWrite(const std::string& file, std::string& target, std::shared_ptr<Doc>& doc,
                   struct stat& old, bool& exists) {
   if (!WriteTarget(file, target)) return false;
