@@ -342,6 +342,7 @@ class frmMain : public QMainWindow, public ICallBack {
     std::string Path;
     bool Written = false;
     bool ExistedBefore = false;
+    bool EntryFailureShown = false;  // the box of a resume entry that cannot be written
   };
   bool SaveDecision();
   bool NotesBefore();

@@ -494,7 +494,17 @@ bool frmMain::BackupStep(RunBackup& backup) {
     const std::string full = std::filesystem::absolute(path, ec).string();
     return ec ? path : full;
   };
-  WriteResumeEntry(absolute(ProgramFolder()), ExecutablePath(), absolute(backup.Path));
+  std::string entryReason;
+  if (!WriteResumeEntry(absolute(ProgramFolder()), ExecutablePath(), absolute(backup.Path), &entryReason) &&
+      !backup.EntryFailureShown) {
+    // The backup is whole, so the run is not lost: it goes on, and the user is told once
+    // that only opening the backup resumes it. A later cycle tries the entry again.
+    backup.EntryFailureShown = true;
+    ScanBox("The resume entry " + ResumeEntryPath() + " cannot be written (" + entryReason + ")." + kCrLf + kCrLf +
+                "The run goes on, but if it is interrupted it does not resume at the next login: open its backup " +
+                backup.Path + " to resume it.",
+            vbExclamation, clsApp().Title);
+  }
   return true;
 }
 
@@ -547,7 +557,8 @@ void frmMain::RunEndCleanup(const RunBackup& backup) {
   // A clean-up that fails leaves the files as they are.
   if (!backup.Written || backup.Path.empty()) return;
   Step([&] {
-    if (ResumeEntryNames(backup.Path)) DeleteResumeEntry();
+    // An entry that names no backup starts nothing a login could resume.
+    if (ResumeEntryNames(backup.Path) || ResumeEntryUnreadable()) DeleteResumeEntry();
     if (IsRegularFile(backup.Path)) {
       std::error_code ec;
       std::filesystem::remove(backup.Path, ec);

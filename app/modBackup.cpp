@@ -1,10 +1,15 @@
 #include "app/modBackup.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "platform/win/Profile.h"
+#include "platform/win/TextEncoding.h"
 
 namespace vel {
 namespace {
@@ -13,10 +18,29 @@ constexpr const char* kEntryName = "velmar-resume.desktop";
 // The program folder the entry starts the program with, as scripts/run sets it.
 constexpr const char* kHomeVariable = "VELMAR_HOME";
 
-bool HasControl(const std::string& s) {
-  for (unsigned char c : s)
-    if (c < 0x20 || c == 0x7f) return true;
-  return false;
+// The shell that starts the program: the program and the backup are its arguments, so that
+// no path is ever read as an assignment of env (GNU env takes every operand holding "=" as
+// one, a program folder "/opt/x=y" among them) or as an option.
+constexpr const char* kShell = "/bin/sh";
+constexpr const char* kShellScript = "exec \"$0\" \"$@\"";
+
+// Why no command line can hold `path` (named `what`), or "" when one can: a control
+// character would end or break the entry's line, and a launcher rejects an entry that is
+// not valid UTF-8.
+std::string Unwritable(const char* what, const std::string& path) {
+  if (path.empty()) return std::string("the ") + what + " is not known";
+  for (unsigned char c : path)
+    if (c < 0x20 || c == 0x7f) return std::string("the ") + what + " holds a control character";
+  if (!IsValidUtf8(path)) return std::string("the ") + what + " is not valid UTF-8";
+  return {};
+}
+
+std::string UnwritableReason(const std::string& programFolder, const std::string& programPath,
+                             const std::string& backupPath) {
+  std::string reason = Unwritable("program folder", programFolder);
+  if (reason.empty()) reason = Unwritable("program path", programPath);
+  if (reason.empty()) reason = Unwritable("backup path", backupPath);
+  return reason;
 }
 
 // One argument of an Exec key: in double quotes, with '"', '`', '$' and '\' escaped by a
@@ -126,23 +150,31 @@ std::string ResumeEntryPath() {
 
 std::string ResumeExecLine(const std::string& programFolder, const std::string& programPath,
                            const std::string& backupPath) {
-  if (HasControl(programFolder) || HasControl(programPath) || HasControl(backupPath)) return {};
-  return std::string("env ") + QuoteArgument(std::string(kHomeVariable) + "=" + programFolder) + " " +
-         QuoteArgument(programPath) + " " + QuoteArgument(backupPath);
+  if (!UnwritableReason(programFolder, programPath, backupPath).empty()) return {};
+  return std::string("env ") + QuoteArgument(std::string(kHomeVariable) + "=" + programFolder) + " " + kShell +
+         " -c " + QuoteArgument(kShellScript) + " " + QuoteArgument(programPath) + " " + QuoteArgument(backupPath);
 }
 
 bool WriteResumeEntry(const std::string& programFolder, const std::string& programPath,
-                      const std::string& backupPath) {
+                      const std::string& backupPath, std::string* reason) {
+  const auto fail = [&](const std::string& why) {
+    if (reason) *reason = why;
+    return false;
+  };
+  const std::string refused = UnwritableReason(programFolder, programPath, backupPath);
+  if (!refused.empty()) return fail(refused);
   const std::string exec = ResumeExecLine(programFolder, programPath, backupPath);
-  if (exec.empty()) return false;
   const std::filesystem::path path = ResumeEntryPath();
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << "[Desktop Entry]\nType=Application\nName=Resume Velmar\nExec=" << EscapeValue(exec) << "\n";
-  out.close();
-  return static_cast<bool>(out);
+  if (ec) return fail(ec.message());
+  // Whole or not at all: a temporary file beside the entry (named so that no session takes
+  // it for an entry of its own) renamed over it once it is on disk.
+  errno = 0;
+  if (!ReplaceWholeFile(path, "[Desktop Entry]\nType=Application\nName=Resume Velmar\nExec=" + EscapeValue(exec) + "\n"))
+    return fail(errno ? std::strerror(errno) : "the file cannot be written");
+  if (reason) reason->clear();
+  return true;
 }
 
 std::string ReadResumeBackupPath() {
@@ -158,17 +190,25 @@ std::string ReadResumeBackupPath() {
     }
     if (!inEntry || line.rfind("Exec=", 0) != 0) continue;
     const auto args = SplitExec(UnescapeValue(line.substr(5)));
-    // Entries of earlier versions hold the program and the backup alone.
+    // Entries of earlier versions hold the program and the backup alone, or the program
+    // folder's assignment, the program and the backup after env.
     if (args.size() == 2) return args[1];
     const std::string folder = std::string(kHomeVariable) + "=";
-    const bool withFolder = args.size() == 4 && args[0] == "env" && args[1].rfind(folder, 0) == 0;
-    return withFolder ? args[3] : std::string();
+    if (args.size() < 4 || args[0] != "env" || args[1].rfind(folder, 0) != 0) return {};
+    if (args.size() == 4) return args[3];
+    const bool throughShell = args.size() == 7 && args[2] == kShell && args[3] == "-c" && args[4] == kShellScript;
+    return throughShell ? args[6] : std::string();
   }
   return {};
 }
 
 bool ResumeEntryNames(const std::string& backupPath) {
   return SameFile(ReadResumeBackupPath(), backupPath);
+}
+
+bool ResumeEntryUnreadable() {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(ResumeEntryPath(), ec) && ReadResumeBackupPath().empty();
 }
 
 void DeleteResumeEntry() {

@@ -2,8 +2,8 @@
 // The resume entry of an interrupted run: an XDG autostart entry "velmar-resume.desktop" in
 // $XDG_CONFIG_HOME/autostart (~/.config/autostart when the variable is unset or empty) whose
 // command line starts the program with the run's backup setup. The session starts it at the
-// next login. Failures are not reported: a failed write or delete has no effect, a failed
-// read gives "".
+// next login. The entry is written whole or not at all; a failed delete has no effect, a
+// failed read gives "".
 #include <string>
 
 namespace vel {
@@ -12,20 +12,31 @@ namespace vel {
 std::string ResumeEntryPath();
 
 // The Exec value that starts the program on the backup with the program folder the run
-// had: env "VELMAR_HOME=<folder>" "<program>" "<backup>", each argument quoted as the
-// desktop-entry format requires, so that no path can add arguments or field codes. Empty
-// when a path holds a control character (a line break would end the entry's line).
+// had: env "VELMAR_HOME=<folder>" /bin/sh -c "exec \"\$0\" \"\$@\"" "<program>" "<backup>",
+// each argument quoted as the desktop-entry format requires, so that no path can add
+// arguments or field codes, and the program and the backup given to the shell as its
+// arguments, so that whatever they hold ("=", blanks, quotes, "$", "%", backslashes) env
+// takes no path for an assignment. Empty when no safe line can be written: a path is empty,
+// holds a control character (a line break would end the entry's line) or is not valid
+// UTF-8 (a launcher rejects such an entry).
 std::string ResumeExecLine(const std::string& programFolder, const std::string& programPath,
                            const std::string& backupPath);
 
-// Writes the entry (creating the autostart folder); false when it could not be written.
+// Writes the entry (creating the autostart folder) whole or not at all: a temporary file in
+// the autostart folder, flushed to disk and renamed over the entry, so that a full disk
+// leaves the entry as it was. False when it could not be written, with `reason` (when
+// given) saying why: the file system's error, or why no command line can hold a path.
 bool WriteResumeEntry(const std::string& programFolder, const std::string& programPath,
-                      const std::string& backupPath);
+                      const std::string& backupPath, std::string* reason = nullptr);
 
 // The backup path from the entry's command line: its last argument, after the program
-// folder and the program, or after the program alone in the entries earlier versions
-// wrote; "" when the entry is missing or its command line is neither.
+// folder, the shell and the program, or in the entries earlier versions wrote after the
+// program folder and the program, or after the program alone; "" when the entry is missing
+// or its command line is none of these.
 std::string ReadResumeBackupPath();
+
+// True when the entry is a file that names no backup (an empty or torn one, say).
+bool ResumeEntryUnreadable();
 
 // True when the entry's backup is the file `backupPath`, however either path spells it (a
 // relative form, "." and ".." parts, a link to the file).

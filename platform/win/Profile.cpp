@@ -363,7 +363,10 @@ bool WriteAll(int fd, const std::string& bytes) {
       part += static_cast<size_t>(w);
     }
     done += want;
-    if (gHook && !gHook(done, total)) return false;
+    if (gHook && !gHook(done, total)) {
+      errno = ENOSPC;
+      return false;
+    }
   }
   return true;
 }
@@ -400,7 +403,9 @@ bool AtomicReplace(const std::string& target, const std::string& bytes, const st
   if (::close(fd) != 0) ok = false;
   if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
   if (!ok) {
+    const int error = errno;  // the reason the caller reports, not the unlink's
     ::unlink(temp.c_str());
+    errno = error;
     return false;
   }
   newId = FileId::Of(st);
@@ -412,11 +417,9 @@ bool AtomicReplace(const std::string& target, const std::string& bytes, const st
   return true;
 }
 
-// The file a write goes to (through a symbolic link, to the file it names, as an in-place
-// write would) and its parse; false when it cannot be read or must not be written. Call
-// with gMutex held.
-bool OpenForWrite(const std::string& file, std::string& target, std::shared_ptr<Doc>& doc,
-                  struct stat& old, bool& exists) {
+// The file a write of `file` goes to: through a symbolic link, the file it names, as an
+// in-place write would reach it; false when the link cannot be followed.
+bool WriteTarget(const std::string& file, std::string& target) {
   target = file;
   struct stat lst{};
   if (::lstat(file.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
@@ -425,6 +428,14 @@ bool OpenForWrite(const std::string& file, std::string& target, std::shared_ptr<
     target = real;
     std::free(real);
   }
+  return true;
+}
+
+// The file a write goes to (see WriteTarget) and its parse; false when it cannot be read or
+// must not be written. Call with gMutex held.
+bool OpenForWrite(const std::string& file, std::string& target, std::shared_ptr<Doc>& doc,
+                  struct stat& old, bool& exists) {
+  if (!WriteTarget(file, target)) return false;
   const LoadStatus status = Load(target, doc, &old);
   if (status == LoadStatus::kUnreadable) return false;
   exists = status == LoadStatus::kOk;
@@ -589,6 +600,18 @@ size_t ProfileCacheBytes(const std::string& file) {
 size_t ProfileCacheBytes() {
   std::lock_guard<std::mutex> lock(gMutex);
   return gCacheBytes;
+}
+
+bool ReplaceWholeFile(const std::string& file, const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  std::string target;
+  if (!WriteTarget(file, target)) return false;
+  struct stat old{};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  FileId id;
+  if (!AtomicReplace(target, bytes, exists ? &old : nullptr, id)) return false;
+  Forget(target);  // a parse of the file, if any, is of its old contents
+  return true;
 }
 
 void SetProfileWriteHook(ProfileWriteHook hook) {

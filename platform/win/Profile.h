@@ -121,9 +121,16 @@ size_t ProfileCacheBytes();
 // the program's folder (ProgramFolder(), which VELMAR_HOME replaces).
 std::string GetWindowsDirectory();
 
+// Replaces `file` by a file holding `bytes`, whole or not at all, as every write above
+// replaces its file (a symbolic link is followed to the file it names, whose mode is kept;
+// a new file has the mode 0666 less the umask). False, with errno saying why and the file
+// as it was, when it cannot be written.
+bool ReplaceWholeFile(const std::string& file, const std::string& bytes);
+
 // Test seam: called after each chunk of a file's new contents has been written to its
 // temporary file, with the bytes written so far and the total. Returning false makes the
-// write fail there, as a full disk would. An empty hook removes it.
+// write fail there, as a full disk would (errno ENOSPC). An empty hook removes it. It
+// applies to ReplaceWholeFile too.
 using ProfileWriteHook = std::function<bool(size_t written, size_t total)>;
 void SetProfileWriteHook(ProfileWriteHook hook);
 

@@ -296,6 +296,71 @@ class RemoteClient(unittest.TestCase):
         self.assertEqual(wait_for_exit(program, 15), 0, "the program ends with its last client")
 
     def test_a_run_ended_by_the_logout_resumes_in_its_own_folder_when_the_session_starts_its_entry(self):
+        def launch(entry, env):
+            with open(entry) as f:
+                value = [line[5:].rstrip("\n") for line in f if line.startswith("Exec=")][0]
+            return self.start(exec_arguments(value), env, cwd="/")
+        self.resume_after_logout(launch)
+
+    def test_a_program_whose_path_holds_an_equals_sign_resumes_when_a_desktop_launcher_starts_its_entry(self):
+        # The program installed in a folder whose name env would take for an assignment
+        # (with more a shell would read); the plug-ins are found on VELMAR_PLUGIN_PATH.
+        folder = os.path.join(self.home, "opt", "x=y $HOME 'q' %f")
+        os.makedirs(folder)
+        self.velmar = os.path.join(folder, "velmar")
+        shutil.copy2(os.environ["VELMAR_EXE"], self.velmar)
+
+        def launch(entry, env):
+            # GLib's launcher, as a desktop session starts its autostart entries.
+            info = Gio.DesktopAppInfo.new_from_filename(entry)
+            self.assertIsNotNone(info, "a launcher rejects the entry")
+            context = Gio.AppLaunchContext()
+            for name in set(os.environ) - set(env):
+                context.unsetenv(name)
+            for name, value in env.items():
+                context.setenv(name, value)
+            pids = []
+            cwd = os.getcwd()
+            os.chdir("/")
+            try:
+                info.launch_uris_as_manager([], context, GLib.SpawnFlags.SEARCH_PATH | GLib.SpawnFlags.DO_NOT_REAP_CHILD,
+                                            None, None, lambda _info, pid, _data: pids.append(pid), None)
+            finally:
+                os.chdir(cwd)
+            self.assertEqual(len(pids), 1)
+            return self.adopt(pids[0])
+        self.resume_after_logout(launch)
+        self.assertEqual(os.readlink("/proc/%d/exe" % self.processes[-1].pid), self.velmar,
+                         "the resumed program is this one")
+
+    def adopt(self, pid):
+        """A process started elsewhere, kept and ended as the ones self.start starts."""
+        class Adopted:
+            def __init__(self, pid):
+                self.pid, self.returncode, self.stdout, self.stderr = pid, None, None, None
+
+            def poll(self):
+                if self.returncode is None:
+                    done, status = os.waitpid(self.pid, os.WNOHANG)
+                    if done:
+                        self.returncode = os.waitstatus_to_exitcode(status)
+                return self.returncode
+
+            def kill(self):
+                os.kill(self.pid, 9)
+
+            def wait(self):
+                if self.returncode is None:
+                    self.returncode = os.waitstatus_to_exitcode(os.waitpid(self.pid, 0)[1])
+                return self.returncode
+        p = Adopted(pid)
+        self.processes.append(p)
+        return p
+
+    def resume_after_logout(self, launch):
+        """A run of the program self.velmar killed in its period wait, as a logout ends it,
+        and resumed by launch(entry, environment), as the next login starts the entry: the
+        pass it measures goes on in the interrupted run's results file."""
         client = Client()
         program, _, setup = self.start_for_a_client(client, settings="[Measurement Loop]\nPeriod=1\nUnit (s,m,h,d)=h\n")
         self.assertEqual(client.call("FileOpen", "s", setup), SUCCESS)
@@ -313,21 +378,20 @@ class RemoteClient(unittest.TestCase):
         with open(results, newline="") as f:
             interrupted = f.read()
         lines = interrupted.split("\r\n")[:-1]
-        with open(entry) as f:
-            value = [line[5:].rstrip("\n") for line in f if line.startswith("Exec=")][0]
 
         # The next login: the session starts the entry's command line, in a folder of its
         # own and without the program folder that scripts/run sets.
         env = os.environ.copy()
         env.pop("VELMAR_HOME", None)
         env.update(QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(self.home, "config"))
-        resumed = self.start(exec_arguments(value), env, cwd="/")
+        resumed = launch(entry, env)
 
         def pass_appended():
             with open(results, newline="") as f:
                 return len(f.read().split("\r\n")) - 1 >= len(lines) + len(CHANNELS)
         self.assertTrue(pump_until(lambda: pass_appended() or resumed.poll() is not None, 120),
                         "no pass resumed into %s" % results)
+        self.assertTrue(pass_appended(), "no pass resumed into %s: the program ended with %s" % (results, resumed.poll()))
         with open(results, newline="") as f:
             text = f.read()
         self.assertTrue(text.startswith(interrupted), text)

@@ -1,14 +1,28 @@
 // Results-file names, the countdown text and the resume entry of an interrupted run.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <vector>
 
 #include "app/modBackup.h"
 #include "app/modResultsName.h"
 #include "platform/runtime/Clock.h"
+#include "platform/win/Profile.h"
 #include "tests/common/TempFolder.h"
+
+extern char** environ;
 
 namespace vel {
 namespace {
@@ -159,39 +173,214 @@ TEST_F(ResumeEntry, WrittenReadAndRemovedInTheAutostartFolder) {
   ASSERT_TRUE(WriteResumeEntry("/srv/lab", "/opt/velmar/velmar", "/srv/lab/BACKUP_VM_010201_1035.vms"));
   EXPECT_EQ(dir.Read("cfg/autostart/velmar-resume.desktop"),
             "[Desktop Entry]\nType=Application\nName=Resume Velmar\n"
-            "Exec=env \"VELMAR_HOME=/srv/lab\" \"/opt/velmar/velmar\" \"/srv/lab/BACKUP_VM_010201_1035.vms\"\n");
+            "Exec=env \"VELMAR_HOME=/srv/lab\" /bin/sh -c \"exec \\\\\"\\\\$0\\\\\" \\\\\"\\\\$@\\\\\"\" "
+            "\"/opt/velmar/velmar\" \"/srv/lab/BACKUP_VM_010201_1035.vms\"\n");
   EXPECT_EQ(ReadResumeBackupPath(), "/srv/lab/BACKUP_VM_010201_1035.vms");
+  EXPECT_FALSE(ResumeEntryUnreadable());
   DeleteResumeEntry();
   EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath()));
+  EXPECT_FALSE(ResumeEntryUnreadable()) << "no entry is no unreadable one";
   DeleteResumeEntry();  // a missing entry is no error
+  dir.Write("cfg/autostart/velmar-resume.desktop", "");
+  EXPECT_TRUE(ResumeEntryUnreadable()) << "an empty entry names no backup";
 }
 
-TEST_F(ResumeEntry, PathsCannotAddArgumentsOrFieldCodes) {
-  const std::string folder = "/srv/$lab \"2\"";
-  const std::string program = "/opt/my velmar/vel\"mar";
-  const std::string backup = "/tmp/x\" \"--evil\" \"$HOME `id` %f \\ BACKUP_a.vms";
-  EXPECT_EQ(ResumeExecLine(folder, program, backup),
-            "env \"VELMAR_HOME=/srv/\\$lab \\\"2\\\"\" \"/opt/my velmar/vel\\\"mar\" "
-            "\"/tmp/x\\\" \\\"--evil\\\" \\\"\\$HOME \\`id\\` %%f \\\\ BACKUP_a.vms\"");
-  ASSERT_TRUE(WriteResumeEntry(folder, program, backup));
-  EXPECT_EQ(ReadResumeBackupPath(), backup) << "read back as one argument";
-  for (const auto& [f, b] : std::vector<std::pair<std::string, std::string>>{{folder, "/tmp/a\nExec=/bin/sh"},
-                                                                             {"/srv/a\rb", backup},
-                                                                             {"/srv/a\x7f", backup}}) {
-    EXPECT_FALSE(WriteResumeEntry(f, program, b)) << "a control character could end the entry's line";
-    EXPECT_EQ(ReadResumeBackupPath(), backup) << "the entry is left as it was";
+// The argument vector a desktop launcher makes of an entry's Exec value: the value's own
+// escapes first (\s, \n, \t, \r, \\), then the words, a double-quoted one with its
+// backslash escapes of '"', '`', '$' and '\', and "%%" as "%" (the entry has no other field
+// code: one fails the test).
+std::vector<std::string> LauncherArguments(const std::string& value) {
+  std::string text;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size()) {
+      const char n = value[++i];
+      text += n == 's' ? ' ' : n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
+    } else {
+      text += value[i];
+    }
+  }
+  std::vector<std::string> args;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    std::string arg;
+    const bool quoted = text[i] == '"';
+    if (quoted) ++i;
+    while (i < text.size() && (quoted ? text[i] != '"' : text[i] != ' ')) {
+      if (quoted && text[i] == '\\' && i + 1 < text.size() && std::string("\"`$\\").find(text[i + 1]) != std::string::npos)
+        ++i;
+      else if (!quoted && std::string("\"'\\$`").find(text[i]) != std::string::npos)
+        ADD_FAILURE() << "a reserved character outside quotes in " << value;
+      if (text[i] == '%') {
+        if (i + 1 >= text.size() || text[i + 1] != '%') ADD_FAILURE() << "a field code in " << value;
+        ++i;
+      }
+      arg += text[i++];
+    }
+    if (quoted && i >= text.size()) ADD_FAILURE() << "an unclosed quote in " << value;
+    ++i;
+    args.push_back(arg);
+  }
+  return args;
+}
+
+// What the entry starts, started as a launcher starts it: its Exec value split into
+// arguments and run with the program's search path; what the started program printed.
+std::string LaunchEntry(const test::TempFolder& dir) {
+  std::string value;
+  std::istringstream entry(dir.Read("cfg/autostart/velmar-resume.desktop"));
+  for (std::string line; std::getline(entry, line);)
+    if (line.rfind("Exec=", 0) == 0) value = line.substr(5);
+  std::vector<std::string> args = LauncherArguments(value);
+  if (args.empty()) return "no Exec value";
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string out = dir / "printed";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return "not started";
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return dir.Read("printed") + "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
+// The login starts this program with this folder and this backup, whatever the paths hold:
+// a stand-in at the program's path prints the program folder it was given, its own path
+// and its arguments.
+TEST_F(ResumeEntry, TheLoginStartsTheProgramWithItsFolderAndBackupWhateverThePathsHold) {
+  const char* parts[] = {
+      "x=y",                         // env would take the program for an assignment
+      "VELMAR_HOME=elsewhere",
+      "my lab \"2\" 'three'",
+      "$HOME `id` $(id) ${PATH}",
+      "%f %% %",
+      "back\\slash \\\\ \\s \\n \\\"",
+      "Mesures \xC3\xA9t\xC3\xA9 \xE6\xB8\xAC\xE5\xAE\x9A",  // non-ASCII UTF-8
+      ";|&<>*?#~()[]{}! -c",
+  };
+  for (const char* part : parts) {
+    SCOPED_TRACE(part);
+    const std::string folder = dir / part;
+    const std::string program = folder + "/velmar " + part;
+    const std::string backup = folder + "/BACKUP_" + part + ".vms";
+    std::filesystem::create_directories(folder);
+    dir.Write(std::string(part) + "/velmar " + part,
+              "#!/bin/sh\nprintf '%s\\n' \"$VELMAR_HOME\" \"$0\" \"$#\" \"$@\"\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    std::string reason = "not said";
+    ASSERT_TRUE(WriteResumeEntry(folder, program, backup, &reason));
+    EXPECT_EQ(reason, "");
+    EXPECT_EQ(LaunchEntry(dir), folder + "\n" + program + "\n1\n" + backup + "\nexit 0");
+    EXPECT_EQ(ReadResumeBackupPath(), backup) << "read back as one argument";
   }
 }
 
+// A path that no entry can hold is refused, with the reason, and the entry there stays.
+TEST_F(ResumeEntry, APathNoEntryCanHoldIsRefused) {
+  const std::string folder = "/srv/lab", program = "/opt/velmar/velmar", backup = "/srv/lab/BACKUP_a.vms";
+  ASSERT_TRUE(WriteResumeEntry(folder, program, backup));
+  const std::string before = dir.Read("cfg/autostart/velmar-resume.desktop");
+  struct Case {
+    std::string folder, program, backup, reason;
+  };
+  const Case cases[] = {
+      {folder, program, "/tmp/a\nExec=/bin/sh", "the backup path holds a control character"},
+      {"/srv/a\rb", program, backup, "the program folder holds a control character"},
+      {"/srv/a\x7f", program, backup, "the program folder holds a control character"},
+      {folder, "/opt/vel\tmar", backup, "the program path holds a control character"},
+      {folder, "/opt/caf\xE9/velmar", backup, "the program path is not valid UTF-8"},  // Latin-1
+      {folder, program, "/srv/\xC3/BACKUP_a.vms", "the backup path is not valid UTF-8"},
+      {"/srv/\xED\xA0\x80", program, backup, "the program folder is not valid UTF-8"},  // a surrogate
+      {folder, "", backup, "the program path is not known"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    EXPECT_EQ(ResumeExecLine(c.folder, c.program, c.backup), "");
+    std::string reason;
+    EXPECT_FALSE(WriteResumeEntry(c.folder, c.program, c.backup, &reason));
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(dir.Read("cfg/autostart/velmar-resume.desktop"), before) << "the entry is left as it was";
+  }
+}
+
+// A write that fails leaves the entry as it was (or none), never an empty or a partial
+// one, and no temporary file in the autostart folder, and says why.
+TEST_F(ResumeEntry, AWriteThatFailsLeavesTheEntryAsItWas) {
+  namespace fs = std::filesystem;
+  const std::string entry = "cfg/autostart/velmar-resume.desktop";
+  const std::string backup = dir / "a rather long folder name for the backup/BACKUP_VM_010201_1040.vms";
+  struct Case {
+    const char* what;
+    std::function<void()> make, undo;
+    std::string reason;
+    bool hasEntry;  // whether an earlier entry can be there
+  };
+  const auto limit = [](rlim_t bytes) {
+    rlimit r{};
+    ::getrlimit(RLIMIT_FSIZE, &r);
+    r.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &r);
+  };
+  rlimit fileSize{};
+  ::getrlimit(RLIMIT_FSIZE, &fileSize);
+  const Case cases[] = {
+      {"a full disk", [] { SetProfileWriteHook([](size_t, size_t) { return false; }); },
+       [] { SetProfileWriteHook(nullptr); }, std::strerror(ENOSPC), true},
+      // The kernel ends the write after 40 bytes, as a quota would.
+      {"a write cut short", [&] { limit(40); }, [&] { limit(fileSize.rlim_cur); }, std::strerror(EFBIG), true},
+      {"the configuration folder is a file",
+       [&] {
+         fs::remove_all(dir / "cfg");
+         dir.Write("cfg", "not a folder\n");
+       },
+       [&] { fs::remove(dir / "cfg"); }, std::strerror(ENOTDIR), false},
+  };
+  const auto oldXfsz = std::signal(SIGXFSZ, SIG_IGN);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteResumeEntry("/srv/lab", "/opt/velmar/velmar", "/srv/lab/BACKUP_VM_010201_1035.vms"));
+    const std::string before = dir.Read(entry);
+    std::string reason;
+    c.make();
+    const bool written = WriteResumeEntry("/srv/lab", "/opt/velmar/velmar", backup, &reason);
+    c.undo();
+    EXPECT_FALSE(written);
+    EXPECT_EQ(reason, c.reason);
+    if (c.hasEntry) {
+      EXPECT_EQ(dir.Read(entry), before) << "the earlier entry, whole";
+      std::vector<std::string> names;
+      for (const auto& e : fs::directory_iterator(dir / "cfg/autostart")) names.push_back(e.path().filename());
+      EXPECT_EQ(names, std::vector<std::string>{"velmar-resume.desktop"}) << "no temporary file is left";
+      EXPECT_EQ(ReadResumeBackupPath(), "/srv/lab/BACKUP_VM_010201_1035.vms");
+    }
+  }
+  std::signal(SIGXFSZ, oldXfsz);
+  EXPECT_TRUE(WriteResumeEntry("/srv/lab", "/opt/velmar/velmar", backup)) << "the next write is whole again";
+  EXPECT_EQ(ReadResumeBackupPath(), backup);
+}
+
 // What the entry's command line says, read as the session reads it: the backup is the last
-// argument of the program folder's form and of the earlier versions' program-and-backup
-// form; any other command line names no backup.
+// argument of the shell's form and of the earlier versions' two forms (the program folder,
+// the program and the backup after env; the program and the backup); any other command
+// line names no backup.
 TEST_F(ResumeEntry, TheBackupIsReadFromEitherFormOfTheCommandLine) {
   struct Case {
     const char* exec;
     std::string backup;
   };
   const Case cases[] = {
+      {R"(env "VELMAR_HOME=/srv/x=y" /bin/sh -c "exec \\"\\$0\\" \\"\\$@\\"" "/opt/x=y/velmar" "/srv/x=y/BACKUP_a.vms")",
+       "/srv/x=y/BACKUP_a.vms"},
+      {R"(env "VELMAR_HOME=/srv/lab" /bin/sh -c "exec \\"\\$0\\"" "/opt/velmar/velmar" "/srv/lab/BACKUP_a.vms")", ""},
+      {R"(env "VELMAR_HOME=/srv/lab" /bin/bash -c "exec \\"\\$0\\" \\"\\$@\\"" "/opt/velmar/velmar" "/srv/lab/BACKUP_a.vms")", ""},
       {R"(env "VELMAR_HOME=/srv/lab" "/opt/velmar/velmar" "/srv/lab/BACKUP_a.vms")", "/srv/lab/BACKUP_a.vms"},
       {R"("/opt/velmar/velmar" "/opt/velmar/BACKUP_a.vms")", "/opt/velmar/BACKUP_a.vms"},
       {"  env  \"VELMAR_HOME=/srv/my lab\"\t\"/opt/velmar/velmar\"   \"/srv/my lab/BACKUP_a.vms\"  ", "/srv/my lab/BACKUP_a.vms"},

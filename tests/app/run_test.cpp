@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -20,8 +22,11 @@
 #include "app/frmMain.h"
 #include "app/frmNotes.h"
 #include "app/modBackup.h"
+#include "app/modResultsName.h"
+#include "platform/com/ProgramFolder.h"
 #include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
+#include "platform/win/Profile.h"
 #include "tests/app/AppFixture.h"
 
 namespace vel {
@@ -684,6 +689,64 @@ TEST_F(ScanControl, AResultsFileOrBackupThatCannotBeWrittenEndsTheScanAsSuch) {
     } else {
       EXPECT_FALSE(std::filesystem::exists(home / backupName));
     }
+  }
+}
+
+// The resume entry cannot be written: the run, whose backup is whole, goes on and says so
+// once, not again in the connection cycle after a fault; at its end an entry there that
+// names no backup (the empty file an earlier write left) goes with the backup.
+TEST_F(ScanControl, AResumeEntryThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
+  namespace fs = std::filesystem;
+  std::string backup;  // each case's run starts in a minute of its own
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"the autostart folder's name is taken by a file",
+       [&] {
+         fs::create_directories(home / "config");
+         home.Write("config/autostart", "a file\n");
+       },
+       std::strerror(ENOTDIR)},
+      {"a full disk, over the empty entry an earlier write left",
+       [&] {
+         // The entry the run writes, once, for its size: the disk is full for that write.
+         ASSERT_TRUE(WriteResumeEntry(home.Path(), ExecutablePath(), backup));
+         const auto size = fs::file_size(ResumeEntryPath());
+         home.Write("config/autostart/velmar-resume.desktop", "");
+         SetProfileWriteHook([size](size_t, size_t total) { return total != size; });
+       },
+       std::strerror(ENOSPC)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::remove_all(home / "config", ec);
+    backup = BackupFilePathFor(home.Path(), AutoResultFileTitle("VM", clock->Now()));
+    auto w = Window(2);
+    int measured = 0;
+    control->setMeasureScript([&](int32_t) {
+      ++measured;
+      if (measured == 3) w->setStopMode(4);  // the pass after the fault is the last
+      return measured != 2;  // a fault: a second connection cycle writes the entry again
+    });
+    c.make();
+    w->Run();
+    SetProfileWriteHook(nullptr);
+    EXPECT_EQ(CallsOf({"Measure", "Online=1"}),
+              (Calls{"Online=1", "Measure 1", "Measure 2", "Online=1", "Measure 1", "Measure 2"}))
+        << "the run went on";
+    EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+    ASSERT_EQ(boxes.size(), 2u) << "said once, not in every cycle";
+    EXPECT_EQ(boxes[1].caption, "Communications Fault");
+    EXPECT_EQ(boxes[0].text, "The resume entry " + ResumeEntryPath() + " cannot be written (" + c.reason +
+                                 ").\r\n\r\nThe run goes on, but if it is interrupted it does not resume at the next "
+                                 "login: open its backup " + backup + " to resume it.");
+    EXPECT_EQ(boxes[0].caption, "Velmar");
+    EXPECT_FALSE(fs::exists(backup)) << "removed at the end of the run";
+    EXPECT_FALSE(fs::exists(ResumeEntryPath())) << "no entry is left that names no backup";
   }
 }
 
