@@ -1,6 +1,7 @@
 #include "process/core/ResultsFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,11 +46,15 @@ void ResultsFile::Open(const std::string& path, bool append) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) throw ResultsFileError(errno);
   mFd = fd;
+  if (!append || path != mPath) mLineOpen = false;
+  mPath = path;
 }
 
 void ResultsFile::WriteLine(std::string_view text) {
   if (mFd < 0) throw ResultsFileError(EBADF);
-  std::string line(text);
+  std::string line;
+  if (mLineOpen) line = "\r\n";
+  line += text;
   line += "\r\n";
   // Lines only ever go to the end of the file. Where the disk fills in the middle of a
   // line, the part already written is taken back, so that the file ends with a whole line
@@ -62,16 +67,29 @@ void ResultsFile::WriteLine(std::string_view text) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int error = n < 0 ? errno : ENOSPC;
-      if (before >= 0 && left < line.size()) {
-        while (::ftruncate(mFd, before) != 0 && errno == EINTR) {
-        }
-        ::lseek(mFd, before, SEEK_SET);
-      }
+      if (left < line.size()) TakeBack(before, line.size() - left);
       throw ResultsFileError(error);
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
+  mLineOpen = false;
+}
+
+void ResultsFile::TakeBack(off_t before, size_t written) {
+  // Only what this write added is cut: a file that has grown otherwise meanwhile (another
+  // writer of a shared file) keeps what the others wrote.
+  struct stat st {};
+  bool cut = false;
+  if (before >= 0 && ::fstat(mFd, &st) == 0 && S_ISREG(st.st_mode) &&
+      st.st_size == before + static_cast<off_t>(written)) {
+    int result;
+    while ((result = ::ftruncate(mFd, before)) != 0 && errno == EINTR) {
+    }
+    cut = result == 0;
+    if (cut) ::lseek(mFd, before, SEEK_SET);
+  }
+  if (!cut) mLineOpen = true;
 }
 
 VelError ResultsFileError(int errnoValue) {

@@ -7,6 +7,8 @@
 //
 // The family supplies its static-setting lines and its column table (ResultsLayout); the
 // heading, result, parameter and notes lines and the order of a save are the same for all.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,12 +41,21 @@ class ResultsFile {
   void Open(const std::string& path, bool append);
   // The line and CR LF at the end of the file; raises the file error. A line that cannot
   // be written whole (the disk full part-way) is cut off again: the file keeps the length
-  // it had before the call.
+  // it had before the call. Where the file cannot be cut back (an append-only file, some
+  // network file systems), or has grown by more than this call wrote, the part written
+  // stays, and the next line written to the same file (also after a Close and an Open to
+  // append) starts with a line end of its own.
   void WriteLine(std::string_view text);
   void Close();
 
  private:
+  // After a write that stopped part-way, with `written` bytes of it after `before`.
+  void TakeBack(off_t before, size_t written);
+
   int mFd = -1;
+  std::string mPath;
+  // The file ends in the part of a line that could not be taken back.
+  bool mLineOpen = false;
 };
 
 // A file error as the runtime numbers it: 61 disk full, 68 device unavailable, 70

@@ -4,10 +4,7 @@
 // names.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -26,6 +23,7 @@
 #include "sim/Server.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/ScopedEnv.h"
+#include "tests/common/FileSizeLimit.h"
 
 namespace vel {
 namespace {
@@ -489,28 +487,7 @@ TEST_F(AutoNamedResults, AResumedRunStartsAMissingOrEmptyResultsFileWithItsHeade
   }
 }
 
-// A file system that fills up: no file of the process grows past `bytes` (the write that
-// would is cut short, the next fails with EFBIG) until the object ends.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &mOld);
-    mOldAction = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = mOld;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &mOld);
-    std::signal(SIGXFSZ, mOldAction);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit mOld{};
-  void (*mOldAction)(int) = nullptr;
-};
+using test::FileSizeLimit;
 
 // The disk fills up after the run's first pass: the second pass's first row is cut off
 // part-way and the plug-in says the disk is full. Once there is room again, the third
