@@ -198,14 +198,14 @@ TEST_F(ScanControl, SnapshotWhoseThirdChannelFailsEndsAsCommunicationFault) {
 TEST_F(ScanControl, AReceiverNotFoundEndsTheSnapshotOrRunAndTheStatusSaysSo) {
   struct Case {
     const char* command;
-    void (frmMain::*start)();
+    void (frmMain::*start)(frmMain::Asker);
     const char* advice;
   } cases[] = {{"snapshot", &frmMain::Snapshot, "connections"}, {"run", &frmMain::Run, "cables"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     auto w = Window(2);
     control->setReachable(false);
-    ((*w).*c.start)();
+    ((*w).*c.start)(frmMain::Asker::Window);
     EXPECT_EQ(control->Calls(), (Calls{"Online=1"}));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, std::string("Kor not found on selected communication channel.\n\nPlease check Option "
