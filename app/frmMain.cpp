@@ -455,6 +455,11 @@ void frmMain::closeEvent(QCloseEvent* event) {
       }
       MoveClose(CloseStep::Answered);
     }
+    // A remote snapshot or run still waiting for its timer is not started any more.
+    if (tmrRemoteControl->isActive()) {
+      tmrRemoteControl->stop();
+      mClientScan = Scan::None;
+    }
     if (mScan == Scan::Snapshot) {
       // The snapshot lies below this frame. It is stopped as "&Immediate" stops it, so that
       // it writes the channels it has measured and takes the receiver off-line; the window
