@@ -369,7 +369,8 @@ TEST_F(ScanControl, ClosingTheWindowDuringASnapshotAsksThenStopsItAndUnloadsAtIt
         w->close();
         hiddenAtOnce = w->isHidden();
         w->close();  // a second close while the first one waits
-        if (c.unloads) remoteRefused = !w->DoRCAction(1);
+        // A client's ScanSnapshot, as the automation class asks for it.
+        if (c.unloads) remoteRefused = !(w->CommandMayStart(frmMain::Asker::Client) && w->DoRCAction(1));
       }
       return true;
     });
@@ -381,10 +382,11 @@ TEST_F(ScanControl, ClosingTheWindowDuringASnapshotAsksThenStopsItAndUnloadsAtIt
     EXPECT_EQ(hiddenAtOnce, c.unloads);
     EXPECT_EQ(remoteRefused, c.unloads);
     EXPECT_FALSE(w->Unloaded()) << "not under the snapshot's own frames";
-    // Between the snapshot's end and the close, a client's FileOpen binds nothing and asks
-    // nothing.
+    // Between the snapshot's end and the close, a client's FileOpen is refused (it would
+    // bind nothing and ask nothing), and so is a command of the window.
     if (c.unloads) {
-      EXPECT_FALSE(w->OpenSetup(SetupFile("other.vms", "Cx", 14, "Velmar", "2.01", 3)));
+      EXPECT_FALSE(w->CommandMayStart(frmMain::Asker::Client));
+      EXPECT_FALSE(w->CommandMayStart(frmMain::Asker::Window));
       EXPECT_EQ(boxes.size(), 1u);
     }
     for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
