@@ -735,6 +735,36 @@ TEST_F(ClientTurnFiles, AResumeAskedForInsideAReadComesAfterIt) {
   setMainWindow(nullptr);
 }
 
+// A client's snapshot waits for its turn while the window reads a setup file, and a signal
+// comes during the read: the snapshot never starts, and the window closes once the read
+// has ended.
+TEST_F(ClientTurnFiles, ASignalDuringAReadDropsTheSnapshotAClientAskedForAndTheWindowCloses) {
+  ScopedVirtualClock clock;
+  const std::string first = SetupFile("first.vms", "Cx", 14);
+  const std::string second = SetupFile("second.vms", "Cx", 14);
+  frmMain w;
+  w.Form_Load(first);
+  setMainWindow(&w);
+  RemoteControl client;
+  ASSERT_EQ(client.ScanSnapshot(), RCAR_SUCCESS);
+  // Not the program's main window any more, so that an unload under a scan shows as a
+  // fault rather than ending the test process.
+  setMainWindow(nullptr);
+  int calls = 0;
+  SetPumpEvents([&] {
+    if (calls++ == 0) w.CloseBySignal();
+    QCoreApplication::processEvents();
+  });
+  EXPECT_TRUE(w.OpenSetup(second));
+  SetPumpEvents(nullptr);
+  ASSERT_GT(calls, 0) << "no window events ran";
+  const auto read = w.Setup();
+  const int resets = Control(w)->ResetCalls();
+  EXPECT_TRUE(PumpUntil([&] { return w.Unloaded(); })) << "the close waits for the snapshot";
+  EXPECT_EQ(dynamic_cast<test::ITestSetupControl*>(read.get())->ResetCalls(), resets) << "the snapshot started";
+  EXPECT_EQ(w.PendingRCActionValue(), 0);
+}
+
 // A client's FileOpen("") in a program the user started is a name no file has: the box
 // says so and "Use Local Settings" goes off, as for a missing file; the setup stays.
 TEST_F(ClientTurnFiles, AnEmptyNameIsUnreadableLikeAMissingFile) {
