@@ -175,6 +175,15 @@ void frmMain::Guarded(const char* where, const std::function<void()>& f) {
 // ---------------------------------------------------------------- start-up and shutdown
 
 void frmMain::Form_Load(const std::string& commandLine) {
+  mLoading = true;
+  LoadWindow(commandLine);
+  mLoading = false;
+}
+
+void frmMain::LoadWindow(const std::string& commandLine) {
+  // A signal handled in the events a step pumps (the binding's, a box's) decides the close:
+  // the load ends at its next step, and nothing more of it runs or opens.
+  const auto ended = [this] { return CloseDecided() || Unloaded(); };
   mFirstActivation = true;
   // The run-state change drives the command states; the event log's change needs nothing.
   mobjRunState.setChangedHandler([this] { mobjRunState_Changed(); });
@@ -182,6 +191,7 @@ void frmMain::Form_Load(const std::string& commandLine) {
   mobjRunState.Reset();
   ReadSettings(SS_ALL);
   SetupEventLog();
+  if (ended()) return;
   if (Options().ClearLogFiles) ClearEventLogFiles();
   ApplyEventLogOptions();
 
@@ -198,24 +208,27 @@ void frmMain::Form_Load(const std::string& commandLine) {
     mQuietBindingErrors = true;
     const bool bound = CreateProcessObjects(true);
     mQuietBindingErrors = false;
-    if (!bound) {
+    if (!bound && !ended()) {
       Options().Model = "Cx";
       Options().Mode = vmATSC;
       ShowModeName();
       CreateProcessObjects(true);
     }
     // Under automation nobody would see the dialog, and every client call would wait
-    // behind it: the program keeps the default standard it has just bound.
+    // behind it: the program keeps the default standard it has just bound. The family is
+    // cleared also when the load ends before the dialog, so that the next start asks.
     if (StartMode() != 1) {
       Options().Model.clear();
-      mnuToolsOptions_Click();
+      if (!ended()) mnuToolsOptions_Click();
     }
   }
+  if (ended()) return;
 
   mnuHelpAbout->setText(Q("About " + clsApp().Title + "..."));
   BuildRecentMenu();
   RebuildGrid();
   ShowStatus("Ready");
+  if (ended()) return;
   HandleCommandLine(commandLine);
 }
 
@@ -388,6 +401,12 @@ bool frmMain::MoveClose(CloseStep step) {
     case CloseStep::Answered:
     case CloseStep::Signal:
       mClose = CloseWait::User;
+      // A client's snapshot or run still waiting for its turn on tmrRemoteControl is not
+      // started any more (a close that waits for a setup file's command would wait for it).
+      if (tmrRemoteControl->isActive()) {
+        tmrRemoteControl->stop();
+        mClientScan = Scan::None;
+      }
       break;
     case CloseStep::Unloaded:
       mClose = CloseWait::Unloaded;
@@ -412,6 +431,12 @@ void frmMain::closeEvent(QCloseEvent* event) {
   // The close is made here, or, while a command of the window's lies below this frame (it
   // let window events run), noted for CloseIfWaiting to make once the command has ended:
   // this frame never waits.
+  if (mLoading && mClose == CloseWait::User) {
+    // A signal's close inside the window's load: the load ends at its next step, and Main
+    // makes the close once the load has returned.
+    event->ignore();
+    return;
+  }
   if (mClose != CloseWait::Unloaded) {
     if (mFileCommands > 0) {
       // A setup file is read or written: its objects are not released under the plug-in's
@@ -830,8 +855,9 @@ bool frmMain::CommandMayStart(Asker who) const {
   // a plug-in's setup dialog is one of them.
   const bool modal = QApplication::activeModalWidget() != nullptr;
   // The scan a client asked for is the scan in progress itself. It runs even when its
-  // client has left meanwhile: the close waits for its results.
-  if (who == Asker::ClientScan) return !modal;
+  // client has left meanwhile (the close that departure asks for waits for its results),
+  // but not once the user's close or a signal's has been decided.
+  if (who == Asker::ClientScan) return !modal && mClose != CloseWait::User;
   // Once the close is decided nobody is left to answer what a command would ask.
   if (CloseDecided()) return false;
   return who == Asker::Window || (!modal && !ScanInProgress());
@@ -844,8 +870,8 @@ void PumpWindowEvents() {
 }
 
 bool frmMain::DoRCAction(int32_t udtRCAction) {
-  // A window that is closing starts nothing more.
-  if (mClientScan != Scan::None || CloseDecided()) return false;
+  // Asked once the client's call may start (CommandMayStart).
+  if (mClientScan != Scan::None) return false;
   mClientScan = udtRCAction == 2 ? Scan::Run : Scan::Snapshot;
   tmrRemoteControl->start();
   return true;
@@ -862,9 +888,9 @@ void frmMain::tmrRemoteControl_Timer() {
     ~Clear() { asked = Scan::None; }
   } clear{mClientScan};
   if (mClientScan == Scan::Snapshot)
-    Guarded("remote snapshot", [this] { Snapshot(); });
+    Guarded("remote snapshot", [this] { Snapshot(Asker::ClientScan); });
   else if (mClientScan == Scan::Run)
-    Guarded("remote run", [this] { Run(); });
+    Guarded("remote run", [this] { Run(Asker::ClientScan); });
   CloseIfWaiting();
 }
 

@@ -38,6 +38,11 @@ class frmMain : public QMainWindow, public ICallBack {
   explicit frmMain(QWidget* parent = nullptr);
   ~frmMain() override;
 
+  // Who asks to start a command: the window (a key, a menu, the tool bar, a drop, the resume
+  // of a run backup on activation), a client's call (FileOpen, ScanSnapshot, ScanRun), or
+  // the client's snapshot or run that tmrRemoteControl holds until its turn.
+  enum class Asker { Window, Client, ClientScan };
+
   // ---- start-up and shutdown ----
   // The load sequence: run state, settings, event log, plug-in objects, menus, grid,
   // then the setup file named on the command line (the whole command line as one text).
@@ -55,7 +60,8 @@ class frmMain : public QMainWindow, public ICallBack {
   void Form_Unload();
   // SIGTERM or SIGINT: the window closes as its close box closes it, but asks nothing (the
   // setup's unsaved changes are not saved, and stderr says so). A dialog or box open is
-  // ended first, and the window closes once the last of them has gone.
+  // ended first, and the window closes once the last of them has gone. Inside the window's
+  // load the close is only decided: the load ends, and Main makes the close.
   void CloseBySignal();
   // "E&xit": closes the window as its close box does.
   void mnuFileExit_Click();
@@ -170,8 +176,9 @@ class frmMain : public QMainWindow, public ICallBack {
   // ---- snapshot and run ----
   // "S&napshot": every channel once. "&Run": passes at the options' period until stopped,
   // reconnecting after communication faults and keeping a backup for a resume.
-  void Snapshot();
-  void Run();
+  // `who` asks for it: the window, or the client whose scan tmrRemoteControl holds.
+  void Snapshot(Asker who = Asker::Window);
+  void Run(Asker who = Asker::Window);
   void MeasurePass(bool SaveResults);
   // A pause during which pending window events run; spans midnight correctly.
   void WaitSeconds(float seconds);
@@ -195,10 +202,6 @@ class frmMain : public QMainWindow, public ICallBack {
   void tmrRemoteControl_Timer();
   // The scan a client asked for (1 snapshot, 2 run) until it has ended, else 0.
   int32_t PendingRCActionValue() const { return static_cast<int32_t>(mClientScan); }
-  // Who asks to start a command: the window (a key, a menu, the tool bar, a drop, the resume
-  // of a run backup on activation), a client's call (FileOpen, ScanSnapshot, ScanRun), or
-  // the client's snapshot or run that tmrRemoteControl holds until its turn.
-  enum class Asker { Window, Client, ClientScan };
   // Whether a command may start now; the one rule of turns between the window and its
   // clients. Nothing starts inside a setup file's read or write, for the user's or for a
   // client's: the command's frames lie below, the objects bound may be a read's
@@ -209,11 +212,9 @@ class frmMain : public QMainWindow, public ICallBack {
   // events run, and a call served meanwhile must not replace the setup or the objects under
   // it, nor start a scan. Once the close has been decided (CloseDecided) neither starts
   // anything. The scan a client asked for waits for a dialog or a file command only: it
-  // runs even when its client has left meanwhile, and the close waits for its results.
+  // runs even when its client has left meanwhile, and the close waits for its results; it
+  // does not start once the user's close or a signal's has been decided.
   bool CommandMayStart(Asker who) const;
-  // Who asks for the snapshot or run about to start: the client whose scan tmrRemoteControl
-  // holds, else the window.
-  Asker ScanAsker() const { return mClientScan != Scan::None ? Asker::ClientScan : Asker::Window; }
 
  Q_SIGNALS:
   // The text of status-bar panel 1 has changed (the automation class passes it on).
@@ -322,6 +323,8 @@ class frmMain : public QMainWindow, public ICallBack {
   // Resumes the run of a setup loaded from its backup. Asked for inside a setup-file
   // command, it comes once the command has ended, on the setup the command has left.
   void ResumeIfBackup();
+  // The steps of Form_Load; the load ends at the step after a close was decided.
+  void LoadWindow(const std::string& commandLine);
   void SetupEventLog();
   void HandleCommandLine(const std::string& commandLine);
   void FillGridLine(int32_t index, int16_t type);
@@ -390,6 +393,9 @@ class frmMain : public QMainWindow, public ICallBack {
   void RunPasses(RunProgress& run);
   bool RunCloseCycle(RunProgress& run);
   void RunFinish(const RunProgress& run);
+  // No other scan executes, nor waits for its turn when the window asks, and the objects
+  // to measure with are bound.
+  bool ScanMayStart(Asker who) const;
   int32_t mStopMode = 0;
   bool mScanOK = false;
   // A kind of scan: the one executing, and the one a client asked for, from its request on
@@ -406,6 +412,8 @@ class frmMain : public QMainWindow, public ICallBack {
 
   ProgramSettings mSettings;
   bool mFirstActivation = false;
+  // Inside Form_Load: a close decided meanwhile is made by Main once the load has returned.
+  bool mLoading = false;
   bool mResumeOffered = false;
   // The window's close, and who waits for it: a close is made only once the command in
   // progress (a scan, a setup file's read or write) has ended, and CloseIfWaiting makes it.
@@ -442,7 +450,8 @@ class frmMain : public QMainWindow, public ICallBack {
   //   any but Unloaded          Unloaded               Unloaded
   //   any other pair                                   unchanged ("busy": Busy())
   //
-  // A step after which CloseDecided() holds ends the modal windows open (mModalEnding).
+  // A step after which CloseDecided() holds ends the modal windows open (mModalEnding). The
+  // steps to User drop a client's scan still waiting on tmrRemoteControl.
   bool MoveClose(CloseStep step);
   CloseWait mClose = CloseWait::Nobody;
   // Ends the dialogs and boxes while the close is decided; once the last has gone, a

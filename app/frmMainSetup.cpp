@@ -92,8 +92,6 @@ bool frmMain::OpenSetup(const std::string& sFileToLoad) {
   if (!HasProcessObjects()) return false;
   // A scan in progress keeps its setup: the request is refused.
   if (mobjRunState.State() != psStopped) return false;
-  // So does a window the user has closed, which is waiting only for its snapshot to end.
-  if (mClose == CloseWait::User) return false;
   // From the save question to the box that the file cannot be read.
   const FileCommand command(*this);
   // No file has a path longer than the system takes: such a path is refused at once, before

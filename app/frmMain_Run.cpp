@@ -307,9 +307,15 @@ void frmMain::EndStatus(const CheckOutcome& outcome, bool run, bool passDone) {
 
 // ---------------------------------------------------------------- snapshot
 
-void frmMain::Snapshot() {
-  if (!CommandMayStart(ScanAsker())) return;
-  if (mScan != Scan::None || !mobjSetup || !mobjMeasure || !mobjDriver) return;
+bool frmMain::ScanMayStart(Asker who) const {
+  // The window's scan does not take the place of the one a client has asked for, which
+  // waits on tmrRemoteControl for its turn: the client could not tell them apart.
+  const bool busy = who == Asker::ClientScan ? mScan != Scan::None : ScanInProgress();
+  return !busy && mobjSetup && mobjMeasure && mobjDriver;
+}
+
+void frmMain::Snapshot(Asker who) {
+  if (!CommandMayStart(who) || !ScanMayStart(who)) return;
   mScan = Scan::Snapshot;
   struct Done {
     frmMain& w;
@@ -339,7 +345,7 @@ void frmMain::Snapshot() {
   RebuildGrid();
 
   // Closed before the link opened: nothing has been measured or written.
-  if (mClose == CloseWait::User) return;
+  if (!CommandMayStart(who)) return;
   ShowStatus("Opening channel");
   mobjRunState.Start();
   mScanOK = true;
@@ -698,9 +704,8 @@ void frmMain::RunFinish(const RunProgress& run) {
            vbInformation, "Communications Fault");
 }
 
-void frmMain::Run() {
-  if (!CommandMayStart(ScanAsker())) return;
-  if (mScan != Scan::None || !mobjSetup || !mobjMeasure || !mobjDriver) return;
+void frmMain::Run(Asker who) {
+  if (!CommandMayStart(who) || !ScanMayStart(who)) return;
   mScan = Scan::Run;
   struct Done {
     frmMain& w;
@@ -714,7 +719,7 @@ void frmMain::Run() {
   if (!RunPrepare(run)) return;
   // Closed before the link opened (the notes before it ended by the close): nothing has
   // been measured or written, and the receiver is not asked.
-  if (mClose == CloseWait::User) return;
+  if (!CommandMayStart(who)) return;
   Step([&] { mobjMeasure->ResetMeasurement(); });
   RebuildGrid();
   ShowStatus("Opening channel");

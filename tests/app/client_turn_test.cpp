@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,12 +38,16 @@
 #include "app/RemoteControl.h"
 #include "app/frmMain.h"
 #include "app/frmOptions.h"
+#include "app/modBackup.h"
+#include "app/modSignals.h"
 #include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/ModalSteps.h"
+#include "tests/app/ResultsLines.h"
+#include "tests/app/ScopedEnv.h"
 
 namespace vel {
 namespace {
@@ -308,6 +313,111 @@ TEST_F(ClientTurn, AScheduledSnapshotWaitsForTheSetupDialogToClose) {
   ASSERT_TRUE(PumpUntil([&] { return window->PendingRCActionValue() == 0; }));
   EXPECT_EQ(window->StatusPanel(1), "Measurement complete");
   EXPECT_GE(rx.Count("SYST:REM"), 1);
+}
+
+// The user's Run (Ctrl+F5) just after a client's snapshot was accepted (the call answered,
+// the window's 10 ms timer not yet fired) does not take the snapshot's place: the client's
+// snapshot measures every channel once and ends by itself, and no run backs itself up.
+TEST_F(ClientTurn, TheUsersRunRightAfterAClientsSnapshotLeavesTheClientItsSnapshot) {
+  test::ScopedEnv autostart("XDG_CONFIG_HOME", home / "config");  // a run's resume entry
+  ASSERT_NO_FATAL_FAILURE(Open("demo.vms"));
+  SetPumpEvents(PumpWindowEvents);
+  bool backedUp = false;
+  QTimer stopper;  // a run would go on until stopped
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    if (ReadResumeBackupPath().empty()) return;
+    backedUp = true;
+    client.ScanStop();
+  });
+  stopper.start(20);
+  ASSERT_EQ(client.ScanSnapshot(), RCAR_SUCCESS);
+  ASSERT_TRUE(window->RunItem()->isEnabled());
+  window->RunItem()->trigger();
+  EXPECT_TRUE(PumpUntil([&] { return window->PendingRCActionValue() == 0 && !window->ScanInProgress(); }));
+  SetPumpEvents(nullptr);
+  EXPECT_FALSE(backedUp) << "a run took the place of the client's snapshot";
+  EXPECT_EQ(window->StatusPanel(1), "Measurement complete");
+  const auto files = test::ResultsFiles(home.Path());
+  ASSERT_EQ(files.size(), 1u);
+  const std::string results = home.Read(files[0]);
+  EXPECT_NE(results.find("\"User Field\",\"\",\"Channel 13 North\""), std::string::npos) << results;
+}
+
+// Counts the modal windows shown.
+struct ModalCounter : QObject {
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+      const auto* w = static_cast<QWidget*>(watched);
+      if (w->isWindow() && w->isModal()) ++count;
+    }
+    return false;
+  }
+  int count = 0;
+};
+
+// A signal while the Options dialog is open: the dialog ends, and the window closes once
+// the code after it has returned, which still lets window events run. Nothing starts in
+// them, whoever asks: a client's FileOpen or ScanSnapshot, a file dropped on the window,
+// or the snapshot a client asked for just before the dialog opened (its notes
+// would open before it measures).
+TEST_F(ClientTurn, NothingStartsOnceASignalHasDecidedTheClose) {
+  CopyDemo("other.vms");
+  const std::string other = home / "other.vms";
+  struct Case {
+    const char* what;
+    bool scheduled;  // a client's snapshot asked for just before the dialog opened
+    // Asked in the events after the dialog; the answer of a client's call.
+    std::function<int(frmMain&, RemoteControl&)> ask;
+  } cases[] = {
+      {"a client's FileOpen", false, [&](frmMain&, RemoteControl& c) { return c.FileOpen(other); }},
+      {"a client's ScanSnapshot", false, [](frmMain&, RemoteControl& c) { return c.ScanSnapshot(); }},
+      {"a file dropped on the window", false,
+       [&](frmMain& w, RemoteControl&) {
+         w.DropFiles({other});
+         return RCAR_FAILURE;
+       }},
+      {"the snapshot a client asked for before", true, [](frmMain&, RemoteControl&) { return RCAR_FAILURE; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(Open("demo.vms"));
+    if (c.scheduled) window->Setup()->setShowNotesBefore(true);
+    CloseSignals closeSignals([w = window.get()] { w->CloseBySignal(); });
+    ModalCounter modals;
+    QCoreApplication::instance()->installEventFilter(&modals);
+    int answer = 99;
+    std::string setupAfter;
+    SetPumpEvents([&] {
+      if (answer == 99 && window->CloseDecided() && !QApplication::activeModalWidget()) {
+        answer = c.ask(*window, client);
+        setupAfter = window->Setup() ? window->Setup()->FullPath() : "";
+        // Long enough for the window's 10 ms timer to fire.
+        QTimer later;
+        int ticks = 0;
+        QObject::connect(&later, &QTimer::timeout, [&] { ++ticks; });
+        later.start(10);
+        while (ticks < 3) PumpWindowEvents();
+      }
+      PumpWindowEvents();
+    });
+    ModalSteps steps({[](QWidget*) { std::raise(SIGTERM); }});
+    if (c.scheduled) {
+      ASSERT_EQ(client.ScanSnapshot(), RCAR_SUCCESS);
+    }
+    window->mnuToolsOptions_Click();
+    EXPECT_TRUE(PumpUntil([&] { return window->Unloaded(); }));
+    SetPumpEvents(nullptr);
+    QCoreApplication::instance()->removeEventFilter(&modals);
+    EXPECT_EQ(steps.Done(), 1u);
+    ASSERT_NE(answer, 99) << "no window events ran after the dialog";
+    EXPECT_EQ(answer, RCAR_FAILURE);
+    EXPECT_EQ(setupAfter, home / "demo.vms");
+    EXPECT_EQ(modals.count, 1) << "a dialog opened after the Options dialog";
+    EXPECT_EQ(rx.Count("SYST:REM"), 0);
+    EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+    setMainWindow(nullptr);
+    window.reset();
+  }
 }
 
 #if VELMAR_QUEUED_KEYS
@@ -623,6 +733,36 @@ TEST_F(ClientTurnFiles, AResumeAskedForInsideAReadComesAfterIt) {
   EXPECT_TRUE(PumpUntil(online)) << "the resume was lost";
   EXPECT_TRUE(PumpUntil([&] { return !w.ScanInProgress(); }));
   setMainWindow(nullptr);
+}
+
+// A client's snapshot waits for its turn while the window reads a setup file, and a signal
+// comes during the read: the snapshot never starts, and the window closes once the read
+// has ended.
+TEST_F(ClientTurnFiles, ASignalDuringAReadDropsTheSnapshotAClientAskedForAndTheWindowCloses) {
+  ScopedVirtualClock clock;
+  const std::string first = SetupFile("first.vms", "Cx", 14);
+  const std::string second = SetupFile("second.vms", "Cx", 14);
+  frmMain w;
+  w.Form_Load(first);
+  setMainWindow(&w);
+  RemoteControl client;
+  ASSERT_EQ(client.ScanSnapshot(), RCAR_SUCCESS);
+  // Not the program's main window any more, so that an unload under a scan shows as a
+  // fault rather than ending the test process.
+  setMainWindow(nullptr);
+  int calls = 0;
+  SetPumpEvents([&] {
+    if (calls++ == 0) w.CloseBySignal();
+    QCoreApplication::processEvents();
+  });
+  EXPECT_TRUE(w.OpenSetup(second));
+  SetPumpEvents(nullptr);
+  ASSERT_GT(calls, 0) << "no window events ran";
+  const auto read = w.Setup();
+  const int resets = Control(w)->ResetCalls();
+  EXPECT_TRUE(PumpUntil([&] { return w.Unloaded(); })) << "the close waits for the snapshot";
+  EXPECT_EQ(dynamic_cast<test::ITestSetupControl*>(read.get())->ResetCalls(), resets) << "the snapshot started";
+  EXPECT_EQ(w.PendingRCActionValue(), 0);
 }
 
 // A client's FileOpen("") in a program the user started is a name no file has: the box

@@ -426,17 +426,31 @@ class SignalClose : public test::AppFixture {
   }
 
   // The program as it starts, with a file on the command line unless at the first start;
-  // SIGTERM once its first modal window is open.
-  [[noreturn]] void StartProgram(bool firstStart) {
-    ScopedModalHandler shown([](QDialog& dialog) { dialog.exec(); });
-    if (firstStart)
+  // SIGTERM once its first modal window is open, or with `whileBinding` as the load begins
+  // to bind family Ax (the signal is handled in the events the binding lets run). Says on
+  // stderr how many of the program's dialogs opened.
+  [[noreturn]] void StartProgram(bool firstStart, bool whileBinding = false) {
+    int opened = 0;
+    ScopedModalHandler shown([&opened](QDialog& dialog) {
+      ++opened;
+      dialog.exec();
+    });
+    if (whileBinding) {
+      RegisterFactory("VelprocAx.clsSupport", [] {
+        RegisterFactory("VelprocAx.clsSupport", {});  // the plug-in's own from now on
+        std::raise(SIGTERM);
+        return CreateObject("VelprocAx.clsSupport");
+      });
+    } else if (firstStart) {
       RaiseWhenOpen<frmOptions>(SIGTERM);
-    else
+    } else {
       RaiseWhenOpen<QMessageBox>(SIGTERM);
+    }
     ::alarm(60);
     std::string program = "velmar", file = home / "no-such-setup.vms";
     char* argv[] = {program.data(), file.data(), nullptr};
     const int code = Main(firstStart ? 1 : 2, argv);
+    std::fprintf(stderr, "dialogs=%d\n", opened);
     std::fflush(nullptr);
     std::_Exit(code);
   }
@@ -497,12 +511,17 @@ TEST_F(SignalClose, WithTheNotesBeforeARunOpenEndsThemAndStartsNothing) {
 // user: the first start's options (OK and Cancel disabled until a standard is chosen), or
 // the box of a file on the command line that cannot be read. The program ends it and
 // ends, its settings written; the first start's dialog ends with nothing chosen, so that
-// the next start asks again.
+// the next start asks again. A signal while the first start binds its family ends the load
+// there: the options dialog does not open, and the next start asks.
 TEST_F(SignalClose, DuringTheStartUpEndsItsDialogOrBoxAndTheProgram) {
   struct Case {
     const char* what;
     bool firstStart;
-  } cases[] = {{"the first start's options", true}, {"a file that cannot be read", false}};
+    bool whileBinding;
+    const char* output;
+  } cases[] = {{"the first start's options", true, false, "dialogs=1"},
+               {"a file that cannot be read", false, false, "dialogs=0"},
+               {"the first start's binding", true, true, "dialogs=0"}};
   const std::string bound = home.Read("Velmar.ini");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -511,7 +530,7 @@ TEST_F(SignalClose, DuringTheStartUpEndsItsDialogOrBoxAndTheProgram) {
     else
       home.Write("Velmar.ini", bound);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EXIT(StartProgram(c.firstStart), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(StartProgram(c.firstStart, c.whileBinding), ::testing::ExitedWithCode(0), c.output);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_LT(seconds, 20.0) << "a start of two seconds";
     const std::string settings = home.Read("Velmar.ini");

@@ -203,14 +203,14 @@ TEST_F(ScanControl, SnapshotWhoseThirdChannelFailsEndsAsCommunicationFault) {
 TEST_F(ScanControl, AReceiverNotFoundEndsTheSnapshotOrRunAndTheStatusSaysSo) {
   struct Case {
     const char* command;
-    void (frmMain::*start)();
+    void (frmMain::*start)(frmMain::Asker);
     const char* advice;
   } cases[] = {{"snapshot", &frmMain::Snapshot, "connections"}, {"run", &frmMain::Run, "cables"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     auto w = Window(2);
     control->setReachable(false);
-    ((*w).*c.start)();
+    ((*w).*c.start)(frmMain::Asker::Window);
     EXPECT_EQ(control->Calls(), (Calls{"Online=1"}));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, std::string("Kor not found on selected communication channel.\n\nPlease check Option "
@@ -374,7 +374,8 @@ TEST_F(ScanControl, ClosingTheWindowDuringASnapshotAsksThenStopsItAndUnloadsAtIt
         w->close();
         hiddenAtOnce = w->isHidden();
         w->close();  // a second close while the first one waits
-        if (c.unloads) remoteRefused = !w->DoRCAction(1);
+        // A client's ScanSnapshot, as the automation class asks for it.
+        if (c.unloads) remoteRefused = !(w->CommandMayStart(frmMain::Asker::Client) && w->DoRCAction(1));
       }
       return true;
     });
@@ -386,10 +387,11 @@ TEST_F(ScanControl, ClosingTheWindowDuringASnapshotAsksThenStopsItAndUnloadsAtIt
     EXPECT_EQ(hiddenAtOnce, c.unloads);
     EXPECT_EQ(remoteRefused, c.unloads);
     EXPECT_FALSE(w->Unloaded()) << "not under the snapshot's own frames";
-    // Between the snapshot's end and the close, a client's FileOpen binds nothing and asks
-    // nothing.
+    // Between the snapshot's end and the close, a client's FileOpen is refused (it would
+    // bind nothing and ask nothing), and so is a command of the window.
     if (c.unloads) {
-      EXPECT_FALSE(w->OpenSetup(SetupFile("other.vms", "Cx", 14, "Velmar", "2.01", 3)));
+      EXPECT_FALSE(w->CommandMayStart(frmMain::Asker::Client));
+      EXPECT_FALSE(w->CommandMayStart(frmMain::Asker::Window));
       EXPECT_EQ(boxes.size(), 1u);
     }
     for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
