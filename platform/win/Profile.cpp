@@ -363,7 +363,10 @@ bool WriteAll(int fd, const std::string& bytes) {
       part += static_cast<size_t>(w);
     }
     done += want;
-    if (gHook && !gHook(done, total)) return false;
+    if (gHook && !gHook(done, total)) {
+      errno = ENOSPC;
+      return false;
+    }
   }
   return true;
 }
@@ -400,7 +403,9 @@ bool AtomicReplace(const std::string& target, const std::string& bytes, const st
   if (::close(fd) != 0) ok = false;
   if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
   if (!ok) {
+    const int error = errno;
     ::unlink(temp.c_str());
+    errno = error;
     return false;
   }
   newId = FileId::Of(st);
@@ -429,9 +434,11 @@ bool OpenForWrite(const std::string& file, std::string& target, std::shared_ptr<
   if (status == LoadStatus::kUnreadable) return false;
   exists = status == LoadStatus::kOk;
   // A read-only file refuses writes, even where the folder would let us replace it.
-  if (exists && ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-                 ::access(target.c_str(), W_OK) != 0))
+  if (exists && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    errno = EACCES;
     return false;
+  }
+  if (exists && ::access(target.c_str(), W_OK) != 0) return false;
   return true;
 }
 

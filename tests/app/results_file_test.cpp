@@ -4,10 +4,7 @@
 // names.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -25,6 +22,7 @@
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/FileSizeLimit.h"
 #include "tests/app/ScopedEnv.h"
 
 namespace vel {
@@ -489,29 +487,6 @@ TEST_F(AutoNamedResults, AResumedRunStartsAMissingOrEmptyResultsFileWithItsHeade
   }
 }
 
-// A file system that fills up: no file of the process grows past `bytes` (the write that
-// would is cut short, the next fails with EFBIG) until the object ends.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &mOld);
-    mOldAction = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = mOld;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &mOld);
-    std::signal(SIGXFSZ, mOldAction);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit mOld{};
-  void (*mOldAction)(int) = nullptr;
-};
-
 // The disk fills up after the run's first pass: the second pass's first row is cut off
 // part-way and the plug-in says the disk is full. Once there is room again, the third
 // pass's rows follow the first pass's, each on its own line, and no part of the cut row
@@ -519,7 +494,7 @@ class FileSizeLimit {
 TEST_F(AutoNamedResults, ARowCutOffByAFullDiskLeavesNothingOfItInTheResultsFile) {
   if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
   rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
-  std::unique_ptr<FileSizeLimit> full;
+  std::unique_ptr<test::FileSizeLimit> full;
   std::string firstPass;
   int waits = 0;
   bool inWait = false;
@@ -530,7 +505,7 @@ TEST_F(AutoNamedResults, ARowCutOffByAFullDiskLeavesNothingOfItInTheResultsFile)
       const std::string name = window->ResultFileTitle();
       if (waits == 1) {
         firstPass = Read(name);
-        full = std::make_unique<FileSizeLimit>(firstPass.size() + 40);
+        full = std::make_unique<test::FileSizeLimit>(firstPass.size() + 40);
         rx.OverrideReply(kLevelQuery, "22.3 (dBmV)");
       } else if (waits == 2) {
         full.reset();
