@@ -18,7 +18,7 @@
 #include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
 #include "tests/app/AppFixture.h"
-#include "tests/app/FileSizeLimit.h"
+#include "tests/common/FileSizeLimit.h"
 
 namespace vel {
 namespace {

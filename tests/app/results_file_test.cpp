@@ -22,7 +22,7 @@
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "tests/app/AppFixture.h"
-#include "tests/app/FileSizeLimit.h"
+#include "tests/common/FileSizeLimit.h"
 #include "tests/app/ScopedEnv.h"
 
 namespace vel {

@@ -13,6 +13,7 @@
 #include "platform/win/Profile.h"
 #include "process/Cx/clsSetup.h"
 #include "process/core/SetupFile.h"
+#include "tests/common/FileSizeLimit.h"
 
 using namespace vel;
 using namespace vel::process::cx;
@@ -128,6 +129,19 @@ TEST(CxSetupFile, FailedSaveLeavesTheOldFileWhole) {
   EXPECT_TRUE(s.Dirty());
   EXPECT_EQ(error(Variant(dir / "no/such/folder.vms")), 76) << "path not found";
   EXPECT_EQ(error(Variant(path + "/under.vms")), 76) << "a file where a folder should be";
+  std::filesystem::create_directory(dir / "folder.vms");
+  EXPECT_EQ(error(Variant(dir / "folder.vms")), 75) << "a folder of that name";
+  {
+    const test::FileSizeLimit full(100);
+    try {
+      s.Save("Velmar", "2.02", Variant(dir / "full.vms"));
+      ADD_FAILURE() << "a full disk raised nothing";
+    } catch (const VelError& e) {
+      EXPECT_EQ(e.Number(), 61);
+      EXPECT_EQ(e.Description(), "Disk full");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "full.vms"));
   EXPECT_EQ(s.FullPath(), path);
 }
 
