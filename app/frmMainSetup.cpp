@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "app/WaitCursor.h"
@@ -12,6 +13,7 @@
 #include "app/frmMain.h"
 #include "app/modModes.h"
 #include "app/modRecent.h"
+#include "platform/error/VelError.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/win/MessageBox.h"
@@ -26,6 +28,46 @@ constexpr const char* kSetupExt = "*.vms";
 bool IsFile(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// What the box says when `file` could not be written: in the words of the results file's
+// boxes for the file error the plug-in raised (`number`, 0 for none), else that the program
+// cannot write it, with the error if there was one.
+std::string NotWrittenText(const std::string& file, int32_t number, const std::string& error) {
+  switch (number) {
+    case 61: return file + kCrLf + kCrLf + "Destination disk drive is full.";
+    case 68:
+    case 76: return file + kCrLf + "Path does not exist." + kCrLf + "Please verify the correct path was given.";
+    case 70: return "The document " + file + " is in use by another application and cannot be accessed.";
+    case 75: return "Access to " + file + " was denied.";
+    default: break;
+  }
+  std::string text = file + kCrLf + kCrLf + clsApp().Title + " cannot write this file.";
+  if (!error.empty())
+    text += std::string(kCrLf) + kCrLf + "Error " + (number ? std::to_string(number) + " " : "") + "- " + error;
+  return text;
+}
+
+// Writes the setup to `path`, or without one to its own file; a write that fails is said
+// in a box naming the file, and the setup stays as it was (changed, with its file).
+bool WriteSetup(ISetup& setup, const std::optional<std::string>& path) {
+  const std::string file = path ? *path : setup.FullPath();
+  std::string text;
+  try {
+    WaitCursor wait;
+    const std::optional<Variant> to = path ? std::optional<Variant>(Variant(*path)) : std::nullopt;
+    if (setup.Save(clsApp().ProductName, VersionText(), to)) return true;
+    text = NotWrittenText(file, 0, "");
+  } catch (const VelError& e) {
+    std::fprintf(stderr, "velmar: Save: %s: error %d (%s): %s\n", file.c_str(), e.Number(), e.Source().c_str(),
+                 e.Description().c_str());
+    text = NotWrittenText(file, e.Number(), e.Description());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "velmar: Save: %s: %s\n", file.c_str(), e.what());
+    text = NotWrittenText(file, 0, e.what());
+  }
+  MsgBox(text, vbExclamation, clsApp().Title);
+  return false;
 }
 
 }  // namespace
@@ -289,11 +331,8 @@ void frmMain::mnuFileSaveSetupAs_Click() {
 bool frmMain::SaveSetup() {
   if (!HasProcessObjects()) return false;
   const FileCommand command(*this);
-  bool saved = false;
-  if (mobjSetup->FileTitle() != "Untitled") {
-    WaitCursor wait;
-    saved = mobjSetup->Save(clsApp().ProductName, VersionText());
-  }
+  // A setup whose file cannot be written goes on to Save As, once the box has said why.
+  const bool saved = mobjSetup->FileTitle() != "Untitled" && WriteSetup(*mobjSetup, std::nullopt);
   return saved ? true : SaveSetupAs();
 }
 
@@ -307,8 +346,7 @@ bool frmMain::SaveSetupAs() {
     cdgFileSaveAs.DefaultExt = kSetupExt;
     cdgFileSaveAs.FileName = mobjSetup->FullPath();
     if (!cdgFileSaveAs.ShowSave(this)) return false;
-    WaitCursor wait;
-    const bool saved = mobjSetup->Save(clsApp().ProductName, VersionText(), Variant(cdgFileSaveAs.FileName));
+    const bool saved = WriteSetup(*mobjSetup, cdgFileSaveAs.FileName);
     cdgFileSaveAs.InitDir = mobjSetup->FilePath();
     if (saved) {
       SetCaption(mobjSetup->FileTitle());

@@ -78,7 +78,9 @@ class ISetup {
   // that refused the file, or sProductName of the last Save.
   virtual Variant ProductName() = 0;
   // Writes the setup file: to sFullPath (a text) when given, else to the setup's own file;
-  // False at once when there is neither, or when writing fails.
+  // False at once when there is neither, or when writing fails. A file that cannot be
+  // written may instead raise the file error that says why, as the runtime numbers it (61
+  // disk full, 70 in use, 75 access denied, 76 path not found, 57 other I/O errors).
   bool Save(const std::string& sProductName, const std::string& sAppVersion,
             const std::optional<Variant>& sFullPath = std::nullopt) {
     return ISetup_Save(sProductName, sAppVersion, sFullPath);

@@ -29,6 +29,11 @@ std::string RuntimeErrorText(int32_t number) {
     case 13: return "Type mismatch";
     case 52: return "Bad file name or number";
     case 53: return "File not found";
+    case 57: return "Device I/O error";
+    case 61: return "Disk full";
+    case 68: return "Device unavailable";
+    case 70: return "Permission denied";
+    case 71: return "Disk not ready";
     case 75: return "Path/File access error";
     case 76: return "Path not found";
     case 91: return "Object variable or With block variable not set";

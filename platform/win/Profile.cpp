@@ -440,9 +440,11 @@ bool OpenForWrite(const std::string& file, std::string& target, std::shared_ptr<
   if (status == LoadStatus::kUnreadable) return false;
   exists = status == LoadStatus::kOk;
   // A read-only file refuses writes, even where the folder would let us replace it.
-  if (exists && ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-                 ::access(target.c_str(), W_OK) != 0))
+  if (exists && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    errno = EACCES;
     return false;
+  }
+  if (exists && ::access(target.c_str(), W_OK) != 0) return false;
   return true;
 }
 

@@ -99,7 +99,8 @@ class ProfileBatch {
   bool Write(const std::string& section, const std::string& key,
              const std::optional<std::string>& value);
   // Applies the queued writes and replaces the file; false, leaving the file as it was, when
-  // it cannot be read or written. The queue is empty afterwards either way.
+  // it cannot be read or written, errno then telling why (EACCES for a read-only file, ENOSPC
+  // where the write hook stopped it). The queue is empty afterwards either way.
   bool Commit();
 
  private:

@@ -161,7 +161,9 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, struct stat* inf
   if (fd < 0) return false;
   struct stat st{};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd);
+    errno = error;
     return false;
   }
   if (info) *info = st;
@@ -171,8 +173,10 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, struct stat* inf
     ssize_t r = ::read(fd, buf, sizeof buf);
     if (r < 0) {
       if (errno == EINTR) continue;
+      const int error = errno;
       ::close(fd);
       bytes.clear();
+      errno = error;
       return false;
     }
     if (r == 0) break;

@@ -36,7 +36,8 @@ size_t Utf8Length(std::string_view text);
 // character in two.
 std::string_view Utf8Prefix(std::string_view text, size_t count);
 
-// Reads a whole file as bytes; false when it cannot be opened or read (or is a folder).
+// Reads a whole file as bytes; false when it cannot be opened or read (or is a folder),
+// errno then telling why (EISDIR for a folder).
 // `info`, when given, receives the file's status as it was opened.
 bool ReadFileBytes(const std::string& path, std::string& bytes, struct stat* info = nullptr);
 

@@ -1,5 +1,7 @@
 #include "process/core/SetupFile.h"
 
+#include <cerrno>
+
 #include "common/clsIniFile.h"
 #include "common/modFormat.h"
 #include "common/modLocaleInfo.h"
@@ -79,7 +81,8 @@ bool EndsWithVms(const std::string& path) {
 // ---- Save ----
 
 bool SetupFile::Save(SetupModel& m, const std::string& sProductName, const std::string& sAppVersion,
-                     const std::optional<std::string>& sFullPath) const {
+                     const std::optional<std::string>& sFullPath, int* writeError) const {
+  if (writeError) *writeError = 0;
   std::string target;
   if (!sFullPath) {
     if (SetupFileTitle(m.FilePathName()) == "Untitled") return false;
@@ -157,7 +160,10 @@ bool SetupFile::Save(SetupModel& m, const std::string& sProductName, const std::
   if (!f.PutInt("Display Grid", rt::CheckedInt16(m.XAxis(XA_DISPLAY)))) return false;
   if (!f.PutInt("Result File", rt::CheckedInt16(m.XAxis(XA_RESULT)))) return false;
 
-  if (!f.Commit()) return false;
+  if (!f.Commit()) {
+    if (writeError) *writeError = errno;
+    return false;
+  }
   m.SetFilePathName(target);
   m.SetDirty(false);
   return true;

@@ -26,9 +26,10 @@ class SetupFile {
   // Writes the setup to `sFullPath`, or without it to the setup's own file (false at once
   // when the setup is untitled). True when the whole file was written; the setup then
   // names that file and is not dirty. The product name and version are the setup's from
-  // here on, also when the write fails.
+  // here on, also when the write fails. `writeError`, when given, receives the errno of a
+  // file write that failed, 0 otherwise (also for a setup that no file could hold).
   bool Save(SetupModel& model, const std::string& sProductName, const std::string& sAppVersion,
-            const std::optional<std::string>& sFullPath) const;
+            const std::optional<std::string>& sFullPath, int* writeError = nullptr) const;
 
   // Reads a setup file into the setup. False, with the setup's settings unchanged, for a
   // missing file, another product's file (the setup then reports that product name and

@@ -28,7 +28,8 @@ class SetupFileStore {
   virtual void DeleteNumEntry(const std::string& key) = 0;
   // Whether the file has a section of that name (without regard to case).
   virtual bool SectExist(const std::string& name) = 0;
-  // Writes the changes to the file; false when it cannot be written (nothing then changed).
+  // Writes the changes to the file; false when it cannot be written (nothing then changed),
+  // errno then telling why.
   virtual bool Commit() = 0;
 };
 

@@ -15,6 +15,8 @@
 #include "interfaces/ISetup.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ProgramFolder.h"
+#include "platform/error/VelError.h"
+#include "process/core/ResultsFile.h"
 #include "process/core/SetupFile.h"
 
 namespace vel::process {
@@ -93,7 +95,12 @@ class SetupObject : public ComObject, public ISetup, public Model {
                    const std::optional<Variant>& sFullPath) override {
     std::optional<std::string> path;
     if (sFullPath) path = sFullPath->ToString();
-    return SetupFile(FileLayout()).Save(*this, sProductName, sAppVersion, path);
+    int writeError = 0;
+    if (SetupFile(FileLayout()).Save(*this, sProductName, sAppVersion, path, &writeError)) return true;
+    // A file that could not be written says why, in the numbers of a results file's errors
+    // (61 disk full, 75 access denied, 76 path not found, ...).
+    if (writeError != 0) throw ResultsFileError(writeError).WithSource("clsSetup.Save");
+    return false;
   }
   bool ISetup_ShowNotesAfter() override { return Model::ShowNotesAfter(); }
   void ISetup_setShowNotesAfter(bool value) override { Model::setShowNotesAfter(value); }

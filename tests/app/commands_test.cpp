@@ -5,12 +5,20 @@
 #include <QAction>
 #include <QMenu>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 
 #include "app/frmMain.h"
+#include "app/modRecent.h"
 #include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
 #include "tests/app/AppFixture.h"
+#include "tests/common/FileSizeLimit.h"
 
 namespace vel {
 namespace {
@@ -207,6 +215,138 @@ TEST_F(Commands, UseRxSettingsButtonShowsPressedExactlyWhenTheSwitchIsOn) {
   EXPECT_FALSE(w->UseLocalSettings());
   EXPECT_FALSE(button->isChecked());
   EXPECT_FALSE(w->UseLocalItem()->isChecked());
+}
+
+// ---- a setup file that cannot be written ----
+
+// The family Cx plug-in saving its demo where the file system refuses the write: the
+// folder gone, a read-only file, a full disk.
+class FailedSave : public test::AppFixture {
+ protected:
+  enum Failure { kFolderMissing, kReadOnly, kDiskFull };
+  static const char* Name(Failure f) {
+    return f == kFolderMissing ? "folder missing" : f == kReadOnly ? "read-only file" : "disk full";
+  }
+
+  // A window on the demo in the folder "setups" (or, untitled, on a new setup), changed.
+  std::unique_ptr<frmMain> Window(bool titled) {
+    WriteSettingsAndDemo("Cx", 14, 5025, "demo.vms");  // no receiver is asked
+    std::filesystem::create_directory(home / "setups");
+    std::filesystem::rename(home / "demo.vms", Demo());
+    auto w = std::make_unique<frmMain>();
+    w->Form_Load(titled ? Demo() : "");
+    ISetup& setup = *w->Setup();
+    const int16_t type = static_cast<int16_t>(setup.LastStatic() + 1);
+    setup.setParameter(MP_DISPLAY, type, !setup.Parameter(MP_DISPLAY, type));
+    EXPECT_TRUE(setup.Dirty());
+    boxes.clear();
+    return w;
+  }
+  std::string Demo() const { return home / "setups/demo.vms"; }
+
+  // Makes the next write of `file` fail; a full disk lasts as long as the object returned.
+  static std::unique_ptr<test::FileSizeLimit> Fail(Failure how, const std::string& file) {
+    namespace fs = std::filesystem;
+    if (how == kFolderMissing) fs::remove_all(fs::path(file).parent_path());
+    if (how == kReadOnly) ::chmod(file.c_str(), 0444);  // refused by its mode, also to root
+    if (how == kDiskFull) return std::make_unique<test::FileSizeLimit>(100);
+    return nullptr;
+  }
+  // The box that names the file and why it was not written.
+  static std::string Said(Failure how, const std::string& file) {
+    if (how == kFolderMissing) return file + "\r\nPath does not exist.\r\nPlease verify the correct path was given.";
+    if (how == kReadOnly) return "Access to " + file + " was denied.";
+    return file + "\r\n\r\nDestination disk drive is full.";
+  }
+  // The file's bytes, "(none)" when there is no such file.
+  static std::string Bytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : "(none)";
+  }
+};
+
+// Save of a titled setup (its own file fails; the Save As that follows is cancelled), Save
+// of an untitled one (the Save As it goes to fails) and Save As (the file chosen fails):
+// each says why in a box, and the setup stays changed, with its file, caption and recent files.
+TEST_F(FailedSave, SaysWhyAndLeavesTheSetupChangedWithItsFileCaptionAndRecentFiles) {
+  if (!test::PluginsBuilt({"Cx"})) GTEST_SKIP() << "the family Cx plug-in is not built";
+  enum Command { kSave, kSaveUntitled, kSaveAs };
+  for (Command command : {kSave, kSaveUntitled, kSaveAs}) {
+    for (Failure how : {kFolderMissing, kReadOnly, kDiskFull}) {
+      SCOPED_TRACE(std::string(command == kSave ? "Save" : command == kSaveUntitled ? "Save, untitled" : "Save As") +
+                   ", " + Name(how));
+      auto w = Window(command != kSaveUntitled);
+      const std::string caption = w->windowTitle().toStdString();
+      const std::string path = w->Setup()->FullPath();
+      const std::vector<std::string> recent = RecentFiles();
+      // The file that fails: the setup's own, or one in a folder of its own, there before.
+      std::string target = Demo();
+      if (command != kSave) {
+        std::filesystem::create_directory(home / "other");
+        target = home / "other/new.vms";
+        home.Write("other/new.vms", "[Application]\r\nName=kept\r\n");
+      }
+      fileAnswers = {command == kSave ? "" : target};
+      fileDialogs.clear();
+      std::string before;
+      {
+        const auto full = Fail(how, target);
+        before = Bytes(target);
+        if (command == kSaveAs) w->mnuFileSaveSetupAs_Click(); else w->mnuFileSaveSetup_Click();
+      }
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, Said(how, target));
+      EXPECT_EQ(boxes[0].buttons, vbExclamation);
+      EXPECT_EQ(boxes[0].caption, "Velmar");
+      EXPECT_EQ(fileDialogs, std::vector<std::string>{"Save As (save)"}) << "Save goes on to Save As";
+      EXPECT_TRUE(w->Setup()->Dirty());
+      EXPECT_EQ(w->Setup()->FullPath(), path);
+      EXPECT_EQ(w->windowTitle().toStdString(), caption);
+      EXPECT_EQ(RecentFiles(), recent);
+      EXPECT_EQ(Bytes(target), before) << "the old file whole";
+      if (how != kFolderMissing) {
+        const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+        EXPECT_EQ(test::TempFolder(folder.string()).Listing(), std::filesystem::path(target).filename().string() + " ")
+            << "no temporary file left";
+      }
+      w.reset();
+      std::filesystem::remove_all(home / "setups");
+      std::filesystem::remove_all(home / "other");
+    }
+  }
+}
+
+// The close's question answered Yes: a Save that fails and a Save As that fails keep the
+// window, its setup changed; the next close saves where the file can be written and closes.
+TEST_F(FailedSave, KeepsTheWindowWhenTheCloseSaveFails) {
+  if (!test::PluginsBuilt({"Cx"})) GTEST_SKIP() << "the family Cx plug-in is not built";
+  auto w = Window(true);
+  Fail(kReadOnly, Demo());
+  const std::string gone = home / "gone/demo.vms";
+  const std::string question =
+      "The settings in the demo file have changed.\r\n\r\nDo you want to save the changes?";
+  answers = {vbYes};
+  fileAnswers = {gone};
+  w->close();
+  EXPECT_FALSE(w->Unloaded()) << "the close does not go ahead as if saved";
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].text, question);
+  EXPECT_EQ(boxes[1].text, Said(kReadOnly, Demo()));
+  EXPECT_EQ(boxes[2].text, Said(kFolderMissing, gone));
+  EXPECT_TRUE(w->Setup()->Dirty());
+  EXPECT_EQ(w->windowTitle().toStdString(), "demo - Velmar");
+
+  boxes.clear();
+  answers = {vbYes};
+  const std::string saved = home / "saved.vms";
+  fileAnswers = {saved};
+  w->close();
+  ASSERT_EQ(boxes.size(), 2u) << "asked again, and told again";
+  EXPECT_EQ(boxes[0].text, question);
+  EXPECT_EQ(boxes[1].text, Said(kReadOnly, Demo()));
+  EXPECT_TRUE(w->Unloaded());
+  EXPECT_TRUE(std::filesystem::is_regular_file(saved));
+  EXPECT_EQ(RecentFiles().front(), saved);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
-// A file system that fills up: no file of the process grows past `bytes` (the
-// write that would is cut short, the next fails with EFBIG) until the object
-// ends.
+// A file system that fills up: no file of the process grows past `bytes` (the write that
+// would is cut short, the next fails with EFBIG) until the object ends.
 #include <sys/resource.h>
 
 #include <csignal>
@@ -21,8 +20,8 @@ class FileSizeLimit {
     ::setrlimit(RLIMIT_FSIZE, &mOld);
     std::signal(SIGXFSZ, mOldAction);
   }
-  FileSizeLimit(const FileSizeLimit &) = delete;
-  FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
  private:
   rlimit mOld{};

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -322,7 +323,9 @@ TEST_F(ProfileFault, AWriteThatFailsHalfWayLeavesTheOldFile) {
     ++calls;
     return written < total / 2;  // the disk fills up half-way
   });
+  errno = 0;
   EXPECT_FALSE(WritePrivateProfileString("Frequency List", "Count", "3", mDir / "setup.vms"));
+  EXPECT_EQ(errno, ENOSPC) << "the reason a full disk gives";
   EXPECT_GE(calls, 1u);
   EXPECT_EQ(mDir.Read("setup.vms"), mOld);
   EXPECT_EQ(mDir.Listing(), "setup.vms ");  // the temporary file is gone

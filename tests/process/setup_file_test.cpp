@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "SetupTestSupport.h"
 #include "common/clsIniFile.h"
@@ -12,6 +13,7 @@
 #include "platform/win/Profile.h"
 #include "process/Cx/clsSetup.h"
 #include "process/core/SetupFile.h"
+#include "tests/common/FileSizeLimit.h"
 
 using namespace vel;
 using namespace vel::process::cx;
@@ -111,12 +113,35 @@ TEST(CxSetupFile, FailedSaveLeavesTheOldFileWhole) {
   EXPECT_EQ(s.FullPath(), path);
   EXPECT_EQ(s.AppVersion().ToString(), "2.01");
 
+  // A file the system refuses raises the file error that says why.
+  const auto error = [&s](const std::optional<Variant>& to) {
+    try {
+      s.Save("Velmar", "2.02", to);
+    } catch (const VelError& e) {
+      return e.Number();
+    }
+    return 0;
+  };
   s.setUserField(1, "one line");
   std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-  EXPECT_FALSE(s.Save("Velmar", "2.02"));
+  EXPECT_EQ(error(std::nullopt), 75) << "access denied";
   EXPECT_EQ(ReadBytes(path), saved);
   EXPECT_TRUE(s.Dirty());
-  EXPECT_FALSE(s.Save("Velmar", "2.02", Variant(dir / "no/such/folder.vms")));
+  EXPECT_EQ(error(Variant(dir / "no/such/folder.vms")), 76) << "path not found";
+  EXPECT_EQ(error(Variant(path + "/under.vms")), 76) << "a file where a folder should be";
+  std::filesystem::create_directory(dir / "folder.vms");
+  EXPECT_EQ(error(Variant(dir / "folder.vms")), 75) << "a folder of that name";
+  {
+    const test::FileSizeLimit full(100);
+    try {
+      s.Save("Velmar", "2.02", Variant(dir / "full.vms"));
+      ADD_FAILURE() << "a full disk raised nothing";
+    } catch (const VelError& e) {
+      EXPECT_EQ(e.Number(), 61);
+      EXPECT_EQ(e.Description(), "Disk full");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "full.vms"));
   EXPECT_EQ(s.FullPath(), path);
 }
 
