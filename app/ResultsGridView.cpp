@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace vel {
 
@@ -111,8 +112,10 @@ void ResultsGridView::SetFixed(int rows, int columns) {
   // Given again, a default would bring every section of the band back to it.
   for (QTableView* band : mBands)
     for (auto [own, grids] : {std::pair{band->horizontalHeader(), horizontalHeader()},
-                              std::pair{band->verticalHeader(), verticalHeader()}})
-      if (own->defaultSectionSize() != grids->defaultSectionSize()) own->setDefaultSectionSize(grids->defaultSectionSize());
+                              std::pair{band->verticalHeader(), verticalHeader()}}) {
+      const int size = grids->defaultSectionSize();
+      if (own->defaultSectionSize() != size) own->setDefaultSectionSize(size);
+    }
   for (int r = 0; r < rowsBefore; ++r) {
     setRowHidden(r, r < rows);
     left->setRowHidden(r, r < rows);

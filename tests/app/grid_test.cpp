@@ -280,7 +280,8 @@ TEST_F(Grid, ARebuildSetsEveryWidthAtOnceAndTellsTheViewsOnce) {
     EXPECT_GT(*std::max_element(rebuilt.begin(), rebuilt.end()), start) << "no column grew";
     for (int c = 0; c < m.columnCount(); ++c) g->SetColWidth(c, start);
     for (int i = 0; i <= kChannels; ++i) across ? w->FillGridColumn(i, -1) : w->FillGridRow(i, -1);
-    for (int c = 0; c < m.columnCount(); ++c) EXPECT_EQ(g->ColWidth(c), rebuilt[static_cast<size_t>(c)]) << "column " << c;
+    for (int c = 0; c < m.columnCount(); ++c)
+      EXPECT_EQ(g->ColWidth(c), rebuilt[static_cast<size_t>(c)]) << "column " << c << ", filled line by line";
   }
 }
 
