@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPalette>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vel {
@@ -118,9 +119,32 @@ void ResultsGridModel::RefreshLine(int32_t index, int16_t type) {
     if (first < 0) return;
   }
   if (mAcross)
-    emit dataChanged(this->index(first, index), this->index(last, index), {Qt::DisplayRole});
+    Refresh(first, index, last, index);
   else
-    emit dataChanged(this->index(index, first), this->index(index, last), {Qt::DisplayRole});
+    Refresh(index, first, index, last);
+}
+
+void ResultsGridModel::Refresh(int top, int left, int bottom, int right) {
+  if (mBatches == 0) {
+    emit dataChanged(this->index(top, left), this->index(bottom, right), {Qt::DisplayRole});
+    return;
+  }
+  Range& noted = mNoted;
+  if (noted.top < 0) {
+    noted = {top, left, bottom, right};
+    return;
+  }
+  noted = {std::min(noted.top, top), std::min(noted.left, left), std::max(noted.bottom, bottom),
+           std::max(noted.right, right)};
+}
+
+ResultsGridModel::RefreshBatch::~RefreshBatch() {
+  if (--mModel.mBatches > 0 || mModel.mNoted.top < 0) return;
+  const Range noted = mModel.mNoted;
+  mModel.mNoted = {};
+  // A rebuild meanwhile has told the view of every cell already.
+  if (noted.bottom >= mModel.rowCount() || noted.right >= mModel.columnCount()) return;
+  mModel.Refresh(noted.top, noted.left, noted.bottom, noted.right);
 }
 
 }  // namespace vel

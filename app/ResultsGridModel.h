@@ -25,6 +25,19 @@ class ResultsGridModel : public QAbstractTableModel {
   // Tells the view that one channel line (0 the captions) changed: completely (type -1) or
   // the cell of one type.
   void RefreshLine(int32_t index, int16_t type);
+  // While a batch is open, RefreshLine only notes its cells, and the end of the last batch
+  // open tells the view once of the range that holds them all: line by line, each signal
+  // would make the view work out again where its line lies.
+  class RefreshBatch {
+   public:
+    explicit RefreshBatch(ResultsGridModel& model) : mModel(model) { ++mModel.mBatches; }
+    ~RefreshBatch();
+    RefreshBatch(const RefreshBatch&) = delete;
+    RefreshBatch& operator=(const RefreshBatch&) = delete;
+
+   private:
+    ResultsGridModel& mModel;
+  };
 
   bool FrequencyAcross() const { return mAcross; }
   // The displayed types, parameter line 0 first.
@@ -48,6 +61,7 @@ class ResultsGridModel : public QAbstractTableModel {
 
  private:
   std::string LineText(int32_t channel, int parameterLine) const;
+  void Refresh(int top, int left, int bottom, int right);
 
   std::shared_ptr<ISetup> mSetup;
   std::shared_ptr<IMeasure> mMeasure;
@@ -58,6 +72,11 @@ class ResultsGridModel : public QAbstractTableModel {
   int16_t mLastStatic = 0;
   int16_t mLast = 0;
   bool mAcross = true;
+  int mBatches = 0;
+  // The cells the open batches were told of (top -1: none yet).
+  struct Range {
+    int top = -1, left = 0, bottom = 0, right = 0;
+  } mNoted;
 };
 
 }  // namespace vel

@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace vel {
 
@@ -108,10 +109,13 @@ void ResultsGridView::SetFixed(int rows, int columns) {
   mFixedColumns = columns;
   QTableView* top = mBands[FixedRowsBand];
   QTableView* left = mBands[FixedColumnsBand];
-  for (QTableView* band : mBands) {
-    band->horizontalHeader()->setDefaultSectionSize(horizontalHeader()->defaultSectionSize());
-    band->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
-  }
+  // Given again, a default would bring every section of the band back to it.
+  for (QTableView* band : mBands)
+    for (auto [own, grids] : {std::pair{band->horizontalHeader(), horizontalHeader()},
+                              std::pair{band->verticalHeader(), verticalHeader()}}) {
+      const int size = grids->defaultSectionSize();
+      if (own->defaultSectionSize() != size) own->setDefaultSectionSize(size);
+    }
   for (int r = 0; r < rowsBefore; ++r) {
     setRowHidden(r, r < rows);
     left->setRowHidden(r, r < rows);
@@ -124,13 +128,59 @@ void ResultsGridView::SetFixed(int rows, int columns) {
 }
 
 int ResultsGridView::ColWidth(int column) const {
+  if (mBatches > 0 && column >= 0 && column < static_cast<int>(mWidths.size()))
+    return mWidths[static_cast<size_t>(column)];
+  return PartsColWidth(column);
+}
+
+int ResultsGridView::PartsColWidth(int column) const {
   return column < mFixedColumns ? mBands[FixedColumnsBand]->columnWidth(column) : columnWidth(column);
 }
 
 void ResultsGridView::SetColWidth(int column, int width) {
+  if (mBatches > 0 && column >= 0 && column < static_cast<int>(mWidths.size())) {
+    mWidths[static_cast<size_t>(column)] = width;
+    return;
+  }
   setColumnWidth(column, width);
   for (QTableView* band : mBands) band->setColumnWidth(column, width);
   if (column < mFixedColumns) UpdateBandRoom();
+}
+
+ResultsGridView::WidthBatch::WidthBatch(ResultsGridView& grid) : mGrid(grid) {
+  if (mGrid.mBatches++ > 0) return;
+  const int columns = mGrid.model() ? mGrid.model()->columnCount() : 0;
+  mGrid.mWidths.resize(static_cast<size_t>(columns));
+  for (int c = 0; c < columns; ++c) mGrid.mWidths[static_cast<size_t>(c)] = mGrid.PartsColWidth(c);
+}
+
+ResultsGridView::WidthBatch::~WidthBatch() {
+  if (--mGrid.mBatches > 0) return;
+  const std::vector<int> widths = std::move(mGrid.mWidths);
+  mGrid.mWidths.clear();
+  mGrid.ApplyWidths(widths);
+}
+
+void ResultsGridView::ApplyWidths(const std::vector<int>& widths) {
+  // A header that does not repaint only keeps each width it is given; where the columns
+  // start it works out once, when that is next asked.
+  std::vector<QHeaderView*> held;
+  for (QHeaderView* header : {horizontalHeader(), mBands[FixedRowsBand]->horizontalHeader(),
+                              mBands[FixedColumnsBand]->horizontalHeader(), mBands[Corner]->horizontalHeader()})
+    if (header->updatesEnabled()) {
+      header->setUpdatesEnabled(false);
+      held.push_back(header);
+    }
+  bool fixedChanged = false;
+  const int columns = std::min(static_cast<int>(widths.size()), model() ? model()->columnCount() : 0);
+  for (int c = 0; c < columns; ++c) {
+    const int width = widths[static_cast<size_t>(c)];
+    if (c < mFixedColumns && width != PartsColWidth(c)) fixedChanged = true;
+    setColumnWidth(c, width);
+    for (QTableView* band : mBands) band->setColumnWidth(c, width);
+  }
+  for (QHeaderView* header : held) header->setUpdatesEnabled(true);
+  if (fixedChanged) UpdateBandRoom();
 }
 
 int ResultsGridView::RowHeight(int row) const {

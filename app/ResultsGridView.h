@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include <array>
+#include <vector>
 
 namespace vel {
 
@@ -27,6 +28,20 @@ class ResultsGridView : public QTableView {
   // A column's width (pixels) wherever it is shown; setting it sets it in every part.
   int ColWidth(int column) const;
   void SetColWidth(int column, int width);
+  // While a batch is open, ColWidth and SetColWidth work on widths the batch keeps, and the
+  // end of the last batch open hands them to every part at once. One at a time, each width
+  // that changes makes a header work out where every column before it starts, which a fill
+  // of a long channel list pays once per column.
+  class WidthBatch {
+   public:
+    explicit WidthBatch(ResultsGridView& grid);
+    ~WidthBatch();
+    WidthBatch(const WidthBatch&) = delete;
+    WidthBatch& operator=(const WidthBatch&) = delete;
+
+   private:
+    ResultsGridView& mGrid;
+  };
   int RowHeight(int row) const;
 
   // The first scrollable column and row in view (-1 when there is none).
@@ -46,12 +61,16 @@ class ResultsGridView : public QTableView {
   void UpdateBandRoom();
   void PlaceBands();
   void FollowCells(QTableView* band);
+  int PartsColWidth(int column) const;
+  void ApplyWidths(const std::vector<int>& widths);
 
   std::array<QTableView*, 3> mBands{};
   class BandRoom* mTopRoom = nullptr;
   class BandRoom* mLeftRoom = nullptr;
   int mFixedRows = 0;
   int mFixedColumns = 0;
+  int mBatches = 0;            // the width batches open
+  std::vector<int> mWidths;    // the widths they keep, by column
 };
 
 }  // namespace vel

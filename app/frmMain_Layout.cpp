@@ -205,15 +205,23 @@ void frmMain::RebuildGrid() {
   mGridModel->Rebuild(mobjSetup, mobjMeasure, across);
   grdMeasurement->SetFixed(mGridModel->FixedRows(), mGridModel->FixedColumns());
   grdMeasurement->setVisible(!mGridModel->DisplayedTypes().empty());
-  // Columns start 1000 twips wide (100 with channels as rows) and only grow with their texts.
-  const int start = TwipsToPixels(across ? 1000 : 100, TwipsPerPixelX());
-  for (int c = 0; c < mGridModel->columnCount(); ++c) grdMeasurement->SetColWidth(c, start);
-  FillGrid();
+  {
+    // The start widths and the fill's reach the grid together.
+    ResultsGridView::WidthBatch widths(*grdMeasurement);
+    // Columns start 1000 twips wide (100 with channels as rows) and only grow with their texts.
+    const int start = TwipsToPixels(across ? 1000 : 100, TwipsPerPixelX());
+    for (int c = 0; c < mGridModel->columnCount(); ++c) grdMeasurement->SetColWidth(c, start);
+    FillGrid();
+  }
   PumpEvents();
   SetGridHighlight(false);
 }
 
 void frmMain::FillGrid() {
+  // The view hears once of all the lines, and their widths reach the grid together: one at
+  // a time, each would cost as much as there are columns before it.
+  ResultsGridModel::RefreshBatch refresh(*mGridModel);
+  ResultsGridView::WidthBatch widths(*grdMeasurement);
   for (int32_t i = 0; i < mGridModel->ChannelLines(); ++i) FillGridLine(i, -1);
 }
 

@@ -2,11 +2,15 @@
 // the highlight after fills, Transpose Axes and the View menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include <QAction>
+#include <QFont>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -228,6 +232,57 @@ TEST_F(Grid, ColumnsStartAtTheirWidthAndOnlyGrowWithTheirTexts) {
   w->Grid()->SetColWidth(2, 500);
   w->UpdateGrid(2, -1);
   EXPECT_EQ(w->Grid()->ColWidth(2), 500) << "a narrower text never narrows a column";
+}
+
+// A rebuild hands the grid's headers every width while they do not repaint (a width that
+// reaches a header that repaints makes it work out where every column before it starts,
+// which a fill of a long channel list pays once per column) and tells the views of its
+// cells once, in both layouts; the widths are those that a fill line by line gives, in
+// every part of the grid. A large font makes the texts wider than the columns start.
+TEST_F(Grid, ARebuildSetsEveryWidthAtOnceAndTellsTheViewsOnce) {
+  constexpr int kChannels = 300;
+  for (const bool across : {true, false}) {
+    SCOPED_TRACE(across ? "channels as columns" : "channels as rows");
+    auto w = Window(kChannels);
+    if (w->GridModel()->FrequencyAcross() != across) w->mnuViewTransposeAxes_Click();
+    ResultsGridView* g = w->Grid();
+    g->setFont(QFont(QStringLiteral("Courier New"), 40));
+    w->show();
+    w->RebuildGrid();
+    QCoreApplication::processEvents();
+    const ResultsGridModel& m = *w->GridModel();
+    std::vector<QTableView*> parts{g};
+    for (auto part : {ResultsGridView::FixedRowsBand, ResultsGridView::FixedColumnsBand, ResultsGridView::Corner})
+      parts.push_back(g->FixedPart(part));
+    int refreshes = 0, repaintingResizes = 0;
+    std::vector<QMetaObject::Connection> counted{
+        QObject::connect(&m, &QAbstractItemModel::dataChanged, [&] { ++refreshes; })};
+    for (QTableView* part : parts) {
+      QHeaderView* header = part->horizontalHeader();
+      counted.push_back(QObject::connect(header, &QHeaderView::sectionResized, [&, header] {
+        if (header->updatesEnabled()) ++repaintingResizes;
+      }));
+    }
+    w->RebuildGrid();
+    for (const auto& c : counted) QObject::disconnect(c);
+    EXPECT_EQ(refreshes, 1);
+    // Hiding the fixed columns in the scrolling view and in the band above it resizes them there.
+    EXPECT_LE(repaintingResizes, 2 * m.FixedColumns());
+    std::vector<int> rebuilt;
+    for (int c = 0; c < m.columnCount(); ++c) {
+      rebuilt.push_back(g->ColWidth(c));
+      for (QTableView* part : parts)
+        if (!part->isColumnHidden(c)) {
+          EXPECT_EQ(part->columnWidth(c), rebuilt.back()) << "column " << c;
+        }
+    }
+    const int start = static_cast<int>((across ? 1000 : 100) / frmMain::TwipsPerPixelX() + 0.5);
+    EXPECT_GT(*std::max_element(rebuilt.begin(), rebuilt.end()), start) << "no column grew";
+    for (int c = 0; c < m.columnCount(); ++c) g->SetColWidth(c, start);
+    for (int i = 0; i <= kChannels; ++i) across ? w->FillGridColumn(i, -1) : w->FillGridRow(i, -1);
+    for (int c = 0; c < m.columnCount(); ++c)
+      EXPECT_EQ(g->ColWidth(c), rebuilt[static_cast<size_t>(c)]) << "column " << c << ", filled line by line";
+  }
 }
 
 // The demo's captions and cells, in the fixed-width font the grid draws them in, with the
