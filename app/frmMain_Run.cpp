@@ -472,7 +472,11 @@ bool frmMain::BackupStep(RunBackup& backup) {
     std::error_code ec;
     if (!backup.Written)
       backup.ExistedBefore = std::filesystem::exists(std::filesystem::symlink_status(backup.Path, ec));
+    // A full disk (or a file-size limit) leaves nothing on the file or its folder to tell
+    // it by afterwards: the write's own error says so.
+    errno = 0;
     ok = mobjSetup->Backup(clsApp().ProductName, VersionText(), Variant(backup.Path));
+    if (!ok && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) reason = "Disk full";
   } catch (const VelError& e) {
     reason = e.Description();
   } catch (const std::exception& e) {
@@ -695,6 +699,7 @@ void frmMain::Run() {
     frmMain& w;
     ~Done() {
       w.mScan = Scan::None;
+      w.mRunEnding = false;
       w.CloseIfWaiting();
     }
   } done{*this};
@@ -715,8 +720,12 @@ void frmMain::Run() {
     if (!RunOpenLink(run)) return;
     RunPrepareCycle(run);
     RunPasses(run);
+    // Only a communication fault after a pass, with no stop asked for, leads to a further
+    // cycle (RunCloseCycle); anything else ends the run.
+    mRunEnding = mobjRunState.StopRequested() || mScanOK || !run.PassDone;
     if (!RunCloseCycle(run)) break;
   }
+  mRunEnding = true;
   RunFinish(run);
 }
 
