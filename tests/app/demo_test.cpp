@@ -80,6 +80,13 @@ std::string ReceiverUnit(std::string unit) {
   return unit;
 }
 
+// How many times `what` is in `text`.
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 class Demo : public test::AppFixture, public ::testing::WithParamInterface<DemoRow> {};
 
 INSTANTIATE_TEST_SUITE_P(Families, Demo, ::testing::ValuesIn(kDemos), PrintName);
@@ -381,12 +388,8 @@ TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
   }
   if (close.results == CloseRow::kFirstPass) {
     const std::string results = home.Read(files[0]);
-    size_t rows = 0;
-    for (size_t at = results.find("\r\n\"Channel "); at != std::string::npos;
-         at = results.find("\r\n\"Channel ", at + 1))
-      ++rows;
     // The first pass, appended before the close, and the channel a dropped link cut short.
-    EXPECT_EQ(rows, static_cast<size_t>(row.channels + (close.dropAt ? 1 : 0)));
+    EXPECT_EQ(Occurrences(results, "\r\n\"Channel "), static_cast<size_t>(row.channels + (close.dropAt ? 1 : 0)));
     const std::string backup = home / ("BACKUP_" + std::filesystem::path(files[0]).stem().string() + ".vms");
     EXPECT_TRUE(std::filesystem::exists(backup));
     EXPECT_EQ(ReadResumeBackupPath(), backup);
@@ -394,17 +397,21 @@ TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
   }
 }
 
-// Raises `signal` once a modal window of class Window is open.
+// Raises `signal` once a modal window of class Window is open, after `first` has been
+// done in it (what its user has typed, say).
 template <class Window>
-void RaiseWhenOpen(int signal) {
+void RaiseWhenOpen(int signal, std::function<void(Window&)> first = {}) {
   auto* poll = new QTimer(QCoreApplication::instance());
-  QObject::connect(poll, &QTimer::timeout, [poll, signal] {
-    if (!qobject_cast<Window*>(QApplication::activeModalWidget())) return;
+  QObject::connect(poll, &QTimer::timeout, [poll, signal, first] {
+    auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+    if (!window) return;
     poll->stop();
+    if (first) first(*window);
     std::raise(signal);
   });
   poll->start(10);
 }
+
 
 // A signal while nothing is measured: the program ends as a close does, but asks nothing
 // about the setup's unsaved changes (stderr says they are not saved). A second signal,
@@ -531,16 +538,10 @@ TEST_F(SignalClose, DuringTheEndingOfAStoppedRunFinishesTheRun) {
                       stopped = true;
                       w.ScanStopItem(0)->trigger();
                     });
-                    auto* poll = new QTimer(QCoreApplication::instance());
-                    QObject::connect(poll, &QTimer::timeout, [poll] {
-                      auto* notes = qobject_cast<frmNotes*>(QApplication::activeModalWidget());
-                      if (!notes) return;
-                      poll->stop();
-                      notes->txtNotes->moveCursor(QTextCursor::End);
-                      notes->txtNotes->insertPlainText(", mast 2");
-                      std::raise(SIGTERM);
+                    RaiseWhenOpen<frmNotes>(SIGTERM, [](frmNotes& notes) {
+                      notes.txtNotes->moveCursor(QTextCursor::End);
+                      notes.txtNotes->insertPlainText(", mast 2");
                     });
-                    poll->start(10);
                     w.RunItem()->trigger();
                   },
                   true),
@@ -549,13 +550,8 @@ TEST_F(SignalClose, DuringTheEndingOfAStoppedRunFinishesTheRun) {
   const auto files = test::ResultsFiles(home.Path());
   ASSERT_EQ(files.size(), 1u);
   const std::string results = home.Read(files[0]);
-  size_t rows = 0, notes = 0;
-  for (size_t at = results.find("\r\n\"Channel "); at != std::string::npos; at = results.find("\r\n\"Channel ", at + 1))
-    ++rows;
-  for (size_t at = results.find("Site A, mast 2"); at != std::string::npos; at = results.find("Site A, mast 2", at + 1))
-    ++notes;
-  EXPECT_EQ(rows, 4u) << "the first pass\n" << results;
-  EXPECT_EQ(notes, 1u) << "the notes as they stand, once\n" << results;
+  EXPECT_EQ(Occurrences(results, "\r\n\"Channel "), 4u) << "the first pass\n" << results;
+  EXPECT_EQ(Occurrences(results, "Site A, mast 2"), 1u) << "the notes as they stand, once\n" << results;
   EXPECT_GT(results.rfind("Site A, mast 2"), results.rfind("\r\n\"Channel ")) << "after the passes";
   EXPECT_GE(rx.Count("SYST:LOC"), 1);
   EXPECT_EQ(rx.Query("SIM:REMOTE?"), "0") << "the receiver put back to local";
