@@ -518,45 +518,65 @@ TEST_F(SignalClose, WithTheNotesBeforeARunOpenEndsThemAndStartsNothing) {
   EXPECT_EQ(ReadResumeBackupPath(), "");
 }
 
-// A signal once a stopped run's passes are over finishes the run as its end does without
-// a close: the notes after it as they stand (typed into, then ended by the signal) go into
-// the results file once, the receiver is put back to local, and the backup and the resume
-// entry go, so that no login starts the stopped run again.
-TEST_F(SignalClose, DuringTheEndingOfAStoppedRunFinishesTheRun) {
+// A signal once a run's stop has been asked for finishes the run as its end does without a
+// close: the notes after it as they stand go into the results file once, the receiver is
+// put back to local, and the backup and the resume entry go, so that no login starts the
+// stopped run again. So whether the signal comes in the notes (typed into first) or while
+// the channel the stop cuts short still measures.
+TEST_F(SignalClose, OnceARunsStopIsAskedForFinishesTheRun) {
+  namespace fs = std::filesystem;
   test::ScopedEnv autostart("XDG_CONFIG_HOME", home / "config");  // the run's resume entry
-  EXPECT_EXIT(RunProgram(
-                  [](frmMain& w) {
-                    w.Setup()->setShowNotesAfter(true);
-                    w.Setup()->setNotes("Site A");
-                    w.Options().LoopPeriod = 1;
-                    w.Options().LoopUnit = "h";
-                    // F8 (Stop > Immediate) in the period wait after the first pass.
-                    SetPumpEvents([&w] {
-                      QCoreApplication::processEvents();
-                      static bool stopped = false;
-                      if (stopped || w.StatusPanel(1).rfind("Next measurement in ", 0) != 0) return;
-                      stopped = true;
-                      w.ScanStopItem(0)->trigger();
-                    });
-                    RaiseWhenOpen<frmNotes>(SIGTERM, [](frmNotes& notes) {
-                      notes.txtNotes->moveCursor(QTextCursor::End);
-                      notes.txtNotes->insertPlainText(", mast 2");
-                    });
-                    w.RunItem()->trigger();
-                  },
-                  true),
-              ::testing::ExitedWithCode(0), "unloaded=1 boxes=0");
-  EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written";
-  const auto files = test::ResultsFiles(home.Path());
-  ASSERT_EQ(files.size(), 1u);
-  const std::string results = home.Read(files[0]);
-  EXPECT_EQ(Occurrences(results, "\r\n\"Channel "), 4u) << "the first pass\n" << results;
-  EXPECT_EQ(Occurrences(results, "Site A, mast 2"), 1u) << "the notes as they stand, once\n" << results;
-  EXPECT_GT(results.rfind("Site A, mast 2"), results.rfind("\r\n\"Channel ")) << "after the passes";
-  EXPECT_GE(rx.Count("SYST:LOC"), 1);
-  EXPECT_EQ(rx.Query("SIM:REMOTE?"), "0") << "the receiver put back to local";
-  EXPECT_FALSE(std::filesystem::exists(home / ("BACKUP_" + std::filesystem::path(files[0]).stem().string() + ".vms")));
-  EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath()));
+  struct Case {
+    const char* what;
+    bool inTheNotes;    // else at once, while channel 2 of the first pass measures
+    size_t rows;        // the channels in the results file
+    const char* notes;  // as they stand when the signal comes
+  } cases[] = {{"in the notes after the run", true, 4, "Site A, mast 2"},
+               {"while the stop ends the channel", false, 2, "Site A"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : test::ResultsFiles(home.Path())) fs::remove(home / name);
+    EXPECT_EXIT(RunProgram(
+                    [&c](frmMain& w) {
+                      w.Setup()->setShowNotesAfter(true);
+                      w.Setup()->setNotes("Site A");
+                      w.Options().LoopPeriod = 1;
+                      w.Options().LoopUnit = "h";
+                      // F8 (Stop > Immediate): in the period wait after the first pass, or
+                      // while its second channel measures, and the signal with it.
+                      SetPumpEvents([&w, &c] {
+                        QCoreApplication::processEvents();
+                        static bool stopped = false;
+                        if (stopped || !w.Measure()) return;
+                        if (c.inTheNotes ? w.StatusPanel(1).rfind("Next measurement in ", 0) != 0
+                                         : w.Measure()->Result(rfValue, 13, 2) != "Measuring")
+                          return;
+                        stopped = true;
+                        w.ScanStopItem(0)->trigger();
+                        if (!c.inTheNotes) std::raise(SIGTERM);
+                      });
+                      if (c.inTheNotes)
+                        RaiseWhenOpen<frmNotes>(SIGTERM, [](frmNotes& notes) {
+                          notes.txtNotes->moveCursor(QTextCursor::End);
+                          notes.txtNotes->insertPlainText(", mast 2");
+                        });
+                      w.RunItem()->trigger();
+                    },
+                    true),
+                ::testing::ExitedWithCode(0), "unloaded=1 boxes=0");
+    EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written";
+    const auto files = test::ResultsFiles(home.Path());
+    EXPECT_EQ(files.size(), 1u);
+    const std::string results = files.empty() ? "" : home.Read(files[0]);
+    EXPECT_EQ(Occurrences(results, "\r\n\"Channel "), c.rows) << results;
+    EXPECT_EQ(Occurrences(results, "\"" + std::string(c.notes) + "\""), 1u) << "the notes as they stand, once\n"
+                                                                            << results;
+    EXPECT_GT(results.rfind(c.notes), results.rfind("\r\n\"Channel ")) << "after the passes";
+    EXPECT_EQ(rx.Query("SIM:REMOTE?"), "0") << "the receiver put back to local";
+    for (const auto& file : fs::directory_iterator(home.Path()))
+      EXPECT_NE(file.path().filename().string().rfind("BACKUP_", 0), 0u) << file.path();
+    EXPECT_FALSE(fs::exists(ResumeEntryPath()));
+  }
 }
 
 // A signal during the start-up, before the main loop, with a window that waits for its
