@@ -49,10 +49,10 @@ class frmMain : public QMainWindow, public ICallBack {
   bool Form_QueryUnload();
   // Writes the settings and releases the plug-in objects. With a scan still in progress it
   // ends the program at once instead, the settings written and the scan not stopped. A
-  // close comes here so only while a run still runs (a close during a snapshot, or while a
-  // run stops or ends, comes back once the scan has ended): the passes the run has written
-  // stay in the results file, and its backup and resume entry stay for the next start to
-  // resume it.
+  // close comes here so only while a run still runs (a close during a snapshot, or once a
+  // run's stop has been requested, comes back once the scan has ended): the passes the run
+  // has written stay in the results file, and its backup and resume entry stay for the next
+  // start to resume it.
   void Form_Unload();
   // SIGTERM or SIGINT: the window closes as its close box closes it, but asks nothing (the
   // setup's unsaved changes are not saved, and stderr says so). A dialog or box open is
@@ -397,12 +397,6 @@ class frmMain : public QMainWindow, public ICallBack {
   enum class Scan : int32_t { None = 0, Snapshot = 1, Run = 2 };
   Scan mScan = Scan::None;
   Scan mClientScan = Scan::None;
-  // The run's passes are over and it starts no further connection cycle: what is left is
-  // its ending (the notes after it, its results file's close, the receiver put back to
-  // local, the removal of its backup and resume entry, its last box). A close meanwhile, or
-  // once a stop has been requested (the run ends then whatever comes), waits for that
-  // ending, as for a snapshot's, rather than keep the backup.
-  bool mRunEnding = false;
   double PassStart = 0;
   std::string mResultFileName;
   std::string mResultFileTitle;

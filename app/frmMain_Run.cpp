@@ -699,7 +699,6 @@ void frmMain::Run() {
     frmMain& w;
     ~Done() {
       w.mScan = Scan::None;
-      w.mRunEnding = false;
       w.CloseIfWaiting();
     }
   } done{*this};
@@ -720,12 +719,8 @@ void frmMain::Run() {
     if (!RunOpenLink(run)) return;
     RunPrepareCycle(run);
     RunPasses(run);
-    // Only a communication fault after a pass, with no stop asked for, leads to a further
-    // cycle (RunCloseCycle); anything else ends the run.
-    mRunEnding = mobjRunState.StopRequested() || mScanOK || !run.PassDone;
     if (!RunCloseCycle(run)) break;
   }
-  mRunEnding = true;
   RunFinish(run);
 }
 
