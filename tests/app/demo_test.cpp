@@ -412,7 +412,6 @@ void RaiseWhenOpen(int signal, std::function<void(Window&)> first = {}) {
   poll->start(10);
 }
 
-
 // A signal while nothing is measured: the program ends as a close does, but asks nothing
 // about the setup's unsaved changes (stderr says they are not saved). A second signal,
 // before the first has been handled or while the close it asked for waits for a
@@ -549,7 +548,7 @@ TEST_F(SignalClose, OnceARunsStopIsAskedForFinishesTheRun) {
                         static bool stopped = false;
                         if (stopped || !w.Measure()) return;
                         if (c.inTheNotes ? w.StatusPanel(1).rfind("Next measurement in ", 0) != 0
-                                         : w.Measure()->Result(rfValue, 13, 2) != "Measuring")
+                                         : w.Measure()->Result(rfValue, kDemos[0].status, 2) != "Measuring")
                           return;
                         stopped = true;
                         w.ScanStopItem(0)->trigger();

@@ -604,7 +604,7 @@ TEST_F(AutoNamedResults, ARunBackupThatCannotBeWrittenWholeEndsTheRunWithNothing
         fs::remove(first);
         full = std::make_unique<FileSizeLimit>(size - 1);
       }
-      // A run whose backup was taken for written goes on: it is stopped there.
+      // A run that takes its backup for written goes on: it is stopped in a period wait.
       const bool waiting = status.rfind("Next measurement in ", 0) == 0;
       if (waiting && !inWait && ++periodWaits == (c.laterCycle ? 2 : 1)) {
         window->setStopMode(2);
@@ -619,7 +619,9 @@ TEST_F(AutoNamedResults, ARunBackupThatCannotBeWrittenWholeEndsTheRunWithNothing
     const std::string backup = home / ("BACKUP_" + fs::path(results).stem().string() + ".vms");
     EXPECT_EQ(window->StatusPanel(1), "Measurement aborted: the run backup could not be written");
     EXPECT_EQ(boxes.size(), c.laterCycle ? 2u : 1u) << "and the box of the fault at the end";
-    if (!boxes.empty()) EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find("\r\n")), "The run backup " + backup + boxText);
+    if (!boxes.empty()) {
+      EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find("\r\n")), "The run backup " + backup + boxText);
+    }
     EXPECT_EQ(Count(Read(results), "\r\n\"Channel "), c.laterCycle ? 5u : 0u)
         << "no pass after the backup's failure";
     EXPECT_FALSE(fs::exists(backup));
