@@ -321,8 +321,9 @@ void frmMain::Form_Unload() {
   if (mClose == CloseWait::Unloaded) return;
   WriteSettings(SS_ALL);
   if (ScanInProgress() && gMainWindow == this) {
-    // A run in progress (a close during a snapshot comes back here only once the snapshot
-    // has ended) is not stopped, for its end would remove the backup and the resume entry.
+    // A run in progress (a close during a snapshot, or once a run's stop has been
+    // requested, comes back here only once the scan has ended) is not stopped, for its end
+    // would remove the backup and the resume entry.
     // Its loop, and the plug-in call it is in, lie below this frame, and releasing the
     // objects under them would crash the program: it ends here, with its settings written.
     // The passes the run has appended are in the results file already (the plug-in closes
@@ -460,11 +461,14 @@ void frmMain::closeEvent(QCloseEvent* event) {
       tmrRemoteControl->stop();
       mClientScan = Scan::None;
     }
-    if (mScan == Scan::Snapshot) {
+    if (mScan == Scan::Snapshot || (mScan == Scan::Run && mobjRunState.StopRequested())) {
       // The snapshot lies below this frame. It is stopped as "&Immediate" stops it, so that
       // it writes the channels it has measured and takes the receiver off-line; the window
-      // closes when it has ended. A second close meanwhile finds the stop made.
-      Stop(0);
+      // closes when it has ended. A second close meanwhile finds the stop made. A run whose
+      // stop has been requested ends whatever comes (it starts no further pass or cycle),
+      // and finishes as it does without a close, its notes after it included: a backup kept
+      // now would resume at the next login the run that was stopped.
+      if (mScan == Scan::Snapshot) Stop(0);
       hide();
       event->ignore();
       return;

@@ -54,9 +54,10 @@ class frmMain : public QMainWindow, public ICallBack {
   bool Form_QueryUnload();
   // Writes the settings and releases the plug-in objects. With a scan still in progress it
   // ends the program at once instead, the settings written and the scan not stopped. A
-  // close comes here so only during a run (a close during a snapshot comes back once the
-  // snapshot has ended): the passes the run has written stay in the results file, and its
-  // backup and resume entry stay for the next start to resume it.
+  // close comes here so only while a run still runs (a close during a snapshot, or once a
+  // run's stop has been requested, comes back once the scan has ended): the passes the run
+  // has written stay in the results file, and its backup and resume entry stay for the next
+  // start to resume it.
   void Form_Unload();
   // SIGTERM or SIGINT: the window closes as its close box closes it, but asks nothing (the
   // setup's unsaved changes are not saved, and stderr says so). A dialog or box open is

@@ -478,7 +478,11 @@ bool frmMain::BackupStep(RunBackup& backup) {
     std::error_code ec;
     if (!backup.Written)
       backup.ExistedBefore = std::filesystem::exists(std::filesystem::symlink_status(backup.Path, ec));
+    // A full disk (or a file-size limit) leaves nothing on the file or its folder to tell
+    // it by afterwards: the write's own error says so.
+    errno = 0;
     ok = mobjSetup->Backup(clsApp().ProductName, VersionText(), Variant(backup.Path));
+    if (!ok && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) reason = "Disk full";
   } catch (const VelError& e) {
     reason = e.Description();
   } catch (const std::exception& e) {

@@ -91,8 +91,18 @@ bool SetupFile::Save(SetupModel& m, const std::string& sProductName, const std::
     target = *sFullPath;
   }
   auto file = OpenSetupFileStore(target);
-  SetupFileStore& f = *file;
+  if (!Write(m, *file, sProductName, sAppVersion)) return false;
+  if (!file->Commit()) {
+    if (writeError) *writeError = errno;
+    return false;
+  }
+  m.SetFilePathName(target);
+  m.SetDirty(false);
+  return true;
+}
 
+bool SetupFile::Write(SetupModel& m, SetupFileStore& f, const std::string& sProductName,
+                      const std::string& sAppVersion) const {
   // The identity is written untested: a file that cannot take it fails at the next write.
   f.SectionName("Application");
   m.SetProductName(sProductName);
@@ -158,15 +168,7 @@ bool SetupFile::Save(SetupModel& m, const std::string& sProductName, const std::
   if (!f.PutInt("Show After", Bool16(m.ShowNotesAfter()))) return false;
   f.SectionName("X-Axis");
   if (!f.PutInt("Display Grid", rt::CheckedInt16(m.XAxis(XA_DISPLAY)))) return false;
-  if (!f.PutInt("Result File", rt::CheckedInt16(m.XAxis(XA_RESULT)))) return false;
-
-  if (!f.Commit()) {
-    if (writeError) *writeError = errno;
-    return false;
-  }
-  m.SetFilePathName(target);
-  m.SetDirty(false);
-  return true;
+  return f.PutInt("Result File", rt::CheckedInt16(m.XAxis(XA_RESULT)));
 }
 
 // ---- Load ----
@@ -309,28 +311,26 @@ bool SetupFile::Backup(SetupModel& m, const std::string& sProductName, const std
   const std::string fullPath = m.FilePathName();
   const bool dirty = m.Dirty();
 
-  const bool saved = Save(m, sProductName, sAppVersion, sFullPath);
-
-  // [Backup] marks the file as a run to resume: a setup that was not written whole must
-  // not become one.
-  if (saved) {
-    auto file = OpenSetupFileStore(sFullPath);
-    SetupFileStore& f = *file;
+  // The setup and [Backup] go to the file in one write: [Backup] marks the file as a run to
+  // resume, and a file that is not that whole must not be taken for one, nor a setup
+  // without it for a backup.
+  auto file = OpenSetupFileStore(sFullPath);
+  SetupFileStore& f = *file;
+  bool written = Write(m, f, sProductName, sAppVersion);
+  if (written) {
     f.SectionName("Backup");
-    f.PutString("Product Name", productName);
-    f.PutString("App Version", appVersion);
-    f.PutString("Full Path", fullPath);
-    f.PutTF("Dirty", dirty);
-    f.PutString("Notes", ProcessCrLf(m.RunNotes(), PCL_TO_TEXT));
-    f.PutInt("Show After", Bool16(m.RunShowNotesAfter()));
-    f.Commit();
+    written = f.PutString("Product Name", productName) && f.PutString("App Version", appVersion) &&
+              f.PutString("Full Path", fullPath) && f.PutTF("Dirty", dirty) &&
+              f.PutString("Notes", ProcessCrLf(m.RunNotes(), PCL_TO_TEXT)) &&
+              f.PutInt("Show After", Bool16(m.RunShowNotesAfter()));
   }
+  written = written && f.Commit();
 
   m.SetProductName(productName);
   m.SetAppVersion(appVersion);
   m.SetFilePathName(fullPath);
   m.SetDirty(dirty);
-  return saved;
+  return written;
 }
 
 // ---- helpers ----

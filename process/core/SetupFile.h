@@ -39,13 +39,17 @@ class SetupFile {
   bool Load(SetupModel& model, const std::string& sProductName, const std::string& sFullPath,
             std::string& strModel, int32_t& udtMode) const;
 
-  // Saves the setup to `sFullPath` and, when that succeeded, adds [Backup] with what the
-  // setup was before (its product name, version, path and changed flag) and the run notes;
-  // afterwards the setup is as it was before the call. Returns the result of the Save.
+  // Writes the setup to `sFullPath` as Save writes it, with [Backup] holding what the setup
+  // was before (its product name, version, path and changed flag) and the run notes, in one
+  // write; afterwards the setup is as it was before the call. True when the whole file was
+  // written; otherwise the file at `sFullPath` is as it was.
   bool Backup(SetupModel& model, const std::string& sProductName, const std::string& sAppVersion,
               const std::string& sFullPath) const;
 
  private:
+  // Every section of Save into `file`, not yet committed; false at the first key refused.
+  bool Write(SetupModel& model, SetupFileStore& file, const std::string& sProductName,
+             const std::string& sAppVersion) const;
   void ReadInto(SetupModel& work, SetupFileStore& file, const std::string& joinedPath,
                 const LegacyImport* legacy) const;
 

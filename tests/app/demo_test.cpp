@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <chrono>
@@ -76,6 +78,13 @@ std::string ReceiverUnit(std::string unit) {
   const std::string micro = "\u00b5";
   for (size_t at = unit.find(micro); at != std::string::npos; at = unit.find(micro)) unit.replace(at, micro.size(), "u");
   return unit;
+}
+
+// How many times `what` is in `text`.
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
 }
 
 class Demo : public test::AppFixture, public ::testing::WithParamInterface<DemoRow> {};
@@ -230,13 +239,16 @@ TEST_F(Demo, AUserCloseWhileASetupFileIsReadClosesTheWindowOnceTheFileIsOpen) {
 struct CloseRow {
   const char* name;
   bool run;
-  // The close comes at this status ("Opening channel": while the link opens), or, when "",
-  // while channel 2 of pass `pass` is measured.
+  // The close comes at the first status that begins so ("Opening channel": while the link
+  // opens), or, when "", while channel 2 of pass `pass` is measured.
   const char* status;
   int pass;
   bool silent;  // the receiver answers nothing more from the close on
   enum Results { kNone, kFirstChannel, kFirstPass } results;
   int signal = 0;  // the close is this signal's, not the close box's
+  int hours = 0;  // the run's period
+  // The link drops at the first status that begins so (the pass after it fails).
+  const char* dropAt = nullptr;
 };
 
 void PrintTo(const CloseRow& row, std::ostream* os) { *os << row.name; }
@@ -250,6 +262,9 @@ const CloseRow kCloses[] = {
     {"SnapshotAtTheSecondChannelBySigterm", false, "", 1, false, CloseRow::kFirstChannel, SIGTERM},
     {"SnapshotWhileTheLinkOpensBySigint", false, "Opening channel", 0, false, CloseRow::kNone, SIGINT},
     {"RunAtTheSecondPassBySigterm", true, "", 2, false, CloseRow::kFirstPass, SIGTERM},
+    {"RunInItsPeriodWaitBySigterm", true, "Next measurement in ", 0, false, CloseRow::kFirstPass, SIGTERM, 1},
+    {"RunInAFaultWaitBySigterm", true, "Communication fault, retry in ", 0, false, CloseRow::kFirstPass, SIGTERM, 1,
+     "Next measurement in "},
 };
 
 // One line to the simulator over a link of its own.
@@ -282,16 +297,23 @@ class CloseDuringScan : public test::AppFixture, public ::testing::WithParamInte
     w->Form_Load(home / row.file);
     w->show();
     int endsOfChannel1 = 0;
-    bool channel1 = false, closed = false, hidden = false;
+    bool channel1 = false, closed = false, hidden = false, dropped = false;
     SetPumpEvents([&] {
       QCoreApplication::processEvents();
       // A signal's close is made in the event loop, after the signal.
       if (closed && close.signal && !hidden) hidden = w->isHidden();
       if (closed || !w->Measure()) return;
+      if (close.dropAt && !dropped) {
+        if (w->StatusPanel(1).rfind(close.dropAt, 0) == 0) {
+          dropped = true;
+          Tell(port, "SIM:FAULT DROP");
+        }
+        return;
+      }
       const bool measured = w->Measure()->Measured(1);
       if (measured && !channel1) ++endsOfChannel1;
       channel1 = measured;
-      if (*close.status ? w->StatusPanel(1) != close.status
+      if (*close.status ? w->StatusPanel(1).rfind(close.status, 0) != 0
                         : endsOfChannel1 != close.pass || w->Measure()->Result(rfValue, row.status, 2) != "Measuring")
         return;
       closed = true;
@@ -332,7 +354,9 @@ TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
   sim::Server server(rx);
   const uint16_t port = server.ListenTcp();
   server.Start();
-  WriteSettingsAndDemo(row.family, row.mode, port, row.file);
+  WriteSettingsAndDemo(row.family, row.mode, port, row.file,
+                       "[Save]\nAuto Name=-1\n[Measurement Loop]\nPeriod=" + std::to_string(close.hours) +
+                           "\nUnit (s,m,h,d)=h\n");
 
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EXIT(RunAndClose(close, SettingsPort()), ::testing::ExitedWithCode(0),
@@ -364,11 +388,8 @@ TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
   }
   if (close.results == CloseRow::kFirstPass) {
     const std::string results = home.Read(files[0]);
-    size_t rows = 0;
-    for (size_t at = results.find("\r\n\"Channel "); at != std::string::npos;
-         at = results.find("\r\n\"Channel ", at + 1))
-      ++rows;
-    EXPECT_EQ(rows, static_cast<size_t>(row.channels)) << "the first pass, appended before the close";
+    // The first pass, appended before the close, and the channel a dropped link cut short.
+    EXPECT_EQ(Occurrences(results, "\r\n\"Channel "), static_cast<size_t>(row.channels + (close.dropAt ? 1 : 0)));
     const std::string backup = home / ("BACKUP_" + std::filesystem::path(files[0]).stem().string() + ".vms");
     EXPECT_TRUE(std::filesystem::exists(backup));
     EXPECT_EQ(ReadResumeBackupPath(), backup);
@@ -376,13 +397,16 @@ TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
   }
 }
 
-// Raises `signal` once a modal window of class Window is open.
+// Raises `signal` once a modal window of class Window is open, after `first` has been
+// done in it (what its user has typed, say).
 template <class Window>
-void RaiseWhenOpen(int signal) {
+void RaiseWhenOpen(int signal, std::function<void(Window&)> first = {}) {
   auto* poll = new QTimer(QCoreApplication::instance());
-  QObject::connect(poll, &QTimer::timeout, [poll, signal] {
-    if (!qobject_cast<Window*>(QApplication::activeModalWidget())) return;
+  QObject::connect(poll, &QTimer::timeout, [poll, signal, first] {
+    auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+    if (!window) return;
     poll->stop();
+    if (first) first(*window);
     std::raise(signal);
   });
   poll->start(10);
@@ -505,6 +529,67 @@ TEST_F(SignalClose, WithTheNotesBeforeARunOpenEndsThemAndStartsNothing) {
   EXPECT_TRUE(test::ResultsFiles(home.Path()).empty());
   EXPECT_EQ(rx.Count("SYST:REM"), 0);
   EXPECT_EQ(ReadResumeBackupPath(), "");
+}
+
+// A signal once a run's stop has been asked for finishes the run as its end does without a
+// close: the notes after it as they stand go into the results file once, the receiver is
+// put back to local, and the backup and the resume entry go, so that no login starts the
+// stopped run again. So whether the signal comes in the notes (typed into first) or while
+// the channel the stop cuts short still measures.
+TEST_F(SignalClose, OnceARunsStopIsAskedForFinishesTheRun) {
+  namespace fs = std::filesystem;
+  test::ScopedEnv autostart("XDG_CONFIG_HOME", home / "config");  // the run's resume entry
+  struct Case {
+    const char* what;
+    bool inTheNotes;    // else at once, while channel 2 of the first pass measures
+    size_t rows;        // the channels in the results file
+    const char* notes;  // as they stand when the signal comes
+  } cases[] = {{"in the notes after the run", true, 4, "Site A, mast 2"},
+               {"while the stop ends the channel", false, 2, "Site A"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : test::ResultsFiles(home.Path())) fs::remove(home / name);
+    EXPECT_EXIT(RunProgram(
+                    [&c](frmMain& w) {
+                      w.Setup()->setShowNotesAfter(true);
+                      w.Setup()->setNotes("Site A");
+                      w.Options().LoopPeriod = 1;
+                      w.Options().LoopUnit = "h";
+                      // F8 (Stop > Immediate): in the period wait after the first pass, or
+                      // while its second channel measures, and the signal with it.
+                      SetPumpEvents([&w, &c] {
+                        QCoreApplication::processEvents();
+                        static bool stopped = false;
+                        if (stopped || !w.Measure()) return;
+                        if (c.inTheNotes ? w.StatusPanel(1).rfind("Next measurement in ", 0) != 0
+                                         : w.Measure()->Result(rfValue, kDemos[0].status, 2) != "Measuring")
+                          return;
+                        stopped = true;
+                        w.ScanStopItem(0)->trigger();
+                        if (!c.inTheNotes) std::raise(SIGTERM);
+                      });
+                      if (c.inTheNotes)
+                        RaiseWhenOpen<frmNotes>(SIGTERM, [](frmNotes& notes) {
+                          notes.txtNotes->moveCursor(QTextCursor::End);
+                          notes.txtNotes->insertPlainText(", mast 2");
+                        });
+                      w.RunItem()->trigger();
+                    },
+                    true),
+                ::testing::ExitedWithCode(0), "unloaded=1 boxes=0");
+    EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written";
+    const auto files = test::ResultsFiles(home.Path());
+    EXPECT_EQ(files.size(), 1u);
+    const std::string results = files.empty() ? "" : home.Read(files[0]);
+    EXPECT_EQ(Occurrences(results, "\r\n\"Channel "), c.rows) << results;
+    EXPECT_EQ(Occurrences(results, "\"" + std::string(c.notes) + "\""), 1u) << "the notes as they stand, once\n"
+                                                                            << results;
+    EXPECT_GT(results.rfind(c.notes), results.rfind("\r\n\"Channel ")) << "after the passes";
+    EXPECT_EQ(rx.Query("SIM:REMOTE?"), "0") << "the receiver put back to local";
+    for (const auto& file : fs::directory_iterator(home.Path()))
+      EXPECT_NE(file.path().filename().string().rfind("BACKUP_", 0), 0u) << file.path();
+    EXPECT_FALSE(fs::exists(ResumeEntryPath()));
+  }
 }
 
 // A signal during the start-up, before the main loop, with a window that waits for its

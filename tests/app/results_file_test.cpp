@@ -546,5 +546,68 @@ TEST_F(AutoNamedResults, ARowCutOffByAFullDiskLeavesNothingOfItInTheResultsFile)
   }
 }
 
+// The run backup is the setup with its [Backup], written as one file. With room for the
+// setup but not for [Backup] after it, nothing is written: a box names the backup and the
+// full disk, the run ends before its next pass, and neither a backup nor a resume entry is
+// left to start a run from at the next login. So too in the cycle after a fault wait, for
+// a backup that is written again there (the first cycle's has gone meanwhile; one that is
+// in place as the cycle would write it is not written again).
+TEST_F(AutoNamedResults, ARunBackupThatCannotBeWrittenWholeEndsTheRunWithNothingToResume) {
+  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  namespace fs = std::filesystem;
+  const std::string boxText = " cannot be written (Disk full).";
+  struct Case {
+    const char* what;
+    bool laterCycle;
+  } cases[] = {{"the first cycle", false}, {"the cycle after a fault", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    std::unique_ptr<FileSizeLimit> full;
+    // Room for the setup as Save writes it, but not for [Backup] besides.
+    if (!c.laterCycle) full = std::make_unique<FileSizeLimit>(fs::file_size(home / "demo_ax.vms") + 4);
+    bool dropped = false, inWait = false;
+    int periodWaits = 0;
+    SetPumpEvents([&] {
+      const std::string status = window->StatusPanel(1);
+      if (c.laterCycle && !dropped && status.rfind("Next measurement in ", 0) == 0) {
+        dropped = true;
+        rx.DropNext();  // the next pass fails: a fault wait, then a new cycle
+      }
+      if (c.laterCycle && !full && status.rfind("Communication fault, retry in ", 0) == 0) {
+        // The first cycle's backup removed, and the disk full from here on.
+        const std::string first = ReadResumeBackupPath();
+        const auto size = fs::file_size(first);
+        fs::remove(first);
+        full = std::make_unique<FileSizeLimit>(size - 1);
+      }
+      // A run that takes its backup for written goes on: it is stopped in a period wait.
+      const bool waiting = status.rfind("Next measurement in ", 0) == 0;
+      if (waiting && !inWait && ++periodWaits == (c.laterCycle ? 2 : 1)) {
+        window->setStopMode(2);
+        runState.Stop();
+      }
+      inWait = waiting;
+    });
+    window->Run();
+    SetPumpEvents({});
+    full.reset();
+    const std::string results = window->ResultFileTitle();
+    const std::string backup = home / ("BACKUP_" + fs::path(results).stem().string() + ".vms");
+    EXPECT_EQ(window->StatusPanel(1), "Measurement aborted: the run backup could not be written");
+    EXPECT_EQ(boxes.size(), c.laterCycle ? 2u : 1u) << "and the box of the fault at the end";
+    if (!boxes.empty()) {
+      EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find("\r\n")), "The run backup " + backup + boxText);
+    }
+    EXPECT_EQ(Count(Read(results), "\r\n\"Channel "), c.laterCycle ? 5u : 0u)
+        << "no pass after the backup's failure";
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_FALSE(fs::exists(ResumeEntryPath()));
+    for (const auto& file : fs::directory_iterator(home.Path()))
+      EXPECT_EQ(file.path().filename().string().find(".tmp"), std::string::npos) << file.path();
+    EXPECT_TRUE(BackToLocal());
+  }
+}
+
 }  // namespace
 }  // namespace vel
