@@ -479,28 +479,43 @@ TEST_F(WindowTurn, KeysAfterTheKeyOfADialogReachTheDialog) {
   struct Row {
     const char* what;
     const char* typed;
-    const char* name;  // the dialog's name field when it has taken the keys
+    const char* name;  // the dialog's name field once it has taken the keys, or nullptr
     bool closes;       // the keys close the dialog
-  } rows[] = {{"a, b, c", "abc", "abc", false}, {"Escape", "\x1b", "", true}};
+  } rows[] = {{"a, b, c", "abc", "abc", false}, {"Escape", "\x1b", nullptr, true}};
+  // Counts the Open dialogs shown: one the keys close at once may be gone before a step
+  // sees it.
+  struct Shown : QObject {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Show && qobject_cast<QFileDialog*>(watched)) ++count;
+      return false;
+    }
+    int count = 0;
+  };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
+    Shown shown;
+    QCoreApplication::instance()->installEventFilter(&shown);
     std::string name = "(no name field)";
-    bool closedByKey = false;
+    bool rejected = false;  // by the step, the keys having left the dialog open
     ModalSteps steps({[&](QWidget* window) {
       QPointer<QWidget> dialog(window);
       QPointer<QLineEdit> field = window->findChild<QLineEdit*>("fileNameEdit");
-      PumpUntil([&] { return !dialog || !dialog->isVisible() || (field && *row.name && field->text() == row.name); },
+      PumpUntil([&] { return !dialog || !dialog->isVisible() || (field && row.name && field->text() == row.name); },
                 20000);
-      closedByKey = !dialog || !dialog->isVisible();
       if (field) name = field->text().toStdString();
-      if (!closedByKey) static_cast<QDialog*>(window)->reject();
+      if (dialog && dialog->isVisible()) {
+        rejected = true;
+        static_cast<QDialog*>(window)->reject();
+      }
     }});
     const Call call = OpenWhilePressing(file, Qt::Key_O, Qt::ControlModifier, row.typed);
     ExpectAnsweredAlone(call, file);
-    EXPECT_TRUE(PumpUntil([&] { return steps.Done() == 1 && !QApplication::activeModalWidget(); }, 120000))
+    EXPECT_TRUE(PumpUntil([&] { return shown.count == 1 && !QApplication::activeModalWidget(); }, 120000))
         << "the Open dialog did not open";
-    EXPECT_EQ(name, row.name);
-    EXPECT_EQ(closedByKey, row.closes);
+    if (row.name) {
+      EXPECT_EQ(name, row.name);
+    }
+    EXPECT_EQ(rejected, !row.closes);
     EXPECT_EQ(window->Setup()->FullPath(), file);
   }
   EXPECT_TRUE(boxes.empty()) << boxes[0].text;
