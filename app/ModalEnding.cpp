@@ -49,6 +49,9 @@ bool ModalEnding::eventFilter(QObject* watched, QEvent* event) {
       Track(w);
       if (mDecided()) EndLater(w);
     }
+  } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+    // Hidden by its answer, not minimised (a minimised window stays visible).
+    if (!static_cast<QWidget*>(watched)->isVisible()) Ended(watched);
   }
   return QObject::eventFilter(watched, event);
 }
@@ -61,11 +64,16 @@ void ModalEnding::EndLater(QWidget* window) {
 }
 
 void ModalEnding::Track(QWidget* window) {
-  if (!mOpen.insert(window).second) return;
-  connect(window, &QObject::destroyed, this, [this](QObject* gone) {
-    mOpen.erase(gone);
-    if (mOpen.empty() && mDecided()) QTimer::singleShot(0, this, [this] { mAllEnded(); });
-  });
+  if (mOpen.count(window)) return;
+  mOpen[window] = connect(window, &QObject::destroyed, this, [this](QObject* gone) { Ended(gone); });
+}
+
+void ModalEnding::Ended(const QObject* window) {
+  const auto open = mOpen.find(window);
+  if (open == mOpen.end()) return;
+  disconnect(open->second);
+  mOpen.erase(open);
+  if (mOpen.empty() && mDecided()) QTimer::singleShot(0, this, [this] { mAllEnded(); });
 }
 
 }  // namespace vel

@@ -8,7 +8,7 @@
 #include <QObject>
 
 #include <functional>
-#include <set>
+#include <map>
 
 class QWidget;
 
@@ -33,9 +33,9 @@ class ModalEnding : public QObject {
 
   // The close has just been decided: every modal window open is ended.
   void EndOpen();
-  // A modal window has been shown and not yet destroyed. The program's windows are objects
-  // of the function that shows them, destroyed once their loop has returned: while one
-  // exists, a frame of its loop or of its caller lies below.
+  // A modal window has been shown and has neither been hidden nor destroyed: while one is
+  // open, a frame of its loop lies below. A window that is hidden has ended, also when
+  // whoever showed it keeps it to show again (a plug-in may keep its own dialog).
   bool AnyOpen() const { return !mOpen.empty(); }
 
  protected:
@@ -45,10 +45,12 @@ class ModalEnding : public QObject {
   // Queued, so that a window shown before its loop has started ends inside that loop.
   void EndLater(QWidget* window);
   void Track(QWidget* window);
+  void Ended(const QObject* window);
 
   std::function<bool()> mDecided;
   std::function<void()> mAllEnded;
-  std::set<const QObject*> mOpen;
+  // Each open window with the connection that sees it destroyed while it is still open.
+  std::map<const QObject*, QMetaObject::Connection> mOpen;
 };
 
 }  // namespace vel

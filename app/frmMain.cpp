@@ -1,6 +1,5 @@
 #include "app/frmMain.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/HeldInput.h"
 #include "app/ModalDialogs.h"
 #include "app/ModalEnding.h"
 #include "app/ResultsGridModel.h"
@@ -362,9 +362,6 @@ frmMain::FileCommand::FileCommand(frmMain& window) : w(window) { ++w.mFileComman
 
 frmMain::FileCommand::~FileCommand() {
   if (--w.mFileCommands != 0) return;
-  // The user's input held meanwhile comes at the event loop's next turn, which is woken
-  // for it: the window system may have nothing new to wake it with.
-  if (auto* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
   if (w.mResumeHeld) {
     w.mResumeHeld = false;
     QTimer::singleShot(0, &w, [&window = w] { window.ResumeIfBackup(); });
@@ -869,8 +866,10 @@ bool frmMain::CommandMayStart(Asker who) const {
 
 void PumpWindowEvents() {
   const frmMain* w = MainWindow();
-  const bool hold = w && !w->CommandMayStart(frmMain::Asker::Window);
-  QCoreApplication::processEvents(hold ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+  if (w && !w->CommandMayStart(frmMain::Asker::Window))
+    PumpHoldingInput([] { QCoreApplication::processEvents(); });
+  else
+    QCoreApplication::processEvents();
 }
 
 bool frmMain::DoRCAction(int32_t udtRCAction) {

@@ -539,7 +539,7 @@ void ClearEventLogFiles();
 void UnloadIfAutomation();
 // The program's event pump (PumpEvents): pending window events run. While the window may
 // start no command of its own (a setup file is read or written) the user's keys and clicks
-// stay queued, and come in their order once the command has ended.
+// are held, and come in their order once the command has ended (PumpHoldingInput).
 void PumpWindowEvents();
 // The main window of the running program (nullptr before Main created it).
 frmMain* MainWindow();

@@ -15,6 +15,7 @@
 #include <QInputDevice>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -423,10 +424,10 @@ TEST_F(ClientTurn, NothingStartsOnceASignalHasDecidedTheClose) {
 #if VELMAR_QUEUED_KEYS
 // A key pressed and released as a keyboard reports it: queued by the window system for the
 // window that has the focus, and delivered when the event pumps let user input run.
-void PressKey(int key, Qt::KeyboardModifiers modifiers) {
+void PressKey(int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
   using System = QWindowSystemInterface;
-  System::handleKeyEvent<System::AsynchronousDelivery>(nullptr, QEvent::KeyPress, key, modifiers);
-  System::handleKeyEvent<System::AsynchronousDelivery>(nullptr, QEvent::KeyRelease, key, modifiers);
+  System::handleKeyEvent<System::AsynchronousDelivery>(nullptr, QEvent::KeyPress, key, modifiers, text);
+  System::handleKeyEvent<System::AsynchronousDelivery>(nullptr, QEvent::KeyRelease, key, modifiers, text);
 }
 #endif
 
@@ -457,7 +458,7 @@ class WindowTurn : public ClientTurn {
   }
 
   // What the window showed during the client's FileOpen of `file`, with `key` pressed a
-  // moment into the read.
+  // moment into the read, and then the keys that type `typed` (Escape for "\x1b").
   struct Call {
     int answer = 99;
     qint64 ms = 0;
@@ -466,7 +467,8 @@ class WindowTurn : public ClientTurn {
     std::vector<std::string> captions;  // captions shown during the call
     std::string shownAtAnswer;
   };
-  Call OpenWhilePressing(const std::string& file, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  Call OpenWhilePressing(const std::string& file, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                         const std::string& typed = "") {
     Call call;
     window->activateWindow();  // the window has the keyboard
     EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == window.get(); }));
@@ -482,6 +484,11 @@ class WindowTurn : public ClientTurn {
     std::thread user([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       PressKey(key, modifiers);
+      for (const char c : typed)
+        if (c == '\x1b')
+          PressKey(Qt::Key_Escape, Qt::NoModifier);
+        else
+          PressKey(Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c)));
       pressed = true;
     });
 #endif
@@ -569,6 +576,56 @@ TEST_F(WindowTurn, NoDialogOpensInsideAClientsRead) {
         << "the key was lost";
     EXPECT_FALSE(openedInCall) << "the dialog opened inside the client's call";
     EXPECT_EQ(shownBehind, file);
+    EXPECT_EQ(window->Setup()->FullPath(), file);
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+}
+
+// Keys pressed during a client's read after Ctrl+O: held with it, they reach the Open dialog
+// once it is open, as they do on an idle window: the name typed is in its name field, and
+// Escape closes it.
+TEST_F(WindowTurn, KeysAfterTheKeyOfADialogReachTheDialog) {
+  const std::string file = LongFile("demo_bx.vms", "long_bx.vms");
+  struct Row {
+    const char* what;
+    const char* typed;
+    const char* name;  // the dialog's name field once it has taken the keys, or nullptr
+    bool closes;       // the keys close the dialog
+  } rows[] = {{"a, b, c", "abc", "abc", false}, {"Escape", "\x1b", nullptr, true}};
+  // Counts the Open dialogs shown: one the keys close at once may be gone before a step
+  // sees it.
+  struct Shown : QObject {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Show && qobject_cast<QFileDialog*>(watched)) ++count;
+      return false;
+    }
+    int count = 0;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Shown shown;
+    QCoreApplication::instance()->installEventFilter(&shown);
+    std::string name = "(no name field)";
+    bool rejected = false;  // by the step, the keys having left the dialog open
+    ModalSteps steps({[&](QWidget* window) {
+      QPointer<QWidget> dialog(window);
+      QPointer<QLineEdit> field = window->findChild<QLineEdit*>("fileNameEdit");
+      PumpUntil([&] { return !dialog || !dialog->isVisible() || (field && row.name && field->text() == row.name); },
+                20000);
+      if (field) name = field->text().toStdString();
+      if (dialog && dialog->isVisible()) {
+        rejected = true;
+        static_cast<QDialog*>(window)->reject();
+      }
+    }});
+    const Call call = OpenWhilePressing(file, Qt::Key_O, Qt::ControlModifier, row.typed);
+    ExpectAnsweredAlone(call, file);
+    EXPECT_TRUE(PumpUntil([&] { return shown.count == 1 && !QApplication::activeModalWidget(); }, 120000))
+        << "the Open dialog did not open";
+    if (row.name) {
+      EXPECT_EQ(name, row.name);
+    }
+    EXPECT_EQ(rejected, !row.closes);
     EXPECT_EQ(window->Setup()->FullPath(), file);
   }
   EXPECT_TRUE(boxes.empty()) << boxes[0].text;

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -32,6 +34,7 @@
 #include "app/ModalDialogs.h"
 #include "app/QtMessageBox.h"
 #include "app/RemoteControl.h"
+#include "app/clsCommonDialog.h"
 #include "app/frmMain.h"
 #include "app/frmNotes.h"
 #include "app/frmOptions.h"
@@ -397,8 +400,8 @@ TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
   }
 }
 
-// Raises `signal` once a modal window of class Window is open, after `first` has been
-// done in it (what its user has typed, say).
+// Raises `signal` once a modal window of class Window is open, after `first` has done in
+// it what its user does (typed into it, chosen in it).
 template <class Window>
 void RaiseWhenOpen(int signal, std::function<void(Window&)> first = {}) {
   auto* poll = new QTimer(QCoreApplication::instance());
@@ -410,6 +413,12 @@ void RaiseWhenOpen(int signal, std::function<void(Window&)> first = {}) {
     std::raise(signal);
   });
   poll->start(10);
+}
+
+// Types `text` at the end of the notes.
+void TypeNotes(frmNotes& notes, const QString& text) {
+  notes.txtNotes->moveCursor(QTextCursor::End);
+  notes.txtNotes->insertPlainText(text);
 }
 
 // A signal while nothing is measured: the program ends as a close does, but asks nothing
@@ -450,10 +459,11 @@ class SignalClose : public test::AppFixture {
   }
 
   // The program as it starts, with a file on the command line unless at the first start;
-  // SIGTERM once its first modal window is open, or with `whileBinding` as the load begins
-  // to bind family Ax (the signal is handled in the events the binding lets run). Says on
-  // stderr how many of the program's dialogs opened.
-  [[noreturn]] void StartProgram(bool firstStart, bool whileBinding = false) {
+  // SIGTERM once its first modal window is open (at the first start, once the standard
+  // `chosen` has been clicked, unless ""), or with `whileBinding` as the load begins to bind
+  // family Ax (the signal is handled in the events the binding lets run). Says on stderr how
+  // many of the program's dialogs opened and how often its main window was shown.
+  [[noreturn]] void StartProgram(bool firstStart, const std::string& chosen = "", bool whileBinding = false) {
     int opened = 0;
     ScopedModalHandler shown([&opened](QDialog& dialog) {
       ++opened;
@@ -466,15 +476,25 @@ class SignalClose : public test::AppFixture {
         return CreateObject("VelprocAx.clsSupport");
       });
     } else if (firstStart) {
-      RaiseWhenOpen<frmOptions>(SIGTERM);
+      RaiseWhenOpen<frmOptions>(SIGTERM, [chosen](frmOptions& options) {
+        if (!chosen.empty()) options.lvwStandards_Click(options.StandardRow(chosen));
+      });
     } else {
       RaiseWhenOpen<QMessageBox>(SIGTERM);
     }
     ::alarm(60);
+    struct MainShown : QObject {
+      bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<frmMain*>(watched)) ++count;
+        return false;
+      }
+      int count = 0;
+    } mainShown;
+    QCoreApplication::instance()->installEventFilter(&mainShown);
     std::string program = "velmar", file = home / "no-such-setup.vms";
     char* argv[] = {program.data(), file.data(), nullptr};
     const int code = Main(firstStart ? 1 : 2, argv);
-    std::fprintf(stderr, "dialogs=%d\n", opened);
+    std::fprintf(stderr, "dialogs=%d, main window shown %d times\n", opened, mainShown.count);
     std::fflush(nullptr);
     std::_Exit(code);
   }
@@ -492,7 +512,7 @@ TEST_F(SignalClose, WithTheNotesAfterASnapshotOpenEndsThemAndWritesTheChannels) 
                   [](frmMain& w) {
                     w.Setup()->setShowNotesAfter(true);
                     w.Setup()->setNotes("Site A");
-                    RaiseWhenOpen<frmNotes>(SIGTERM);
+                    RaiseWhenOpen<frmNotes>(SIGTERM, [](frmNotes& notes) { TypeNotes(notes, ", typed"); });
                     w.SnapshotItem()->trigger();
                   },
                   true),
@@ -510,7 +530,7 @@ TEST_F(SignalClose, WithTheNotesAfterASnapshotOpenEndsThemAndWritesTheChannels) 
   const std::string level = sim::LevelReply(rx);
   ASSERT_GE(rfLevel.size(), 3u) << results;
   EXPECT_EQ(rfLevel[2], level.substr(0, level.find(' ')));
-  EXPECT_NE(results.find("\"Site A\""), std::string::npos) << "the notes as they stand\n" << results;
+  EXPECT_NE(results.find("\"Site A, typed\""), std::string::npos) << "the notes as they stand\n" << results;
 }
 
 // The notes before a run, ended by a signal: the run does not start, and the receiver is
@@ -595,18 +615,22 @@ TEST_F(SignalClose, OnceARunsStopIsAskedForFinishesTheRun) {
 // A signal during the start-up, before the main loop, with a window that waits for its
 // user: the first start's options (OK and Cancel disabled until a standard is chosen), or
 // the box of a file on the command line that cannot be read. The program ends it and
-// ends, its settings written; the first start's dialog ends with nothing chosen, so that
-// the next start asks again. A signal while the first start binds its family ends the load
-// there: the options dialog does not open, and the next start asks.
+// ends, its settings written, without showing its main window; the first start's dialog
+// ends with nothing chosen, a standard clicked in it included, so that the next start
+// asks again. A signal while the first start binds its family ends the load there: the
+// options dialog does not open, and the next start asks.
 TEST_F(SignalClose, DuringTheStartUpEndsItsDialogOrBoxAndTheProgram) {
   struct Case {
     const char* what;
     bool firstStart;
+    const char* chosen;  // the standard clicked in the first start's options
     bool whileBinding;
     const char* output;
-  } cases[] = {{"the first start's options", true, false, "dialogs=1"},
-               {"a file that cannot be read", false, false, "dialogs=0"},
-               {"the first start's binding", true, true, "dialogs=0"}};
+  } cases[] = {{"the first start's options", true, "", false, "dialogs=1, main window shown 0 times"},
+               {"the first start's options with a standard clicked", true, "Ax4", false,
+                "dialogs=1, main window shown 0 times"},
+               {"a file that cannot be read", false, "", false, "dialogs=0, main window shown 0 times"},
+               {"the first start's binding", true, "", true, "dialogs=0, main window shown 0 times"}};
   const std::string bound = home.Read("Velmar.ini");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -615,7 +639,7 @@ TEST_F(SignalClose, DuringTheStartUpEndsItsDialogOrBoxAndTheProgram) {
     else
       home.Write("Velmar.ini", bound);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EXIT(StartProgram(c.firstStart, c.whileBinding), ::testing::ExitedWithCode(0), c.output);
+    EXPECT_EXIT(StartProgram(c.firstStart, c.chosen, c.whileBinding), ::testing::ExitedWithCode(0), c.output);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_LT(seconds, 20.0) << "a start of two seconds";
     const std::string settings = home.Read("Velmar.ini");
@@ -624,6 +648,79 @@ TEST_F(SignalClose, DuringTheStartUpEndsItsDialogOrBoxAndTheProgram) {
       EXPECT_NE(settings.find("Model=\r\n"), std::string::npos) << "no standard chosen\n" << settings;
     }
   }
+}
+
+// A signal while a dialog of the idle window is open, with something typed into it: the
+// dialog ends as its Cancel ends it, taking nothing typed, and the program ends once it
+// has gone.
+TEST_F(SignalClose, WithADialogOfTheIdleWindowOpenEndsItAsCancelAndEnds) {
+  struct Case {
+    const char* what;
+    std::function<void(frmMain&)> open;  // opens the dialog, types into it and signals
+  } cases[] = {
+      {"Options, a prefix typed",
+       [](frmMain& w) {
+         RaiseWhenOpen<frmOptions>(SIGTERM, [](frmOptions& options) { options.txtPrefix->setText("Typed"); });
+         w.mnuToolsOptions_Click();
+       }},
+      {"Save As, a name typed",
+       [this](frmMain& w) {
+         clsCommonDialog::SetHandler({});  // Qt's own file dialog
+         const QString name = QString::fromStdString(home / "typed.vms");
+         RaiseWhenOpen<QFileDialog>(SIGTERM, [name](QFileDialog& dialog) {
+           if (auto* field = dialog.findChild<QLineEdit*>("fileNameEdit")) field->setText(name);
+         });
+         w.mnuFileSaveSetupAs_Click();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(RunProgram(c.open, true), ::testing::ExitedWithCode(0), "unloaded=1");
+    EXPECT_EQ(home.Read("Velmar.ini").find("Typed"), std::string::npos) << home.Read("Velmar.ini");
+    EXPECT_FALSE(std::filesystem::exists(home / "typed.vms"));
+  }
+}
+
+// A signal while a setup file is read or written (the plug-in lets window events run):
+// the file is read or written to its end, and the program ends once the command has
+// ended. The box of a file that cannot be read, shown after the signal, is ended too.
+TEST_F(SignalClose, DuringASetupFilesReadOrWriteEndsTheProgramOnceTheFileIsDone) {
+  struct Case {
+    const char* what;
+    std::function<void(frmMain&)> command;
+    const char* said;  // on stderr once the command has ended, then the setup's path
+  } cases[] = {
+      {"a read", [this](frmMain& w) { std::fprintf(stderr, "opened=%d\n", w.OpenSetup(home / "other.vms")); },
+       "opened=1\nsetup=[^\n]*/other.vms"},
+      {"a write",
+       [this](frmMain& w) {
+         fileAnswers = {home / "saved.vms"};
+         std::fprintf(stderr, "saved=%d\n", w.SaveSetupAs());
+       },
+       "saved=1\nsetup=[^\n]*/saved.vms"},
+      {"a file that cannot be read", [this](frmMain& w) { w.OpenSetup(home / "no-such-setup.vms"); },
+       "setup=[^\n]*/demo_ax.vms"},
+  };
+  // A death test's own process finds the copy its parent made.
+  std::filesystem::copy_file(home / "demo_ax.vms", home / "other.vms",
+                             std::filesystem::copy_options::overwrite_existing);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(RunProgram(
+                    [&c](frmMain& w) {
+                      SetPumpEvents([] {
+                        static bool raised = false;
+                        if (!raised) std::raise(SIGTERM);
+                        raised = true;
+                        QCoreApplication::processEvents();
+                      });
+                      c.command(w);
+                      std::fprintf(stderr, "setup=%s\n", w.Setup()->FullPath().c_str());
+                    },
+                    true),
+                ::testing::ExitedWithCode(0), std::string(c.said) + "\nunloaded=1");
+  }
+  EXPECT_TRUE(home.Read("saved.vms") == home.Read("demo_ax.vms")) << "written whole";
 }
 
 TEST_F(SignalClose, WhileIdleEndsWithoutAskingAndSaysTheChangesAreNotSaved) {

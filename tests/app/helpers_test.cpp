@@ -1,8 +1,14 @@
 // The plain helpers of the main program: version text, ampersands, command line, the
-// shortened recent-file paths, the choice lists, the splash time, the instance lock.
+// shortened recent-file paths, the choice lists, the splash time, the instance lock, the
+// ending of the modal windows at a decided close.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
+
 #include "app/Main.h"
+#include "app/ModalEnding.h"
 #include "app/clsApp.h"
 #include "app/modCommandLine.h"
 #include "app/modInstance.h"
@@ -181,6 +187,29 @@ TEST(Instance, OneLockHolderAtATime) {
   }
   InstanceLock again(folder.Path());
   EXPECT_TRUE(again.Acquired());
+}
+
+// A dialog that whoever showed it keeps once it has been answered (a plug-in may keep its
+// own): ended by the close, it is hidden, not destroyed, and the close waits for it no
+// longer.
+TEST(ModalEnding, ADialogHiddenAndKeptHasEnded) {
+  bool decided = false;
+  int allEnded = 0;
+  ModalEnding ending([&] { return decided; }, [&] { ++allEnded; });
+  QDialog kept;
+  kept.setModal(true);
+  bool openInItsLoop = false;
+  QTimer::singleShot(0, &kept, [&] {
+    openInItsLoop = ending.AnyOpen();
+    decided = true;
+    ending.EndOpen();
+  });
+  kept.exec();
+  EXPECT_TRUE(openInItsLoop);
+  EXPECT_FALSE(kept.isVisible());
+  EXPECT_FALSE(ending.AnyOpen());
+  QCoreApplication::processEvents();  // the ending after the last is queued
+  EXPECT_EQ(allEnded, 1);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <cstdlib>
@@ -26,6 +28,7 @@
 #include "app/QtMessageBox.h"
 #include "app/RemoteControlAdaptor.h"
 #include "app/frmMain.h"
+#include "app/frmNotes.h"
 #include "app/modBackup.h"
 #include "app/modRecent.h"
 #include "platform/runstate/PaceletState.h"
@@ -1008,6 +1011,11 @@ TEST_F(AxOnTheBus, ADialogOrBoxOpenWhenTheLastClientLeavesIsEndedAndTheProgramEn
       QWidget* top = QApplication::activeModalWidget();
       if (!top) return;
       if (!sinceLeft.isValid() && top->windowTitle() == QLatin1String(c.window)) {
+        // Typed into the notes first, which their Cancel would not take.
+        if (auto* notes = qobject_cast<frmNotes*>(top)) {
+          notes->txtNotes->moveCursor(QTextCursor::End);
+          notes->txtNotes->insertPlainText(", typed");
+        }
         last.Leave();
         sinceLeft.start();
       } else if (sinceLeft.isValid() && sinceLeft.elapsed() > c.bound * 1000) {
@@ -1037,7 +1045,7 @@ TEST_F(AxOnTheBus, ADialogOrBoxOpenWhenTheLastClientLeavesIsEndedAndTheProgramEn
       EXPECT_EQ(ChannelStates(), std::vector<std::string>(4, "Done"));
     }
     if (!c.killed) {
-      EXPECT_NE(results.find("\"Site A\""), std::string::npos) << "the notes as they stand\n" << results;
+      EXPECT_NE(results.find("\"Site A, typed\""), std::string::npos) << "the notes as they stand\n" << results;
       EXPECT_EQ(rx->Query("SIM:REMOTE?"), "0") << "the receiver put back to local";
     }
     if (c.run) {

@@ -28,6 +28,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/win/Profile.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/ScopedEnv.h"
 
 namespace vel {
 namespace {
@@ -276,6 +277,31 @@ TEST_F(ScanControl, RunRepeatsPassesAtThePeriodAndEndsAfterTheFinalPass) {
   EXPECT_FALSE(std::filesystem::exists(backup)) << "removed at the end of the run";
   EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath()));
   EXPECT_EQ(runState.State(), psStopped);
+}
+
+// A program folder named relative to the working folder (VELMAR_HOME=lab): the resume
+// entry, which the session starts from a folder of its own, names the folder and the
+// backup by their full paths.
+TEST_F(ScanControl, TheResumeEntryOfARelativeProgramFolderNamesItsPathsInFull) {
+  namespace fs = std::filesystem;
+  auto w = Window(1);
+  const fs::path working = fs::current_path();
+  fs::current_path(fs::path(home.Path()).parent_path());
+  std::string entry, backup;
+  {
+    test::ScopedEnv relative("VELMAR_HOME", fs::path(home.Path()).filename().string());
+    control->setMeasureScript([&](int32_t) {
+      entry = home.Read("config/autostart/velmar-resume.desktop");
+      backup = ReadResumeBackupPath();
+      w->setStopMode(4);
+      return true;
+    });
+    w->Run();
+  }
+  fs::current_path(working);
+  EXPECT_NE(entry.find("VELMAR_HOME=" + home.Path()), std::string::npos) << entry;
+  EXPECT_EQ(backup, home / "BACKUP_VM_010201_1035.vms") << entry;
+  EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
 }
 
 TEST_F(ScanControl, RunSurvivesACommunicationFaultAndLogsTheOutage) {
