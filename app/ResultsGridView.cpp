@@ -251,4 +251,18 @@ void ResultsGridView::FollowCells(QTableView* band) {
   band->viewport()->update();
 }
 
+int ResultsGridView::TextWidth(const std::string& text) {
+  // Bounded, for a grid whose every cell holds a text of its own.
+  constexpr size_t kMostTexts = 1 << 16;
+  if (font() != mWidthsFont || mTextWidths.size() >= kMostTexts) {
+    mTextWidths.clear();
+    mWidthsFont = font();
+  }
+  const auto known = mTextWidths.find(text);
+  if (known != mTextWidths.end()) return known->second;
+  const int width = fontMetrics().horizontalAdvance(QString::fromStdString(text));
+  mTextWidths.emplace(text, width);
+  return width;
+}
+
 }  // namespace vel

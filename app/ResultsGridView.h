@@ -7,7 +7,11 @@
 // the corner where the two meet. The headers themselves only hold the bands' room.
 #include <QTableView>
 
+#include <QFont>
+
 #include <array>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vel {
@@ -44,6 +48,11 @@ class ResultsGridView : public QTableView {
   };
   int RowHeight(int row) const;
 
+  // The width (pixels) of `text` in the grid's font. A grid fill measures every cell, and
+  // the texts of a channel list repeat (the same readings, units and marks over thousands
+  // of channels): each text is shaped once for the font it is measured in.
+  int TextWidth(const std::string& text);
+
   // The first scrollable column and row in view (-1 when there is none).
   int LeftCol() const;
   int TopRow() const;
@@ -71,6 +80,8 @@ class ResultsGridView : public QTableView {
   int mFixedColumns = 0;
   int mBatches = 0;            // the width batches open
   std::vector<int> mWidths;    // the widths they keep, by column
+  QFont mWidthsFont;           // the font of the text widths known
+  std::unordered_map<std::string, int> mTextWidths;
 };
 
 }  // namespace vel

@@ -236,7 +236,7 @@ void frmMain::FillGridLine(int32_t index, int16_t type) {
 // one its cells are drawn in; never narrows it.
 void frmMain::GrowGridColumn(int column, const std::string& text) {
   const double tx = TwipsPerPixelX();
-  const double textTwips = grdMeasurement->fontMetrics().horizontalAdvance(QString::fromStdString(text)) * tx;
+  const double textTwips = grdMeasurement->TextWidth(text) * tx;
   const double columnTwips = grdMeasurement->ColWidth(column) * tx;
   if (1.1 * textTwips > columnTwips) grdMeasurement->SetColWidth(column, TwipsToPixels(rt::Round(1.1 * textTwips), tx));
 }
