@@ -458,14 +458,18 @@ void frmMain::closeEvent(QCloseEvent* event) {
       tmrRemoteControl->stop();
       mClientScan = Scan::None;
     }
-    if (mScan == Scan::Snapshot || (mScan == Scan::Run && mobjRunState.StopRequested())) {
+    // A stop at the final frequency or pass is a stop asked for as much as Stop's own.
+    const bool runStopping =
+        mScan == Scan::Run && (mobjRunState.StopRequested() || mStopMode == 3 || mStopMode == 4);
+    if (mScan == Scan::Snapshot || runStopping) {
       // The snapshot lies below this frame. It is stopped as "&Immediate" stops it, so that
       // it writes the channels it has measured and takes the receiver off-line; the window
       // closes when it has ended. A second close meanwhile finds the stop made. A run whose
       // stop has been requested ends whatever comes (it starts no further pass or cycle),
       // and finishes as it does without a close, its notes after it included: a backup kept
-      // now would resume at the next login the run that was stopped.
-      if (mScan == Scan::Snapshot) Stop(0);
+      // now would resume at the next login the run that was stopped. One that was to end
+      // at its final frequency or pass is cut as "&Immediate" cuts it: nobody waits for it.
+      if (mScan == Scan::Snapshot || !mobjRunState.StopRequested()) Stop(0);
       hide();
       event->ignore();
       return;

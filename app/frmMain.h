@@ -59,10 +59,10 @@ class frmMain : public QMainWindow, public ICallBack {
   // has written stay in the results file, and its backup and resume entry stay for the next
   // start to resume it.
   void Form_Unload();
-  // SIGTERM or SIGINT: the window closes as its close box closes it, but asks nothing (the
-  // setup's unsaved changes are not saved, and stderr says so). A dialog or box open is
-  // ended first, and the window closes once the last of them has gone. Inside the window's
-  // load the close is only decided: the load ends, and Main makes the close.
+  // SIGTERM, SIGHUP or SIGINT: the window closes as its close box closes it, but asks
+  // nothing (the setup's unsaved changes are not saved, and stderr says so). A dialog or box
+  // open is ended first, and the window closes once the last of them has gone. Inside the
+  // window's load the close is only decided: the load ends, and Main makes the close.
   void CloseBySignal();
   // "E&xit": closes the window as its close box does.
   void mnuFileExit_Click();
@@ -431,7 +431,7 @@ class frmMain : public QMainWindow, public ICallBack {
   // What moves the close on.
   enum class CloseStep {
     Answered,      // the close query let the window close (closeEvent)
-    Signal,        // SIGTERM or SIGINT (CloseBySignal)
+    Signal,        // SIGTERM, SIGHUP or SIGINT (CloseBySignal)
     InFileCommand, // a close came while a setup file is read or written (closeEvent)
     ClientsGone,   // the last client of a program the bus started has left (CloseWhenIdle)
     CommandEnded,  // the command a close waited for has ended (CloseIfWaiting)

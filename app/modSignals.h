@@ -1,7 +1,10 @@
 #pragma once
-// SIGTERM (sent at logout and shutdown) and SIGINT as a close of the program: the signal
-// handler only writes a byte to a pipe, and the event loop reads it and runs the close. A
-// second signal ends the program at once, by the signal.
+// SIGTERM, SIGHUP and SIGINT as a close of the program. A session's end sends SIGTERM and
+// at once SIGHUP (the kernel may hand them over SIGHUP first), a closing terminal SIGHUP
+// alone, Ctrl+C SIGINT. The signal handler only writes a byte to a pipe, and the event loop
+// reads it and runs the close. A SIGHUP is never more than that close: with or after any of
+// the signals it is the same close going on. A second SIGTERM or SIGINT ends the program at
+// once, by the signal.
 #include <QObject>
 
 #include <functional>

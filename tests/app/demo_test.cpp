@@ -28,6 +28,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Main.h"
@@ -252,6 +253,9 @@ struct CloseRow {
   int hours = 0;  // the run's period
   // The link drops at the first status that begins so (the pass after it fails).
   const char* dropAt = nullptr;
+  // A logout's SIGHUP too: pending with the signal (handed over first, being the lower
+  // number), or once the window has gone.
+  enum Hup { kNoHup, kHupWith, kHupAfter } hup = kNoHup;
 };
 
 void PrintTo(const CloseRow& row, std::ostream* os) { *os << row.name; }
@@ -264,6 +268,10 @@ const CloseRow kCloses[] = {
     {"RunAtTheSecondPass", true, "", 2, false, CloseRow::kFirstPass},
     {"SnapshotAtTheSecondChannelBySigterm", false, "", 1, false, CloseRow::kFirstChannel, SIGTERM},
     {"SnapshotWhileTheLinkOpensBySigint", false, "Opening channel", 0, false, CloseRow::kNone, SIGINT},
+    {"SnapshotAtTheSecondChannelBySigtermWithSighup", false, "", 1, false, CloseRow::kFirstChannel, SIGTERM, 0,
+     nullptr, CloseRow::kHupWith},
+    {"SnapshotAtTheSecondChannelBySigtermThenSighup", false, "", 1, false, CloseRow::kFirstChannel, SIGTERM, 0,
+     nullptr, CloseRow::kHupAfter},
     {"RunAtTheSecondPassBySigterm", true, "", 2, false, CloseRow::kFirstPass, SIGTERM},
     {"RunInItsPeriodWaitBySigterm", true, "Next measurement in ", 0, false, CloseRow::kFirstPass, SIGTERM, 1},
     {"RunInAFaultWaitBySigterm", true, "Communication fault, retry in ", 0, false, CloseRow::kFirstPass, SIGTERM, 1,
@@ -300,11 +308,16 @@ class CloseDuringScan : public test::AppFixture, public ::testing::WithParamInte
     w->Form_Load(home / row.file);
     w->show();
     int endsOfChannel1 = 0;
-    bool channel1 = false, closed = false, hidden = false, dropped = false;
+    bool channel1 = false, closed = false, hidden = false, dropped = false, hupRaised = false;
     SetPumpEvents([&] {
       QCoreApplication::processEvents();
       // A signal's close is made in the event loop, after the signal.
       if (closed && close.signal && !hidden) hidden = w->isHidden();
+      if (hidden && close.hup == CloseRow::kHupAfter && !hupRaised) {
+        hupRaised = true;
+        std::fprintf(stderr, "SIGHUP raised\n");
+        std::raise(SIGHUP);
+      }
       if (closed || !w->Measure()) return;
       if (close.dropAt && !dropped) {
         if (w->StatusPanel(1).rfind(close.dropAt, 0) == 0) {
@@ -322,7 +335,14 @@ class CloseDuringScan : public test::AppFixture, public ::testing::WithParamInte
       closed = true;
       if (close.silent) Tell(port, "SIM:FAULT SILENT");
       if (close.signal) {
+        sigset_t both, before;
+        sigemptyset(&both);
+        sigaddset(&both, close.signal);
+        if (close.hup == CloseRow::kHupWith) sigaddset(&both, SIGHUP);
+        ::pthread_sigmask(SIG_BLOCK, &both, &before);
         std::raise(close.signal);
+        if (close.hup == CloseRow::kHupWith) std::raise(SIGHUP);
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
         return;
       }
       w->close();
@@ -346,8 +366,8 @@ INSTANTIATE_TEST_SUITE_P(Ax, CloseDuringScan, ::testing::ValuesIn(kCloses),
 // A snapshot ends as one the user stopped: what it measured is written, the receiver is
 // put back to local, and the program ends with status 0 and its settings written, with no
 // box on the way. A run goes on to the end of the program: the passes it has appended,
-// its backup and its resume entry stay for the next start. SIGTERM and SIGINT close the
-// program as the close box does.
+// its backup and its resume entry stay for the next start. SIGTERM, SIGINT and a logout's
+// SIGTERM and SIGHUP close the program as the close box does.
 TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
   const CloseRow& close = GetParam();
   const DemoRow& row = kDemos[0];
@@ -362,8 +382,10 @@ TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
                            "\nUnit (s,m,h,d)=h\n");
 
   const auto started = std::chrono::steady_clock::now();
+  const std::string said =
+      close.run ? "" : "closed=1 hidden=1 unloaded=1 boxes=0 status=Measurement terminated by user";
   EXPECT_EXIT(RunAndClose(close, SettingsPort()), ::testing::ExitedWithCode(0),
-              close.run ? "" : "closed=1 hidden=1 unloaded=1 boxes=0 status=Measurement terminated by user");
+              close.hup == CloseRow::kHupAfter ? "SIGHUP raised.*" + said : said);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_LT(seconds, 120.0) << "bounded by the driver's time-outs";
   server.Stop();
@@ -422,9 +444,9 @@ void TypeNotes(frmNotes& notes, const QString& text) {
 }
 
 // A signal while nothing is measured: the program ends as a close does, but asks nothing
-// about the setup's unsaved changes (stderr says they are not saved). A second signal,
-// before the first has been handled or while the close it asked for waits for a
-// snapshot's end, ends the program at once, by the signal.
+// about the setup's unsaved changes (stderr says they are not saved). A second SIGTERM or
+// SIGINT, before the first has been handled or while the close it asked for waits for a
+// snapshot's end, ends the program at once, by the signal; a SIGHUP never counts as one.
 class SignalClose : public test::AppFixture {
  protected:
   void SetUp() override {
@@ -551,21 +573,36 @@ TEST_F(SignalClose, WithTheNotesBeforeARunOpenEndsThemAndStartsNothing) {
   EXPECT_EQ(ReadResumeBackupPath(), "");
 }
 
-// A signal once a run's stop has been asked for finishes the run as its end does without a
-// close: the notes after it as they stand go into the results file once, the receiver is
-// put back to local, and the backup and the resume entry go, so that no login starts the
-// stopped run again. So whether the signal comes in the notes (typed into first) or while
-// the channel the stop cuts short still measures.
+// A signal once a run's stop has been asked for (Stop > Immediate, Final Frequency or Final
+// Pass) finishes the run as its end does without a close: the notes after it as they stand
+// go into the results file once, the receiver is put back to local, and the backup and the
+// resume entry go, so that no login starts the stopped run again. The stop is asked for in
+// the period wait after the first pass, the signal coming in the notes (typed into first)
+// or with the stop, or while the first pass's channel 2 measures: that channel is cut short
+// as an immediate stop cuts it, and its row is written. A SIGHUP (a closing terminal, or the
+// one a logout sends after its SIGTERM) is the same close.
 TEST_F(SignalClose, OnceARunsStopIsAskedForFinishesTheRun) {
   namespace fs = std::filesystem;
   test::ScopedEnv autostart("XDG_CONFIG_HOME", home / "config");  // the run's resume entry
   struct Case {
     const char* what;
-    bool inTheNotes;    // else at once, while channel 2 of the first pass measures
+    int stop;           // the Stop submenu's entry: Immediate (F8), Final Frequency, Final Pass
+    bool inTheWait;     // else while channel 2 of the first pass measures
+    bool inTheNotes;    // the signal comes in the notes after the run, else with the stop
+    int signal;
+    bool hupLater;      // and a SIGHUP 50 ms after it
     size_t rows;        // the channels in the results file
     const char* notes;  // as they stand when the signal comes
-  } cases[] = {{"in the notes after the run", true, 4, "Site A, mast 2"},
-               {"while the stop ends the channel", false, 2, "Site A"}};
+  } cases[] = {
+      {"Stop, the signal in the notes after the run", 0, true, true, SIGTERM, false, 4, "Site A, mast 2"},
+      {"Stop, SIGHUP in the notes after the run", 0, true, true, SIGHUP, false, 4, "Site A, mast 2"},
+      {"Stop, SIGTERM and SIGHUP in the notes after the run", 0, true, true, SIGTERM, true, 4, "Site A, mast 2"},
+      {"Stop while a channel measures", 0, false, false, SIGTERM, false, 2, "Site A"},
+      {"Final Frequency in the wait", 1, true, false, SIGTERM, false, 4, "Site A"},
+      {"Final Frequency while a channel measures", 1, false, false, SIGTERM, false, 2, "Site A"},
+      {"Final Pass in the wait", 2, true, false, SIGTERM, false, 4, "Site A"},
+      {"Final Pass while a channel measures", 2, false, false, SIGTERM, false, 2, "Site A"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const std::string& name : test::ResultsFiles(home.Path())) fs::remove(home / name);
@@ -575,28 +612,35 @@ TEST_F(SignalClose, OnceARunsStopIsAskedForFinishesTheRun) {
                       w.Setup()->setNotes("Site A");
                       w.Options().LoopPeriod = 1;
                       w.Options().LoopUnit = "h";
-                      // F8 (Stop > Immediate): in the period wait after the first pass, or
-                      // while its second channel measures, and the signal with it.
+                      static std::optional<std::chrono::steady_clock::time_point> signalled;
                       SetPumpEvents([&w, &c] {
                         QCoreApplication::processEvents();
+                        // The SIGHUP comes while the close made for the signal goes on.
+                        static bool hup = false;
+                        if (c.hupLater && signalled && !hup) {
+                          hup = true;
+                          std::this_thread::sleep_until(*signalled + std::chrono::milliseconds(50));
+                          std::fprintf(stderr, "SIGHUP raised\n");
+                          std::raise(SIGHUP);
+                        }
                         static bool stopped = false;
                         if (stopped || !w.Measure()) return;
-                        if (c.inTheNotes ? w.StatusPanel(1).rfind("Next measurement in ", 0) != 0
-                                         : w.Measure()->Result(rfValue, kDemos[0].status, 2) != "Measuring")
+                        if (c.inTheWait ? w.StatusPanel(1).rfind("Next measurement in ", 0) != 0
+                                        : w.Measure()->Result(rfValue, kDemos[0].status, 2) != "Measuring")
                           return;
                         stopped = true;
-                        w.ScanStopItem(0)->trigger();
-                        if (!c.inTheNotes) std::raise(SIGTERM);
+                        w.ScanStopItem(c.stop)->trigger();
+                        if (!c.inTheNotes) std::raise(c.signal);
                       });
                       if (c.inTheNotes)
-                        RaiseWhenOpen<frmNotes>(SIGTERM, [](frmNotes& notes) {
-                          notes.txtNotes->moveCursor(QTextCursor::End);
-                          notes.txtNotes->insertPlainText(", mast 2");
+                        RaiseWhenOpen<frmNotes>(c.signal, [](frmNotes& notes) {
+                          TypeNotes(notes, ", mast 2");
+                          signalled = std::chrono::steady_clock::now();
                         });
                       w.RunItem()->trigger();
                     },
                     true),
-                ::testing::ExitedWithCode(0), "unloaded=1 boxes=0");
+                ::testing::ExitedWithCode(0), c.hupLater ? "SIGHUP raised.*unloaded=1 boxes=0" : "unloaded=1 boxes=0");
     EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written";
     const auto files = test::ResultsFiles(home.Path());
     EXPECT_EQ(files.size(), 1u);
@@ -741,7 +785,10 @@ TEST_F(SignalClose, ASecondSignalEndsTheProgramAtOnce) {
   struct Case {
     const char* what;
     bool waitForTheFirst;  // the first signal's close is waiting for the snapshot's end
-  } cases[] = {{"two at once", false}, {"the second while the snapshot stops", true}};
+    bool hupFirst;         // a SIGHUP's close before them, which they do not take for theirs
+  } cases[] = {{"two at once", false, false},
+               {"the second while the snapshot stops", true, false},
+               {"two after a SIGHUP", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EXIT(RunProgram([&c](frmMain& w) {
@@ -750,6 +797,7 @@ TEST_F(SignalClose, ASecondSignalEndsTheProgramAtOnce) {
                     static bool sent = false;
                     if (!sent && w.StatusPanel(1) == "Checking hardware") {
                       sent = true;
+                      if (c.hupFirst) std::raise(SIGHUP);
                       std::raise(SIGINT);
                       if (!c.waitForTheFirst) std::raise(SIGINT);
                     } else if (sent && w.isHidden()) {
