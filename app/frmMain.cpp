@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -181,6 +182,8 @@ void frmMain::Form_Load(const std::string& commandLine) {
 }
 
 void frmMain::LoadWindow(const std::string& commandLine) {
+  // Closed before its load (a signal at the very start): nothing is read, bound or opened.
+  if (Unloaded()) return;
   // A signal handled in the events a step pumps (the binding's, a box's) decides the close:
   // the load ends at its next step, and nothing more of it runs or opens.
   const auto ended = [this] { return CloseDecided() || Unloaded(); };
@@ -636,7 +639,7 @@ void frmMain::mnuToolsOptions_Click() {
   dialog.Options = nullptr;
   dialog.Driver.reset();
   if (dialog.Tag == "OK") {
-    WriteSettings(SS_ALL);
+    WriteSettings(SS_ALL, true);
     ApplyEventLogOptions();
   } else if (mRememberedModel.empty()) {
     // The first start's dialog, ended by the program's close before a standard was chosen:
@@ -716,7 +719,12 @@ void frmMain::ApplyPlacement(const WindowPlacement& p) {
   }
 }
 
-void frmMain::WriteSettings(int32_t flags) {
+bool frmMain::WriteSettings(int32_t flags, bool inBox) {
+  // Only what the file has given: the program's defaults written before it has been read (a
+  // close at the very start) would put the user's options out, and make the next start a
+  // first start.
+  flags &= mSettingsRead | SS_APPLICATION;
+  if ((flags & ~SS_APPLICATION) == 0) return true;
   if (flags & SS_LAYOUT) {
     // A window hidden by its close is restored without being shown again.
     if (windowState() & Qt::WindowMinimized) {
@@ -727,7 +735,17 @@ void frmMain::WriteSettings(int32_t flags) {
     }
     mSettings.Window = CurrentPlacement();
   }
-  WriteSettingsFile(flags, mSettings, mobjDriver ? mobjDriver->Settings() : nullptr);
+  if (WriteSettingsFile(flags, mSettings, mobjDriver ? mobjDriver->Settings() : nullptr)) return true;
+  const VelError error = FileError(errno, "modSettings.WriteSettingsFile");
+  const std::string file = SettingsFilePath();
+  if (!inBox || CloseDecided() || StartMode() == 1) {
+    LogNotWritten(file, error);
+    return false;
+  }
+  MsgBox(NotWrittenText(file, error.Number(), error.Description()) + kCrLf + kCrLf +
+             "The options are in force until " + clsApp().Title + " ends.",
+         vbExclamation, clsApp().Title);
+  return false;
 }
 
 void frmMain::ReadSettings(int32_t flags) {
@@ -737,6 +755,7 @@ void frmMain::ReadSettings(int32_t flags) {
     height = s->geometry().height() * TwipsPerPixelY();
   }
   ReadSettingsFile(flags, mSettings, mobjDriver ? mobjDriver->Settings() : nullptr, width, height);
+  mSettingsRead |= flags;
   if (flags & SS_HARDWARE) ShowModeName();
   if (flags & SS_LAYOUT) ApplyPlacement(mSettings.Window);
 }

@@ -20,6 +20,7 @@
 #include "interfaces/IMeasure.h"
 #include "interfaces/ISetup.h"
 #include "interfaces/ISupport.h"
+#include "platform/error/VelError.h"
 #include "platform/eventlog/ChronelLog.h"
 #include "platform/runstate/PaceletState.h"
 
@@ -116,7 +117,11 @@ class frmMain : public QMainWindow, public ICallBack {
   // ---- options and settings ----
   void mnuToolsOptions_Click();
   void mnuViewProperties_Click();  // "&Setup..."
-  void WriteSettings(int32_t flags);
+  // Writes the sections in `flags` that ReadSettings has read, as they stand now: a close
+  // before the file has been read leaves it as it was. A file that cannot be written is said
+  // on stderr, and with `inBox` in a box (while anyone is there to answer it), else in the
+  // fault log; false then.
+  bool WriteSettings(int32_t flags, bool inBox = false);
   void ReadSettings(int32_t flags);
   void ApplyEventLogOptions();
   void ClearEventLogFiles();
@@ -412,6 +417,8 @@ class frmMain : public QMainWindow, public ICallBack {
   std::string mLoadedSetupFile;
 
   ProgramSettings mSettings;
+  // The sections ReadSettings has read: the only ones WriteSettings writes.
+  int32_t mSettingsRead = 0;
   bool mFirstActivation = false;
   // Inside Form_Load: a close decided meanwhile is made by Main once the load has returned.
   bool mLoading = false;
@@ -533,6 +540,15 @@ class frmMain : public QMainWindow, public ICallBack {
 
 // Deletes every "EVENT*.CSV" in the event-log component's current log folder.
 void ClearEventLogFiles();
+
+// What a box says when `file` could not be written: in the words of the results file's
+// boxes for the file error (`number`, 0 for none, with its description `error`), else that
+// the program cannot write it, with the error if there was one.
+std::string NotWrittenText(const std::string& file, int32_t number, const std::string& error);
+// A file of the program's own that cannot be written, said without waiting for anyone: a
+// line on stderr and an entry in the fault log (a log that cannot be written either says
+// why on stderr).
+void LogNotWritten(const std::string& file, const VelError& error);
 
 // Closes the main window when the program was started for an automation client (once a
 // snapshot or run in progress has ended).

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "app/clsApp.h"
 #include "app/frmMain.h"
 #include "app/modModes.h"
+#include "app/modFaultLog.h"
 #include "app/modRecent.h"
 #include "platform/error/VelError.h"
 #include "platform/runtime/Clock.h"
@@ -28,24 +30,6 @@ constexpr const char* kSetupExt = "*.vms";
 bool IsFile(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
-// What the box says when `file` could not be written: in the words of the results file's
-// boxes for the file error the plug-in raised (`number`, 0 for none), else that the program
-// cannot write it, with the error if there was one.
-std::string NotWrittenText(const std::string& file, int32_t number, const std::string& error) {
-  switch (number) {
-    case 61: return file + kCrLf + kCrLf + "Destination disk drive is full.";
-    case 68:
-    case 76: return file + kCrLf + "Path does not exist." + kCrLf + "Please verify the correct path was given.";
-    case 70: return "The document " + file + " is in use by another application and cannot be accessed.";
-    case 75: return "Access to " + file + " was denied.";
-    default: break;
-  }
-  std::string text = file + kCrLf + kCrLf + clsApp().Title + " cannot write this file.";
-  if (!error.empty())
-    text += std::string(kCrLf) + kCrLf + "Error " + (number ? std::to_string(number) + " " : "") + "- " + error;
-  return text;
 }
 
 // Writes the setup to `path`, or without one to its own file; a write that fails is said
@@ -71,6 +55,32 @@ bool WriteSetup(ISetup& setup, const std::optional<std::string>& path) {
 }
 
 }  // namespace
+
+std::string NotWrittenText(const std::string& file, int32_t number, const std::string& error) {
+  switch (number) {
+    case 61: return file + kCrLf + kCrLf + "Destination disk drive is full.";
+    case 68:
+    case 76: return file + kCrLf + "Path does not exist." + kCrLf + "Please verify the correct path was given.";
+    case 70: return "The document " + file + " is in use by another application and cannot be accessed.";
+    case 75: return "Access to " + file + " was denied.";
+    default: break;
+  }
+  std::string text = file + kCrLf + kCrLf + clsApp().Title + " cannot write this file.";
+  if (!error.empty())
+    text += std::string(kCrLf) + kCrLf + "Error " + (number ? std::to_string(number) + " " : "") + "- " + error;
+  return text;
+}
+
+void LogNotWritten(const std::string& file, const VelError& error) {
+  std::fprintf(stderr, "velmar: %s is not written: error %d (%s): %s\n", file.c_str(), error.Number(),
+               error.Source().c_str(), error.Description().c_str());
+  try {
+    WriteFaultLog(NotWrittenText(file, error.Number(), error.Description()));
+  } catch (const VelError& e) {
+    std::fprintf(stderr, "velmar: the fault log is not written either: error %d: %s\n", e.Number(),
+                 e.Description().c_str());
+  }
+}
 
 bool frmMain::CanDiscardChanges() { return PromptSaveChanges(); }
 
@@ -360,7 +370,8 @@ bool frmMain::SaveSetupAs() {
 }
 
 void frmMain::AddRecentFile(const std::string& path) {
-  vel::AddRecentFile(path);
+  // The file itself is open or saved: a list that cannot be written asks nobody.
+  if (!vel::AddRecentFile(path)) LogNotWritten(SettingsFilePath(), FileError(errno, "modRecent.AddRecentFile"));
   BuildRecentMenu();
 }
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "app/clsApp.h"
 #include "platform/com/ProgramFolder.h"
@@ -15,12 +14,11 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kPathFileAccessError = 75;
 constexpr const char* kCrLf = "\r\n";
 
 [[noreturn]] void RaiseWrite(const std::string& path, int error) {
-  throw VelError(kPathFileAccessError, "modFaultLog.WriteFaultLog",
-                 "Path/File access error: " + path + " (" + std::strerror(error) + ")");
+  const VelError e = FileError(error, "modFaultLog.WriteFaultLog");
+  throw e.WithSource(e.Source(), path + ": " + e.Description());
 }
 
 }  // namespace

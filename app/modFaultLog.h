@@ -14,8 +14,9 @@ std::string FaultLogEntry(const std::string& message, double date);
 
 // Appends one entry dated now (the platform clock), creating the file when it does not
 // exist; the file is opened for the entry and closed after it. An entry that cannot be
-// written raises 75 (path/file access error) to the caller; the entry is lost then, the
-// entries already in the file are not touched.
+// written raises the file's error to the caller (FileError: 61 for a full disk, 76 for a
+// missing folder, ...), its description the log's path and the reason; the entry is lost
+// then, the entries already in the file are not touched.
 void WriteFaultLog(const std::string& message);
 
 }  // namespace vel

@@ -5,6 +5,7 @@
 #include "app/modSettings.h"
 #include "common/clsIniFile.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/win/Profile.h"
 
 namespace vel {
 namespace {
@@ -28,7 +29,7 @@ std::string MiddleCut(const std::string& name, int room) {
 
 }  // namespace
 
-void AddRecentFile(const std::string& path) {
+bool AddRecentFile(const std::string& path) {
   clsIniFile ini = NewSettingsIniFile();
   ini.setSectionName(kRecent);
   const int16_t count = ReadCount(ini);
@@ -48,8 +49,11 @@ void AddRecentFile(const std::string& path) {
     }
     list.insert(list.begin(), path);
   }
-  ini.PutInt("Count", static_cast<int16_t>(list.size()));
-  for (size_t i = 0; i < list.size(); ++i) ini.PutString("File" + std::to_string(i + 1), list[i]);
+  // One rewrite of the file: a list that cannot be written stays as it was, whole.
+  ProfileBatch file(ini.FullPath());
+  file.Write(kRecent, "Count", std::to_string(list.size()));
+  for (size_t i = 0; i < list.size(); ++i) file.Write(kRecent, "File" + std::to_string(i + 1), list[i]);
+  return file.Commit();
 }
 
 std::vector<std::string> RecentFiles() {

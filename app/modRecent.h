@@ -12,7 +12,8 @@ constexpr int kMaxRecentFiles = 4;
 // Puts `path` first in the list when it names an existing file (moving it up when it is
 // listed already, dropping the oldest when the list is full) and rewrites the list without
 // the entries whose files have gone. Entries past the fourth existing one are ignored.
-void AddRecentFile(const std::string& path);
+// False, with errno saying why and the file as it was, when the file cannot be written.
+bool AddRecentFile(const std::string& path);
 
 // The entries the menu shows: "File1" .. "File<Count>" (at most four) as stored, whether
 // or not the files still exist.

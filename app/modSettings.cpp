@@ -5,6 +5,7 @@
 #include "app/clsApp.h"
 #include "platform/com/ProgramFolder.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/win/Profile.h"
 #include "platform/win/Locale.h"
 
 namespace vel {
@@ -127,53 +128,60 @@ std::string SettingsFilePath() { return NewSettingsIniFile().FullPath(); }
 
 clsIniFile NewSettingsIniFile() { return clsIniFile(SettingsTitle()); }
 
-void WriteSettingsFile(int32_t flags, const ProgramSettings& s,
+bool WriteSettingsFile(int32_t flags, const ProgramSettings& s,
                        const std::shared_ptr<IOmnivalNode>& driverSettings) {
-  clsIniFile ini = NewSettingsIniFile();
+  // One rewrite of the file for all the sections: a file that cannot be written keeps all
+  // it held, and says why once.
+  ProfileBatch file(SettingsFilePath());
+  std::string section;
+  const auto put = [&](const std::string& key, const std::string& value) { file.Write(section, key, value); };
+  const auto putInt = [&](const std::string& key, int16_t value) { put(key, std::to_string(value)); };
+  const auto putTF = [&](const std::string& key, bool value) { put(key, value ? "True" : "False"); };
   const clsOptions& o = s.Options;
   if (flags & SS_APPLICATION) {
-    ini.setSectionName("Application");
-    ini.PutString("Name", clsApp().ProductName);
-    ini.PutString("Version", VersionText());
+    section = "Application";
+    put("Name", clsApp().ProductName);
+    put("Version", VersionText());
   }
   if (flags & SS_HARDWARE) {
-    ini.setSectionName("Hardware");
-    ini.PutString("Model", o.Model);
-    ini.PutInt("Mode", static_cast<int16_t>(o.Mode));
+    section = "Hardware";
+    put("Model", o.Model);
+    putInt("Mode", static_cast<int16_t>(o.Mode));
   }
   if ((flags & SS_COMMS) && driverSettings) {
-    ini.setSectionName("Comms");
+    section = "Comms";
     for (const CommsKey& c : kComms) {
       // A node the driver does not have keeps the file's value.
-      if (auto node = driverSettings->Find(c.node)) ini.PutString(c.key, node->Value().ToString());
+      if (auto node = driverSettings->Find(c.node)) put(c.key, node->Value().ToString());
     }
   }
   if (flags & SS_LAYOUT) {
-    ini.setSectionName("Layout");
-    ini.PutInt("X Axis is Frequency", s.XAxisIsFrequency ? -1 : 0);
-    ini.PutInt("Window State", s.Window.State);
-    ini.PutString("Window Left", TwipsText(s.Window.Left));
-    ini.PutString("Window Top", TwipsText(s.Window.Top));
-    ini.PutString("Window Width", TwipsText(s.Window.Width));
-    ini.PutString("Window Height", TwipsText(s.Window.Height));
+    section = "Layout";
+    putInt("X Axis is Frequency", s.XAxisIsFrequency ? -1 : 0);
+    putInt("Window State", s.Window.State);
+    put("Window Left", TwipsText(s.Window.Left));
+    put("Window Top", TwipsText(s.Window.Top));
+    put("Window Width", TwipsText(s.Window.Width));
+    put("Window Height", TwipsText(s.Window.Height));
   }
   if (flags & SS_SAVE) {
-    ini.setSectionName("Save");
-    ini.PutInt("Auto Name", o.AutoName ? -1 : 0);
-    ini.PutInt("Warn If Exists", o.WarnIfExists ? -1 : 0);
-    ini.PutString("Prefix", o.Prefix);
+    section = "Save";
+    putInt("Auto Name", o.AutoName ? -1 : 0);
+    putInt("Warn If Exists", o.WarnIfExists ? -1 : 0);
+    put("Prefix", o.Prefix);
   }
   if (flags & SS_MEASUREMENT_LOOP) {
-    ini.setSectionName("Measurement Loop");
-    ini.PutInt("Period", o.LoopPeriod);
-    ini.PutString("Unit (s,m,h,d)", o.LoopUnit);
+    section = "Measurement Loop";
+    putInt("Period", o.LoopPeriod);
+    put("Unit (s,m,h,d)", o.LoopUnit);
   }
   if (flags & SS_EVENT_LOG) {
-    ini.setSectionName("Event Log");
-    ini.PutTF("Error Messages", o.LogErrorMessages);
-    ini.PutTF("Remote Control Messages", o.LogRemoteControlMessages);
-    ini.PutTF("Clear Log Files", o.ClearLogFiles);
+    section = "Event Log";
+    putTF("Error Messages", o.LogErrorMessages);
+    putTF("Remote Control Messages", o.LogRemoteControlMessages);
+    putTF("Clear Log Files", o.ClearLogFiles);
   }
+  return file.Commit();
 }
 
 void CopyComms(const std::shared_ptr<IOmnivalNode>& from, const std::shared_ptr<IOmnivalNode>& to) {

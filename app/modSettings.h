@@ -46,10 +46,12 @@ struct ProgramSettings {
 std::string SettingsFilePath();
 clsIniFile NewSettingsIniFile();
 
-// Writes the sections in `flags`, in the file's order. [Comms] is written from
-// `driverSettings` (the driver's settings tree) and skipped without one. The caller has
-// put a minimised window back to normal first, so State is never 1 here.
-void WriteSettingsFile(int32_t flags, const ProgramSettings& settings,
+// Writes the sections in `flags`, in the file's order, as one rewrite of the file. [Comms] is
+// written from `driverSettings` (the driver's settings tree) and skipped without one. The
+// caller has put a minimised window back to normal first, so State is never 1 here. False,
+// with errno saying why and the file as it was, when the file cannot be written (a full or
+// read-only program folder).
+bool WriteSettingsFile(int32_t flags, const ProgramSettings& settings,
                        const std::shared_ptr<IOmnivalNode>& driverSettings);
 
 // Reads the sections in `flags`; a missing file, section or key gives the default.

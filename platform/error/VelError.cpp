@@ -1,5 +1,8 @@
 #include "platform/error/VelError.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace vel {
 
 VelError::VelError(int32_t number, std::string source, std::string description,
@@ -41,6 +44,32 @@ std::string RuntimeErrorText(int32_t number) {
     case 429: return "Cannot create object";
     default: return "Application-defined or object-defined error";
   }
+}
+
+VelError FileError(int errnoValue, std::string source) {
+  int32_t number;
+  switch (errnoValue) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: number = 61; break;
+    case ENXIO:
+    case ENODEV: number = 68; break;
+    case ETXTBSY:
+    case EBUSY:
+    case EAGAIN: number = 70; break;
+    case ENOMEDIUM: number = 71; break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ELOOP: number = 75; break;
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG: number = 76; break;
+    default: number = 57; break;
+  }
+  std::string description = number == 57 ? std::strerror(errnoValue) : RuntimeErrorText(number);
+  return VelError(number, std::move(source), std::move(description));
 }
 
 void RaiseRuntime(int32_t number, const std::string& source) {

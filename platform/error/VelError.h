@@ -47,6 +47,12 @@ class VelError : public std::runtime_error {
 // Default description of a plain runtime error number ("Overflow", "Type mismatch", ...).
 std::string RuntimeErrorText(int32_t number);
 
+// A file that cannot be opened or written, as the runtime numbers the system's reason
+// (`errnoValue`): 61 disk full, 68 device unavailable, 70 permission denied (the file is
+// locked or busy), 71 disk not ready, 75 path or file access error, 76 path not found, 57 any
+// other input/output error, with the system's own wording for that one.
+VelError FileError(int errnoValue, std::string source);
+
 // Throws the runtime error `number` with its default description.
 [[noreturn]] void RaiseRuntime(int32_t number, const std::string& source = {});
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/runtime/Runtime.h"
 #include "platform/error/VelError.h"
@@ -25,7 +24,6 @@ constexpr int32_t kPermissionDenied = 70;
 constexpr int32_t kDiskNotReady = 71;
 constexpr int32_t kPathFileAccess = 75;
 constexpr int32_t kPathNotFound = 76;
-constexpr int32_t kDeviceIo = 57;
 
 }  // namespace
 
@@ -92,32 +90,7 @@ void ResultsFile::TakeBack(off_t before, size_t written) {
   if (!cut) mLineOpen = true;
 }
 
-VelError ResultsFileError(int errnoValue) {
-  int32_t number;
-  switch (errnoValue) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: number = kDiskFull; break;
-    case ENXIO:
-    case ENODEV: number = kDeviceUnavailable; break;
-    case ETXTBSY:
-    case EBUSY:
-    case EAGAIN: number = kPermissionDenied; break;
-    case ENOMEDIUM: number = kDiskNotReady; break;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ELOOP: number = kPathFileAccess; break;
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG: number = kPathNotFound; break;
-    default: number = kDeviceIo; break;
-  }
-  std::string description = RuntimeErrorText(number);
-  if (number == kDeviceIo) description = std::strerror(errnoValue);
-  return VelError(number, "VelprocCore.ResultsFile", description);
-}
+VelError ResultsFileError(int errnoValue) { return FileError(errnoValue, "VelprocCore.ResultsFile"); }
 
 void ReportResultsFileError(const VelError& error, const std::string& file, const std::string& title) {
   switch (error.Number()) {

@@ -58,9 +58,9 @@ class ResultsFile {
   bool mLineOpen = false;
 };
 
-// A file error as the runtime numbers it: 61 disk full, 68 device unavailable, 70
-// permission denied (the file is locked or busy), 71 disk not ready, 75 path or file
-// access error, 76 path not found, 57 any other input/output error.
+// A results file's error as the runtime numbers it (FileError): 61 disk full, 68 device
+// unavailable, 70 permission denied (the file is locked or busy), 71 disk not ready, 75 path
+// or file access error, 76 path not found, 57 any other input/output error.
 VelError ResultsFileError(int errnoValue);
 
 // Shows the message box for a results-file error (none for "disk not ready").

@@ -23,7 +23,19 @@ namespace {
 
 std::string Port(frmMain& w) { return w.Driver()->Settings()->Item("General.TCP/IP.Remote Port")->Value().ToString(); }
 
-class ConnectionSettings : public test::AppFixture {};
+// The options of an OK on the read-only settings file: in force, and the box that says the
+// file is not written.
+class ReadOnlySettings : public test::AppFixture {
+ protected:
+  void ExpectNotWrittenBox() {
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "Access to " + SettingsPath() + " was denied.\r\n\r\nThe options are in force until Velmar ends.");
+    boxes.clear();
+  }
+};
+
+class ConnectionSettings : public ReadOnlySettings {};
 
 TEST_F(ConnectionSettings, ANewSetupOfTheBoundFamilyKeepsThePortChosenInOptions) {
   if (!test::PluginsBuilt({"Cx", "Ax"})) GTEST_SKIP() << "the family Cx and Ax plug-ins are not built";
@@ -46,6 +58,7 @@ TEST_F(ConnectionSettings, ANewSetupOfTheBoundFamilyKeepsThePortChosenInOptions)
   w.mnuToolsOptions_Click();
   ASSERT_EQ(home.Read("Velmar.ini"), stored) << "the settings file took the change";
   ASSERT_EQ(Port(w), "6000");
+  ExpectNotWrittenBox();
 
   // Each open of a Cx setup binds new objects, with the port as chosen.
   for (int open = 0; open < 2; ++open) {
@@ -94,7 +107,7 @@ const CancelRow kCancels[] = {
 
 void PrintTo(const CancelRow& row, std::ostream* os) { *os << row.name; }
 
-class CancelledOptions : public test::AppFixture, public ::testing::WithParamInterface<CancelRow> {};
+class CancelledOptions : public ReadOnlySettings, public ::testing::WithParamInterface<CancelRow> {};
 
 INSTANTIATE_TEST_SUITE_P(Cases, CancelledOptions, ::testing::ValuesIn(kCancels),
                          [](const ::testing::TestParamInfo<CancelRow>& info) { return info.param.name; });
@@ -128,6 +141,7 @@ TEST_P(CancelledOptions, KeepThePortChosenWithOkBefore) {
   w.mnuToolsOptions_Click();
   ASSERT_EQ(Port(w), "6000");
   ASSERT_EQ(home.Read("Velmar.ini"), stored) << "the settings file took the change";
+  ExpectNotWrittenBox();
 
   // Each cancelled dialog opens with the port in effect and leaves it so.
   for (int open = 0; open < 2; ++open) {

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -691,6 +692,47 @@ TEST_F(SignalClose, DuringTheStartUpEndsItsDialogOrBoxAndTheProgram) {
     if (c.firstStart) {
       EXPECT_NE(settings.find("Model=\r\n"), std::string::npos) << "no standard chosen\n" << settings;
     }
+  }
+}
+
+// A signal the moment the program has put its handler in place, before it has read its
+// settings file (the earliest point at which it can handle one): the program ends, and the
+// file it never read stays as it was, the user's options in it, so that the next start is
+// no first start. So for a start on a setup and on a run backup, whose resume entry stays.
+TEST_F(SignalClose, BeforeTheSettingsAreReadLeavesTheSettingsFileAsItWas) {
+  const char* program = std::getenv("VELMAR_EXE");
+  const char* raiser = std::getenv("VELMAR_SIGNAL_AT_HANDLER");
+  if (!program || !raiser) GTEST_SKIP() << "VELMAR_EXE or VELMAR_SIGNAL_AT_HANDLER not set";
+  if (!test::PluginsBuilt({"Cx"})) GTEST_SKIP() << "the family Cx plug-in is not built";
+  test::ScopedEnv autostart("XDG_CONFIG_HOME", home / "config");
+  const std::string settings =
+      "[Hardware]\r\nModel=Cx\r\nMode=14\r\n\r\n[Comms]\r\nRemote Control=Trasso.clsEthernet\r\n"
+      "IP Address=127.0.0.1\r\nPort=" + std::to_string(port) +
+      "\r\n\r\n[Save]\r\nPrefix=SITE\r\n\r\n[Measurement Loop]\r\nPeriod=30\r\nUnit (s,m,h,d)=m\r\n";
+  std::filesystem::copy_file(test::DemoFile("demo.vms"), home / "demo.vms");
+  const std::string backup = home / "BACKUP_SITE_261216_1200.vms";
+  home.Write("BACKUP_SITE_261216_1200.vms",
+             home.Read("demo.vms") + "\r\n[Backup]\r\nFull Path=" + (home / "demo.vms") + "\r\n");
+  ASSERT_TRUE(WriteResumeEntry(home.Path(), program, backup));
+  const std::string entry = home.Read("config/autostart/velmar-resume.desktop");
+  struct Case {
+    const char* what;
+    std::string file;
+    int signal;
+  } cases[] = {{"a setup, SIGTERM", home / "demo.vms", SIGTERM}, {"a run backup, SIGINT", backup, SIGINT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    home.Write("Velmar.ini", settings);
+    const std::string command = "VELMAR_HOME='" + home.Path() +
+                                "' QT_QPA_PLATFORM=offscreen VELMAR_TEST_SIGNAL=" + std::to_string(c.signal) +
+                                " LD_PRELOAD='" + raiser + "' '" + program + "' '" + c.file + "' 2>'" +
+                                (home / "stderr") + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << home.Read("stderr");
+    EXPECT_EQ(home.Read("Velmar.ini"), settings);
+    EXPECT_EQ(home.Read("config/autostart/velmar-resume.desktop"), entry) << "the run is still to resume";
+    EXPECT_TRUE(std::filesystem::exists(backup));
   }
 }
 

@@ -1,11 +1,24 @@
-// The program settings file and the recent-file list, without a window.
+// The program settings file and the recent-file list, alone and as the window writes them.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/ModalDialogs.h"
+#include "app/frmMain.h"
+#include "app/frmOptions.h"
 #include "app/modRecent.h"
 #include "app/modSettings.h"
 #include "interfaces/IDriver.h"
 #include "platform/win/Locale.h"
+#include "platform/win/Profile.h"
 #include "tests/app/AppFixture.h"
+#include "tests/common/FileSizeLimit.h"
 
 namespace vel {
 namespace {
@@ -243,6 +256,105 @@ TEST_F(Recent, AHandEditedListIsCutToFour) {
   home.Write("Velmar.ini", "[Recent]\nCount=99999\n");
   AddRecentFile(g);
   EXPECT_EQ(RecentFiles(), (std::vector<std::string>{g}));
+}
+
+// ---------------------------------------------------------------- a file that cannot be written
+
+// The window on the family Cx plug-in, its settings file naming a prefix and a period the
+// user chose, on a program folder that cannot take the file once `full` has run.
+class SettingsNotWritten : public test::AppFixture {
+ protected:
+  void SetUp() override {
+    if (!test::PluginsBuilt({"Cx"})) GTEST_SKIP() << "the family Cx plug-in is not built";
+    home.Write("Velmar.ini", kStored);
+    std::filesystem::copy_file(test::DemoFile("demo.vms"), home / "demo.vms");
+    window = std::make_unique<frmMain>();
+    window->Form_Load("");
+    ASSERT_TRUE(window->HasProcessObjects());
+  }
+  void TearDown() override { SetProfileWriteHook(nullptr); }
+  static void Full() {
+    SetProfileWriteHook([](size_t, size_t) { return false; });
+  }
+
+  static constexpr const char* kStored =
+      "[Hardware]\r\nModel=Cx\r\nMode=14\r\n[Save]\r\nPrefix=SITE\r\n[Measurement Loop]\r\nPeriod=30\r\n"
+      "Unit (s,m,h,d)=m\r\n";
+  std::unique_ptr<frmMain> window;
+};
+
+// OK in the Options dialog: a box names the file and why it is not written, the options
+// are in force for the rest of the session, and the old file is whole.
+TEST_F(SettingsNotWritten, OkInTheOptionsSaysSoInABoxAndTheOptionsStayInForce) {
+  Full();
+  ScopedModalHandler handler([](QDialog& dialog) {
+    auto& d = dynamic_cast<frmOptions&>(dialog);
+    d.Form_Activate();
+    d.txtPrefix->setText("NORTH");
+    d.cmdOK_Click();
+  });
+  window->mnuToolsOptions_Click();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, SettingsPath() + "\r\n\r\nDestination disk drive is full.\r\n\r\n"
+                                            "The options are in force until Velmar ends.");
+  EXPECT_EQ(window->Options().Prefix, "NORTH");
+  EXPECT_EQ(home.Read("Velmar.ini"), kStored);
+  EXPECT_FALSE(std::filesystem::exists(home / "Velmar.log")) << "a box, not a fault-log entry";
+}
+
+// A close, and the recent-file list of a setup just opened: no box (nobody waits for one),
+// a line on stderr and an entry in the fault log naming the file and why; the old file is
+// whole. A fault log that cannot be written either says its own reason on stderr.
+TEST_F(SettingsNotWritten, ACloseOrTheRecentFileListSaysSoOnStderrAndInTheFaultLog) {
+  constexpr rlim_t kLimit = 400;  // the settings file grows past it; the fault log is at it
+  const std::string said = "velmar: " + SettingsPath() + " is not written: error 61 (";
+  const std::string entry = SettingsPath() + "\r\n\r\nDestination disk drive is full.\r\n";
+  const std::string earlier(kLimit, '=');
+  struct Case {
+    const char* what;
+    bool faultLogFull;  // the kernel cuts every file at kLimit bytes, else the settings file alone
+    std::function<void(frmMain&)> act;
+    const char* source;
+  } cases[] = {
+      {"a close", false, [](frmMain& w) { w.close(); }, "modSettings.WriteSettingsFile"},
+      {"a setup opened", false, [this](frmMain& w) { EXPECT_TRUE(w.OpenSetup(home / "demo.vms")); },
+       "modRecent.AddRecentFile"},
+      {"a close, the fault log full too", true, [](frmMain& w) { w.close(); }, "modSettings.WriteSettingsFile"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!window) {
+      window = std::make_unique<frmMain>();
+      window->Form_Load("");
+    }
+    window->Options().Prefix = "NORTH";
+    home.Write("Velmar.log", c.faultLogFull ? earlier : "");
+    ::testing::internal::CaptureStderr();
+    {
+      std::optional<test::FileSizeLimit> limit;
+      if (c.faultLogFull)
+        limit.emplace(kLimit);
+      else
+        Full();
+      c.act(*window);
+      SetProfileWriteHook(nullptr);
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    EXPECT_NE(err.find(said + c.source + "): Disk full\n"), std::string::npos) << err;
+    EXPECT_EQ(home.Read("Velmar.ini"), kStored);
+    const std::string log = home.Read("Velmar.log");
+    if (c.faultLogFull) {
+      EXPECT_NE(err.find("velmar: the fault log is not written either: error 61: " + (home / "Velmar.log") +
+                         ": Disk full\n"),
+                std::string::npos)
+          << err;
+      EXPECT_EQ(log.substr(0, kLimit), earlier);
+    } else {
+      EXPECT_NE(log.find(entry), std::string::npos) << log;
+    }
+    if (window->Unloaded()) window.reset();
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/runtime/Runtime.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/ScopedPath.h"
+#include "tests/common/FileSizeLimit.h"
 
 namespace vel {
 namespace {
@@ -60,15 +61,31 @@ TEST_F(Support, FaultLogEntriesAreAppendedInTheirExactForm) {
                 "\r\n05/03/2025 14:06:10\r\n\r\nLine one\r\nLine two\r\n\r\n" + kRule + "\r\n");
 }
 
+// The error names the log and the real reason, so that whoever reports it says why.
 TEST_F(Support, AFaultLogThatCannotBeWrittenRaisesToTheCaller) {
-  ::setenv("VELMAR_HOME", (home / "no such folder").c_str(), 1);
-  try {
-    WriteFaultLog("lost");
-    FAIL() << "no error";
-  } catch (const VelError& e) {
-    EXPECT_EQ(e.Number(), 75);
-    EXPECT_NE(e.Description().find("no such folder/Velmar.log"), std::string::npos) << e.Description();
+  struct Case {
+    const char* what;
+    std::string folder;
+    int32_t number;
+    std::string description;
+  } cases[] = {
+      {"a missing folder", home / "no such folder", 76, home / "no such folder/Velmar.log: Path not found"},
+      {"a full disk", home.Path(), 61, home / "Velmar.log: Disk full"},
+  };
+  home.Write("Velmar.log", std::string(100, '='));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::setenv("VELMAR_HOME", c.folder.c_str(), 1);
+    test::FileSizeLimit full(100);
+    try {
+      WriteFaultLog("lost");
+      ADD_FAILURE() << "no error";
+    } catch (const VelError& e) {
+      EXPECT_EQ(e.Number(), c.number);
+      EXPECT_EQ(e.Description(), c.description);
+    }
   }
+  EXPECT_EQ(home.Read("Velmar.log"), std::string(100, '=')) << "the entries already there are not touched";
 }
 
 TEST_F(Support, ErrInfoLogsItsReportAndAsksUnlessLogOnlyOrStopping) {
