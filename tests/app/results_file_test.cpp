@@ -4,7 +4,12 @@
 // names.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -16,9 +21,11 @@
 #include "app/RemoteControl.h"
 #include "app/frmMain.h"
 #include "app/modBackup.h"
+#include "platform/com/ProgramFolder.h"
 #include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/win/Profile.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "tests/app/AppFixture.h"
@@ -607,6 +614,77 @@ TEST_F(AutoNamedResults, ARunBackupThatCannotBeWrittenWholeEndsTheRunWithNothing
       EXPECT_EQ(file.path().filename().string().find(".tmp"), std::string::npos) << file.path();
     EXPECT_TRUE(BackToLocal());
   }
+}
+
+// The configuration folder is full, so the resume entry cannot be written: the run, whose
+// backup is whole, measures on pass after pass with nobody answering anything. The fault
+// log names the entry and the reason, and a notice that waits for nothing says it once; a
+// later run's notice takes its place, and a close is held by neither.
+TEST_F(AutoNamedResults, ARunWhoseResumeEntryCannotBeWrittenMeasuresOnWithNothingAnswered) {
+  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  namespace fs = std::filesystem;
+  // The entry a run of this minute writes, for its size: the folder is full for that write.
+  ASSERT_TRUE(WriteResumeEntry(home.Path(), ExecutablePath(), home / "BACKUP_VM_010201_1852.vms"));
+  const auto size = fs::file_size(ResumeEntryPath());
+  fs::remove(ResumeEntryPath());
+  SetProfileWriteHook([size](size_t, size_t total) { return total != size; });
+  struct Unhook {
+    ~Unhook() { SetProfileWriteHook(nullptr); }
+  } unhook;
+  const std::string failure =
+      "The resume entry " + ResumeEntryPath() + " cannot be written (" + std::strerror(ENOSPC) + ")";
+  // The notices open on the screen, as the window's children that are message boxes.
+  const auto notices = [&] {
+    std::vector<std::string> texts;
+    for (QMessageBox* box : window->findChildren<QMessageBox*>())
+      if (box->isVisible()) {
+        EXPECT_FALSE(box->isModal()) << "a box that waits";
+        texts.push_back(box->text().toStdString());
+      }
+    return texts;
+  };
+  // Each run is stopped in its `waits`-th period wait; what was on the screen there is kept.
+  const auto runInto = [&](int waits, std::vector<std::string>& seen) {
+    bool inWait = false;
+    int periodWaits = 0;
+    SetPumpEvents([&] {
+      const bool waiting = window->StatusPanel(1).rfind("Next measurement in ", 0) == 0;
+      if (waiting && !inWait && ++periodWaits == waits) {
+        seen = notices();
+        window->setStopMode(2);
+        runState.Stop();
+      }
+      inWait = waiting;
+    });
+    window->Run();
+    SetPumpEvents({});
+    EXPECT_EQ(periodWaits, waits);
+  };
+  rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
+  std::vector<std::string> seen;
+  runInto(3, seen);
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  EXPECT_EQ(Count(Read("VM_010201_1852.CSV"), "11.7"), 12u) << "three passes of four channels";
+  ASSERT_EQ(seen.size(), 1u) << "said once";
+  EXPECT_EQ(seen[0].substr(0, failure.size() + 1), failure + ".");
+  EXPECT_NE(seen[0].find("open its backup " + (home / "BACKUP_VM_010201_1852.vms")), std::string::npos) << seen[0];
+  const std::string log = Read("Velmar.log");
+  EXPECT_EQ(Count(log, failure), 1u) << log;
+  EXPECT_FALSE(fs::exists(home / "BACKUP_VM_010201_1852.vms")) << "removed at the end of the run";
+  EXPECT_FALSE(fs::exists(ResumeEntryPath()));
+
+  clock->SetNow(DateSerial(2001, 2, 1) + TimeSerial(18, 53, 0));
+  runInto(1, seen);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(Count(Read("VM_010201_1853.CSV"), "11.7"), 4u);
+  ASSERT_EQ(seen.size(), 1u) << "the later run's notice in the place of the first";
+  EXPECT_NE(seen[0].find("open its backup " + (home / "BACKUP_VM_010201_1853.vms")), std::string::npos) << seen[0];
+  EXPECT_EQ(notices().size(), 1u) << "it stays on the screen after the run";
+  EXPECT_EQ(Count(Read("Velmar.log"), failure), 2u);
+
+  window->CloseBySignal();
+  for (int k = 0; k < 20 && !window->Unloaded(); ++k) QCoreApplication::processEvents();
+  EXPECT_TRUE(window->Unloaded()) << "the close waits for no notice";
 }
 
 }  // namespace
