@@ -687,5 +687,42 @@ TEST_F(AutoNamedResults, ARunWhoseResumeEntryCannotBeWrittenMeasuresOnWithNothin
   EXPECT_TRUE(window->Unloaded()) << "the close waits for no notice";
 }
 
+// A program folder whose name holds a "\", a character of a name here: its settings file is
+// read (no first start), the setup opens from it, and the run's results file, backup and
+// resume entry are in that folder, nothing anywhere else.
+TEST_F(AutoNamedResults, AProgramFolderWhoseNameHoldsABackslashIsThatFolder) {
+  if (!test::PluginsBuilt({"Ax"})) GTEST_SKIP() << "the family Ax plug-in is not built";
+  namespace fs = std::filesystem;
+  const std::string folder = home / "back\\slash";
+  fs::create_directory(folder);
+  test::ScopedEnv programFolder("VELMAR_HOME", folder);
+  const uint16_t port = server.ListenTcp();
+  server.Start();
+  test::TempFolder(folder).Write("Velmar.ini", "[Hardware]\nModel=Ax\nMode=4\n[Save]\nAuto Name=-1\nPrefix=SITE\n"
+                                               "[Measurement Loop]\nPeriod=1\nUnit (s,m,h,d)=h\n[Comms]\n"
+                                               "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
+                                                   std::to_string(port) + "\n");
+  fs::copy_file(test::DemoFile("demo_ax.vms"), folder + "/demo_ax.vms");
+  window = std::make_unique<frmMain>();
+  setMainWindow(window.get());
+  window->Form_Load(folder + "/demo_ax.vms");
+  EXPECT_EQ(dialogs, 0) << "a first start";
+  ASSERT_TRUE(window->HasProcessObjects());
+  EXPECT_EQ(window->Setup()->FullPath(), folder + "/demo_ax.vms");
+  rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
+  std::string entry;
+  bool backedUp = false;
+  UntilThePeriodWait([&] { window->Run(); }, [&] {
+    entry = ReadResumeBackupPath();
+    backedUp = fs::is_regular_file(entry);
+  });
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  EXPECT_EQ(window->ResultFileName(), folder + "/SITE_010201_1852.CSV");
+  EXPECT_EQ(entry, folder + "/BACKUP_SITE_010201_1852.vms");
+  EXPECT_TRUE(backedUp) << "the backup is where the entry says";
+  EXPECT_EQ(Count(test::TempFolder(folder).Read("SITE_010201_1852.CSV"), "11.7"), 4u);
+  EXPECT_FALSE(fs::exists(home / "back")) << "nothing where the name's \"\\\" would be a separator";
+}
+
 }  // namespace
 }  // namespace vel
