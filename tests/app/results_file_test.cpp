@@ -173,7 +173,8 @@ class AutoNamedResults : public test::AppFixture {
 };
 
 TEST_F(AutoNamedResults, TwoSnapshotsInOneMinuteLeaveTwoFilesEachWithItsOwnReadings) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   frmMain& w = *window;
   rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
   w.Snapshot();
@@ -195,7 +196,8 @@ TEST_F(AutoNamedResults, TwoSnapshotsInOneMinuteLeaveTwoFilesEachWithItsOwnReadi
 }
 
 TEST_F(AutoNamedResults, ARunWhoseMinuteIsTakenBacksUpAndResumesUnderTheNameItWasGiven) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   // A results file of the minute from another day's program, its name in other letters.
   home.Write("vm_010201_1852.csv", "\"earlier\"\r\n");
   rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
@@ -230,7 +232,8 @@ TEST_F(AutoNamedResults, ARunWhoseMinuteIsTakenBacksUpAndResumesUnderTheNameItWa
 // The window opens the earlier run's backup: the resumed passes go to the earlier run's
 // results file, and the later run keeps its results file, its backup and the entry.
 TEST_F(AutoNamedResults, ABackupOpenedWhileTheEntryNamesAnotherRunResumesIntoItsOwnFile) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
   std::string firstPath, first;
   RunUntilThePeriodWait(firstPath, first);
@@ -264,7 +267,8 @@ TEST_F(AutoNamedResults, ABackupOpenedWhileTheEntryNamesAnotherRunResumesIntoIts
 // every results file and backup directly in the program folder, each name with one ".",
 // and a second snapshot of the minute keeps the first one's file.
 TEST_F(AutoNamedResults, APrefixFromTheSettingsFileNamesItsFilesInTheProgramFolder) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   namespace fs = std::filesystem;
   for (auto [prefix, safe] : std::vector<std::pair<std::string, std::string>>{
            {"sub/VM", "sub_VM"}, {"../out", "___out"}, {"V.M", "V_M"}, {"V\xc2\x85M", "V_M"}}) {
@@ -311,7 +315,8 @@ TEST_F(AutoNamedResults, APrefixFromTheSettingsFileNamesItsFilesInTheProgramFold
 // program folder, never to the snapshot's file and never beside what was opened; at the end
 // the program folder's backup and the entry are gone, and what was opened elsewhere stays.
 TEST_F(AutoNamedResults, AResumedRunWritesToTheProgramFolderWhereverItsBackupWasOpenedFrom) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   namespace fs = std::filesystem;
   const std::string own = home / "BACKUP_VM_010201_1852.vms";
   enum How { kOwn, kCopy, kLink, kRenamedCopy };
@@ -378,7 +383,8 @@ TEST_F(AutoNamedResults, AResumedRunWritesToTheProgramFolderWhereverItsBackupWas
 // starts, a client's ScanStop ends it with the receiver local and the commands enabled,
 // and a snapshot after it writes the next file of the minute.
 TEST_F(AutoNamedResults, APrefixTooLongForItsNamesIsCutSoThatARunAndASnapshotWork) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   namespace fs = std::filesystem;
   std::string mixed = "A";
   for (int i = 0; i < 50; ++i) mixed += "\xc3\x9c\xe6\x9d\xb1";  // "Ü" (2 bytes) and "東" (3 bytes)
@@ -436,7 +442,8 @@ TEST_F(AutoNamedResults, APrefixTooLongForItsNamesIsCutSoThatARunAndASnapshotWor
 // run ends as one whose backup cannot be written, with the file system's reason, the
 // receiver local and the commands enabled, and a snapshot after it works.
 TEST_F(AutoNamedResults, AChosenNameWhoseBackupCannotBeNamedEndsTheRunAsABackupThatCannotBeWritten) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   window->Options().AutoName = false;
   const std::string chosen = home / (std::string(248, 'r') + ".csv");  // its backup: 259 bytes
   fileAnswers.push_back(chosen);
@@ -464,7 +471,8 @@ TEST_F(AutoNamedResults, AChosenNameWhoseBackupCannotBeNamedEndsTheRunAsABackupT
 // program folder's site.csv. The resumed run starts the file with the header the run had;
 // the pass follows it.
 TEST_F(AutoNamedResults, AResumedRunStartsAMissingOrEmptyResultsFileWithItsHeader) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   namespace fs = std::filesystem;
   enum How { kDeleted, kEmptied, kRenamedCopy };
   for (const How how : {kDeleted, kEmptied, kRenamedCopy}) {
@@ -501,7 +509,8 @@ using test::FileSizeLimit;
 // pass's rows follow the first pass's, each on its own line, and no part of the cut row
 // is left in the file.
 TEST_F(AutoNamedResults, ARowCutOffByAFullDiskLeavesNothingOfItInTheResultsFile) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
   std::unique_ptr<FileSizeLimit> full;
   std::string firstPass;
@@ -560,7 +569,8 @@ TEST_F(AutoNamedResults, ARowCutOffByAFullDiskLeavesNothingOfItInTheResultsFile)
 // a backup that is written again there (the first cycle's has gone meanwhile; one that is
 // in place as the cycle would write it is not written again).
 TEST_F(AutoNamedResults, ARunBackupThatCannotBeWrittenWholeEndsTheRunWithNothingToResume) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   namespace fs = std::filesystem;
   const std::string boxText = " cannot be written (Disk full).";
   struct Case {
@@ -621,7 +631,8 @@ TEST_F(AutoNamedResults, ARunBackupThatCannotBeWrittenWholeEndsTheRunWithNothing
 // log names the entry and the reason, and a notice that waits for nothing says it once; a
 // later run's notice takes its place, and a close is held by neither.
 TEST_F(AutoNamedResults, ARunWhoseResumeEntryCannotBeWrittenMeasuresOnWithNothingAnswered) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   namespace fs = std::filesystem;
   // The entry a run of this minute writes, for its size: the folder is full for that write.
   ASSERT_TRUE(WriteResumeEntry(home.Path(), ExecutablePath(), home / "BACKUP_VM_010201_1852.vms"));
@@ -691,7 +702,7 @@ TEST_F(AutoNamedResults, ARunWhoseResumeEntryCannotBeWrittenMeasuresOnWithNothin
 // read (no first start), the setup opens from it, and the run's results file, backup and
 // resume entry are in that folder, nothing anywhere else.
 TEST_F(AutoNamedResults, AProgramFolderWhoseNameHoldsABackslashIsThatFolder) {
-  if (!test::PluginsBuilt({"Ax"})) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
   namespace fs = std::filesystem;
   const std::string folder = home / "back\\slash";
   fs::create_directory(folder);

@@ -777,8 +777,9 @@ TEST_F(ScanControl, AResumeEntryThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
     EXPECT_TRUE(notices[0]->isVisible());
     EXPECT_FALSE(notices[0]->isModal());
     EXPECT_EQ(notices[0]->windowTitle().toStdString(), "Velmar");
-    EXPECT_EQ(notices[0]->text().toStdString(), failure + ".\n\nThe run goes on, but if it is interrupted it does not "
-                                                "resume at the next login: open its backup " + backup + " to resume it.");
+    EXPECT_EQ(notices[0]->text().toStdString(),
+              failure + ".\n\nThe run goes on, but if it is interrupted it does not resume at the next login: open "
+                        "its backup " + backup + " to resume it.");
     const std::string log = home.Read("Velmar.log");
     const size_t logged = log.find(failure);
     EXPECT_TRUE(logged != std::string::npos && log.find(failure, logged + 1) == std::string::npos) << log;
