@@ -3,6 +3,7 @@
 // the setup-file commands and the recent files, the program settings, the results grid
 // and the status bar, and the call-backs the plug-in reports through.
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -351,7 +352,7 @@ class frmMain : public QMainWindow, public ICallBack {
     std::string Path;
     bool Written = false;
     bool ExistedBefore = false;
-    bool EntryFailureShown = false;  // the box of a resume entry that cannot be written
+    bool EntryFailureShown = false;  // the notice of a resume entry that cannot be written
   };
   bool SaveDecision();
   bool NotesBefore();
@@ -376,6 +377,10 @@ class frmMain : public QMainWindow, public ICallBack {
   void RunEndCleanup(const RunBackup& backup);
   // A message box of the snapshot or run; none once the close has been decided.
   void ScanBox(const std::string& text, int buttons, const std::string& caption);
+  // A box of the run that asks nothing and holds nothing: not modal, so the run goes on
+  // behind it while it stays on the screen, and a close neither waits for it nor ends it
+  // (it goes with the window). A later notice takes the place of one still open.
+  void ScanNotice(const std::string& text, const std::string& caption);
   // The end of a snapshot or run whose receiver did not answer; `advice` names what to check.
   void ReceiverNotFound(const std::string& advice);
   // What one execution of Run carries from step to step.
@@ -481,6 +486,8 @@ class frmMain : public QMainWindow, public ICallBack {
   std::string StatusSuffix;
   double ProgressScale = 0;
   class QTimer* tmrRemoteControl = nullptr;
+  // The open ScanNotice, if any: a child of the window, gone when it is closed.
+  QPointer<class QMessageBox> mScanNotice;
 
   // The binding. A plug-in that does not measure yet (no IMeasure) still binds: its
   // setup can be opened, edited and saved, and its results read as empty.

@@ -2,6 +2,7 @@
 // receiver's configuration, the passes over the channel list, the waits, the results file,
 // the notes, and the run backup with its resume entry.
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QTableView>
 #include <QShowEvent>
@@ -103,6 +104,21 @@ void frmMain::WaitSeconds(float seconds) {
 
 void frmMain::ScanBox(const std::string& text, int buttons, const std::string& caption) {
   if (!CloseDecided()) MsgBox(text, buttons, caption);
+}
+
+void frmMain::ScanNotice(const std::string& text, const std::string& caption) {
+  if (CloseDecided()) return;
+  if (mScanNotice) mScanNotice->close();
+  // The texts break lines with CR LF; a box shows a long path shortened, as MsgBox does.
+  QString body = QString::fromStdString(BoxText(text));
+  body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(BoxText(caption)), body, QMessageBox::Ok,
+                              this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  // Shown, never run: no loop of its own, and not one of the modal windows a close ends.
+  box->setWindowModality(Qt::NonModal);
+  box->show();
+  mScanNotice = box;
 }
 
 bool frmMain::IsBackup() { return mobjSetup && mobjSetup->IsBackup(); }
@@ -507,13 +523,16 @@ bool frmMain::BackupStep(RunBackup& backup) {
   std::string entryReason;
   if (!WriteResumeEntry(absolute(ProgramFolder()), ExecutablePath(), absolute(backup.Path), &entryReason) &&
       !backup.EntryFailureShown) {
-    // The backup is whole, so the run is not lost: it goes on, and the user is told once
-    // that only opening the backup resumes it. A later cycle tries the entry again.
+    // The backup is whole, so the run is not lost: it goes on, nobody having to answer
+    // anything (the user may be gone for the night), and the fault log and a notice say
+    // once that only opening the backup resumes it. A later cycle tries the entry again.
     backup.EntryFailureShown = true;
-    ScanBox("The resume entry " + ResumeEntryPath() + " cannot be written (" + entryReason + ")." + kCrLf + kCrLf +
-                "The run goes on, but if it is interrupted it does not resume at the next login: open its backup " +
-                backup.Path + " to resume it.",
-            vbExclamation, clsApp().Title);
+    const std::string failure = "The resume entry " + ResumeEntryPath() + " cannot be written (" + entryReason + ")";
+    LogFault(failure + ": the run goes on, but does not resume at the next login; its backup is " + backup.Path);
+    ScanNotice(failure + "." + kCrLf + kCrLf +
+                   "The run goes on, but if it is interrupted it does not resume at the next login: open its backup " +
+                   backup.Path + " to resume it.",
+               clsApp().Title);
   }
   return true;
 }

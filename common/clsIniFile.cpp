@@ -21,8 +21,15 @@ namespace {
 
 constexpr size_t npos = std::string::npos;
 
+// A path as the file system takes it. Here a "\" is a character of a name, so this system's
+// own paths (every full one holds a "/") are used as they are. A path the Windows program
+// stored ("C:\data\setup.vms", "\\server\share\a.vms", "\data\a.vms": a drive or a "\"
+// first, and no "/") keeps its "\" as the separator it was there, read as "/".
 std::string Slashes(std::string path) {
-  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.find('/') != npos) return path;
+  const bool drive = path.size() >= 2 && path[1] == ':' &&
+                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (drive || (!path.empty() && path[0] == '\\')) std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }
 

@@ -3,8 +3,10 @@
 // private-profile functions of platform/win. One object addresses one file (FullPath)
 // and one section (SectionName) at a time.
 //
-// Paths use "/"; a "\" in a path (one stored by the Windows program) is read as "/".
-// There are no drive letters: a path without "/" is a name in the current folder.
+// Paths use "/", and a "\" is a character of a name, as the file system has it. Only a
+// path the Windows program stored (a drive or a "\" first, and no "/": "C:\data\a.vms")
+// has its "\" read as "/". There are no drive letters: a path without "/" is a name in the
+// current folder.
 //
 // A key operation while no section is set (SectionName empty or blanks only) shows the
 // message box "[Section] and FileName Not Registered in Private.Ini!" and returns its

@@ -19,25 +19,6 @@ bool FileExists(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::vector<std::string> SearchFolders() {
-  std::vector<std::string> out;
-  const char* home = std::getenv("VELMAR_HOME");
-  if (home && *home) out.push_back(ProgramFolder());
-  out.push_back(ExecutableFolder());
-  if (const char* extra = std::getenv("VELMAR_PLUGIN_PATH")) {
-    std::string s = extra;
-    size_t start = 0;
-    while (start <= s.size()) {
-      size_t colon = s.find(':', start);
-      std::string part = s.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-      if (!part.empty()) out.push_back(part);
-      if (colon == std::string::npos) break;
-      start = colon + 1;
-    }
-  }
-  return out;
-}
-
 // Libraries stay loaded for the life of the process: objects they made may outlive
 // any one caller, and unloading code that still has live objects would crash.
 std::mutex gLock;
@@ -50,7 +31,7 @@ FactoryFn FactoryFor(const std::string& library, const std::string& progId) {
   if (it != gFactories.end()) return it->second;
   const std::string file = "lib" + library + ".so";
   std::string lastError;
-  for (const auto& folder : SearchFolders()) {
+  for (const auto& folder : LibrarySearchFolders()) {
     std::string path = folder + "/" + file;
     if (!FileExists(path)) continue;
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
@@ -79,6 +60,25 @@ bool ValidPart(const std::string& s) {
 }
 
 }  // namespace
+
+std::vector<std::string> LibrarySearchFolders() {
+  std::vector<std::string> out;
+  const char* home = std::getenv("VELMAR_HOME");
+  if (home && *home) out.push_back(ProgramFolder());
+  out.push_back(ExecutableFolder());
+  if (const char* extra = std::getenv("VELMAR_PLUGIN_PATH")) {
+    std::string s = extra;
+    size_t start = 0;
+    while (start <= s.size()) {
+      size_t colon = s.find(':', start);
+      std::string part = s.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+      if (!part.empty()) out.push_back(part);
+      if (colon == std::string::npos) break;
+      start = colon + 1;
+    }
+  }
+  return out;
+}
 
 void RaiseCannotCreate(const std::string& progId, const std::string& why) {
   throw VelError(rt::CannotCreateObject, progId,

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vel {
 
@@ -38,6 +39,9 @@ template <class I, class P>
 std::shared_ptr<I> QueryInterface(const std::shared_ptr<P>& p) {
   return std::dynamic_pointer_cast<I>(p);
 }
+
+// The folders a library is looked for in, in that order (see above).
+std::vector<std::string> LibrarySearchFolders();
 
 // The factory a library exports. Returns false for an unknown class.
 using FactoryFn = bool (*)(const char* className, ComPtr* out);

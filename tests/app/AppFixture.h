@@ -25,16 +25,40 @@
 
 namespace vel::test {
 
-// True when the demo setups and the plug-ins of every family named ("Ax", "Cx", ...) are
-// there to test with (VELMAR_DEMO_SETUP, VELMAR_PLUGIN_PATH).
-inline bool PluginsBuilt(std::initializer_list<const char*> families) {
+// Why the tests of the real plug-ins of the families named ("Ax", "Cx", ...) cannot run
+// here, "" when they can: the demo setups (VELMAR_DEMO_SETUP) and each family's plug-in,
+// looked for where the program looks for it (beside it, then in VELMAR_PLUGIN_PATH).
+inline std::string PluginsNotFound(std::initializer_list<const char*> families) {
+  std::string missing;
+  const auto add = [&missing](const std::string& what) { missing += (missing.empty() ? "" : "; ") + what; };
   const char* demo = std::getenv("VELMAR_DEMO_SETUP");
-  const char* plugins = std::getenv("VELMAR_PLUGIN_PATH");
-  if (!demo || !plugins) return false;
-  for (const char* family : families)
-    if (!std::filesystem::exists(std::string(plugins) + "/libVelproc" + family + ".so")) return false;
-  return true;
+  if (!demo || !*demo)
+    add("the demo setups are not found: VELMAR_DEMO_SETUP (the path of app/demo/demo.vms) is not set");
+  std::vector<std::string> files;
+  for (const char* family : families) {
+    const std::string file = std::string("libVelproc") + family + ".so";
+    bool found = false;
+    for (const std::string& folder : LibrarySearchFolders())
+      found = found || std::filesystem::is_regular_file(folder + "/" + file);
+    if (!found) files.push_back(file);
+  }
+  if (files.size() == 1)
+    add("the plug-in " + files[0] + " is not found beside the program or in VELMAR_PLUGIN_PATH");
+  if (files.size() > 1) {
+    std::string list = files[0];
+    for (size_t i = 1; i < files.size(); ++i) list += (i + 1 == files.size() ? " and " : ", ") + files[i];
+    add("the plug-ins " + list + " are not found beside the program or in VELMAR_PLUGIN_PATH");
+  }
+  return missing;
 }
+
+// True when the demo setups and the plug-ins of every family named are there to test with.
+inline bool PluginsBuilt(std::initializer_list<const char*> families) { return PluginsNotFound(families).empty(); }
+
+// Skips the test, saying what is not found, unless PluginsBuilt holds for the families named.
+#define SKIP_UNLESS_PLUGINS_FOUND(...)                                                                 \
+  if (const std::string notFound = ::vel::test::PluginsNotFound({__VA_ARGS__}); !notFound.empty()) \
+  GTEST_SKIP() << notFound
 
 // A demo setup ("demo.vms", "demo_ax.vms", ...), once PluginsBuilt has found them.
 inline std::filesystem::path DemoFile(const std::string& name) {

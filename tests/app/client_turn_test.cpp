@@ -115,7 +115,7 @@ std::string LongSetup(const std::string& demo, int channels) {
 class ClientTurn : public test::AppFixture {
  protected:
   void SetUp() override {
-    if (!test::PluginsBuilt({"Ax", "Cx"})) GTEST_SKIP() << "the family Ax and Cx plug-ins are not built";
+    SKIP_UNLESS_PLUGINS_FOUND("Ax", "Cx");
     rx.setClock([] { return GetClock().Monotonic(); });
     const uint16_t port = server.ListenTcp();
     server.Start();

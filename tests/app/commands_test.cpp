@@ -269,7 +269,7 @@ class FailedSave : public test::AppFixture {
 // of an untitled one (the Save As it goes to fails) and Save As (the file chosen fails):
 // each says why in a box, and the setup stays changed, with its file, caption and recent files.
 TEST_F(FailedSave, SaysWhyAndLeavesTheSetupChangedWithItsFileCaptionAndRecentFiles) {
-  if (!test::PluginsBuilt({"Cx"})) GTEST_SKIP() << "the family Cx plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Cx");
   enum Command { kSave, kSaveUntitled, kSaveAs };
   for (Command command : {kSave, kSaveUntitled, kSaveAs}) {
     for (Failure how : {kFolderMissing, kReadOnly, kDiskFull}) {
@@ -319,7 +319,7 @@ TEST_F(FailedSave, SaysWhyAndLeavesTheSetupChangedWithItsFileCaptionAndRecentFil
 // The close's question answered Yes: a Save that fails and a Save As that fails keep the
 // window, its setup changed; the next close saves where the file can be written and closes.
 TEST_F(FailedSave, KeepsTheWindowWhenTheCloseSaveFails) {
-  if (!test::PluginsBuilt({"Cx"})) GTEST_SKIP() << "the family Cx plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Cx");
   auto w = Window(true);
   Fail(kReadOnly, Demo());
   const std::string gone = home / "gone/demo.vms";

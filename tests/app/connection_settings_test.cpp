@@ -38,7 +38,7 @@ class ReadOnlySettings : public test::AppFixture {
 class ConnectionSettings : public ReadOnlySettings {};
 
 TEST_F(ConnectionSettings, ANewSetupOfTheBoundFamilyKeepsThePortChosenInOptions) {
-  if (!test::PluginsBuilt({"Cx", "Ax"})) GTEST_SKIP() << "the family Cx and Ax plug-ins are not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Cx", "Ax");
   WriteSettingsAndDemo("Cx", 14, 5025, "demo.vms");  // no receiver is asked
   std::filesystem::copy_file(test::DemoFile("demo_ax.vms"), home / "demo_ax.vms");
   ::chmod(SettingsPath().c_str(), 0444);
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CancelledOptions, ::testing::ValuesIn(kCancels),
 
 TEST_P(CancelledOptions, KeepThePortChosenWithOkBefore) {
   const CancelRow& row = GetParam();
-  if (!test::PluginsBuilt({row.family, "Ax"})) GTEST_SKIP() << "the plug-ins are not built";
+  SKIP_UNLESS_PLUGINS_FOUND(row.family, "Ax");
   WriteSettingsAndDemo(row.family, row.mode, 5025, row.demo);  // no receiver is asked
   ::chmod(SettingsPath().c_str(), 0444);
   const std::string stored = home.Read("Velmar.ini");

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Families, Demo, ::testing::ValuesIn(kDemos), PrintName)
 TEST_P(Demo, PassesTheHardwareCheckConfiguresTheReceiverAndFillsEverySelectedCell) {
   const DemoRow& row = GetParam();
   const std::string family = row.family;
-  if (!test::PluginsBuilt({row.family})) GTEST_SKIP() << "the family " << family << " plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND(row.family);
   ScopedVirtualClock clock;
   sim::Receiver rx(family);  // what korsim --family serves
   // Its statistics count on the test's clock, as a receiver's own clock runs on during the
@@ -163,7 +163,7 @@ TEST_P(Demo, PassesTheHardwareCheckConfiguresTheReceiverAndFillsEverySelectedCel
 // out byte for byte the same.
 TEST_P(Demo, IsTheSetupFileTheProgramWritesForIt) {
   const DemoRow& row = GetParam();
-  if (!test::PluginsBuilt({row.family})) GTEST_SKIP() << "the family " << row.family << " plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND(row.family);
   WriteSettingsAndDemo(row.family, row.mode, 5025, row.file);  // no receiver is asked
   frmMain w;
   setMainWindow(&w);
@@ -179,7 +179,7 @@ TEST_P(Demo, IsTheSetupFileTheProgramWritesForIt) {
 // The Ax demo edited to name family Cx is refused over the bus, and the window measures the
 // Ax demo it had open as before.
 TEST_F(Demo, AFileRefusedOverTheBusLeavesTheOpenDemoToMeasure) {
-  if (!test::PluginsBuilt({"Ax", "Cx"})) GTEST_SKIP() << "the family Ax and Cx plug-ins are not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax", "Cx");
   const DemoRow& row = kDemos[0];
   ScopedVirtualClock clock;
   sim::Receiver rx("Ax");
@@ -215,7 +215,7 @@ TEST_F(Demo, AFileRefusedOverTheBusLeavesTheOpenDemoToMeasure) {
 // run): the file is read to its end into objects that stay bound, and the window closes
 // once the command has ended.
 TEST_F(Demo, AUserCloseWhileASetupFileIsReadClosesTheWindowOnceTheFileIsOpen) {
-  if (!test::PluginsBuilt({"Ax"})) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
   WriteSettingsAndDemo("Ax", 4, 5025, "demo_ax.vms");  // no receiver is asked
   frmMain w;
   w.Form_Load("");
@@ -372,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(Ax, CloseDuringScan, ::testing::ValuesIn(kCloses),
 TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
   const CloseRow& close = GetParam();
   const DemoRow& row = kDemos[0];
-  if (!test::PluginsBuilt({row.family})) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND(row.family);
   test::ScopedEnv autostart("XDG_CONFIG_HOME", home / "config");  // the run's resume entry
   sim::Receiver rx(row.family);
   sim::Server server(rx);
@@ -451,7 +451,7 @@ void TypeNotes(frmNotes& notes, const QString& text) {
 class SignalClose : public test::AppFixture {
  protected:
   void SetUp() override {
-    if (!test::PluginsBuilt({"Ax"})) GTEST_SKIP() << "the family Ax plug-in is not built";
+    SKIP_UNLESS_PLUGINS_FOUND("Ax");
     server.Start();
     WriteSettingsAndDemo("Ax", 4, port, "demo_ax.vms");
   }

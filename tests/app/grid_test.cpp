@@ -288,7 +288,7 @@ TEST_F(Grid, ARebuildSetsEveryWidthAtOnceAndTellsTheViewsOnce) {
 // The demo's captions and cells, in the fixed-width font the grid draws them in, with the
 // real family Cx plug-in where it is built: no column is narrower than its widest text.
 TEST_F(Grid, EveryCaptionAndCellOfTheDemoFitsItsColumnInTheGridsFont) {
-  if (!test::PluginsBuilt({"Cx"})) GTEST_SKIP() << "the family Cx plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Cx");
   // The real plug-in, not the stand-in.
   for (const char* id : {"VelprocCx.clsSetup", "VelprocCx.clsSupport"}) RegisterFactory(id, {});
   std::filesystem::copy_file(test::DemoFile("demo.vms"), home / "demo.vms");

@@ -570,7 +570,7 @@ TEST_F(MainWindow, AMinimisedWindowIsStoredNormalAndAMaximisedOneAsSuch) {
 
 // The demo that scripts/run opens, with the real plug-in of family Cx where it is built.
 TEST_F(MainWindow, TheDemoSetupLoadsWithTheFamilyCxPlugin) {
-  if (!test::PluginsBuilt({"Cx"})) GTEST_SKIP() << "the family Cx plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Cx");
   std::filesystem::copy_file(test::DemoFile("demo.vms"), home / "demo.vms");
   auto w = Loaded("Cx", 14, home / "demo.vms");
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
@@ -584,7 +584,7 @@ TEST_F(MainWindow, TheDemoSetupLoadsWithTheFamilyCxPlugin) {
 // A DVB-T setup opened while family Cx is bound, with the real plug-ins where they are
 // built: the window takes the family Bx plug-in and its driver.
 TEST_F(MainWindow, ADvbTSetupOpenedUnderFamilyCxBindsTheFamilyBxPlugin) {
-  if (!test::PluginsBuilt({"Cx", "Bx"})) GTEST_SKIP() << "the family Cx and Bx plug-ins are not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Cx", "Bx");
   std::filesystem::copy_file(test::DemoFile("demo_bx.vms"), home / "dvbt.vms");
   auto w = Loaded("Cx", 14);
   ASSERT_TRUE(w->HasProcessObjects());
@@ -608,7 +608,7 @@ TEST_F(MainWindow, ADvbTSetupOpenedUnderFamilyCxBindsTheFamilyBxPlugin) {
 // a setup of the other QAM family then switches again, and one of family Dx's other
 // standard binds that standard, in the setup and in the settings.
 TEST_F(MainWindow, QamSetupsOpenedSwitchToTheirFamilysPlugin) {
-  if (!test::PluginsBuilt({"Cx", "Ex", "Dx"})) GTEST_SKIP() << "the family Cx, Ex and Dx plug-ins are not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Cx", "Ex", "Dx");
   std::filesystem::copy_file(test::DemoFile("demo_ex.vms"), home / "cable.vms");
   std::filesystem::copy_file(test::DemoFile("demo_dx.vms"), home / "dvbc.vms");
   std::string annexC = home.Read("dvbc.vms");
@@ -647,7 +647,7 @@ TEST_F(MainWindow, QamSetupsOpenedSwitchToTheirFamilysPlugin) {
 
 // A DVB-C setup opened while family Cx is bound: the window takes the family Ax plug-in.
 TEST_F(MainWindow, ADvbCSetupOpenedUnderFamilyCxBindsTheFamilyAxPlugin) {
-  if (!test::PluginsBuilt({"Cx", "Ax"})) GTEST_SKIP() << "the family Cx and Ax plug-ins are not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Cx", "Ax");
   std::filesystem::copy_file(test::DemoFile("demo_ax.vms"), home / "dvbc.vms");
   auto w = Loaded("Cx", 14);
   ASSERT_TRUE(w->HasProcessObjects());
@@ -730,8 +730,7 @@ std::string EditedDemo(test::TempFolder& home, const std::string& demo, const st
 // family, shows the unreadable-file box and keeps the window, its plug-in and the
 // settings' family and standard; an automation client gets no box.
 TEST_F(MainWindow, AFileNoFamilyCanReadGetsOneAnswerOnEveryPathAndLeavesTheWindowAsItWas) {
-  if (!test::PluginsBuilt({"Ax", "Bx", "Cx", "Dx", "Ex"}))
-    GTEST_SKIP() << "the family Ax, Bx, Cx, Dx and Ex plug-ins are not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax", "Bx", "Cx", "Dx", "Ex");
   const struct {
     const char* name;
     const char* demo;
@@ -809,7 +808,7 @@ TEST_F(MainWindow, AFileNoFamilyCanReadGetsOneAnswerOnEveryPathAndLeavesTheWindo
 // The Ax demo edited to name family Cx, whose plug-in would read it under the Ax standard:
 // unreadable, over the bus and on the command line, with the window and the settings kept.
 TEST_F(MainWindow, TheAxDemoEditedToNameFamilyCxIsUnreadable) {
-  if (!test::PluginsBuilt({"Ax", "Cx"})) GTEST_SKIP() << "the family Ax and Cx plug-ins are not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax", "Cx");
   const std::string edited = EditedDemo(home, "demo_ax.vms", "wrong_cx.vms", {{"Model", "Cx"}});
   auto w = Loaded("Ax", 4, home / "demo_ax.vms");
   ASSERT_EQ(Caption(*w), "demo_ax - Velmar");

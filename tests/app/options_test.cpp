@@ -655,7 +655,8 @@ class ConnectionTest : public test::AppFixture {
 };
 
 TEST_F(ConnectionTest, AReceiverThatSupportsTheStandardShowsItsIdentity) {
-  if (!driver) GTEST_SKIP() << "the family Cx plug-in is not built";
+  if (!driver)
+    GTEST_SKIP() << "the plug-in libVelprocCx.so is not found beside the program or in VELMAR_PLUGIN_PATH";
   sim::Receiver rx;
   sim::Server server(rx);
   const uint16_t port = server.ListenTcp();
@@ -678,7 +679,8 @@ TEST_F(ConnectionTest, AReceiverThatSupportsTheStandardShowsItsIdentity) {
 }
 
 TEST_F(ConnectionTest, AReceiverWithoutTheStandardIsOfferedOneItSupports) {
-  if (!driver) GTEST_SKIP() << "the family Cx plug-in is not built";
+  if (!driver)
+    GTEST_SKIP() << "the plug-in libVelprocCx.so is not found beside the program or in VELMAR_PLUGIN_PATH";
   constexpr uint32_t kP33 = 0x1000, kS6 = 0x2000;
   struct Case {
     std::string mode;
@@ -712,7 +714,8 @@ TEST_F(ConnectionTest, AReceiverWithoutTheStandardIsOfferedOneItSupports) {
 }
 
 TEST_F(ConnectionTest, NoReceiverFails) {
-  if (!driver) GTEST_SKIP() << "the family Cx plug-in is not built";
+  if (!driver)
+    GTEST_SKIP() << "the plug-in libVelprocCx.so is not found beside the program or in VELMAR_PLUGIN_PATH";
   // A port of this computer that nobody listens on.
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};

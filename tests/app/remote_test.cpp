@@ -692,7 +692,7 @@ TEST_F(Remote, AProgramThatCannotTakeTheBusNameSaysWhoHoldsIt) {
 class CxDemo : public test::AppFixture {
  protected:
   void SetUp() override {
-    if (!test::PluginsBuilt({"Cx"})) GTEST_SKIP() << "the family Cx plug-in is not built";
+    SKIP_UNLESS_PLUGINS_FOUND("Cx");
     rx.setClock([] { return GetClock().Monotonic(); });
     const uint16_t port = server.ListenTcp();
     server.Start();
@@ -820,7 +820,7 @@ class AxOnTheBus : public test::AppFixture, public OnTheBus {
   static constexpr int16_t kStatus = 13;  // the status cell's type
   void SetUp() override {
     if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
-    if (!test::PluginsBuilt({"Ax"})) GTEST_SKIP() << "the family Ax plug-in is not built";
+    SKIP_UNLESS_PLUGINS_FOUND("Ax");
     Serve();
   }
   // A receiver of its own for each window.

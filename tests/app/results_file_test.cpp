@@ -4,7 +4,12 @@
 // names.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -16,9 +21,11 @@
 #include "app/RemoteControl.h"
 #include "app/frmMain.h"
 #include "app/modBackup.h"
+#include "platform/com/ProgramFolder.h"
 #include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/win/Profile.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "tests/app/AppFixture.h"
@@ -166,7 +173,8 @@ class AutoNamedResults : public test::AppFixture {
 };
 
 TEST_F(AutoNamedResults, TwoSnapshotsInOneMinuteLeaveTwoFilesEachWithItsOwnReadings) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   frmMain& w = *window;
   rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
   w.Snapshot();
@@ -188,7 +196,8 @@ TEST_F(AutoNamedResults, TwoSnapshotsInOneMinuteLeaveTwoFilesEachWithItsOwnReadi
 }
 
 TEST_F(AutoNamedResults, ARunWhoseMinuteIsTakenBacksUpAndResumesUnderTheNameItWasGiven) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   // A results file of the minute from another day's program, its name in other letters.
   home.Write("vm_010201_1852.csv", "\"earlier\"\r\n");
   rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
@@ -223,7 +232,8 @@ TEST_F(AutoNamedResults, ARunWhoseMinuteIsTakenBacksUpAndResumesUnderTheNameItWa
 // The window opens the earlier run's backup: the resumed passes go to the earlier run's
 // results file, and the later run keeps its results file, its backup and the entry.
 TEST_F(AutoNamedResults, ABackupOpenedWhileTheEntryNamesAnotherRunResumesIntoItsOwnFile) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
   std::string firstPath, first;
   RunUntilThePeriodWait(firstPath, first);
@@ -257,7 +267,8 @@ TEST_F(AutoNamedResults, ABackupOpenedWhileTheEntryNamesAnotherRunResumesIntoIts
 // every results file and backup directly in the program folder, each name with one ".",
 // and a second snapshot of the minute keeps the first one's file.
 TEST_F(AutoNamedResults, APrefixFromTheSettingsFileNamesItsFilesInTheProgramFolder) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   namespace fs = std::filesystem;
   for (auto [prefix, safe] : std::vector<std::pair<std::string, std::string>>{
            {"sub/VM", "sub_VM"}, {"../out", "___out"}, {"V.M", "V_M"}, {"V\xc2\x85M", "V_M"}}) {
@@ -304,7 +315,8 @@ TEST_F(AutoNamedResults, APrefixFromTheSettingsFileNamesItsFilesInTheProgramFold
 // program folder, never to the snapshot's file and never beside what was opened; at the end
 // the program folder's backup and the entry are gone, and what was opened elsewhere stays.
 TEST_F(AutoNamedResults, AResumedRunWritesToTheProgramFolderWhereverItsBackupWasOpenedFrom) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   namespace fs = std::filesystem;
   const std::string own = home / "BACKUP_VM_010201_1852.vms";
   enum How { kOwn, kCopy, kLink, kRenamedCopy };
@@ -371,7 +383,8 @@ TEST_F(AutoNamedResults, AResumedRunWritesToTheProgramFolderWhereverItsBackupWas
 // starts, a client's ScanStop ends it with the receiver local and the commands enabled,
 // and a snapshot after it writes the next file of the minute.
 TEST_F(AutoNamedResults, APrefixTooLongForItsNamesIsCutSoThatARunAndASnapshotWork) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   namespace fs = std::filesystem;
   std::string mixed = "A";
   for (int i = 0; i < 50; ++i) mixed += "\xc3\x9c\xe6\x9d\xb1";  // "Ü" (2 bytes) and "東" (3 bytes)
@@ -429,7 +442,8 @@ TEST_F(AutoNamedResults, APrefixTooLongForItsNamesIsCutSoThatARunAndASnapshotWor
 // run ends as one whose backup cannot be written, with the file system's reason, the
 // receiver local and the commands enabled, and a snapshot after it works.
 TEST_F(AutoNamedResults, AChosenNameWhoseBackupCannotBeNamedEndsTheRunAsABackupThatCannotBeWritten) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   window->Options().AutoName = false;
   const std::string chosen = home / (std::string(248, 'r') + ".csv");  // its backup: 259 bytes
   fileAnswers.push_back(chosen);
@@ -457,7 +471,8 @@ TEST_F(AutoNamedResults, AChosenNameWhoseBackupCannotBeNamedEndsTheRunAsABackupT
 // program folder's site.csv. The resumed run starts the file with the header the run had;
 // the pass follows it.
 TEST_F(AutoNamedResults, AResumedRunStartsAMissingOrEmptyResultsFileWithItsHeader) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   namespace fs = std::filesystem;
   enum How { kDeleted, kEmptied, kRenamedCopy };
   for (const How how : {kDeleted, kEmptied, kRenamedCopy}) {
@@ -494,7 +509,8 @@ using test::FileSizeLimit;
 // pass's rows follow the first pass's, each on its own line, and no part of the cut row
 // is left in the file.
 TEST_F(AutoNamedResults, ARowCutOffByAFullDiskLeavesNothingOfItInTheResultsFile) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
   std::unique_ptr<FileSizeLimit> full;
   std::string firstPass;
@@ -553,7 +569,8 @@ TEST_F(AutoNamedResults, ARowCutOffByAFullDiskLeavesNothingOfItInTheResultsFile)
 // a backup that is written again there (the first cycle's has gone meanwhile; one that is
 // in place as the cycle would write it is not written again).
 TEST_F(AutoNamedResults, ARunBackupThatCannotBeWrittenWholeEndsTheRunWithNothingToResume) {
-  if (!Open()) GTEST_SKIP() << "the family Ax plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
   namespace fs = std::filesystem;
   const std::string boxText = " cannot be written (Disk full).";
   struct Case {
@@ -607,6 +624,115 @@ TEST_F(AutoNamedResults, ARunBackupThatCannotBeWrittenWholeEndsTheRunWithNothing
       EXPECT_EQ(file.path().filename().string().find(".tmp"), std::string::npos) << file.path();
     EXPECT_TRUE(BackToLocal());
   }
+}
+
+// The configuration folder is full, so the resume entry cannot be written: the run, whose
+// backup is whole, measures on pass after pass with nobody answering anything. The fault
+// log names the entry and the reason, and a notice that waits for nothing says it once; a
+// later run's notice takes its place, and a close is held by neither.
+TEST_F(AutoNamedResults, ARunWhoseResumeEntryCannotBeWrittenMeasuresOnWithNothingAnswered) {
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  ASSERT_TRUE(Open());
+  namespace fs = std::filesystem;
+  // The entry a run of this minute writes, for its size: the folder is full for that write.
+  ASSERT_TRUE(WriteResumeEntry(home.Path(), ExecutablePath(), home / "BACKUP_VM_010201_1852.vms"));
+  const auto size = fs::file_size(ResumeEntryPath());
+  fs::remove(ResumeEntryPath());
+  SetProfileWriteHook([size](size_t, size_t total) { return total != size; });
+  struct Unhook {
+    ~Unhook() { SetProfileWriteHook(nullptr); }
+  } unhook;
+  const std::string failure =
+      "The resume entry " + ResumeEntryPath() + " cannot be written (" + std::strerror(ENOSPC) + ")";
+  // The notices open on the screen, as the window's children that are message boxes.
+  const auto notices = [&] {
+    std::vector<std::string> texts;
+    for (QMessageBox* box : window->findChildren<QMessageBox*>())
+      if (box->isVisible()) {
+        EXPECT_FALSE(box->isModal()) << "a box that waits";
+        texts.push_back(box->text().toStdString());
+      }
+    return texts;
+  };
+  // Each run is stopped in its `waits`-th period wait; what was on the screen there is kept.
+  const auto runInto = [&](int waits, std::vector<std::string>& seen) {
+    bool inWait = false;
+    int periodWaits = 0;
+    SetPumpEvents([&] {
+      const bool waiting = window->StatusPanel(1).rfind("Next measurement in ", 0) == 0;
+      if (waiting && !inWait && ++periodWaits == waits) {
+        seen = notices();
+        window->setStopMode(2);
+        runState.Stop();
+      }
+      inWait = waiting;
+    });
+    window->Run();
+    SetPumpEvents({});
+    EXPECT_EQ(periodWaits, waits);
+  };
+  rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
+  std::vector<std::string> seen;
+  runInto(3, seen);
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  EXPECT_EQ(Count(Read("VM_010201_1852.CSV"), "11.7"), 12u) << "three passes of four channels";
+  ASSERT_EQ(seen.size(), 1u) << "said once";
+  EXPECT_EQ(seen[0].substr(0, failure.size() + 1), failure + ".");
+  EXPECT_NE(seen[0].find("open its backup " + (home / "BACKUP_VM_010201_1852.vms")), std::string::npos) << seen[0];
+  const std::string log = Read("Velmar.log");
+  EXPECT_EQ(Count(log, failure), 1u) << log;
+  EXPECT_FALSE(fs::exists(home / "BACKUP_VM_010201_1852.vms")) << "removed at the end of the run";
+  EXPECT_FALSE(fs::exists(ResumeEntryPath()));
+
+  clock->SetNow(DateSerial(2001, 2, 1) + TimeSerial(18, 53, 0));
+  runInto(1, seen);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(Count(Read("VM_010201_1853.CSV"), "11.7"), 4u);
+  ASSERT_EQ(seen.size(), 1u) << "the later run's notice in the place of the first";
+  EXPECT_NE(seen[0].find("open its backup " + (home / "BACKUP_VM_010201_1853.vms")), std::string::npos) << seen[0];
+  EXPECT_EQ(notices().size(), 1u) << "it stays on the screen after the run";
+  EXPECT_EQ(Count(Read("Velmar.log"), failure), 2u);
+
+  window->CloseBySignal();
+  for (int k = 0; k < 20 && !window->Unloaded(); ++k) QCoreApplication::processEvents();
+  EXPECT_TRUE(window->Unloaded()) << "the close waits for no notice";
+}
+
+// A program folder whose name holds a "\", a character of a name here: its settings file is
+// read (no first start), the setup opens from it, and the run's results file, backup and
+// resume entry are in that folder, nothing anywhere else.
+TEST_F(AutoNamedResults, AProgramFolderWhoseNameHoldsABackslashIsThatFolder) {
+  SKIP_UNLESS_PLUGINS_FOUND("Ax");
+  namespace fs = std::filesystem;
+  const std::string folder = home / "back\\slash";
+  fs::create_directory(folder);
+  test::ScopedEnv programFolder("VELMAR_HOME", folder);
+  const uint16_t port = server.ListenTcp();
+  server.Start();
+  test::TempFolder(folder).Write("Velmar.ini", "[Hardware]\nModel=Ax\nMode=4\n[Save]\nAuto Name=-1\nPrefix=SITE\n"
+                                               "[Measurement Loop]\nPeriod=1\nUnit (s,m,h,d)=h\n[Comms]\n"
+                                               "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
+                                                   std::to_string(port) + "\n");
+  fs::copy_file(test::DemoFile("demo_ax.vms"), folder + "/demo_ax.vms");
+  window = std::make_unique<frmMain>();
+  setMainWindow(window.get());
+  window->Form_Load(folder + "/demo_ax.vms");
+  EXPECT_EQ(dialogs, 0) << "a first start";
+  ASSERT_TRUE(window->HasProcessObjects());
+  EXPECT_EQ(window->Setup()->FullPath(), folder + "/demo_ax.vms");
+  rx.OverrideReply(kLevelQuery, "11.7 (dBmV)");
+  std::string entry;
+  bool backedUp = false;
+  UntilThePeriodWait([&] { window->Run(); }, [&] {
+    entry = ReadResumeBackupPath();
+    backedUp = fs::is_regular_file(entry);
+  });
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  EXPECT_EQ(window->ResultFileName(), folder + "/SITE_010201_1852.CSV");
+  EXPECT_EQ(entry, folder + "/BACKUP_SITE_010201_1852.vms");
+  EXPECT_TRUE(backedUp) << "the backup is where the entry says";
+  EXPECT_EQ(Count(test::TempFolder(folder).Read("SITE_010201_1852.CSV"), "11.7"), 4u);
+  EXPECT_FALSE(fs::exists(home / "back")) << "nothing where the name's \"\\\" would be a separator";
 }
 
 }  // namespace

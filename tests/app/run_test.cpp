@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QWidget>
@@ -720,9 +721,10 @@ TEST_F(ScanControl, AResultsFileOrBackupThatCannotBeWrittenEndsTheScanAsSuch) {
   }
 }
 
-// The resume entry cannot be written: the run, whose backup is whole, goes on and says so
-// once, not again in the connection cycle after a fault; at its end an entry there that
-// names no backup (the empty file an earlier write left) goes with the backup.
+// The resume entry cannot be written: the run, whose backup is whole, goes on with nothing
+// answered and says so once, in the fault log and a notice that waits for nothing, not
+// again in the connection cycle after a fault; at its end an entry there that names no
+// backup (the empty file an earlier write left) goes with the backup.
 TEST_F(ScanControl, AResumeEntryThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
   namespace fs = std::filesystem;
   std::string backup;  // each case's run starts in a minute of its own
@@ -767,12 +769,20 @@ TEST_F(ScanControl, AResumeEntryThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
               (Calls{"Online=1", "Measure 1", "Measure 2", "Online=1", "Measure 1", "Measure 2"}))
         << "the run went on";
     EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
-    ASSERT_EQ(boxes.size(), 2u) << "said once, not in every cycle";
-    EXPECT_EQ(boxes[1].caption, "Communications Fault");
-    EXPECT_EQ(boxes[0].text, "The resume entry " + ResumeEntryPath() + " cannot be written (" + c.reason +
-                                 ").\r\n\r\nThe run goes on, but if it is interrupted it does not resume at the next "
-                                 "login: open its backup " + backup + " to resume it.");
-    EXPECT_EQ(boxes[0].caption, "Velmar");
+    ASSERT_EQ(boxes.size(), 1u) << "nothing asked but the faults at the end";
+    EXPECT_EQ(boxes[0].caption, "Communications Fault");
+    const std::string failure = "The resume entry " + ResumeEntryPath() + " cannot be written (" + c.reason + ")";
+    const auto notices = w->findChildren<QMessageBox*>();
+    ASSERT_EQ(notices.size(), 1u) << "said once, not in every cycle";
+    EXPECT_TRUE(notices[0]->isVisible());
+    EXPECT_FALSE(notices[0]->isModal());
+    EXPECT_EQ(notices[0]->windowTitle().toStdString(), "Velmar");
+    EXPECT_EQ(notices[0]->text().toStdString(),
+              failure + ".\n\nThe run goes on, but if it is interrupted it does not resume at the next login: open "
+                        "its backup " + backup + " to resume it.");
+    const std::string log = home.Read("Velmar.log");
+    const size_t logged = log.find(failure);
+    EXPECT_TRUE(logged != std::string::npos && log.find(failure, logged + 1) == std::string::npos) << log;
     EXPECT_FALSE(fs::exists(backup)) << "removed at the end of the run";
     EXPECT_FALSE(fs::exists(ResumeEntryPath())) << "no entry is left that names no backup";
   }

@@ -106,6 +106,11 @@ TEST_F(IniFileTest, SplitsItsPath) {
       {"/x.ini", "", "x", "ini"},  // the root: nothing before the "/"
       {"x.ini", Cwd(), "x", "ini"},
       {"C:\\data\\setup.vms", "C:/data", "setup", "vms"},  // stored by the Windows program
+      {"\\\\server\\share\\a.vms", "//server/share", "a", "vms"},
+      {"\\data\\a.vms", "/data", "a", "vms"},
+      // Here a "\" is a character of a name.
+      {"/data/back\\slash/set\\up.vms", "/data/back\\slash", "set\\up", "vms"},
+      {"back\\slash.vms", Cwd(), "back\\slash", "vms"},
       {"/data/", "/data", "", ""},
   };
   clsIniFile ini;
@@ -215,6 +220,11 @@ TEST_F(IniFileTest, FindsFilesWithAnyExtension) {
   std::string windowsPath = mDir / "setup";
   std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
   EXPECT_TRUE(ini.Exists(windowsPath));
+  // A folder whose name holds a "\" is that folder.
+  std::filesystem::create_directory(mDir / "back\\slash");
+  mDir.Write("back\\slash/set\\up.vms", "");
+  EXPECT_TRUE(ini.Exists(mDir / "back\\slash/set\\up.vms"));
+  EXPECT_TRUE(ini.Exists(mDir / "back\\slash/set\\up"));
 }
 
 TEST_F(IniFileTest, SwitchesToWinIniAndBack) {
