@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace vel {
@@ -53,6 +57,57 @@ QObject* KeyTarget(QWindow* pressedIn) {
   return window->focusObject() ? window->focusObject() : window;
 }
 
+// The event to give for `event`, made when it is given. A mouse or wheel event shares its
+// point with the pointing device, whose every later event rewrites that point's positions:
+// a copy kept meanwhile would come with the positions of input made after it (a click's
+// release where the pointer went next, off the button it was made on). Such an event is
+// kept as values of its own and made anew, as the window system makes each.
+std::function<std::unique_ptr<QEvent>()> Kept(const QEvent& event) {
+  using Made = std::unique_ptr<QEvent>;
+  if (const auto* m = dynamic_cast<const QMouseEvent*>(&event)) {
+    const QEvent::Type type = m->type();
+    const QPointF at = m->position(), scene = m->scenePosition(), global = m->globalPosition();
+    const Qt::MouseButton button = m->button();
+    const Qt::MouseButtons buttons = m->buttons();
+    const Qt::KeyboardModifiers modifiers = m->modifiers();
+    const Qt::MouseEventSource source = m->source();
+    const QPointer<const QPointingDevice> device(m->pointingDevice());
+    const quint64 time = m->timestamp();
+    return [=]() -> Made {
+      auto made = std::make_unique<QMouseEvent>(type, at, scene, global, button, buttons, modifiers, source,
+                                                device ? device.data() : QPointingDevice::primaryPointingDevice());
+      made->setTimestamp(time);
+      return made;
+    };
+  }
+  if (const auto* w = dynamic_cast<const QWheelEvent*>(&event)) {
+    const QPointF at = w->position(), global = w->globalPosition();
+    const QPoint pixels = w->pixelDelta(), angle = w->angleDelta();
+    const Qt::MouseButtons buttons = w->buttons();
+    const Qt::KeyboardModifiers modifiers = w->modifiers();
+    const Qt::ScrollPhase phase = w->phase();
+    const bool inverted = w->inverted();
+    const Qt::MouseEventSource source = w->source();
+    const QPointer<const QPointingDevice> device(w->pointingDevice());
+    const quint64 time = w->timestamp();
+    return [=]() -> Made {
+      auto made = std::make_unique<QWheelEvent>(at, global, pixels, angle, buttons, modifiers, phase, inverted, source,
+                                                device ? device.data() : QPointingDevice::primaryPointingDevice());
+      made->setTimestamp(time);
+      return made;
+    };
+  }
+  std::shared_ptr<const QEvent> copy(event.clone());
+  return [copy]() -> Made { return Made(copy->clone()); };
+}
+
+// A press the window system follows with a double click: the widgets' window does not
+// give it either, the double click stands for it.
+bool MadeDoubleClick(const QEvent& event) {
+  const auto* m = dynamic_cast<const QMouseEvent*>(&event);
+  return m && m->type() == QEvent::MouseButtonPress && m->flags().testFlag(Qt::MouseEventCreatedDoubleClick);
+}
+
 // The window system delivers the user's input to a window (the widgets' window); held
 // there, it is given again by the application itself, which is not taken for new input.
 class HeldInput : public QObject {
@@ -82,7 +137,7 @@ class HeldInput : public QObject {
       return true;
     }
     // Input that comes after held input waits behind it, so that the order stays.
-    mHeld.push_back({static_cast<QWindow*>(watched), std::unique_ptr<QEvent>(event->clone())});
+    if (!MadeDoubleClick(*event)) mHeld.push_back({static_cast<QWindow*>(watched), Kept(*event)});
     return true;
   }
 
@@ -104,17 +159,18 @@ class HeldInput : public QObject {
     Held held = std::move(mHeld.front());
     mHeld.pop_front();
     GiveLater();
-    if (IsKey(held.event->type())) {
+    const std::unique_ptr<QEvent> event = held.make();
+    if (IsKey(event->type())) {
       // A key press is looked up as a shortcut first, as the window system's is.
-      if (QObject* target = KeyTarget(held.pressedIn)) QCoreApplication::sendEvent(target, held.event.get());
+      if (QObject* target = KeyTarget(held.pressedIn)) QCoreApplication::sendEvent(target, event.get());
     } else if (held.pressedIn) {
-      QCoreApplication::sendEvent(held.pressedIn, held.event.get());
+      QCoreApplication::sendEvent(held.pressedIn, event.get());
     }
   }
 
   struct Held {
     QPointer<QWindow> pressedIn;
-    std::unique_ptr<QEvent> event;
+    std::function<std::unique_ptr<QEvent>()> make;
   };
   int mHolding = 0;
   bool mGiving = false;

@@ -252,8 +252,11 @@ void ResultsGridView::FollowCells(QTableView* band) {
 }
 
 int ResultsGridView::TextWidth(const std::string& text) {
-  // Bounded, for a grid whose every cell holds a text of its own.
-  constexpr size_t kMostTexts = 1 << 16;
+  // Few enough texts to stay in the processor's cache. The texts that repeat over a channel
+  // list (readings, units, marks) are found at once; those of one channel only (its number,
+  // frequency, name) fill the table and are shaped again after it is cleared. A table that
+  // kept every channel's own texts would cost each look-up more the longer the list is.
+  constexpr size_t kMostTexts = 1 << 12;
   if (font() != mWidthsFont || mTextWidths.size() >= kMostTexts) {
     mTextWidths.clear();
     mWidthsFont = font();

@@ -50,7 +50,7 @@ class ResultsGridView : public QTableView {
 
   // The width (pixels) of `text` in the grid's font. A grid fill measures every cell, and
   // the texts of a channel list repeat (the same readings, units and marks over thousands
-  // of channels): each text is shaped once for the font it is measured in.
+  // of channels): each such text is shaped once for the font it is measured in.
   int TextWidth(const std::string& text);
 
   // The first scrollable column and row in view (-1 when there is none).

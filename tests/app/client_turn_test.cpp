@@ -16,7 +16,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QTimer>
+#include <QToolBar>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -423,11 +426,25 @@ TEST_F(ClientTurn, NothingStartsOnceASignalHasDecidedTheClose) {
 
 #if VELMAR_QUEUED_KEYS
 // A key pressed and released as a keyboard reports it: queued by the window system for the
-// window that has the focus, and delivered when the event pumps let user input run.
-void PressKey(int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+// window that has the focus, and delivered when the event pumps let user input run; or,
+// `now`, delivered at once (from the main thread), as the window system does with a key
+// that comes while nothing else waits.
+void PressKey(int key, Qt::KeyboardModifiers modifiers, const QString& text = {}, bool now = false) {
   using System = QWindowSystemInterface;
-  System::handleKeyEvent<System::AsynchronousDelivery>(nullptr, QEvent::KeyPress, key, modifiers, text);
-  System::handleKeyEvent<System::AsynchronousDelivery>(nullptr, QEvent::KeyRelease, key, modifiers, text);
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+    if (now)
+      System::handleKeyEvent<System::SynchronousDelivery>(nullptr, type, key, modifiers, text);
+    else
+      System::handleKeyEvent<System::AsynchronousDelivery>(nullptr, type, key, modifiers, text);
+}
+
+// The keys that type `typed` (small letters; Escape for "\x1b").
+void Type(const std::string& typed, bool now = false) {
+  for (const char c : typed)
+    if (c == '\x1b')
+      PressKey(Qt::Key_Escape, Qt::NoModifier, {}, now);
+    else
+      PressKey(Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c)), now);
 }
 #endif
 
@@ -469,6 +486,17 @@ class WindowTurn : public ClientTurn {
   };
   Call OpenWhilePressing(const std::string& file, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                          const std::string& typed = "") {
+    return OpenWhile(file, [&] {
+#if VELMAR_QUEUED_KEYS
+      PressKey(key, modifiers);
+      Type(typed);
+#endif
+    });
+  }
+
+  // The same with the user's `input` (from a thread of its own, as the window system's)
+  // made a moment into the read.
+  Call OpenWhile(const std::string& file, const std::function<void()>& input) {
     Call call;
     window->activateWindow();  // the window has the keyboard
     EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == window.get(); }));
@@ -483,12 +511,7 @@ class WindowTurn : public ClientTurn {
 #if VELMAR_QUEUED_KEYS
     std::thread user([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      PressKey(key, modifiers);
-      for (const char c : typed)
-        if (c == '\x1b')
-          PressKey(Qt::Key_Escape, Qt::NoModifier);
-        else
-          PressKey(Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c)));
+      input();
       pressed = true;
     });
 #endif
@@ -583,15 +606,19 @@ TEST_F(WindowTurn, NoDialogOpensInsideAClientsRead) {
 
 // Keys pressed during a client's read after Ctrl+O: held with it, they reach the Open dialog
 // once it is open, as they do on an idle window: the name typed is in its name field, and
-// Escape closes it.
+// Escape closes it. A key pressed once the call has answered, while the held ones are still
+// being given, comes after them.
 TEST_F(WindowTurn, KeysAfterTheKeyOfADialogReachTheDialog) {
   const std::string file = LongFile("demo_bx.vms", "long_bx.vms");
   struct Row {
     const char* what;
     const char* typed;
-    const char* name;  // the dialog's name field once it has taken the keys, or nullptr
-    bool closes;       // the keys close the dialog
-  } rows[] = {{"a, b, c", "abc", "abc", false}, {"Escape", "\x1b", nullptr, true}};
+    const char* after;  // typed at the answer
+    const char* name;   // the dialog's name field once it has taken the keys, or nullptr
+    bool closes;        // the keys close the dialog
+  } rows[] = {{"a, b, c", "abc", "", "abc", false},
+              {"Escape", "\x1b", "", nullptr, true},
+              {"a, b, c, and d at the answer", "abc", "d", "abcd", false}};
   // Counts the Open dialogs shown: one the keys close at once may be gone before a step
   // sees it.
   struct Shown : QObject {
@@ -619,6 +646,10 @@ TEST_F(WindowTurn, KeysAfterTheKeyOfADialogReachTheDialog) {
       }
     }});
     const Call call = OpenWhilePressing(file, Qt::Key_O, Qt::ControlModifier, row.typed);
+#if VELMAR_QUEUED_KEYS
+    // Before the window has given any of the held keys.
+    Type(row.after, true);
+#endif
     ExpectAnsweredAlone(call, file);
     EXPECT_TRUE(PumpUntil([&] { return shown.count == 1 && !QApplication::activeModalWidget(); }, 120000))
         << "the Open dialog did not open";
@@ -626,6 +657,62 @@ TEST_F(WindowTurn, KeysAfterTheKeyOfADialogReachTheDialog) {
       EXPECT_EQ(name, row.name);
     }
     EXPECT_EQ(rejected, !row.closes);
+    EXPECT_EQ(window->Setup()->FullPath(), file);
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+}
+
+// A click on the Setup tool button during a client's read, and the pointer then moved
+// away: the click, kept with the moves that follow it, opens the Setup dialog once after
+// the answer, as it does when the pointer stays.
+TEST_F(WindowTurn, AClickDuringAClientsReadTakesEffectWhereverThePointerGoes) {
+  const std::string file = LongFile("demo_bx.vms", "long_bx.vms");
+  QPointingDevice::primaryPointingDevice();  // made here, with the application as its parent
+  QWidget* button = window->findChild<QToolBar*>("tbToolBar")->widgetForAction(window->ToolButton("ViewSetup"));
+  ASSERT_TRUE(button && button->isVisible());
+  QWindow* shown = window->windowHandle();
+  const QPoint on = button->mapTo(window.get(), button->rect().center());
+  const QPoint grid = window->centralWidget()->geometry().center();
+  struct Row {
+    const char* what;
+    QPoint to;    // where the pointer goes after the click, in the window
+    bool leaves;  // and then out of the window
+  } rows[] = {{"kept on the button", on, false},
+              {"over the grid", grid, false},
+              {"out of the window", QPoint(-40, -40), true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    bool answered = false, openedInCall = false;
+    ModalSteps steps({[&](QWidget* dialog) {
+      openedInCall = !answered;
+      static_cast<QDialog*>(dialog)->reject();
+    }});
+    // The pointer's way, made here: the press and release on the button, then the moves.
+    struct Mouse {
+      QPoint at;
+      Qt::MouseButtons buttons;
+      QEvent::Type type;
+    };
+    std::vector<Mouse> way = {{on, Qt::LeftButton, QEvent::MouseButtonPress},
+                              {on, Qt::NoButton, QEvent::MouseButtonRelease}};
+    for (int k = 1; k <= 4; ++k) way.push_back({on + (row.to - on) * k / 4, Qt::NoButton, QEvent::MouseMove});
+    const QPoint origin = shown->mapToGlobal(QPoint(0, 0));
+    const Call call = OpenWhile(file, [&] {
+#if VELMAR_QUEUED_KEYS
+      using System = QWindowSystemInterface;
+      for (const Mouse& m : way)
+        System::handleMouseEvent<System::AsynchronousDelivery>(shown, m.at, origin + m.at, m.buttons, Qt::LeftButton,
+                                                               m.type);
+      if (row.leaves) System::handleLeaveEvent<System::AsynchronousDelivery>(shown);
+#endif
+    });
+    answered = true;
+    ExpectAnsweredAlone(call, file);
+    EXPECT_TRUE(PumpUntil([&] { return steps.Done() == 1 && !QApplication::activeModalWidget(); }, 120000))
+        << "the click was lost";
+    // A second dialog would be one no step expects.
+    PumpUntil([] { return false; }, 300);
+    EXPECT_FALSE(openedInCall) << "the dialog opened inside the client's call";
     EXPECT_EQ(window->Setup()->FullPath(), file);
   }
   EXPECT_TRUE(boxes.empty()) << boxes[0].text;
