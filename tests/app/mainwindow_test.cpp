@@ -30,9 +30,7 @@ class MainWindow : public test::AppFixture {
     w->Form_Load(commandLine);
     return w;
   }
-  static test::ITestSetupControl* Control(frmMain& w) {
-    return dynamic_cast<test::ITestSetupControl*>(w.Setup().get());
-  }
+  static std::shared_ptr<test::ITestSetupControl> Control(frmMain& w) { return test::ControlOf(w.Setup()); }
   static std::string Caption(frmMain& w) { return w.windowTitle().toStdString(); }
   // The family and mode of the settings file: "Ax 4".
   std::string StoredStandard() const {
@@ -271,11 +269,11 @@ TEST_F(MainWindow, APluginThatKeepsRefusingInItsOwnNameEndsAsUnreadable) {
     c.setRefuseAsOwnFamily(true);
   });
   auto w = Loaded("Cx", 14);
-  auto* bound = w->Setup().get();
+  const auto bound = w->Setup();
   const std::string file = SetupFile("loop.vms", "Cx", 14);
   EXPECT_FALSE(w->OpenSetup(file));
   EXPECT_EQ(made, 2) << "the window's objects, then the reader's";
-  EXPECT_EQ(w->Setup().get(), bound);
+  EXPECT_EQ(w->Setup(), bound);
   EXPECT_EQ(Control(*w)->LoadCalls(), 0) << "the bound setup is not read into";
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, Unreadable(file));
