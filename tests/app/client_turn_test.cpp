@@ -65,7 +65,7 @@ bool PumpUntil(const std::function<bool()>& done, qint64 ms = 20000) {
 
 // What a client's action must not change: the setup object, its caption and standard.
 struct WindowSeen {
-  const ISetup* setup;
+  std::shared_ptr<ISetup> setup;
   std::string caption;
   std::string standard;
   std::string model;
@@ -73,7 +73,7 @@ struct WindowSeen {
 };
 
 WindowSeen SeenOf(frmMain& w) {
-  return {w.Setup().get(), w.windowTitle().toStdString(), w.StatusPanel(3), w.Options().Model};
+  return {w.Setup(), w.windowTitle().toStdString(), w.StatusPanel(3), w.Options().Model};
 }
 
 void PrintTo(const WindowSeen& s, std::ostream* os) {

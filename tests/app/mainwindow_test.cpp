@@ -238,7 +238,7 @@ TEST_F(MainWindow, UnreadableFilesAreRefusedWithTheSetupKept) {
   auto w = Loaded("Cx", 14);
   const std::string good = SetupFile("good.vms", "Cx", 14);
   ASSERT_TRUE(w->OpenSetup(good));
-  auto* before = w->Setup().get();
+  const auto before = w->Setup();
   const std::vector<std::string> bad = {
       home / "missing.vms",
       SetupFile("other.vms", "Cx", 14, "Another Program"),
@@ -251,7 +251,7 @@ TEST_F(MainWindow, UnreadableFilesAreRefusedWithTheSetupKept) {
     EXPECT_EQ(boxes[0].text, Unreadable(f));
     EXPECT_EQ(boxes[0].caption, "Velmar");
     EXPECT_EQ(boxes[0].buttons, vbExclamation);
-    EXPECT_EQ(w->Setup().get(), before);
+    EXPECT_EQ(w->Setup(), before);
     EXPECT_EQ(Caption(*w), "good - Velmar");
   }
   boxes.clear();
@@ -283,9 +283,9 @@ TEST_F(MainWindow, AFamilyWithoutPluginKeepsTheBindingAndIsReported) {
   UseStandIn("Cx");
   Missing("Bx");
   auto w = Loaded("Cx", 14);
-  auto* before = w->Setup().get();
+  const auto before = w->Setup();
   EXPECT_FALSE(w->OpenSetup(SetupFile("t.vms", "Bx", 13)));
-  EXPECT_EQ(w->Setup().get(), before);
+  EXPECT_EQ(w->Setup(), before);
   EXPECT_EQ(w->Options().Model, "Cx");
   EXPECT_EQ(w->Options().Mode, 14);
   EXPECT_EQ(w->StatusPanel(3), "8VSB / ATSC");
@@ -294,7 +294,7 @@ TEST_F(MainWindow, AFamilyWithoutPluginKeepsTheBindingAndIsReported) {
   // A family tag from a file never names a path.
   boxes.clear();
   EXPECT_FALSE(w->OpenSetup(SetupFile("evil.vms", "/../../tmp/x", 3)));
-  EXPECT_EQ(w->Setup().get(), before);
+  EXPECT_EQ(w->Setup(), before);
   EXPECT_EQ(boxes.size(), 1u);
 }
 
@@ -310,7 +310,7 @@ TEST_F(MainWindow, AFamilyAndStandardThatDoNotBelongTogetherMakeTheFileUnreadabl
   auto w = Loaded("Ax", 4);
   const std::string good = SetupFile("good.vms", "Ax", 4);
   ASSERT_TRUE(w->OpenSetup(good));
-  auto* before = w->Setup().get();
+  const auto before = w->Setup();
   for (const auto& p : pairs) {
     SCOPED_TRACE(std::string(p.model) + " " + std::to_string(p.mode));
     boxes.clear();
@@ -318,7 +318,7 @@ TEST_F(MainWindow, AFamilyAndStandardThatDoNotBelongTogetherMakeTheFileUnreadabl
     EXPECT_FALSE(w->OpenSetup(file));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, Unreadable(file));
-    EXPECT_EQ(w->Setup().get(), before);
+    EXPECT_EQ(w->Setup(), before);
     EXPECT_EQ(Control(*w)->Family(), "Ax");
     EXPECT_EQ(w->Options().Model, "Ax");
     EXPECT_EQ(w->Options().Mode, 4);
@@ -359,7 +359,7 @@ TEST_F(MainWindow, AnErrorWhileTheOldBindingIsRestoredDoesNotEndTheProgram) {
   UseStandIn("Ax");
   UseStandIn("Cx", [](test::ITestSetupControl& c) { c.setRaiseIn("FullPath"); });
   auto w = Loaded("Ax", 4);
-  auto* before = w->Setup().get();
+  const auto before = w->Setup();
   Control(*w)->setRaiseIn("FileTitle");
   const std::string file = SetupFile("north.vms", "Cx", 14);
   ::testing::internal::CaptureStderr();
@@ -373,7 +373,7 @@ TEST_F(MainWindow, AnErrorWhileTheOldBindingIsRestoredDoesNotEndTheProgram) {
   EXPECT_NE(err.find("velmar: Open: " + file + ": FullPath fails"), std::string::npos) << err;
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, Unreadable(file));
-  EXPECT_EQ(w->Setup().get(), before);
+  EXPECT_EQ(w->Setup(), before);
   EXPECT_EQ(w->Options().Model, "Ax");
 }
 
@@ -402,14 +402,14 @@ TEST_F(MainWindow, SaveGoesToSaveAsWithoutAFileOrWhenItFails) {
 TEST_F(MainWindow, CancellingTheSaveQuestionStopsNewOpenAndClose) {
   UseStandIn("Cx");
   auto w = Loaded("Cx", 14);
-  auto* before = w->Setup().get();
+  const auto before = w->Setup();
   Control(*w)->setDirty(true);
   answers = {vbCancel, vbCancel, vbCancel, vbCancel};
   w->mnuFileNewSetup_Click();
   EXPECT_FALSE(w->OpenSetup(SetupFile("a.vms", "Cx", 14)));
   w->DropFiles({home / "a.vms"});
   w->close();
-  EXPECT_EQ(w->Setup().get(), before);
+  EXPECT_EQ(w->Setup(), before);
   EXPECT_FALSE(w->Unloaded());
   ASSERT_EQ(boxes.size(), 4u);
   EXPECT_EQ(boxes[0].text, "The settings in the Untitled file have changed.\r\n\r\nDo you want to save the changes?");
@@ -424,9 +424,9 @@ TEST_F(MainWindow, NewGivesAFreshSetupAndOpensTheSetupDialog) {
   UseStandIn("Cx");
   auto w = Loaded("Cx", 14);
   ASSERT_TRUE(w->OpenSetup(SetupFile("a.vms", "Cx", 14)));
-  auto* before = w->Setup().get();
+  const auto before = w->Setup();
   w->mnuFileNewSetup_Click();
-  EXPECT_NE(w->Setup().get(), before);
+  EXPECT_NE(w->Setup(), before);
   EXPECT_EQ(Caption(*w), "Untitled - Velmar");
   EXPECT_EQ(Control(*w)->EditCalls(), 1);
 }
@@ -684,8 +684,8 @@ namespace {
 struct WindowState {
   std::string caption, status, standard, model;
   int32_t mode = 0;
-  const void* setup = nullptr;
-  const void* support = nullptr;
+  std::shared_ptr<ISetup> setup;
+  std::shared_ptr<ISupport> support;
   std::string file;
   int32_t channels = 0;
   bool dirty = false;
@@ -695,7 +695,7 @@ struct WindowState {
 
 WindowState StateOf(frmMain& w) {
   WindowState s{w.windowTitle().toStdString(), w.StatusPanel(1), w.StatusPanel(3), w.Options().Model,
-                w.Options().Mode, w.Setup().get(), w.Support().get(), w.Setup()->FullPath(),
+                w.Options().Mode, w.Setup(), w.Support(), w.Setup()->FullPath(),
                 w.Setup()->ListSize(), w.Setup()->Dirty(), {}};
   for (int r = 0; r < w.GridModel()->rowCount(); ++r)
     for (int c = 0; c < w.GridModel()->columnCount(); ++c) s.cells.push_back(w.GridModel()->CellText(r, c));
