@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "app/clsApp.h"
 #include "app/clsCommonDialog.h"
 #include "app/frmOptions.h"
+#include "interfaces/ISetup.h"
 #include "platform/com/ComObject.h"
 #include "platform/win/MessageBox.h"
 #include "tests/app/TestSetupControl.h"
@@ -77,6 +79,12 @@ inline TempFolder ProgramFolderForTest() {
   const char* parents = std::getenv("VELMAR_HOME");
   if (InDeathTestChild() && parents && *parents) return TempFolder(std::string(parents));
   return TempFolder();
+}
+
+// The stand-in bound as `setup`, for a test that drives it: held by the test for as long
+// as it keeps it, whatever the window does with its setup meanwhile.
+inline std::shared_ptr<ITestSetupControl> ControlOf(const std::shared_ptr<ISetup>& setup) {
+  return std::shared_ptr<ITestSetupControl>(setup, dynamic_cast<ITestSetupControl*>(setup.get()));
 }
 
 struct Box {

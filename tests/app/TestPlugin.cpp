@@ -88,7 +88,7 @@ class clsTestSetup : public ComObject,
   int32_t ListSize() override { return mChannels; }
   bool Load(const std::string& sProductName, const std::string& sFullPath, std::string& strModel,
             VmModes& udtMode) override {
-    ++mLoadCalls;
+    ++mRecord->loads;
     if (!FileExists(sFullPath)) return false;
     mProductName = GetPrivateProfileString("Application", "Name", "", sFullPath);
     mAppVersion = GetPrivateProfileString("Application", "Version", "", sFullPath);
@@ -135,7 +135,7 @@ class clsTestSetup : public ComObject,
   XA_MODES XAxis(XA_DESTINATIONS) override { return XA_SELECTABLE; }
   void setXAxis(XA_DESTINATIONS, XA_MODES) override {}
   bool Edit() override {
-    ++mEditCalls;
+    ++mRecord->edits;
     return mEditAnswer;
   }
   int16_t LastStatic() override { return kLastStatic; }
@@ -144,7 +144,7 @@ class clsTestSetup : public ComObject,
   void ClearFilename() override { mFullPath.clear(); }
   bool Backup(const std::string& sProductName, const std::string& sAppVersion, const Variant& sFullPath) override {
     const std::string path = sFullPath.ToString();
-    mCalls.push_back("Backup " + path);
+    mRecord->calls.push_back("Backup " + path);
     const std::string own = mFullPath;
     const bool dirty = mDirty;
     if (!ISetup_Save(sProductName, sAppVersion, Variant(path))) return false;
@@ -160,22 +160,22 @@ class clsTestSetup : public ComObject,
   bool Abort() override { return false; }
   void setAbort(bool) override {}
   bool GetConfiguration() override {
-    mCalls.push_back("GetConfiguration");
+    mRecord->calls.push_back("GetConfiguration");
     return true;
   }
   bool Measure(int32_t lIndex, bool) override {
-    mCalls.push_back("Measure " + std::to_string(lIndex));
+    mRecord->calls.push_back("Measure " + std::to_string(lIndex));
     return mMeasureScript ? mMeasureScript(lIndex) : true;
   }
   bool Measured(int32_t) override { return false; }
   void setParent(std::shared_ptr<ICallBack> value) override { mParent = std::move(value); }
-  void ResetMeasurement(int32_t) override { ++mResetCalls; }
+  void ResetMeasurement(int32_t) override { ++mRecord->resets; }
   std::string Result(ResultFields udtField, int16_t intType, int32_t lngIndex) override {
     if (udtField != rfValue) return "";
     return std::to_string(intType) + "." + std::to_string(lngIndex);
   }
   bool SetConfiguration() override {
-    mCalls.push_back("SetConfiguration");
+    mRecord->calls.push_back("SetConfiguration");
     return true;
   }
 
@@ -186,54 +186,55 @@ class clsTestSetup : public ComObject,
   }
   std::shared_ptr<IOmnivalNode> Settings() override { return mSettings; }
   std::string FirmwareVersion() override {
-    mCalls.push_back("FirmwareVersion");
+    mRecord->calls.push_back("FirmwareVersion");
     return mFirmware;
   }
   std::string SerialNumber() override {
-    mCalls.push_back("SerialNumber");
+    mRecord->calls.push_back("SerialNumber");
     return "100001";
   }
   bool Online() override { return mOnline; }
   void setOnline(bool value) override {
-    mCalls.push_back(std::string("Online=") + (value ? "1" : "0"));
+    mRecord->calls.push_back(std::string("Online=") + (value ? "1" : "0"));
     mOnline = value && mReachable;
   }
   std::string InstalledHardware() override {
-    mCalls.push_back("InstalledHardware");
+    mRecord->calls.push_back("InstalledHardware");
     return mHardware;
   }
 
   // ---- ICheckHardware ----
   bool ActivateMode() override {
-    mCalls.push_back("ActivateMode");
+    mRecord->calls.push_back("ActivateMode");
     return mActivates;
   }
   bool SawFilterBw() override {
-    mCalls.push_back("SawFilterBw");
+    mRecord->calls.push_back("SawFilterBw");
     return true;
   }
   bool ExtRef() override {
-    mCalls.push_back("ExtRef");
+    mRecord->calls.push_back("ExtRef");
     return true;
   }
   bool InputPort() override {
-    mCalls.push_back("InputPort");
+    mRecord->calls.push_back("InputPort");
     return true;
   }
 
   // ---- ITestSetupControl ----
   std::string Family() override { return mFamily; }
   VmModes SetupMode() override { return mMode; }
-  int LoadCalls() override { return mLoadCalls; }
-  int ResetCalls() override { return mResetCalls; }
+  int LoadCalls() override { return mRecord->loads; }
+  int ResetCalls() override { return mRecord->resets; }
   bool HasParent() override { return mParent != nullptr; }
   void setDirty(bool value) override { mDirty = value; }
   void setRefuseAsOwnFamily(bool value) override { mRefuseAsOwnFamily = value; }
   void setSaveFails(bool value) override { mSaveFails = value; }
   void setRaiseIn(const std::string& member) override { mRaiseIn = member; }
   void setEditAnswer(bool value) override { mEditAnswer = value; }
-  int EditCalls() override { return mEditCalls; }
-  std::vector<std::string>& Calls() override { return mCalls; }
+  int EditCalls() override { return mRecord->edits; }
+  std::vector<std::string>& Calls() override { return mRecord->calls; }
+  std::shared_ptr<test::StandInRecord> Record() override { return mRecord; }
   void setReachable(bool value) override { mReachable = value; }
   void setIdentity(const std::string& firmware, const std::string& hardware) override {
     mFirmware = firmware;
@@ -274,7 +275,7 @@ class clsTestSetup : public ComObject,
   std::string IMeasure_Notes() override { return mRunNotes; }
   void IMeasure_setNotes(const std::string& v) override { mRunNotes = v; }
   bool IMeasure_Save(const std::string& sMeasurementFile, ResultSaveModes udtMode, bool, int32_t lngLastFreq) override {
-    mCalls.push_back("Save " + std::to_string(udtMode) + " " + std::to_string(lngLastFreq));
+    mRecord->calls.push_back("Save " + std::to_string(udtMode) + " " + std::to_string(lngLastFreq));
     mResultsFile = sMeasurementFile;
     return mSaveScript ? mSaveScript(udtMode) : true;
   }
@@ -288,7 +289,7 @@ class clsTestSetup : public ComObject,
   bool mRunShowNotesAfter = false;
   std::string mRunNotes;
   CheckResults ICheckHardware_Mode() override {
-    mCalls.push_back("Mode");
+    mRecord->calls.push_back("Mode");
     return mCheckMode;
   }
 
@@ -314,10 +315,7 @@ class clsTestSetup : public ComObject,
   bool mSaveFails = false;
   std::string mRaiseIn;
   bool mEditAnswer = false;
-  int mLoadCalls = 0;
-  int mResetCalls = 0;
-  int mEditCalls = 0;
-  std::vector<std::string> mCalls;
+  std::shared_ptr<test::StandInRecord> mRecord = std::make_shared<test::StandInRecord>();
   bool mOnline = false;
   bool mReachable = false;
   std::string mFirmware = "4.48";

@@ -2,12 +2,24 @@
 // What the tests ask of the stand-in plug-in (libVelprocTx.so) beyond the Velface
 // interfaces: which family it plays, how often it was asked to load, and faults to show.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "interfaces/Velface.h"
 
 namespace vel::test {
+
+// What a stand-in setup has been asked, kept apart from it: a test that holds the record
+// reads it also once the window has let the setup go.
+struct StandInRecord {
+  // In order: "Online=1", "FirmwareVersion", "Mode", "ActivateMode", "SetConfiguration",
+  // "Save <mode> <last>", "Measure <i>", "Backup <path>", ...
+  std::vector<std::string> calls;
+  int loads = 0;
+  int resets = 0;
+  int edits = 0;
+};
 
 class ITestSetupControl {
  public:
@@ -27,9 +39,9 @@ class ITestSetupControl {
   virtual void setEditAnswer(bool value) = 0;
   virtual int EditCalls() = 0;
 
-  // Snapshots and runs. Calls() records, in order: "Online=1", "FirmwareVersion", "Mode",
-  // "ActivateMode", "SetConfiguration", "Save <mode> <last>", "Measure <i>", "Backup <path>", ...
+  // Snapshots and runs: the record's calls.
   virtual std::vector<std::string>& Calls() = 0;
+  virtual std::shared_ptr<StandInRecord> Record() = 0;
   // Whether setting Online True brings the link up.
   virtual void setReachable(bool value) = 0;
   virtual void setIdentity(const std::string& firmware, const std::string& hardware) = 0;

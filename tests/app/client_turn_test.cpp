@@ -68,7 +68,7 @@ bool PumpUntil(const std::function<bool()>& done, qint64 ms = 20000) {
 
 // What a client's action must not change: the setup object, its caption and standard.
 struct WindowSeen {
-  const ISetup* setup;
+  std::shared_ptr<ISetup> setup;
   std::string caption;
   std::string standard;
   std::string model;
@@ -76,7 +76,7 @@ struct WindowSeen {
 };
 
 WindowSeen SeenOf(frmMain& w) {
-  return {w.Setup().get(), w.windowTitle().toStdString(), w.StatusPanel(3), w.Options().Model};
+  return {w.Setup(), w.windowTitle().toStdString(), w.StatusPanel(3), w.Options().Model};
 }
 
 void PrintTo(const WindowSeen& s, std::ostream* os) {
@@ -731,9 +731,7 @@ class ClientTurnFiles : public test::AppFixture {
     SetPumpEvents(nullptr);
     setMainWindow(nullptr);
   }
-  static test::ITestSetupControl* Control(frmMain& w) {
-    return dynamic_cast<test::ITestSetupControl*>(w.Setup().get());
-  }
+  static std::shared_ptr<test::ITestSetupControl> Control(frmMain& w) { return test::ControlOf(w.Setup()); }
 };
 
 TEST_F(ClientTurnFiles, AClientWaitsWhileTheWindowReadsOrWritesASetupFile) {
@@ -805,7 +803,7 @@ TEST_F(ClientTurnFiles, NoWindowCommandStartsInsideASetupFileRead) {
     w.Form_Load(first);
     setMainWindow(&w);
     const auto setup = w.Setup();
-    test::ITestSetupControl* control = Control(w);
+    const auto control = Control(w);
     control->setIsBackup(true);   // a run to resume
     control->setSaveFails(true);  // a Save that started would ask for a name
     // A snapshot or run that started would end after its first channel.
@@ -842,14 +840,15 @@ TEST_F(ClientTurnFiles, NoWindowCommandStartsInsideASetupFileRead) {
 // resumed inside the read, nor lost; it resumes once the call has answered.
 TEST_F(ClientTurnFiles, AResumeAskedForInsideAReadComesAfterIt) {
   ScopedVirtualClock clock;
-  std::vector<test::ITestSetupControl*> made;
+  // The records of every setup made: the window lets the first go when it opens the backup.
+  std::vector<std::shared_ptr<test::StandInRecord>> made;
   UseStandIn("Cx", [&](test::ITestSetupControl& control) {
     control.setReachable(true);
     control.setMeasureScript([](int32_t) {
       IPaceletState().Stop();
       return true;
     });
-    made.push_back(&control);
+    made.push_back(control.Record());
   });
   const std::string first = SetupFile("first.vms", "Cx", 14);
   const std::string backup = SetupFile("BACKUP_site.vms", "Cx", 14);
@@ -864,8 +863,8 @@ TEST_F(ClientTurnFiles, AResumeAskedForInsideAReadComesAfterIt) {
   });
   RemoteControl client;
   const auto online = [&] {
-    for (auto* control : made)
-      for (const std::string& call : control->Calls())
+    for (const auto& record : made)
+      for (const std::string& call : record->calls)
         if (call == "Online=1") return true;
     return false;
   };
@@ -905,7 +904,7 @@ TEST_F(ClientTurnFiles, ASignalDuringAReadDropsTheSnapshotAClientAskedForAndTheW
   const auto read = w.Setup();
   const int resets = Control(w)->ResetCalls();
   EXPECT_TRUE(PumpUntil([&] { return w.Unloaded(); })) << "the close waits for the snapshot";
-  EXPECT_EQ(dynamic_cast<test::ITestSetupControl*>(read.get())->ResetCalls(), resets) << "the snapshot started";
+  EXPECT_EQ(test::ControlOf(read)->ResetCalls(), resets) << "the snapshot started";
   EXPECT_EQ(w.PendingRCActionValue(), 0);
 }
 
@@ -939,7 +938,7 @@ TEST_F(ClientTurnFiles, ASaveQuestionThatRaisesKeepsTheFileUnopened) {
   const std::string second = SetupFile("second.vms", "Cx", 14);
   frmMain w;
   w.Form_Load(first);
-  test::ITestSetupControl* control = Control(w);
+  const auto control = Control(w);
   const auto setup = w.Setup();
   control->setDirty(true);
   control->setRaiseIn("FileTitle");

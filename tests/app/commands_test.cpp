@@ -41,7 +41,7 @@ class Commands : public test::AppFixture {
     home.Write("Velmar.ini", "[Hardware]\nModel=Cx\nMode=14\n");
     auto w = std::make_unique<frmMain>();
     w->Form_Load(SetupFile("site.vms", "Cx", 14, "Velmar", "2.01", channels));
-    control = dynamic_cast<test::ITestSetupControl*>(w->Setup().get());
+    control = test::ControlOf(w->Setup());
     control->setReachable(true);
     control->setCheck(CR_Match, true);
     boxes.clear();
@@ -73,7 +73,7 @@ class Commands : public test::AppFixture {
   }
 
   ScopedVirtualClock clock;
-  test::ITestSetupControl* control = nullptr;
+  std::shared_ptr<test::ITestSetupControl> control;
   IPaceletState runState;
 
  private:

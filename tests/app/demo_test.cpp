@@ -557,21 +557,31 @@ TEST_F(SignalClose, WithTheNotesAfterASnapshotOpenEndsThemAndWritesTheChannels) 
 }
 
 // The notes before a run, ended by a signal: the run does not start, and the receiver is
-// not asked.
+// not asked. So for the user's Run and for a client's ScanRun, whose run is already in its
+// preparation when the signal comes.
 TEST_F(SignalClose, WithTheNotesBeforeARunOpenEndsThemAndStartsNothing) {
   test::ScopedEnv autostart("XDG_CONFIG_HOME", home / "config");  // a run's resume entry
-  EXPECT_EXIT(RunProgram(
-                  [](frmMain& w) {
-                    w.Setup()->setShowNotesBefore(true);
-                    RaiseWhenOpen<frmNotes>(SIGTERM);
-                    w.RunItem()->trigger();
-                  },
-                  true),
-              ::testing::ExitedWithCode(0), "unloaded=1");
-  EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written";
-  EXPECT_TRUE(test::ResultsFiles(home.Path()).empty());
-  EXPECT_EQ(rx.Count("SYST:REM"), 0);
-  EXPECT_EQ(ReadResumeBackupPath(), "");
+  for (const bool client : {false, true}) {
+    SCOPED_TRACE(client ? "a client's ScanRun" : "the user's Run");
+    EXPECT_EXIT(RunProgram(
+                    [client](frmMain& w) {
+                      w.Setup()->setShowNotesBefore(true);
+                      RaiseWhenOpen<frmNotes>(SIGTERM);
+                      if (!client) {
+                        w.RunItem()->trigger();
+                        return;
+                      }
+                      // The client stays connected to the end of the program.
+                      static RemoteControl asker;
+                      if (asker.ScanRun() != RCAR_SUCCESS) std::_Exit(3);
+                    },
+                    true),
+                ::testing::ExitedWithCode(0), "unloaded=1");
+    EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written";
+    EXPECT_TRUE(test::ResultsFiles(home.Path()).empty());
+    EXPECT_EQ(rx.Count("SYST:REM"), 0);
+    EXPECT_EQ(ReadResumeBackupPath(), "");
+  }
 }
 
 // A signal once a run's stop has been asked for (Stop > Immediate, Final Frequency or Final

@@ -195,7 +195,7 @@ namespace {
 
 TEST_F(Grid, SetupLeftWithCancelChangesNothingAndOkRebuildsTheGrid) {
   auto w = Window(3);
-  auto* control = dynamic_cast<test::ITestSetupControl*>(w->Setup().get());
+  const auto control = test::ControlOf(w->Setup());
   w->UpdateGrid(2, 5);
   w->ShowStatus("Measuring");
   control->setEditAnswer(false);

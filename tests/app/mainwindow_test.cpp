@@ -30,9 +30,7 @@ class MainWindow : public test::AppFixture {
     w->Form_Load(commandLine);
     return w;
   }
-  static test::ITestSetupControl* Control(frmMain& w) {
-    return dynamic_cast<test::ITestSetupControl*>(w.Setup().get());
-  }
+  static std::shared_ptr<test::ITestSetupControl> Control(frmMain& w) { return test::ControlOf(w.Setup()); }
   static std::string Caption(frmMain& w) { return w.windowTitle().toStdString(); }
   // The family and mode of the settings file: "Ax 4".
   std::string StoredStandard() const {
@@ -240,7 +238,7 @@ TEST_F(MainWindow, UnreadableFilesAreRefusedWithTheSetupKept) {
   auto w = Loaded("Cx", 14);
   const std::string good = SetupFile("good.vms", "Cx", 14);
   ASSERT_TRUE(w->OpenSetup(good));
-  auto* before = w->Setup().get();
+  const auto before = w->Setup();
   const std::vector<std::string> bad = {
       home / "missing.vms",
       SetupFile("other.vms", "Cx", 14, "Another Program"),
@@ -253,7 +251,7 @@ TEST_F(MainWindow, UnreadableFilesAreRefusedWithTheSetupKept) {
     EXPECT_EQ(boxes[0].text, Unreadable(f));
     EXPECT_EQ(boxes[0].caption, "Velmar");
     EXPECT_EQ(boxes[0].buttons, vbExclamation);
-    EXPECT_EQ(w->Setup().get(), before);
+    EXPECT_EQ(w->Setup(), before);
     EXPECT_EQ(Caption(*w), "good - Velmar");
   }
   boxes.clear();
@@ -271,11 +269,11 @@ TEST_F(MainWindow, APluginThatKeepsRefusingInItsOwnNameEndsAsUnreadable) {
     c.setRefuseAsOwnFamily(true);
   });
   auto w = Loaded("Cx", 14);
-  auto* bound = w->Setup().get();
+  const auto bound = w->Setup();
   const std::string file = SetupFile("loop.vms", "Cx", 14);
   EXPECT_FALSE(w->OpenSetup(file));
   EXPECT_EQ(made, 2) << "the window's objects, then the reader's";
-  EXPECT_EQ(w->Setup().get(), bound);
+  EXPECT_EQ(w->Setup(), bound);
   EXPECT_EQ(Control(*w)->LoadCalls(), 0) << "the bound setup is not read into";
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, Unreadable(file));
@@ -285,9 +283,9 @@ TEST_F(MainWindow, AFamilyWithoutPluginKeepsTheBindingAndIsReported) {
   UseStandIn("Cx");
   Missing("Bx");
   auto w = Loaded("Cx", 14);
-  auto* before = w->Setup().get();
+  const auto before = w->Setup();
   EXPECT_FALSE(w->OpenSetup(SetupFile("t.vms", "Bx", 13)));
-  EXPECT_EQ(w->Setup().get(), before);
+  EXPECT_EQ(w->Setup(), before);
   EXPECT_EQ(w->Options().Model, "Cx");
   EXPECT_EQ(w->Options().Mode, 14);
   EXPECT_EQ(w->StatusPanel(3), "8VSB / ATSC");
@@ -296,7 +294,7 @@ TEST_F(MainWindow, AFamilyWithoutPluginKeepsTheBindingAndIsReported) {
   // A family tag from a file never names a path.
   boxes.clear();
   EXPECT_FALSE(w->OpenSetup(SetupFile("evil.vms", "/../../tmp/x", 3)));
-  EXPECT_EQ(w->Setup().get(), before);
+  EXPECT_EQ(w->Setup(), before);
   EXPECT_EQ(boxes.size(), 1u);
 }
 
@@ -312,7 +310,7 @@ TEST_F(MainWindow, AFamilyAndStandardThatDoNotBelongTogetherMakeTheFileUnreadabl
   auto w = Loaded("Ax", 4);
   const std::string good = SetupFile("good.vms", "Ax", 4);
   ASSERT_TRUE(w->OpenSetup(good));
-  auto* before = w->Setup().get();
+  const auto before = w->Setup();
   for (const auto& p : pairs) {
     SCOPED_TRACE(std::string(p.model) + " " + std::to_string(p.mode));
     boxes.clear();
@@ -320,7 +318,7 @@ TEST_F(MainWindow, AFamilyAndStandardThatDoNotBelongTogetherMakeTheFileUnreadabl
     EXPECT_FALSE(w->OpenSetup(file));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, Unreadable(file));
-    EXPECT_EQ(w->Setup().get(), before);
+    EXPECT_EQ(w->Setup(), before);
     EXPECT_EQ(Control(*w)->Family(), "Ax");
     EXPECT_EQ(w->Options().Model, "Ax");
     EXPECT_EQ(w->Options().Mode, 4);
@@ -361,7 +359,7 @@ TEST_F(MainWindow, AnErrorWhileTheOldBindingIsRestoredDoesNotEndTheProgram) {
   UseStandIn("Ax");
   UseStandIn("Cx", [](test::ITestSetupControl& c) { c.setRaiseIn("FullPath"); });
   auto w = Loaded("Ax", 4);
-  auto* before = w->Setup().get();
+  const auto before = w->Setup();
   Control(*w)->setRaiseIn("FileTitle");
   const std::string file = SetupFile("north.vms", "Cx", 14);
   ::testing::internal::CaptureStderr();
@@ -375,7 +373,7 @@ TEST_F(MainWindow, AnErrorWhileTheOldBindingIsRestoredDoesNotEndTheProgram) {
   EXPECT_NE(err.find("velmar: Open: " + file + ": FullPath fails"), std::string::npos) << err;
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, Unreadable(file));
-  EXPECT_EQ(w->Setup().get(), before);
+  EXPECT_EQ(w->Setup(), before);
   EXPECT_EQ(w->Options().Model, "Ax");
 }
 
@@ -404,14 +402,14 @@ TEST_F(MainWindow, SaveGoesToSaveAsWithoutAFileOrWhenItFails) {
 TEST_F(MainWindow, CancellingTheSaveQuestionStopsNewOpenAndClose) {
   UseStandIn("Cx");
   auto w = Loaded("Cx", 14);
-  auto* before = w->Setup().get();
+  const auto before = w->Setup();
   Control(*w)->setDirty(true);
   answers = {vbCancel, vbCancel, vbCancel, vbCancel};
   w->mnuFileNewSetup_Click();
   EXPECT_FALSE(w->OpenSetup(SetupFile("a.vms", "Cx", 14)));
   w->DropFiles({home / "a.vms"});
   w->close();
-  EXPECT_EQ(w->Setup().get(), before);
+  EXPECT_EQ(w->Setup(), before);
   EXPECT_FALSE(w->Unloaded());
   ASSERT_EQ(boxes.size(), 4u);
   EXPECT_EQ(boxes[0].text, "The settings in the Untitled file have changed.\r\n\r\nDo you want to save the changes?");
@@ -426,9 +424,9 @@ TEST_F(MainWindow, NewGivesAFreshSetupAndOpensTheSetupDialog) {
   UseStandIn("Cx");
   auto w = Loaded("Cx", 14);
   ASSERT_TRUE(w->OpenSetup(SetupFile("a.vms", "Cx", 14)));
-  auto* before = w->Setup().get();
+  const auto before = w->Setup();
   w->mnuFileNewSetup_Click();
-  EXPECT_NE(w->Setup().get(), before);
+  EXPECT_NE(w->Setup(), before);
   EXPECT_EQ(Caption(*w), "Untitled - Velmar");
   EXPECT_EQ(Control(*w)->EditCalls(), 1);
 }
@@ -686,8 +684,8 @@ namespace {
 struct WindowState {
   std::string caption, status, standard, model;
   int32_t mode = 0;
-  const void* setup = nullptr;
-  const void* support = nullptr;
+  std::shared_ptr<ISetup> setup;
+  std::shared_ptr<ISupport> support;
   std::string file;
   int32_t channels = 0;
   bool dirty = false;
@@ -697,7 +695,7 @@ struct WindowState {
 
 WindowState StateOf(frmMain& w) {
   WindowState s{w.windowTitle().toStdString(), w.StatusPanel(1), w.StatusPanel(3), w.Options().Model,
-                w.Options().Mode, w.Setup().get(), w.Support().get(), w.Setup()->FullPath(),
+                w.Options().Mode, w.Setup(), w.Support(), w.Setup()->FullPath(),
                 w.Setup()->ListSize(), w.Setup()->Dirty(), {}};
   for (int r = 0; r < w.GridModel()->rowCount(); ++r)
     for (int c = 0; c < w.GridModel()->columnCount(); ++c) s.cells.push_back(w.GridModel()->CellText(r, c));

@@ -519,9 +519,7 @@ class OptionsCommand : public test::AppFixture {
     w->Form_Load("");
     return w;
   }
-  static test::ITestSetupControl* Control(const std::shared_ptr<ISetup>& s) {
-    return dynamic_cast<test::ITestSetupControl*>(s.get());
-  }
+  static std::shared_ptr<test::ITestSetupControl> Control(const std::shared_ptr<ISetup>& s) { return test::ControlOf(s); }
   static std::string Value(frmMain& w, const std::string& key) {
     return w.Driver()->Settings()->Item(key)->Value().ToString();
   }

@@ -195,7 +195,7 @@ class Remote : public test::AppFixture, public OnTheBus {
     window = std::make_unique<frmMain>();
     window->Form_Load(SetupFile("site.vms", "Cx", 14, "Velmar", "2.01", 3));
     setMainWindow(window.get());
-    control = dynamic_cast<test::ITestSetupControl*>(window->Setup().get());
+    control = test::ControlOf(window->Setup());
     control->setReachable(true);
     control->setCheck(CR_Match, true);
     control->Calls().clear();
@@ -212,7 +212,7 @@ class Remote : public test::AppFixture, public OnTheBus {
 
   ScopedVirtualClock clock;
   std::unique_ptr<frmMain> window;
-  test::ITestSetupControl* control = nullptr;
+  std::shared_ptr<test::ITestSetupControl> control;
   IPaceletState runState;
   int gone = 0;
 
@@ -336,7 +336,7 @@ TEST_F(Remote, StatusVisibleAndFileOpen) {
   const std::string other = SetupFile("other.vms", "Cx", 14);
   EXPECT_EQ(Int(a.Call("FileOpen", {QString::fromStdString(other)})), RCAR_SUCCESS);
   EXPECT_EQ(window->Setup()->FullPath(), other);
-  control = dynamic_cast<test::ITestSetupControl*>(window->Setup().get());
+  control = test::ControlOf(window->Setup());
   // Under automation a file that cannot be read fails without a message box.
   setStartMode(1);
   boxes.clear();
@@ -530,7 +530,7 @@ TEST_F(Remote, AHiddenProgramOpensAndClosesWithoutTheSaveQuestion) {
   EXPECT_TRUE(boxes.empty()) << boxes[0].text;
   EXPECT_EQ(window->Setup()->FullPath(), other);
   EXPECT_EQ(home.Read("site.vms"), file);
-  control = dynamic_cast<test::ITestSetupControl*>(window->Setup().get());
+  control = test::ControlOf(window->Setup());
   control->setDirty(true);
   const auto opened = window->Setup();
   boxes.clear();

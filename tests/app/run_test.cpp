@@ -54,7 +54,7 @@ class ScanControl : public test::AppFixture {
     home.Write("Velmar.ini", "[Hardware]\nModel=Cx\nMode=14\n" + ini);
     auto w = std::make_unique<frmMain>();
     w->Form_Load(SetupFile("site.vms", "Cx", 14, "Velmar", "2.01", channels));
-    control = dynamic_cast<test::ITestSetupControl*>(w->Setup().get());
+    control = test::ControlOf(w->Setup());
     control->setReachable(true);
     control->setCheck(CR_Match, true);
     control->Calls().clear();
@@ -85,7 +85,7 @@ class ScanControl : public test::AppFixture {
   // Opens `file` in the window; the stand-in that loaded it is the one the test drives.
   void Open(frmMain& w, const std::string& file) {
     ASSERT_TRUE(w.OpenSetup(file)) << file;
-    control = dynamic_cast<test::ITestSetupControl*>(w.Setup().get());
+    control = test::ControlOf(w.Setup());
     control->setReachable(true);
     control->setCheck(CR_Match, true);
     control->Calls().clear();
@@ -98,7 +98,7 @@ class ScanControl : public test::AppFixture {
   }
 
   ScopedVirtualClock clock;
-  test::ITestSetupControl* control = nullptr;
+  std::shared_ptr<test::ITestSetupControl> control;
   IPaceletState runState;
 
  private:
@@ -658,7 +658,7 @@ TEST_F(ScanControl, AResumedRunWhoseBackupNamesNoFileTakesAFreeName) {
   home.Write("VM_010201_1035.CSV", "\"header\"\r\n");
   auto w = std::make_unique<frmMain>();
   w->Form_Load("");
-  control = dynamic_cast<test::ITestSetupControl*>(w->Setup().get());
+  control = test::ControlOf(w->Setup());
   control->setReachable(true);
   control->setCheck(CR_Match, true);
   control->setIsBackup(true);

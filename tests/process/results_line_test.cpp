@@ -1,7 +1,8 @@
 // A results-file line that the disk cut off part-way, on a file that refuses to
 // be cut back: an append-only file, or a file system whose truncation fails
-// (some network ones). The part written stays, and the next line, of a later
-// call, starts on a line of its own.
+// (some network ones), or on a file that another writer has grown meanwhile.
+// The part written stays, and the next line, of a later call, starts on a line
+// of its own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
@@ -9,10 +10,12 @@
 #include <linux/seccomp.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -26,7 +29,21 @@
 namespace vel::process {
 namespace {
 
-enum class Refusal { kNone, kAppendOnly, kTruncateFails };
+enum class Refusal { kNone, kAppendOnly, kTruncateFails, kGrownByAnother };
+
+// Another writer of the same file, which appends its line when the disk fills
+// under this process's write: in the handler of the signal that the refused
+// write raises, so after the part written and before the write's failure is
+// seen. Its own write is given room first.
+int gOtherWriter = -1;
+constexpr char kOtherLine[] = "\"other\"\r\n";
+void AppendOtherLine(int) {
+  rlimit room{};
+  ::getrlimit(RLIMIT_FSIZE, &room);
+  room.rlim_cur = room.rlim_max;
+  ::setrlimit(RLIMIT_FSIZE, &room);
+  if (::write(gOtherWriter, kOtherLine, sizeof kOtherLine - 1) < 0) gOtherWriter = -2;
+}
 
 // Sets or clears the append-only attribute (the super-user's, on file systems
 // that have it).
@@ -65,6 +82,8 @@ TEST(ResultsFileLine, ALineCutOffByAFullDiskIsTakenBackOrEndedBeforeTheNextLine)
       {"the cut taken back", Refusal::kNone, "\"first\"\r\n\"third\"\r\n\"fourth\"\r\n"},
       {"an append-only file", Refusal::kAppendOnly, "\"first\"\r\n\"secon\r\n\"third\"\r\n\"fourth\"\r\n"},
       {"a file system that cannot cut", Refusal::kTruncateFails, "\"first\"\r\n\"secon\r\n\"third\"\r\n\"fourth\"\r\n"},
+      {"a file another writer has grown", Refusal::kGrownByAnother,
+       "\"first\"\r\n\"secon\"other\"\r\n\r\n\"third\"\r\n\"fourth\"\r\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,10 +113,17 @@ TEST(ResultsFileLine, ALineCutOffByAFullDiskIsTakenBackOrEndedBeforeTheNextLine)
         }
         try {
           const test::FileSizeLimit full(static_cast<rlim_t>(dir.Read("run.csv").size()) + 6);
+          if (c.refusal == Refusal::kGrownByAnother) {
+            gOtherWriter = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            std::signal(SIGXFSZ, AppendOtherLine);
+          }
           file.WriteLine("\"second\"");
         } catch (const VelError &e) {
           cutOff = e.Number();
         }
+        if (gOtherWriter >= 0) ::close(gOtherWriter);
+        if (gOtherWriter == -2) failed = "the other writer could not write";
+        gOtherWriter = -1;
         // The next call, once there is room again.
         file.Close();
         file.Open(path, true);

@@ -80,7 +80,9 @@ bool SetupListHeadings::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  if ((watched == mTable || watched == mTable->viewport()) && event->type() == QEvent::Resize) Relayout();
+  // The type first: the table's destruction sends its viewport's last events while the
+  // table is no scroll area any more.
+  if (event->type() == QEvent::Resize && (watched == mTable || watched == mTable->viewport())) Relayout();
   return false;
 }
 
