@@ -713,7 +713,7 @@ TEST_F(SignalClose, BeforeTheSettingsAreReadLeavesTheSettingsFileAsItWas) {
   const char* program = std::getenv("VELMAR_EXE");
   const char* raiser = std::getenv("VELMAR_SIGNAL_AT_HANDLER");
   if (!program || !raiser) GTEST_SKIP() << "VELMAR_EXE or VELMAR_SIGNAL_AT_HANDLER not set";
-  if (!test::PluginsBuilt({"Cx"})) GTEST_SKIP() << "the family Cx plug-in is not built";
+  SKIP_UNLESS_PLUGINS_FOUND("Cx");
   test::ScopedEnv autostart("XDG_CONFIG_HOME", home / "config");
   const std::string settings =
       "[Hardware]\r\nModel=Cx\r\nMode=14\r\n\r\n[Comms]\r\nRemote Control=Trasso.clsEthernet\r\n"

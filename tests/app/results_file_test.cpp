@@ -51,7 +51,7 @@ class AutoNamedResults : public test::AppFixture {
   }
 
   // The Ax demo in the program folder, opened by a window whose receiver is the simulator;
-  // false when the plug-in is not built.
+  // false when the plug-in is not found.
   bool Open() {
     if (!test::PluginsBuilt({"Ax"})) return false;
     const uint16_t port = server.ListenTcp();

@@ -265,7 +265,7 @@ TEST_F(Recent, AHandEditedListIsCutToFour) {
 class SettingsNotWritten : public test::AppFixture {
  protected:
   void SetUp() override {
-    if (!test::PluginsBuilt({"Cx"})) GTEST_SKIP() << "the family Cx plug-in is not built";
+    SKIP_UNLESS_PLUGINS_FOUND("Cx");
     home.Write("Velmar.ini", kStored);
     std::filesystem::copy_file(test::DemoFile("demo.vms"), home / "demo.vms");
     window = std::make_unique<frmMain>();
