@@ -92,7 +92,10 @@ int Main(int argc, char** argv) {
   // A signal during the start-up (its dialogs and boxes ended): the close is made here,
   // before the main loop.
   if (main->CloseDecided()) main->close();
-  if (main->Unloaded()) return 0;
+  if (main->Unloaded()) {
+    closeSignals.CloseDone();
+    return 0;
+  }
   if (StartMode() == 1) {
     // Created and activated once, never seen: shown off the screen and hidden at once.
     const int left = main->x();
@@ -117,6 +120,8 @@ int Main(int argc, char** argv) {
     if (StartMode() == 1) remote.EndUnlessHeldWithin(kAutomationStartGraceMs);
     code = QApplication::exec();
   }
+  // The window has closed: what is left ends the program, and no signal cuts it short.
+  closeSignals.CloseDone();
   SetRemoteControl(nullptr);
   setMainWindow(nullptr);
   delete main;

@@ -5,6 +5,8 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
+#include <iterator>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,28 +18,40 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 int gPipe[2] = {-1, -1};
-// The handler runs with the three signals blocked (sa_mask), so these are never changed
-// under it.
-volatile std::sig_atomic_t gCloseAsked = 0;  // the byte has been written
-volatile std::sig_atomic_t gTermOrInt = 0;   // a SIGTERM or SIGINT has come
+// The dispositions the object found, which its end puts back unless the close was done.
+struct sigaction gBefore[std::size(kSignals)];
+// Every thread of the program takes these signals (none blocks them), so two can be handled
+// at once on two threads: each flag is read and set in one exchange, and of two signals that
+// come together exactly one is the first.
+std::atomic<bool> gCloseAsked{false};  // the byte has been written
+std::atomic<bool> gTermOrInt{false};   // a SIGTERM or SIGINT has come
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler needs lock-free flags");
+
+void SetDisposition(int number, void (*handler)(int)) {
+  struct sigaction action{};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(number, &action, nullptr);
+}
 
 // Async-signal-safe: a byte to the pipe for the first of the signals, whichever it is, and
-// nothing more for the others, but for a second SIGTERM or SIGINT its default action.
+// nothing more for the others, but for a second SIGTERM or SIGINT its default action (the
+// signal, blocked while its handler runs, comes again as the handler returns).
 extern "C" void OnCloseSignal(int number) {
-  if (number != SIGHUP) {
-    if (gTermOrInt) {
-      std::signal(number, SIG_DFL);
-      std::raise(number);
-      return;
-    }
-    gTermOrInt = 1;
+  if (number != SIGHUP && gTermOrInt.exchange(true)) {
+    SetDisposition(number, SIG_DFL);
+    std::raise(number);
+    return;
   }
-  if (gCloseAsked) return;
-  gCloseAsked = 1;
+  if (gCloseAsked.exchange(true)) return;
   const int saved = errno;
   const char byte = static_cast<char>(number);
   [[maybe_unused]] const ssize_t written = ::write(gPipe[1], &byte, 1);
   errno = saved;
+}
+
+bool Ignored(const struct sigaction& action) {
+  return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
 }
 
 }  // namespace
@@ -49,8 +63,8 @@ CloseSignals::CloseSignals(std::function<void()> close, QObject* parent) : QObje
     gPipe[0] = gPipe[1] = -1;
     return;
   }
-  gCloseAsked = 0;
-  gTermOrInt = 0;
+  gCloseAsked = false;
+  gTermOrInt = false;
   mNotifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, this);
   connect(mNotifier, &QSocketNotifier::activated, this, [this] {
     char byte;
@@ -63,12 +77,22 @@ CloseSignals::CloseSignals(std::function<void()> close, QObject* parent) : QObje
   sigemptyset(&action.sa_mask);
   for (int number : kSignals) sigaddset(&action.sa_mask, number);
   action.sa_flags = SA_RESTART;
-  for (int number : kSignals) ::sigaction(number, &action, nullptr);
+  for (size_t i = 0; i < std::size(kSignals); ++i) {
+    ::sigaction(kSignals[i], nullptr, &gBefore[i]);
+    if (!Ignored(gBefore[i])) ::sigaction(kSignals[i], &action, nullptr);
+  }
+}
+
+void CloseSignals::CloseDone() {
+  mDone = true;
+  for (int number : kSignals) SetDisposition(number, SIG_IGN);
 }
 
 CloseSignals::~CloseSignals() {
-  for (int number : kSignals) std::signal(number, SIG_DFL);
+  if (Installed() && !mDone)
+    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &gBefore[i], nullptr);
   delete mNotifier;
+  mNotifier = nullptr;
   for (int& fd : gPipe) {
     if (fd >= 0) ::close(fd);
     fd = -1;

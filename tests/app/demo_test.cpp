@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -522,6 +523,56 @@ class SignalClose : public test::AppFixture {
     std::_Exit(code);
   }
 
+  // The program itself (VELMAR_EXE) on the demo, started with the signals `ignored` ignored,
+  // as nohup or a shell leaves them, and without a session bus (the tests' bus is theirs): its
+  // process id once it handles SIGTERM, else 0 (the reason a failure of the test).
+  pid_t StartProgramItself(std::initializer_list<int> ignored) {
+    const char* program = std::getenv("VELMAR_EXE");
+    if (!program) return 0;
+    const std::string folder = home.Path(), setup = home / "demo_ax.vms", err = home / "stderr";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      for (int number : ignored) std::signal(number, SIG_IGN);
+      ::setenv("VELMAR_HOME", folder.c_str(), 1);
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+      if (std::freopen(err.c_str(), "w", stderr) == nullptr) ::_exit(126);
+      ::execl(program, program, setup.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Caught(pid, SIGTERM)) {
+      if (std::chrono::steady_clock::now() > until || ::waitpid(pid, nullptr, WNOHANG) != 0) {
+        ADD_FAILURE() << "the program handles no SIGTERM\n" << home.Read("stderr");
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return 0;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return pid;
+  }
+  // Whether the process handles (SigCgt) or ignores (SigIgn) `number`, as the kernel says.
+  static bool InMask(pid_t pid, const char* mask, int number) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string key = std::string(mask) + ":";
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind(key, 0) == 0) return (std::stoull(line.substr(key.size()), nullptr, 16) >> (number - 1)) & 1;
+    return false;
+  }
+  static bool Caught(pid_t pid, int number) { return InMask(pid, "SigCgt", number); }
+  // The status of the program's end, killed after a minute.
+  static int EndOf(pid_t pid) {
+    int status = 0;
+    for (int i = 0; i < 6000 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (::kill(pid, 0) == 0 && ::waitpid(pid, &status, WNOHANG) == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    return status;
+  }
+
   sim::Receiver rx{"Ax"};
   sim::Server server{rx};
   const uint16_t port = server.ListenTcp();
@@ -861,6 +912,46 @@ TEST_F(SignalClose, ASecondSignalEndsTheProgramAtOnce) {
                   std::_Exit(3);
                 }),
                 ::testing::KilledBySignal(SIGINT), "");
+  }
+}
+
+// Started with SIGHUP ignored (nohup) or SIGINT ignored (a script's background job), the
+// program outlives its terminal's hangup or Ctrl+C, and the other signals still close it.
+TEST_F(SignalClose, ASignalIgnoredAtTheStartStaysIgnored) {
+  if (!std::getenv("VELMAR_EXE")) GTEST_SKIP() << "VELMAR_EXE not set";
+  struct Case {
+    const char* what;
+    int ignored;
+    int closing;
+  } cases[] = {{"nohup", SIGHUP, SIGTERM}, {"a background job", SIGINT, SIGHUP}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pid_t pid = StartProgramItself({c.ignored});
+    if (!pid) continue;
+    EXPECT_TRUE(InMask(pid, "SigIgn", c.ignored)) << "still ignored once the program handles the others";
+    ::kill(pid, c.ignored);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "ended by the ignored signal\n" << home.Read("stderr");
+    ::kill(pid, c.closing);
+    const int status = EndOf(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << home.Read("stderr");
+  }
+}
+
+// Once the close is made, a signal while the program ends (a logout's SIGHUP late after its
+// SIGTERM, a second SIGTERM) leaves the close's own status: the program is not killed.
+TEST_F(SignalClose, ASignalOnceTheCloseIsMadeLeavesItsStatus) {
+  if (!std::getenv("VELMAR_EXE")) GTEST_SKIP() << "VELMAR_EXE not set";
+  for (int late : {SIGHUP, SIGTERM, SIGINT}) {
+    SCOPED_TRACE(late);
+    const pid_t pid = StartProgramItself({});
+    if (!pid) continue;
+    ::kill(pid, SIGTERM);
+    // The moment the handlers have gone (a minute at the most).
+    for (int i = 0; i < 600000 && Caught(pid, SIGHUP); ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    ::kill(pid, late);
+    const int status = EndOf(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << home.Read("stderr");
   }
 }
 
