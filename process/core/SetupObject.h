@@ -38,7 +38,10 @@ class SetupObject : public ComObject, public ISetup, public Model {
   void setCount(int32_t value) override { Model::setCount(value); }
   int32_t Count() override { return Model::Count(); }
   bool Dirty() override { return Model::Dirty(); }
+  // The folder of the setup's file; for a setup without a file the program folder (the
+  // file's folder would be the current folder then, that of a bare name).
   std::string FilePath() override {
+    if (this->FilePathName().empty()) return ProgramFolder();
     const std::string& folder = this->IniFile().FilePath();
     return folder.empty() ? ProgramFolder() : folder;
   }

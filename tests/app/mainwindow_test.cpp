@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -10,6 +12,7 @@
 #include <sstream>
 
 #include "app/RemoteControl.h"
+#include "app/clsCommonDialog.h"
 #include "app/ResultsGridModel.h"
 #include "app/frmMain.h"
 #include "app/modModes.h"
@@ -397,6 +400,35 @@ TEST_F(MainWindow, SaveGoesToSaveAsWithoutAFileOrWhenItFails) {
   fileAnswers = {""};
   EXPECT_FALSE(w->SaveSetup());
   EXPECT_EQ(fileDialogs.size(), 1u);
+}
+
+// A setup without a file is saved where Save As opens, the program folder, whatever folder
+// the program was started from: a bare name typed there names a file of that folder.
+TEST_F(MainWindow, ASetupWithoutAFileSavedUnderABareNameGoesToTheProgramFolder) {
+  SKIP_UNLESS_PLUGINS_FOUND("Cx");
+  test::TempFolder started;
+  struct InFolder {
+    std::filesystem::path before = std::filesystem::current_path();
+    explicit InFolder(const std::string& folder) { std::filesystem::current_path(folder); }
+    ~InFolder() { std::filesystem::current_path(before); }
+  } in(started.Path());
+  auto w = Loaded("Cx", 14);
+  ASSERT_EQ(Caption(*w), "Untitled - Velmar");
+  clsCommonDialog::SetHandler({});  // Qt's own file dialog, typed into
+  std::string shownIn;
+  test::ModalSteps steps({[&](QWidget* window) {
+    auto* dialog = qobject_cast<QFileDialog*>(window);
+    ASSERT_TRUE(dialog) << window->metaObject()->className();
+    shownIn = dialog->directory().absolutePath().toStdString();
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("fresh"));
+    static_cast<QDialog*>(dialog)->accept();
+  }});
+  EXPECT_TRUE(w->SaveSetup());
+  EXPECT_EQ(steps.Done(), 1u);
+  EXPECT_EQ(shownIn, home.Path());
+  EXPECT_EQ(w->Setup()->FullPath(), home / "fresh.vms");
+  EXPECT_TRUE(std::filesystem::exists(home / "fresh.vms"));
+  EXPECT_FALSE(std::filesystem::exists(started / "fresh.vms"));
 }
 
 TEST_F(MainWindow, CancellingTheSaveQuestionStopsNewOpenAndClose) {
