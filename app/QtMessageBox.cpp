@@ -39,11 +39,8 @@ QMessageBox::Icon IconFor(int style) {
 }
 
 int ShowQtBox(const std::string& text, const std::string& caption, int style) {
-  // The texts break lines with CR LF, as the files and messages of the program always have.
-  QString body = QString::fromStdString(text);
-  body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   const std::string title = caption.empty() ? clsApp().Title : caption;
-  QMessageBox box(IconFor(style), QString::fromStdString(title), body, QMessageBox::NoButton,
+  QMessageBox box(IconFor(style), QtBoxText(title), QtBoxText(text), QMessageBox::NoButton,
                   QApplication::activeWindow());
   const auto buttons = ButtonsFor(style);
   for (const auto& b : buttons) box.addButton(b.button);
@@ -61,5 +58,19 @@ int ShowQtBox(const std::string& text, const std::string& caption, int style) {
 }  // namespace
 
 void InstallQtMessageBoxes() { SetMessageBoxHandler(ShowQtBox); }
+
+QString QtBoxText(const std::string& text) {
+  QString shown = QString::fromStdString(BoxText(text));
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return shown;
+}
+
+QMessageBox* ShowNotice(const std::string& text, const std::string& caption, QWidget* parent) {
+  auto* box = new QMessageBox(QMessageBox::Warning, QtBoxText(caption), QtBoxText(text), QMessageBox::Ok, parent);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
+  return box;
+}
 
 }  // namespace vel

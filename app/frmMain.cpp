@@ -57,10 +57,6 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 frmMain* MainWindow() { return gMainWindow; }
 void setMainWindow(frmMain* window) { gMainWindow = window; }
 
-void UnloadIfAutomation() {
-  if (StartMode() == 1 && gMainWindow) gMainWindow->CloseWhenIdle();
-}
-
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMain"));
   setAcceptDrops(true);
@@ -165,11 +161,11 @@ void frmMain::Guarded(const char* where, const std::function<void()>& f) {
   } catch (const VelError& e) {
     std::fprintf(stderr, "velmar: %s: error %d (%s): %s\n", where, e.Number(), e.Source().c_str(),
                  e.Description().c_str());
-    if (StartMode() != 1)
+    if (ShowsOwnBoxes())
       MsgBox("Error " + std::to_string(e.Number()) + " - " + e.Description(), vbExclamation, clsApp().Title);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velmar: %s: %s\n", where, e.what());
-    if (StartMode() != 1) MsgBox(std::string("Error - ") + e.what(), vbExclamation, clsApp().Title);
+    if (ShowsOwnBoxes()) MsgBox(std::string("Error - ") + e.what(), vbExclamation, clsApp().Title);
   }
 }
 
@@ -243,7 +239,7 @@ void frmMain::SetupEventLog() {
     if (ec) {
       // A read-only program folder: the program goes on without its event log.
       std::fprintf(stderr, "velmar: cannot create %s: %s\n", logs.c_str(), ec.message().c_str());
-      if (StartMode() != 1)
+      if (ShowsOwnBoxes())
         MsgBox("The folder " + logs + " cannot be created (" + ec.message() + ")." + kCrLf + kCrLf +
                    "Events are not logged.",
                vbExclamation, clsApp().Title);
@@ -318,172 +314,7 @@ void frmMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
 }
 
-bool frmMain::Form_QueryUnload() { return CanDiscardChanges(); }
-
-void frmMain::Form_Unload() {
-  if (mClose == CloseWait::Unloaded) return;
-  WriteSettings(SS_ALL);
-  if (ScanInProgress() && gMainWindow == this) {
-    // A run in progress (a close during a snapshot, or once a run's stop has been
-    // requested, comes back here only once the scan has ended) is not stopped, for its end
-    // would remove the backup and the resume entry.
-    // Its loop, and the plug-in call it is in, lie below this frame, and releasing the
-    // objects under them would crash the program: it ends here, with its settings written.
-    // The passes the run has appended are in the results file already (the plug-in closes
-    // the file after each write), and the backup and resume entry stay for the next start
-    // to resume the run.
-    std::fflush(nullptr);
-    std::_Exit(0);
-  }
-  if (mobjMeasure) mobjMeasure->setParent(nullptr);
-  ReleaseProcessObjects();
-  MoveClose(CloseStep::Unloaded);
-}
-
-void frmMain::mnuFileExit_Click() { close(); }
-
-void frmMain::CloseBySignal() {
-  if (mClose == CloseWait::Unloaded) return;
-  if (mClose != CloseWait::User && mobjSetup && mobjSetup->Dirty())
-    std::fprintf(stderr, "velmar: closed by a signal: the changes to the setup %s are not saved\n",
-                 mobjSetup->FileTitle().c_str());
-  MoveClose(CloseStep::Signal);
-  // Inside a dialog's or a box's loop, which the decided close ends: the window closes once
-  // the last of them has gone, and with it the frames below.
-  if (!mModalEnding->AnyOpen()) close();
-}
-
 bool frmMain::ScanInProgress() const { return mClientScan != Scan::None || mScan != Scan::None; }
-
-void frmMain::CloseWhenIdle() {
-  // A client that asked for a snapshot or run and left at once still gets its results
-  // file: the close waits until the scan has ended.
-  if (MoveClose(CloseStep::ClientsGone)) close();
-}
-
-frmMain::FileCommand::FileCommand(frmMain& window) : w(window) { ++w.mFileCommands; }
-
-frmMain::FileCommand::~FileCommand() {
-  if (--w.mFileCommands != 0) return;
-  if (w.mResumeHeld) {
-    w.mResumeHeld = false;
-    QTimer::singleShot(0, &w, [&window = w] { window.ResumeIfBackup(); });
-  }
-  w.CloseIfWaiting();
-}
-
-bool frmMain::CloseDecided() const {
-  return mClose == CloseWait::User ||
-         (mClose == CloseWait::Clients && RemoteControl::Count() == 0 && !isVisible());
-}
-
-bool frmMain::MoveClose(CloseStep step) {
-  const CloseWait from = mClose;
-  bool closeNow = false;
-  if (from == CloseWait::Unloaded) return false;
-  switch (step) {
-    case CloseStep::InFileCommand:
-      if (from == CloseWait::Nobody || from == CloseWait::Clients) mClose = CloseWait::Asking;
-      break;
-    case CloseStep::ClientsGone:
-      // The user's close stands as it is.
-      if (from == CloseWait::User) break;
-      closeNow = !Busy();
-      mClose = closeNow ? CloseWait::Nobody : CloseWait::Clients;
-      break;
-    case CloseStep::CommandEnded:
-      closeNow = from == CloseWait::Asking || from == CloseWait::User;
-      // Decided now, not when the last client left: a client that has taken an object
-      // since (to stop the run, or to read its outcome) keeps the program, and its own
-      // departure ends it.
-      if (from == CloseWait::Clients) closeNow = RemoteControl::Count() == 0;
-      if (from != CloseWait::User) mClose = CloseWait::Nobody;
-      break;
-    case CloseStep::Answered:
-    case CloseStep::Signal:
-      mClose = CloseWait::User;
-      // A client's snapshot or run still waiting for its turn on tmrRemoteControl is not
-      // started any more (a close that waits for a setup file's command would wait for it).
-      if (tmrRemoteControl->isActive()) {
-        tmrRemoteControl->stop();
-        mClientScan = Scan::None;
-      }
-      break;
-    case CloseStep::Unloaded:
-      mClose = CloseWait::Unloaded;
-      break;
-  }
-  // Also when it was decided before the step: the departure of the last client is seen
-  // by its object's end, before the step it makes.
-  if (CloseDecided()) mModalEnding->EndOpen();
-  return closeNow;
-}
-
-void frmMain::CloseIfWaiting() {
-  if (!CloseWaiting()) return;
-  // Queued: the command's own frames have returned before the window unloads.
-  QTimer::singleShot(0, this, [this] {
-    if (Busy() || !CloseWaiting()) return;
-    if (MoveClose(CloseStep::CommandEnded)) close();
-  });
-}
-
-void frmMain::closeEvent(QCloseEvent* event) {
-  // The close is made here, or, while a command of the window's lies below this frame (it
-  // let window events run), noted for CloseIfWaiting to make once the command has ended:
-  // this frame never waits.
-  if (mLoading && mClose == CloseWait::User) {
-    // A signal's close inside the window's load: the load ends at its next step, and Main
-    // makes the close once the load has returned.
-    event->ignore();
-    return;
-  }
-  if (mClose != CloseWait::Unloaded) {
-    if (mFileCommands > 0) {
-      // A setup file is read or written: its objects are not released under the plug-in's
-      // call, and the close's question comes after it.
-      MoveClose(CloseStep::InFileCommand);
-      event->ignore();
-      return;
-    }
-    if (mClose != CloseWait::User) {
-      // An error while asking (a save that raised) keeps the window and its setup.
-      bool keep = true;
-      Guarded("close", [&] { keep = !Form_QueryUnload(); });
-      if (keep) {
-        event->ignore();
-        return;
-      }
-      MoveClose(CloseStep::Answered);
-    }
-    // A remote snapshot or run still waiting for its timer is not started any more.
-    if (tmrRemoteControl->isActive()) {
-      tmrRemoteControl->stop();
-      mClientScan = Scan::None;
-    }
-    // A stop at the final frequency or pass is a stop asked for as much as Stop's own.
-    const bool runStopping =
-        mScan == Scan::Run && (mobjRunState.StopRequested() || mStopMode == 3 || mStopMode == 4);
-    if (mScan == Scan::Snapshot || runStopping) {
-      // The snapshot lies below this frame. It is stopped as "&Immediate" stops it, so that
-      // it writes the channels it has measured and takes the receiver off-line; the window
-      // closes when it has ended. A second close meanwhile finds the stop made. A run whose
-      // stop has been requested ends whatever comes (it starts no further pass or cycle),
-      // and finishes as it does without a close, its notes after it included: a backup kept
-      // now would resume at the next login the run that was stopped. One that was to end
-      // at its final frequency or pass is cut as "&Immediate" cuts it: nobody waits for it.
-      if (mScan == Scan::Snapshot || !mobjRunState.StopRequested()) Stop(0);
-      hide();
-      event->ignore();
-      return;
-    }
-    Form_Unload();
-  }
-  event->accept();
-  // The program ends with its main window: the event loop ends once control is back in
-  // it. With a run in progress Form_Unload has ended the program already.
-  if (gMainWindow == this) QCoreApplication::quit();
-}
 
 // ---------------------------------------------------------------- plug-in binding
 
@@ -499,7 +330,7 @@ void frmMain::ReleaseProcessObjects() {
 
 void frmMain::ReportBindingError(const std::string& model, const std::string& what) {
   std::fprintf(stderr, "velmar: the plug-in of family \"%s\" cannot be loaded: %s\n", model.c_str(), what.c_str());
-  if (mQuietBindingErrors || StartMode() == 1) return;
+  if (mQuietBindingErrors || !ShowsOwnBoxes()) return;
   MsgBox("The measurement plug-in of family \"" + model + "\" cannot be loaded." + kCrLf + kCrLf + what,
          vbExclamation, clsApp().Title);
 }
@@ -736,9 +567,10 @@ bool frmMain::WriteSettings(int32_t flags, bool inBox) {
     mSettings.Window = CurrentPlacement();
   }
   if (WriteSettingsFile(flags, mSettings, mobjDriver ? mobjDriver->Settings() : nullptr)) return true;
-  const VelError error = FileError(errno, "modSettings.WriteSettingsFile");
+  const int number = errno;  // before any other call can change it
+  const VelError error = FileError(number, "modSettings.WriteSettingsFile");
   const std::string file = SettingsFilePath();
-  if (!inBox || CloseDecided() || StartMode() == 1) {
+  if (!inBox || !AnyoneToAsk() || !ShowsOwnBoxes()) {
     LogNotWritten(file, error);
     return false;
   }
@@ -851,7 +683,7 @@ int32_t frmMain::ErrInfo(const std::string& sMsg, bool blnLogOnly) {
                        "Software Version:         " + VersionText();
   WriteFaultLog(report);
   // Nobody would answer the question: the scan goes on as if it had only been logged.
-  if (blnLogOnly || CloseDecided()) return vbYes;
+  if (blnLogOnly || !AnyoneToAsk()) return vbYes;
   report += std::string(kCrLf) + kCrLf + "If you require support, please send us this information." + kCrLf +
             kCrLf + "For contact details, choose Technical Support from the Help menu." + kCrLf + kCrLf +
             "Do you wish to continue?";
@@ -883,7 +715,7 @@ bool frmMain::CommandMayStart(Asker who) const {
   // but not once the user's close or a signal's has been decided.
   if (who == Asker::ClientScan) return !modal && mClose != CloseWait::User;
   // Once the close is decided nobody is left to answer what a command would ask.
-  if (CloseDecided()) return false;
+  if (!AnyoneToAsk()) return false;
   return who == Asker::Window || (!modal && !ScanInProgress());
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CloseState.h"
 #include "app/clsCommonDialog.h"
 #include "app/clsOptions.h"
 #include "app/modSettings.h"
@@ -83,6 +84,13 @@ class frmMain : public QMainWindow, public ICallBack {
   // Nobody is left to answer a dialog or box: none waits for an answer (every modal window
   // is ended, ModalEnding), a scan shows none, and no new scan or setup file starts.
   bool CloseDecided() const;
+  // Who can be asked: two rules, which every dialog and box of the window follows.
+  // Once the close has been decided nobody is left to answer: no box or dialog asks.
+  bool AnyoneToAsk() const { return !CloseDecided(); }
+  // A program the bus started shows none of the boxes of opening a setup or of its own
+  // errors, which its client cannot see (it hears of them in its call's answer and on
+  // stderr); the boxes of the scan a client asked for it shows, as for a user.
+  static bool ShowsOwnBoxes();
 
   // ---- plug-in binding ----
   // New objects of the family and standard in Options(). False, with the binding and the
@@ -195,8 +203,16 @@ class frmMain : public QMainWindow, public ICallBack {
   bool IsBackup();
   void ReadHardwareInfo();
   void ShowGridPosition(int32_t index);
-  int32_t StopMode() const { return mStopMode; }
-  void setStopMode(int32_t value) { mStopMode = value; }
+  // What ends the scan in progress: its own course, or the stop command asked for.
+  enum class StopMode : int32_t {
+    Snapshot = 0,        // a snapshot, every channel once
+    Run = 1,             // a run, pass after pass until a stop
+    Immediate = 2,       // "&Immediate": the channel being measured is cut short
+    FinalFrequency = 3,  // "Final &Frequency": the scan ends after the channel it measures
+    FinalPass = 4,       // "Final &Pass": the run ends after the pass it measures
+  };
+  StopMode Stopping() const { return mStopMode; }
+  void setStopping(StopMode value) { mStopMode = value; }
   bool ScanOK() const { return mScanOK; }
   const std::string& ResultFileName() const { return mResultFileName; }
   const std::string& ResultFileTitle() const { return mResultFileTitle; }
@@ -381,6 +397,8 @@ class frmMain : public QMainWindow, public ICallBack {
   // behind it while it stays on the screen, and a close neither waits for it nor ends it
   // (it goes with the window). A later notice takes the place of one still open.
   void ScanNotice(const std::string& text, const std::string& caption);
+  // The end of the link at the end of a snapshot or run cycle: the receiver back to local.
+  void GoOffline();
   // The end of a snapshot or run whose receiver did not answer; `advice` names what to check.
   void ReceiverNotFound(const std::string& advice);
   // What one execution of Run carries from step to step.
@@ -407,7 +425,7 @@ class frmMain : public QMainWindow, public ICallBack {
   // No other scan executes, nor waits for its turn when the window asks, and the objects
   // to measure with are bound.
   bool ScanMayStart(Asker who) const;
-  int32_t mStopMode = 0;
+  StopMode mStopMode = StopMode::Snapshot;
   bool mScanOK = false;
   // A kind of scan: the one executing, and the one a client asked for, from its request on
   // tmrRemoteControl to the end of the scan (the numbers are the client's actions).
@@ -428,44 +446,12 @@ class frmMain : public QMainWindow, public ICallBack {
   // Inside Form_Load: a close decided meanwhile is made by Main once the load has returned.
   bool mLoading = false;
   bool mResumeOffered = false;
-  // The window's close, and who waits for it: a close is made only once the command in
-  // progress (a scan, a setup file's read or write) has ended, and CloseIfWaiting makes it.
-  enum class CloseWait {
-    Nobody,    // no close is waiting
-    Asking,    // a close came while a setup file was read or written: it is made, asking
-               // as any close asks, once that has ended
-    Clients,   // the last client of a program the bus started has gone: the window closes
-               // once the command has ended, unless a client holds an object again by then
-    User,      // the user's close has been answered, or a signal's asks nothing: it stands,
-               // a snapshot stops, the window is hidden and closes at the scan's end
-    Unloaded,  // the settings written and the plug-in objects released
-  };
-  // What moves the close on.
-  enum class CloseStep {
-    Answered,      // the close query let the window close (closeEvent)
-    Signal,        // SIGTERM, SIGHUP or SIGINT (CloseBySignal)
-    InFileCommand, // a close came while a setup file is read or written (closeEvent)
-    ClientsGone,   // the last client of a program the bus started has left (CloseWhenIdle)
-    CommandEnded,  // the command a close waited for has ended (CloseIfWaiting)
-    Unloaded,      // the settings written and the objects released (Form_Unload)
-  };
-  // Every change of mClose, and nowhere else; true when the window is to close now.
-  //
-  //   from                      step                   to
-  //   Nobody, Clients           InFileCommand          Asking
-  //   Nobody, Asking, Clients   ClientsGone, busy      Clients
-  //   Nobody, Asking, Clients   ClientsGone, idle      Nobody, and the window closes now
-  //   Asking                    CommandEnded           Nobody, and the window closes (asking)
-  //   Clients                   CommandEnded           Nobody, and the window closes unless a
-  //                                                    client holds an object again
-  //   User                      CommandEnded           User, and the window closes
-  //   Nobody, Asking, Clients   Answered, Signal       User
-  //   any but Unloaded          Unloaded               Unloaded
-  //   any other pair                                   unchanged ("busy": Busy())
-  //
-  // A step after which CloseDecided() holds ends the modal windows open (mModalEnding). The
-  // steps to User drop a client's scan still waiting on tmrRemoteControl.
+  // Every change of mClose, and nowhere else (the moves: CloseMoves); true when the window
+  // is to close now. A step after which CloseDecided() holds ends the modal windows open
+  // (mModalEnding).
   bool MoveClose(CloseStep step);
+  // A client's snapshot or run still waiting for its turn on tmrRemoteControl is dropped.
+  void DropWaitingClientScan();
   CloseWait mClose = CloseWait::Nobody;
   // Ends the dialogs and boxes while the close is decided; once the last has gone, a
   // decided close of the user or a signal is made.
@@ -547,15 +533,6 @@ class frmMain : public QMainWindow, public ICallBack {
 
 // Deletes every "EVENT*.CSV" in the event-log component's current log folder.
 void ClearEventLogFiles();
-
-// What a box says when `file` could not be written: in the words of the results file's
-// boxes for the file error (`number`, 0 for none, with its description `error`), else that
-// the program cannot write it, with the error if there was one.
-std::string NotWrittenText(const std::string& file, int32_t number, const std::string& error);
-// A file of the program's own that cannot be written, said without waiting for anyone: a
-// line on stderr and an entry in the fault log (a log that cannot be written either says
-// why on stderr).
-void LogNotWritten(const std::string& file, const VelError& error);
 
 // Closes the main window when the program was started for an automation client (once a
 // snapshot or run in progress has ended).

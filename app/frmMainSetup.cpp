@@ -56,32 +56,6 @@ bool WriteSetup(ISetup& setup, const std::optional<std::string>& path) {
 
 }  // namespace
 
-std::string NotWrittenText(const std::string& file, int32_t number, const std::string& error) {
-  switch (number) {
-    case 61: return file + kCrLf + kCrLf + "Destination disk drive is full.";
-    case 68:
-    case 76: return file + kCrLf + "Path does not exist." + kCrLf + "Please verify the correct path was given.";
-    case 70: return "The document " + file + " is in use by another application and cannot be accessed.";
-    case 75: return "Access to " + file + " was denied.";
-    default: break;
-  }
-  std::string text = file + kCrLf + kCrLf + clsApp().Title + " cannot write this file.";
-  if (!error.empty())
-    text += std::string(kCrLf) + kCrLf + "Error " + (number ? std::to_string(number) + " " : "") + "- " + error;
-  return text;
-}
-
-void LogNotWritten(const std::string& file, const VelError& error) {
-  std::fprintf(stderr, "velmar: %s is not written: error %d (%s): %s\n", file.c_str(), error.Number(),
-               error.Source().c_str(), error.Description().c_str());
-  try {
-    WriteFaultLog(NotWrittenText(file, error.Number(), error.Description()));
-  } catch (const VelError& e) {
-    std::fprintf(stderr, "velmar: the fault log is not written either: error %d: %s\n", e.Number(),
-                 e.Description().c_str());
-  }
-}
-
 bool frmMain::CanDiscardChanges() { return PromptSaveChanges(); }
 
 bool frmMain::PromptSaveChanges() {
@@ -171,7 +145,7 @@ bool frmMain::OpenSetup(const std::string& sFileToLoad) {
       unreadable = true;
     }
   }
-  if (unreadable && StartMode() != 1)
+  if (unreadable && ShowsOwnBoxes())
     MsgBox(sFileToLoad + kCrLf + kCrLf + clsApp().Title +
                " cannot read this file.  Either it is invalid, or it does not exist." + kCrLf + kCrLf,
            vbExclamation, clsApp().Title);
@@ -371,7 +345,11 @@ bool frmMain::SaveSetupAs() {
 
 void frmMain::AddRecentFile(const std::string& path) {
   // The file itself is open or saved: a list that cannot be written asks nobody.
-  if (!vel::AddRecentFile(path)) LogNotWritten(SettingsFilePath(), FileError(errno, "modRecent.AddRecentFile"));
+  if (!vel::AddRecentFile(path)) {
+    const int number = errno;  // before any other call can change it
+    const VelError error = FileError(number, "modRecent.AddRecentFile");
+    LogNotWritten(SettingsFilePath(), error);
+  }
   BuildRecentMenu();
 }
 

@@ -108,16 +108,16 @@ void frmMain::Stop(int index) {
   switch (index) {
     case 0:
       SetStatusSuffix("   (Stopping)");
-      mStopMode = 2;
+      mStopMode = StopMode::Immediate;
       mobjRunState.Stop();
       break;
     case 1:
       SetStatusSuffix("   (Final Frequency)");
-      mStopMode = 3;
+      mStopMode = StopMode::FinalFrequency;
       break;
     case 2:
       SetStatusSuffix("   (Final Pass)");
-      mStopMode = 4;
+      mStopMode = StopMode::FinalPass;
       break;
     default: break;
   }
@@ -183,9 +183,9 @@ void frmMain::mobjRunState_Changed() {
       }
       mnuScanStop[1]->setEnabled(several);
       ToolMenuEntry("StopFinalFrequency")->setEnabled(several);
-      if (mStopMode == 1 || mStopMode == 0) {
-        mnuScanStop[2]->setEnabled(mStopMode == 1);
-        ToolMenuEntry("StopFinalPass")->setEnabled(mStopMode == 1);
+      if (mStopMode == StopMode::Run || mStopMode == StopMode::Snapshot) {
+        mnuScanStop[2]->setEnabled(mStopMode == StopMode::Run);
+        ToolMenuEntry("StopFinalPass")->setEnabled(mStopMode == StopMode::Run);
       }
       break;
     }

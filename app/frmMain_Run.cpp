@@ -19,6 +19,7 @@
 #include "app/frmMain.h"
 #include "app/modBackup.h"
 #include "app/ModalDialogs.h"
+#include "app/QtMessageBox.h"
 #include "app/frmNotes.h"
 #include "app/modFaultLog.h"
 #include "app/modResultsName.h"
@@ -50,11 +51,6 @@ bool Step(F&& f) {
   } catch (...) {
   }
   return false;
-}
-
-// A fault-log entry of the run; a log that cannot be written does not end the run.
-void LogFault(const std::string& message) {
-  Step([&] { WriteFaultLog(message); });
 }
 
 double Now() { return GetClock().Now(); }
@@ -103,22 +99,21 @@ void frmMain::WaitSeconds(float seconds) {
 }
 
 void frmMain::ScanBox(const std::string& text, int buttons, const std::string& caption) {
-  if (!CloseDecided()) MsgBox(text, buttons, caption);
+  if (AnyoneToAsk()) MsgBox(text, buttons, caption);
 }
 
 void frmMain::ScanNotice(const std::string& text, const std::string& caption) {
-  if (CloseDecided()) return;
+  if (!AnyoneToAsk()) return;
   if (mScanNotice) mScanNotice->close();
-  // The texts break lines with CR LF; a box shows a long path shortened, as MsgBox does.
-  QString body = QString::fromStdString(BoxText(text));
-  body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(BoxText(caption)), body, QMessageBox::Ok,
-                              this);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  // Shown, never run: no loop of its own, and not one of the modal windows a close ends.
-  box->setWindowModality(Qt::NonModal);
-  box->show();
-  mScanNotice = box;
+  mScanNotice = ShowNotice(text, caption, this);
+}
+
+void frmMain::GoOffline() {
+  // A link that dropped (the receiver switched off, its cable pulled) has taken the driver
+  // off-line already: there is nothing to do, and nothing to report.
+  bool online = true;
+  Step([&] { online = mobjDriver->Online(); });
+  if (online) Step([&] { mobjDriver->setOnline(false); });
 }
 
 bool frmMain::IsBackup() { return mobjSetup && mobjSetup->IsBackup(); }
@@ -305,7 +300,7 @@ void frmMain::EndStatus(const CheckOutcome& outcome, bool run, bool passDone) {
   } else if (!outcome.FileNotWritten.empty()) {
     // The plug-in (results file) or the run (backup) has shown the file's error already.
     ShowStatus(outcome.FileNotWritten);
-  } else if (mStopMode == 2) {
+  } else if (mStopMode == StopMode::Immediate) {
     ShowStatus("Measurement terminated by user");
   } else if (mScanOK) {
     ShowStatus("Measurement complete");
@@ -341,7 +336,7 @@ void frmMain::Snapshot(Asker who) {
     }
   } done{*this};
 
-  mStopMode = 0;
+  mStopMode = StopMode::Snapshot;
   bool channelMeasured = false;
   CheckOutcome outcome;
   if (mUseLocalSettings) {
@@ -400,7 +395,7 @@ void frmMain::Snapshot(Asker who) {
       mScanOK = ok;
       channelMeasured = true;
       Step([&] { FillGridLine(i, -1); });
-      if (mStopMode == 3) mobjRunState.Stop();
+      if (mStopMode == StopMode::FinalFrequency) mobjRunState.Stop();
       if (mobjRunState.StopRequested() || !mScanOK) break;
     }
     lastChannel = i > n ? n : i;
@@ -409,11 +404,11 @@ void frmMain::Snapshot(Asker who) {
     bool after = false;
     Step([&] { after = mobjMeasure->ShowNotesAfter(); });
     // Not with nobody to answer: the notes go into the file as they stand.
-    if (after && mScanOK && !CloseDecided()) ShowNotes(true);
+    if (after && mScanOK && AnyoneToAsk()) ShowNotes(true);
     Step([&] { mobjMeasure->Save(file, SM_ALL, FrequencyAxisIsX(XA_RESULT), lastChannel); });
   }
   if (saveResults) Step([&] { mobjMeasure->Save(file, SM_CLOSE, FrequencyAxisIsX(XA_RESULT), 0); });
-  Step([&] { mobjDriver->setOnline(false); });
+  GoOffline();
   EndStatus(outcome, false, false);
 
   PumpEvents();
@@ -434,10 +429,10 @@ void frmMain::MeasurePass(bool SaveResults) {
       ShowGridPosition(i);
       mScanOK = mobjMeasure->Measure(i, true);
       if (!mobjRunState.StopRequested()) FillGridLine(i, -1);
-      if (mStopMode == 3) mobjRunState.Stop();
+      if (mStopMode == StopMode::FinalFrequency) mobjRunState.Stop();
       if (mobjRunState.StopRequested() || !mScanOK) break;
     }
-    if (mStopMode == 4) mobjRunState.Stop();
+    if (mStopMode == StopMode::FinalPass) mobjRunState.Stop();
     if (mobjSetup->ListSize() < i) i = mobjSetup->ListSize();
   }
   if (SaveResults) mobjMeasure->Save(mResultFileName, SM_MEASUREMENT, FrequencyAxisIsX(XA_RESULT), i);
@@ -607,7 +602,7 @@ void frmMain::ReceiverNotFound(const std::string& advice) {
 }
 
 bool frmMain::RunPrepare(RunProgress& run) {
-  mStopMode = 1;
+  mStopMode = StopMode::Run;
   Step([&] { run.Resumed = mobjSetup->IsBackup(); });
   if (!run.Resumed && mUseLocalSettings) {
     if (!CanDiscardChanges()) return false;
@@ -693,11 +688,11 @@ bool frmMain::RunCloseCycle(RunProgress& run) {
   if (mScanOK && run.SaveResults && run.PassDone) {
     bool after = false;
     Step([&] { after = mobjMeasure->ShowNotesAfter(); });
-    if (after && !CloseDecided()) ShowNotes(true);
+    if (after && AnyoneToAsk()) ShowNotes(true);
     Step([&] { mobjMeasure->Save(mResultFileName, SM_NOTES, FrequencyAxisIsX(XA_RESULT), 0); });
   }
   if (run.SaveResults) Step([&] { mobjMeasure->Save(mResultFileName, SM_CLOSE, FrequencyAxisIsX(XA_RESULT), 0); });
-  Step([&] { mobjDriver->setOnline(false); });
+  GoOffline();
   // A fault while the run was stopping (at the final frequency or pass, or on a stop
   // from outside) ends the run without a reconnection, but as a fault all the same.
   if (mobjRunState.StopRequested() && !mScanOK && run.PassDone) {
@@ -734,6 +729,8 @@ void frmMain::Run(Asker who) {
     frmMain& w;
     ~Done() {
       w.mScan = Scan::None;
+      // A notice of the run (its resume entry) tells how to resume it: not once it has ended.
+      if (w.mScanNotice) w.mScanNotice->close();
       w.CloseIfWaiting();
     }
   } done{*this};

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <exception>
 
 #include "app/clsApp.h"
 #include "platform/com/ProgramFolder.h"
@@ -52,6 +54,37 @@ void WriteFaultLog(const std::string& message) {
     done += static_cast<size_t>(n);
   }
   if (::close(fd) != 0) RaiseWrite(path, errno);
+}
+
+void LogFault(const std::string& message) {
+  try {
+    WriteFaultLog(message);
+  } catch (const VelError& e) {
+    std::fprintf(stderr, "velmar: the fault log is not written: error %d: %s\n", e.Number(), e.Description().c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "velmar: the fault log is not written: %s\n", e.what());
+  }
+}
+
+std::string NotWrittenText(const std::string& file, int32_t number, const std::string& error) {
+  switch (number) {
+    case 61: return file + kCrLf + kCrLf + "Destination disk drive is full.";
+    case 68:
+    case 76: return file + kCrLf + "Path does not exist." + kCrLf + "Please verify the correct path was given.";
+    case 70: return "The document " + file + " is in use by another application and cannot be accessed.";
+    case 75: return "Access to " + file + " was denied.";
+    default: break;
+  }
+  std::string text = file + kCrLf + kCrLf + clsApp().Title + " cannot write this file.";
+  if (!error.empty())
+    text += std::string(kCrLf) + kCrLf + "Error " + (number ? std::to_string(number) + " " : "") + "- " + error;
+  return text;
+}
+
+void LogNotWritten(const std::string& file, const VelError& error) {
+  std::fprintf(stderr, "velmar: %s is not written: error %d (%s): %s\n", file.c_str(), error.Number(),
+               error.Source().c_str(), error.Description().c_str());
+  LogFault(NotWrittenText(file, error.Number(), error.Description()));
 }
 
 }  // namespace vel

@@ -149,7 +149,7 @@ TEST_F(Commands, ImmediateRequestsTheStopThroughTheRunStateAndShowsItsSuffix) {
       w->tbToolBar_ButtonClick("StopMeasurement");
       EXPECT_TRUE(runState.StopRequested()) << "every component sees the stop";
       EXPECT_EQ(runState.State(), psStopping);
-      EXPECT_EQ(w->StopMode(), 2);
+      EXPECT_EQ(w->Stopping(), frmMain::StopMode::Immediate);
       during = w->StatusPanel(1);
     }
     return true;
@@ -164,10 +164,11 @@ TEST_F(Commands, ImmediateRequestsTheStopThroughTheRunStateAndShowsItsSuffix) {
 TEST_F(Commands, FinalFrequencyAndFinalPassSetTheirModesAndSuffixes) {
   struct Case {
     const char* entry;
-    int mode;
+    frmMain::StopMode mode;
     const char* suffix;
   };
-  const Case cases[] = {{"StopFinalFrequency", 3, "   (Final Frequency)"}, {"StopFinalPass", 4, "   (Final Pass)"}};
+  const Case cases[] = {{"StopFinalFrequency", frmMain::StopMode::FinalFrequency, "   (Final Frequency)"},
+                        {"StopFinalPass", frmMain::StopMode::FinalPass, "   (Final Pass)"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     auto w = Window(3);
@@ -176,7 +177,7 @@ TEST_F(Commands, FinalFrequencyAndFinalPassSetTheirModesAndSuffixes) {
       measured.push_back(i);
       if (measured.size() == 1) {
         w->tbToolBar_ButtonMenuClick(c.entry);
-        EXPECT_EQ(w->StopMode(), c.mode);
+        EXPECT_EQ(w->Stopping(), c.mode);
         EXPECT_FALSE(runState.StopRequested()) << "the pass asks for the stop itself";
         const std::string s = w->StatusPanel(1);
         EXPECT_EQ(s.substr(s.size() - std::string(c.suffix).size()), c.suffix);
@@ -184,7 +185,7 @@ TEST_F(Commands, FinalFrequencyAndFinalPassSetTheirModesAndSuffixes) {
       return true;
     });
     w->Run();
-    if (c.mode == 3)
+    if (c.mode == frmMain::StopMode::FinalFrequency)
       EXPECT_EQ(measured, (std::vector<int32_t>{1}));
     else
       EXPECT_EQ(measured, (std::vector<int32_t>{1, 2, 3}));

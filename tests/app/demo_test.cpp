@@ -2,6 +2,7 @@
 // its family's plug-in against the simulated receiver that `korsim --family X` serves,
 // unchanged: the hardware check passes, the receiver is configured from the setup, and a
 // snapshot fills every cell the setup measures with what a receiver gives.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -868,6 +869,32 @@ TEST_F(SignalClose, DuringASetupFilesReadOrWriteEndsTheProgramOnceTheFileIsDone)
                 ::testing::ExitedWithCode(0), std::string(c.said) + "\nunloaded=1");
   }
   EXPECT_TRUE(home.Read("saved.vms") == home.Read("demo_ax.vms")) << "written whole";
+}
+
+// A link that drops in a snapshot: the "Communication Fault" box at its end, and a signal
+// while it is open. The close ends the box and the program, and says nothing of a step it
+// had no need to make (the driver is off-line already).
+TEST_F(SignalClose, WithTheCommunicationFaultBoxOpenEndsItAndReportsNoStepSkipped) {
+  EXPECT_EXIT(RunProgram(
+                  [this](frmMain& w) {
+                    const uint16_t receiver = SettingsPort();
+                    SetPumpEvents([&w, receiver] {
+                      QCoreApplication::processEvents();
+                      static bool dropped = false;
+                      if (dropped || !w.Measure() || w.Measure()->Result(rfValue, kDemos[0].status, 2) != "Measuring")
+                        return;
+                      dropped = true;
+                      Tell(receiver, "SIM:FAULT DROP");
+                    });
+                    RaiseWhenOpen<QMessageBox>(SIGTERM, [](QMessageBox& box) {
+                      std::fprintf(stderr, "box: %s\n", box.windowTitle().toUtf8().constData());
+                    });
+                    w.SnapshotItem()->trigger();
+                  },
+                  true),
+              ::testing::ExitedWithCode(0),
+              ::testing::AllOf(::testing::HasSubstr("box: Communication Fault\n"), ::testing::HasSubstr("unloaded=1"),
+                               ::testing::Not(::testing::HasSubstr("step skipped"))));
 }
 
 TEST_F(SignalClose, WhileIdleEndsWithoutAskingAndSaysTheChangesAreNotSaved) {

@@ -266,7 +266,7 @@ TEST_F(Remote, RunThenSnapshotFailsAndAStopOnlyRequestsTheStop) {
   EXPECT_EQ(stateAfterStop, RCRS_STOPPING);
   EXPECT_EQ(a.Get("ScanState").toInt(), RCRS_STOPPED);
   // Neither stop mode nor suffix: the run ends as a completed one.
-  EXPECT_NE(window->StopMode(), 2);  // not the "&Immediate" mode
+  EXPECT_NE(window->Stopping(), frmMain::StopMode::Immediate);  // not the "&Immediate" mode
   EXPECT_EQ(a.Get("Status").toString().toStdString(), window->StatusPanel(1));
   EXPECT_EQ(window->StatusPanel(1), "Measurement complete");
 }

@@ -84,7 +84,7 @@ class AutoNamedResults : public test::AppFixture {
       if (stopped || window->StatusPanel(1).rfind("Next measurement in ", 0) != 0) return;
       stopped = true;
       if (atWait) atWait();
-      window->setStopMode(2);
+      window->setStopping(frmMain::StopMode::Immediate);
       runState.Stop();
     });
     start();
@@ -529,7 +529,7 @@ TEST_F(AutoNamedResults, ARowCutOffByAFullDiskLeavesNothingOfItInTheResultsFile)
         full.reset();
         rx.OverrideReply(kLevelQuery, "33.1 (dBmV)");
       } else {
-        window->setStopMode(2);
+        window->setStopping(frmMain::StopMode::Immediate);
         runState.Stop();
       }
     }
@@ -601,7 +601,7 @@ TEST_F(AutoNamedResults, ARunBackupThatCannotBeWrittenWholeEndsTheRunWithNothing
       // A run that takes its backup for written goes on: it is stopped in a period wait.
       const bool waiting = status.rfind("Next measurement in ", 0) == 0;
       if (waiting && !inWait && ++periodWaits == (c.laterCycle ? 2 : 1)) {
-        window->setStopMode(2);
+        window->setStopping(frmMain::StopMode::Immediate);
         runState.Stop();
       }
       inWait = waiting;
@@ -654,16 +654,18 @@ TEST_F(AutoNamedResults, ARunWhoseResumeEntryCannotBeWrittenMeasuresOnWithNothin
       }
     return texts;
   };
-  // Each run is stopped in its `waits`-th period wait; what was on the screen there is kept.
-  const auto runInto = [&](int waits, std::vector<std::string>& seen) {
+  // Each run is stopped in its `waits`-th period wait, with a signal's close too when
+  // `signalled`; what was on the screen there is kept.
+  const auto runInto = [&](int waits, std::vector<std::string>& seen, bool signalled = false) {
     bool inWait = false;
     int periodWaits = 0;
     SetPumpEvents([&] {
       const bool waiting = window->StatusPanel(1).rfind("Next measurement in ", 0) == 0;
       if (waiting && !inWait && ++periodWaits == waits) {
         seen = notices();
-        window->setStopMode(2);
+        window->setStopping(frmMain::StopMode::Immediate);
         runState.Stop();
+        if (signalled) window->CloseBySignal();
       }
       inWait = waiting;
     });
@@ -684,18 +686,19 @@ TEST_F(AutoNamedResults, ARunWhoseResumeEntryCannotBeWrittenMeasuresOnWithNothin
   EXPECT_FALSE(fs::exists(home / "BACKUP_VM_010201_1852.vms")) << "removed at the end of the run";
   EXPECT_FALSE(fs::exists(ResumeEntryPath()));
 
+  EXPECT_TRUE(notices().empty()) << "closed with its run, whose backup it names is gone";
+
+  // A signal's close in the later run's wait, its notice on the screen.
   clock->SetNow(DateSerial(2001, 2, 1) + TimeSerial(18, 53, 0));
-  runInto(1, seen);
+  runInto(1, seen, true);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(Count(Read("VM_010201_1853.CSV"), "11.7"), 4u);
-  ASSERT_EQ(seen.size(), 1u) << "the later run's notice in the place of the first";
+  ASSERT_EQ(seen.size(), 1u) << "the later run's notice";
   EXPECT_NE(seen[0].find("open its backup " + (home / "BACKUP_VM_010201_1853.vms")), std::string::npos) << seen[0];
-  EXPECT_EQ(notices().size(), 1u) << "it stays on the screen after the run";
   EXPECT_EQ(Count(Read("Velmar.log"), failure), 2u);
-
-  window->CloseBySignal();
   for (int k = 0; k < 20 && !window->Unloaded(); ++k) QCoreApplication::processEvents();
   EXPECT_TRUE(window->Unloaded()) << "the close waits for no notice";
+  EXPECT_TRUE(notices().empty());
 }
 
 // A program folder whose name holds a "\", a character of a name here: its settings file is

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QWidget>
@@ -64,7 +65,7 @@ class ScanControl : public test::AppFixture {
   // Each channel measures and asks for "Final Pass": a run ends after one pass.
   void StopAfterTheFirstPass(frmMain& w) {
     control->setMeasureScript([&w](int32_t) {
-      w.setStopMode(4);
+      w.setStopping(frmMain::StopMode::FinalPass);
       return true;
     });
   }
@@ -260,7 +261,7 @@ TEST_F(ScanControl, RunRepeatsPassesAtThePeriodAndEndsAfterTheFinalPass) {
   const std::string backup = home / "BACKUP_VM_010201_1035.vms";
   control->setMeasureScript([&](int32_t i) {
     if (i == 1 && ++passes == 2) {
-      w->setStopMode(4);  // "Final Pass"
+      w->setStopping(frmMain::StopMode::FinalPass);  // "Final Pass"
       EXPECT_TRUE(std::filesystem::exists(backup));
       EXPECT_EQ(ReadResumeBackupPath(), backup);
     }
@@ -294,7 +295,7 @@ TEST_F(ScanControl, TheResumeEntryOfARelativeProgramFolderNamesItsPathsInFull) {
     control->setMeasureScript([&](int32_t) {
       entry = home.Read("config/autostart/velmar-resume.desktop");
       backup = ReadResumeBackupPath();
-      w->setStopMode(4);
+      w->setStopping(frmMain::StopMode::FinalPass);
       return true;
     });
     w->Run();
@@ -311,7 +312,7 @@ TEST_F(ScanControl, RunSurvivesACommunicationFaultAndLogsTheOutage) {
   control->setMeasureScript([&](int32_t i) {
     ++measured;
     if (measured == 5) return false;  // channel 2 of the second pass
-    if (measured == 6 && i == 1) w->setStopMode(4);
+    if (measured == 6 && i == 1) w->setStopping(frmMain::StopMode::FinalPass);
     return true;
   });
   w->Run();
@@ -513,7 +514,7 @@ TEST_F(ScanControl, StopDuringThePeriodWaitEndsTheRunAtOnce) {
   int pumps = 0;
   SetPumpEvents([&] {
     if (!control->Calls().empty() && control->Calls().back() == "Save 2 1" && ++pumps == 20) {
-      w->setStopMode(2);
+      w->setStopping(frmMain::StopMode::Immediate);
       runState.Stop();
     }
   });
@@ -533,7 +534,7 @@ TEST_F(ScanControl, ABackupSetupResumesItsRunOnActivation) {
   Open(*w, backup);
   ASSERT_TRUE(w->IsBackup());
   control->setMeasureScript([&](int32_t i) {
-    if (i == 2) w->setStopMode(4);
+    if (i == 2) w->setStopping(frmMain::StopMode::FinalPass);
     return true;
   });
   w->Form_Activate();
@@ -757,9 +758,20 @@ TEST_F(ScanControl, AResumeEntryThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
     backup = BackupFilePathFor(home.Path(), AutoResultFileTitle("VM", clock->Now()));
     auto w = Window(2);
     int measured = 0;
+    struct Notice {
+      QPointer<QMessageBox> box;
+      bool modal;
+      std::string title, text;
+    };
+    std::vector<Notice> notices;  // on the screen in the second cycle
     control->setMeasureScript([&](int32_t) {
       ++measured;
-      if (measured == 3) w->setStopMode(4);  // the pass after the fault is the last
+      if (measured == 3) {
+        w->setStopping(frmMain::StopMode::FinalPass);  // the pass after the fault is the last
+        for (QMessageBox* box : w->findChildren<QMessageBox*>())
+          if (box->isVisible())
+            notices.push_back({box, box->isModal(), box->windowTitle().toStdString(), box->text().toStdString()});
+      }
       return measured != 2;  // a fault: a second connection cycle writes the entry again
     });
     c.make();
@@ -772,12 +784,11 @@ TEST_F(ScanControl, AResumeEntryThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
     ASSERT_EQ(boxes.size(), 1u) << "nothing asked but the faults at the end";
     EXPECT_EQ(boxes[0].caption, "Communications Fault");
     const std::string failure = "The resume entry " + ResumeEntryPath() + " cannot be written (" + c.reason + ")";
-    const auto notices = w->findChildren<QMessageBox*>();
     ASSERT_EQ(notices.size(), 1u) << "said once, not in every cycle";
-    EXPECT_TRUE(notices[0]->isVisible());
-    EXPECT_FALSE(notices[0]->isModal());
-    EXPECT_EQ(notices[0]->windowTitle().toStdString(), "Velmar");
-    EXPECT_EQ(notices[0]->text().toStdString(),
+    EXPECT_TRUE(!notices[0].box || !notices[0].box->isVisible()) << "closed at the end of its run";
+    EXPECT_FALSE(notices[0].modal);
+    EXPECT_EQ(notices[0].title, "Velmar");
+    EXPECT_EQ(notices[0].text,
               failure + ".\n\nThe run goes on, but if it is interrupted it does not resume at the next login: open "
                         "its backup " + backup + " to resume it.");
     const std::string log = home.Read("Velmar.log");
@@ -794,10 +805,10 @@ TEST_F(ScanControl, ACommunicationFaultWhileTheRunStopsIsLoggedAndReported) {
     std::function<bool(frmMain&, IPaceletState&, int32_t)> measure;  // false: the fault
   };
   const Case cases[] = {
-      {"final frequency", [](frmMain& w, IPaceletState&, int32_t) { w.setStopMode(3); return false; }},
+      {"final frequency", [](frmMain& w, IPaceletState&, int32_t) { w.setStopping(frmMain::StopMode::FinalFrequency); return false; }},
       {"final pass",
        [](frmMain& w, IPaceletState&, int32_t i) {
-         if (i == 1) w.setStopMode(4);
+         if (i == 1) w.setStopping(frmMain::StopMode::FinalPass);
          return i != 2;
        }},
       {"stop from outside", [](frmMain&, IPaceletState& rs, int32_t i) {

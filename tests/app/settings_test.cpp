@@ -345,7 +345,7 @@ TEST_F(SettingsNotWritten, ACloseOrTheRecentFileListSaysSoOnStderrAndInTheFaultL
     EXPECT_EQ(home.Read("Velmar.ini"), kStored);
     const std::string log = home.Read("Velmar.log");
     if (c.faultLogFull) {
-      EXPECT_NE(err.find("velmar: the fault log is not written either: error 61: " + (home / "Velmar.log") +
+      EXPECT_NE(err.find("velmar: the fault log is not written: error 61: " + (home / "Velmar.log") +
                          ": Disk full\n"),
                 std::string::npos)
           << err;

@@ -1,0 +1,164 @@
+// The main window's close: the close query, the unload, the closes of a signal and of a
+// client's departure, and the close that waits for the command in progress (a scan, a
+// setup file's read or write) to end. Its states and moves are the table of CloseState.h.
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/ModalEnding.h"
+#include "app/RemoteControl.h"
+#include "app/clsApp.h"
+#include "app/frmMain.h"
+
+namespace vel {
+
+void UnloadIfAutomation() {
+  if (StartMode() == 1 && MainWindow()) MainWindow()->CloseWhenIdle();
+}
+
+bool frmMain::Form_QueryUnload() { return CanDiscardChanges(); }
+
+void frmMain::Form_Unload() {
+  if (mClose == CloseWait::Unloaded) return;
+  WriteSettings(SS_ALL);
+  if (ScanInProgress() && MainWindow() == this) {
+    // A run in progress (a close during a snapshot, or once a run's stop has been
+    // requested, comes back here only once the scan has ended) is not stopped, for its end
+    // would remove the backup and the resume entry.
+    // Its loop, and the plug-in call it is in, lie below this frame, and releasing the
+    // objects under them would crash the program: it ends here, with its settings written.
+    // The passes the run has appended are in the results file already (the plug-in closes
+    // the file after each write), and the backup and resume entry stay for the next start
+    // to resume the run.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  if (mobjMeasure) mobjMeasure->setParent(nullptr);
+  ReleaseProcessObjects();
+  MoveClose(CloseStep::Unloaded);
+}
+
+void frmMain::mnuFileExit_Click() { close(); }
+
+void frmMain::CloseBySignal() {
+  if (mClose == CloseWait::Unloaded) return;
+  if (mClose != CloseWait::User && mobjSetup && mobjSetup->Dirty())
+    std::fprintf(stderr, "velmar: closed by a signal: the changes to the setup %s are not saved\n",
+                 mobjSetup->FileTitle().c_str());
+  MoveClose(CloseStep::Signal);
+  // Inside a dialog's or a box's loop, which the decided close ends: the window closes once
+  // the last of them has gone, and with it the frames below.
+  if (!mModalEnding->AnyOpen()) close();
+}
+
+void frmMain::CloseWhenIdle() {
+  // A client that asked for a snapshot or run and left at once still gets its results
+  // file: the close waits until the scan has ended.
+  if (MoveClose(CloseStep::ClientsGone)) close();
+}
+
+frmMain::FileCommand::FileCommand(frmMain& window) : w(window) { ++w.mFileCommands; }
+
+frmMain::FileCommand::~FileCommand() {
+  if (--w.mFileCommands != 0) return;
+  if (w.mResumeHeld) {
+    w.mResumeHeld = false;
+    QTimer::singleShot(0, &w, [&window = w] { window.ResumeIfBackup(); });
+  }
+  w.CloseIfWaiting();
+}
+
+bool frmMain::CloseDecided() const {
+  return mClose == CloseWait::User ||
+         (mClose == CloseWait::Clients && RemoteControl::Count() == 0 && !isVisible());
+}
+
+bool frmMain::ShowsOwnBoxes() { return StartMode() != 1; }
+
+bool frmMain::MoveClose(CloseStep step) {
+  const CloseWait from = mClose;
+  bool closeNow = false;
+  mClose = NextClose(from, step, Busy(), RemoteControl::Count() > 0, closeNow);
+  // A client's snapshot or run still waiting for its turn on tmrRemoteControl is not started
+  // once the user's close or a signal's stands (a close that waits for a setup file's
+  // command would wait for it).
+  if (from != CloseWait::User && mClose == CloseWait::User) DropWaitingClientScan();
+  // Also when it was decided before the step: the departure of the last client is seen by
+  // its object's end, before the step it makes.
+  if (CloseDecided()) mModalEnding->EndOpen();
+  return closeNow;
+}
+
+void frmMain::DropWaitingClientScan() {
+  if (!tmrRemoteControl->isActive()) return;
+  tmrRemoteControl->stop();
+  mClientScan = Scan::None;
+}
+
+void frmMain::CloseIfWaiting() {
+  if (!CloseWaiting()) return;
+  // Queued: the command's own frames have returned before the window unloads.
+  QTimer::singleShot(0, this, [this] {
+    if (Busy() || !CloseWaiting()) return;
+    if (MoveClose(CloseStep::CommandEnded)) close();
+  });
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  // The close is made here, or, while a command of the window's lies below this frame (it
+  // let window events run), noted for CloseIfWaiting to make once the command has ended:
+  // this frame never waits.
+  if (mLoading && mClose == CloseWait::User) {
+    // A signal's close inside the window's load: the load ends at its next step, and Main
+    // makes the close once the load has returned.
+    event->ignore();
+    return;
+  }
+  if (mClose != CloseWait::Unloaded) {
+    if (mFileCommands > 0) {
+      // A setup file is read or written: its objects are not released under the plug-in's
+      // call, and the close's question comes after it.
+      MoveClose(CloseStep::InFileCommand);
+      event->ignore();
+      return;
+    }
+    if (mClose != CloseWait::User) {
+      // An error while asking (a save that raised) keeps the window and its setup.
+      bool keep = true;
+      Guarded("close", [&] { keep = !Form_QueryUnload(); });
+      if (keep) {
+        event->ignore();
+        return;
+      }
+      MoveClose(CloseStep::Answered);
+    }
+    // A remote snapshot or run still waiting for its timer is not started any more.
+    DropWaitingClientScan();
+    // A stop at the final frequency or pass is a stop asked for as much as Stop's own.
+    const bool runStopping =
+        mScan == Scan::Run && (mobjRunState.StopRequested() || mStopMode == StopMode::FinalFrequency || mStopMode == StopMode::FinalPass);
+    if (mScan == Scan::Snapshot || runStopping) {
+      // The snapshot lies below this frame. It is stopped as "&Immediate" stops it, so that
+      // it writes the channels it has measured and takes the receiver off-line; the window
+      // closes when it has ended. A second close meanwhile finds the stop made. A run whose
+      // stop has been requested ends whatever comes (it starts no further pass or cycle),
+      // and finishes as it does without a close, its notes after it included: a backup kept
+      // now would resume at the next login the run that was stopped. One that was to end
+      // at its final frequency or pass is cut as "&Immediate" cuts it: nobody waits for it.
+      if (mScan == Scan::Snapshot || !mobjRunState.StopRequested()) Stop(0);
+      hide();
+      event->ignore();
+      return;
+    }
+    Form_Unload();
+  }
+  event->accept();
+  // The program ends with its main window: the event loop ends once control is back in
+  // it. With a run in progress Form_Unload has ended the program already.
+  if (MainWindow() == this) QCoreApplication::quit();
+}
+
+}  // namespace vel
