@@ -43,7 +43,9 @@ constexpr CloseMove kMoves[] = {
     {User, CloseStep::Unloaded, W::Always, CloseWait::Unloaded, false},
 };
 
-bool Holds(CloseWhen when, bool busy, bool clientHeld) {
+}  // namespace
+
+bool CloseWhenHolds(CloseWhen when, bool busy, bool clientHeld) {
   switch (when) {
     case W::Always: return true;
     case W::Busy: return busy;
@@ -54,13 +56,11 @@ bool Holds(CloseWhen when, bool busy, bool clientHeld) {
   return false;
 }
 
-}  // namespace
-
 std::span<const CloseMove> CloseMoves() { return kMoves; }
 
 CloseWait NextClose(CloseWait from, CloseStep step, bool busy, bool clientHeld, bool& closeNow) {
   for (const CloseMove& move : kMoves) {
-    if (move.from == from && move.step == step && Holds(move.when, busy, clientHeld)) {
+    if (move.from == from && move.step == step && CloseWhenHolds(move.when, busy, clientHeld)) {
       closeNow = move.closeNow;
       return move.to;
     }

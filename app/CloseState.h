@@ -46,6 +46,9 @@ struct CloseMove {
   bool closeNow;  // the window is to close now
 };
 
+// Whether `when` holds, given whether a command is in progress and a client holds an object.
+bool CloseWhenHolds(CloseWhen when, bool busy, bool clientHeld);
+
 // Every move; a pair that no row names leaves the state as it is, and closes nothing.
 std::span<const CloseMove> CloseMoves();
 

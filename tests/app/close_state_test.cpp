@@ -16,17 +16,6 @@ constexpr CloseWait kStates[] = {CloseWait::Nobody, CloseWait::Asking, CloseWait
 constexpr CloseStep kSteps[] = {CloseStep::Answered,    CloseStep::Signal,       CloseStep::InFileCommand,
                                 CloseStep::ClientsGone, CloseStep::CommandEnded, CloseStep::Unloaded};
 
-bool Holds(CloseWhen when, bool busy, bool clientHeld) {
-  switch (when) {
-    case CloseWhen::Always: return true;
-    case CloseWhen::Busy: return busy;
-    case CloseWhen::Idle: return !busy;
-    case CloseWhen::ClientHeld: return clientHeld;
-    case CloseWhen::NoClient: return !clientHeld;
-  }
-  return false;
-}
-
 // Whatever comes, the close goes one way: no two moves for one state, step and situation;
 // the unloaded window stays so; a close answered or signalled stands from any other state,
 // and closes nothing at once (the command in progress ends first).
@@ -39,7 +28,7 @@ TEST(CloseState, EveryStepGoesOneWayAndUnloadedIsTheEnd) {
                                           << ", busy " << busy << ", client " << clientHeld);
           int rows = 0;
           for (const CloseMove& move : CloseMoves())
-            rows += move.from == from && move.step == step && Holds(move.when, busy, clientHeld);
+            rows += move.from == from && move.step == step && CloseWhenHolds(move.when, busy, clientHeld);
           EXPECT_LE(rows, 1);
           bool closeNow = true;
           const CloseWait to = NextClose(from, step, busy, clientHeld, closeNow);
