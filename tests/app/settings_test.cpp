@@ -302,6 +302,25 @@ TEST_F(SettingsNotWritten, OkInTheOptionsSaysSoInABoxAndTheOptionsStayInForce) {
   EXPECT_FALSE(std::filesystem::exists(home / "Velmar.log")) << "a box, not a fault-log entry";
 }
 
+// The same OK in a program the bus started, its window shown by the client: the client
+// cannot answer the program's own box, so the fault log names the file and why instead.
+TEST_F(SettingsNotWritten, OkInTheOptionsUnderAnAutomationStartSaysSoInTheFaultLog) {
+  setStartMode(1);
+  window->show();
+  Full();
+  ScopedModalHandler handler([](QDialog& dialog) {
+    auto& d = dynamic_cast<frmOptions&>(dialog);
+    d.Form_Activate();
+    d.txtPrefix->setText("NORTH");
+    d.cmdOK_Click();
+  });
+  window->mnuToolsOptions_Click();
+  EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+  EXPECT_EQ(window->Options().Prefix, "NORTH") << "in force all the same";
+  EXPECT_EQ(home.Read("Velmar.ini"), kStored);
+  EXPECT_NE(home.Read("Velmar.log").find(SettingsPath() + "\r\n\r\nDestination disk drive is full."), std::string::npos);
+}
+
 // A close, and the recent-file list of a setup just opened: no box (nobody waits for one),
 // a line on stderr and an entry in the fault log naming the file and why; the old file is
 // whole. A fault log that cannot be written either says its own reason on stderr.
