@@ -687,6 +687,45 @@ TEST_F(Remote, AProgramThatCannotTakeTheBusNameSaysWhoHoldsIt) {
   QDBusConnection::disconnectFromBus(connectionName);
 }
 
+// A hidden program the bus started whose only client left before its run wrote the first
+// backup: the run's resume entry cannot be written, and nobody is left to read a notice of
+// it (the fault log says it). A client that comes to stop the run finds no notice either.
+TEST_F(Remote, AHiddenProgramWhoseLastClientLeftShowsNoNoticeOfItsResumeEntry) {
+  setStartMode(1);
+  ASSERT_NO_FATAL_FAILURE(ProgramAdaptor());
+  std::filesystem::create_directories(home / "config");
+  home.Write("config/autostart", "a file\n");  // the entry's folder cannot be made
+  Client& a = NewClient("rc-a");
+  Client& b = NewClient("rc-b");
+  const QDBusPendingCall run = a.Send("ScanRun", {QString()});
+  // A leaves once it has its answer, before the run's link opens.
+  SetPumpEvents([&] {
+    QCoreApplication::processEvents();
+    if (window->StatusPanel(1) != "Opening channel" || !a.Bus().isConnected()) return;
+    PumpUntil([&] { return run.isFinished(); });
+    a.Leave();
+    EXPECT_TRUE(PumpUntil([&] { return adaptor->ClientCount() == 0; })) << "A has left";
+  });
+  int notices = 99, stop = 99;
+  control->setMeasureScript([&](int32_t i) {
+    if (i == 2 && stop == 99) {
+      notices = 0;
+      for (QMessageBox* box : window->findChildren<QMessageBox*>()) notices += box->isVisible();
+      stop = Int(b.Call("ScanStop"));
+    }
+    return true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return stop != 99 && !window->ScanInProgress(); }));
+  EXPECT_EQ(Int(run.reply()), RCAR_SUCCESS);
+  EXPECT_EQ(stop, RCAR_SUCCESS);
+  EXPECT_EQ(notices, 0);
+  EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+  EXPECT_NE(home.Read("Velmar.log").find("The resume entry " + ResumeEntryPath() + " cannot be written"),
+            std::string::npos);
+  b.Leave();
+  EXPECT_TRUE(PumpUntil([&] { return window->Unloaded(); })) << "the last client has gone";
+}
+
 // The Cx demo in the test's folder and the program's settings naming the simulated
 // receiver that serves it, on the virtual clock.
 class CxDemo : public test::AppFixture {
