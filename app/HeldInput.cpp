@@ -62,6 +62,22 @@ QObject* KeyTarget(QWindow* pressedIn) {
 // a copy kept meanwhile would come with the positions of input made after it (a click's
 // release where the pointer went next, off the button it was made on). Such an event is
 // kept as values of its own and made anew, as the window system makes each.
+// A press the window system follows with a double click. The widgets' window gives it to
+// no widget, the double click stands for it, but takes it for the press whose release it
+// gives (without it a double click's release reaches nobody). Made anew, it keeps that mark:
+// a copy of the press as the window system made it, with the point made anew.
+bool MadeDoubleClick(const QEvent& event) {
+  const auto* m = dynamic_cast<const QMouseEvent*>(&event);
+  return m && m->type() == QEvent::MouseButtonPress && m->flags().testFlag(Qt::MouseEventCreatedDoubleClick);
+}
+
+class DoubleClickPress : public QMouseEvent {
+ public:
+  DoubleClickPress(const QMouseEvent& marked, const QMouseEvent& made) : QMouseEvent(marked) {
+    point(0) = made.points().front();
+  }
+};
+
 std::function<std::unique_ptr<QEvent>()> Kept(const QEvent& event) {
   using Made = std::unique_ptr<QEvent>;
   if (const auto* m = dynamic_cast<const QMouseEvent*>(&event)) {
@@ -73,10 +89,12 @@ std::function<std::unique_ptr<QEvent>()> Kept(const QEvent& event) {
     const Qt::MouseEventSource source = m->source();
     const QPointer<const QPointingDevice> device(m->pointingDevice());
     const quint64 time = m->timestamp();
+    const std::shared_ptr<const QMouseEvent> marked(MadeDoubleClick(event) ? m->clone() : nullptr);
     return [=]() -> Made {
       auto made = std::make_unique<QMouseEvent>(type, at, scene, global, button, buttons, modifiers, source,
                                                 device ? device.data() : QPointingDevice::primaryPointingDevice());
       made->setTimestamp(time);
+      if (marked) return std::make_unique<DoubleClickPress>(*marked, *made);
       return made;
     };
   }
@@ -101,12 +119,6 @@ std::function<std::unique_ptr<QEvent>()> Kept(const QEvent& event) {
   return [copy]() -> Made { return Made(copy->clone()); };
 }
 
-// A press the window system follows with a double click: the widgets' window does not
-// give it either, the double click stands for it.
-bool MadeDoubleClick(const QEvent& event) {
-  const auto* m = dynamic_cast<const QMouseEvent*>(&event);
-  return m && m->type() == QEvent::MouseButtonPress && m->flags().testFlag(Qt::MouseEventCreatedDoubleClick);
-}
 
 // The window system delivers the user's input to a window (the widgets' window); held
 // there, it is given again by the application itself, which is not taken for new input.
@@ -137,7 +149,7 @@ class HeldInput : public QObject {
       return true;
     }
     // Input that comes after held input waits behind it, so that the order stays.
-    if (!MadeDoubleClick(*event)) mHeld.push_back({static_cast<QWindow*>(watched), Kept(*event)});
+    mHeld.push_back({static_cast<QWindow*>(watched), Kept(*event)});
     return true;
   }
 

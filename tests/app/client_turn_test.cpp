@@ -29,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -716,6 +717,57 @@ TEST_F(WindowTurn, AClickDuringAClientsReadTakesEffectWhereverThePointerGoes) {
     EXPECT_EQ(window->Setup()->FullPath(), file);
   }
   EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+}
+
+// A double click on the status bar during a client's read: kept, it reaches the widget as a
+// double click does when nothing holds it: one press, the double click and two releases, no
+// press more (the window system's second press stands for the double click) and no release
+// less (that press tells the window where its release goes).
+TEST_F(WindowTurn, ADoubleClickDuringAClientsReadReachesTheWidgetAsOne) {
+  const std::string file = LongFile("demo_bx.vms", "long_bx.vms");
+  QPointingDevice::primaryPointingDevice();  // made here, with the application as its parent
+  QWidget* panel = window->findChild<QWidget*>(QStringLiteral("stbPanel1"));
+  ASSERT_TRUE(panel && panel->isVisible());
+  struct Counter : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+      seen[event->type()] += 1;
+      if (event->type() >= QEvent::MouseButtonPress && event->type() <= QEvent::MouseMove)
+        order += std::to_string(event->type()) + (event->spontaneous() ? "s " : " ");
+      return false;
+    }
+    std::map<QEvent::Type, int> seen;
+    std::string order;
+  } counter;
+  panel->installEventFilter(&counter);
+  QWindow* shown = window->windowHandle();
+  const QPoint at = panel->mapTo(window.get(), panel->rect().center());
+  const QPoint global = shown->mapToGlobal(at);
+  const auto doubleClick = [&] {
+#if VELMAR_QUEUED_KEYS
+    using System = QWindowSystemInterface;
+    for (int k = 0; k < 2; ++k) {
+      System::handleMouseEvent<System::AsynchronousDelivery>(shown, at, global, Qt::LeftButton, Qt::LeftButton,
+                                                             QEvent::MouseButtonPress);
+      System::handleMouseEvent<System::AsynchronousDelivery>(shown, at, global, Qt::NoButton, Qt::LeftButton,
+                                                             QEvent::MouseButtonRelease);
+    }
+#endif
+  };
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "during the read" : "with nothing held");
+    counter.seen.clear();
+    counter.order.clear();
+    if (held)
+      ExpectAnsweredAlone(OpenWhile(file, doubleClick), file);
+    else
+      doubleClick();
+    EXPECT_TRUE(PumpUntil([&] { return counter.seen[QEvent::MouseButtonRelease] == 2; }, 60000));
+    PumpUntil([] { return false; }, 300);  // and nothing after them
+    EXPECT_EQ(counter.seen[QEvent::MouseButtonPress], 1);
+    EXPECT_EQ(counter.seen[QEvent::MouseButtonDblClick], 1);
+    EXPECT_EQ(counter.seen[QEvent::MouseButtonRelease], 2) << counter.order;
+  }
+  panel->removeEventFilter(&counter);
 }
 
 // The stand-in plug-in: a client's call that comes while the window reads or writes a
