@@ -730,6 +730,28 @@ TEST(frmFreqList, EnterInTheNotesStartsALineAndEscapeCancels) {
   EXPECT_FALSE(d.dlg.isVisible());
 }
 
+// The list goes before its headings (the page that holds both deletes the list first, say):
+// the headings' filter, on the list and its viewport while the list is destroyed, and a
+// layout of the headings afterwards touch nothing of the list that has gone.
+TEST(SetupListHeadings, AListClosedBeforeItsHeadingsLeavesThemStanding) {
+  QWidget page;
+  auto* table = new process::SetupListTable(process::SetupListTable::GROUP_CHANNELS, &page);
+  auto* headings = new process::SetupListHeadings(table, {Q("Channel"), Q("Frequency"), Q("Symbol Rate")}, true, &page);
+  table->AddRow({Q("a"), Q("474.0000000"), Q("6.9000000")});
+  headings->setGeometry(0, 0, 300, headings->height());
+  table->setGeometry(0, headings->height(), 300, 200);
+  page.show();
+  QApplication::processEvents();
+  const int left = headings->Heading(1)->x();
+  table->setColumnWidth(0, table->columnWidth(0) + 30);
+  EXPECT_EQ(headings->Heading(1)->x(), left + 30) << "the headings follow the columns";
+  delete table;
+  headings->resize(320, headings->height());
+  QApplication::processEvents();
+  EXPECT_EQ(headings->Heading(1)->text(), "Frequency");
+  EXPECT_EQ(headings->Heading(1)->x(), left + 30) << "laid out as the list last stood";
+}
+
 TEST(SetupListTable, AChoiceColumnTakesAMouseChoiceAtOnce) {
   // The priority column of the DVB-T family's channel list.
   process::SetupListTable t(process::SetupListTable::GROUP_CHANNELS);

@@ -82,7 +82,7 @@ bool SetupListHeadings::eventFilter(QObject* watched, QEvent* event) {
   }
   // The type first: the table's destruction sends its viewport's last events while the
   // table is no scroll area any more.
-  if (event->type() == QEvent::Resize && (watched == mTable || watched == mTable->viewport())) Relayout();
+  if (event->type() == QEvent::Resize && mTable && (watched == mTable || watched == mTable->viewport())) Relayout();
   return false;
 }
 
@@ -90,6 +90,7 @@ void SetupListHeadings::resizeEvent(QResizeEvent*) { Relayout(); }
 
 void SetupListHeadings::Relayout() {
   mStrip->setGeometry(2, 2, width() - 4, height() - 4);
+  if (!mTable) return;
   const int h = mStrip->height() - 4;
   // The table stands right under the strip with the same left edge: a heading spans its
   // column, two pixels in on either side for the frames.

@@ -6,6 +6,7 @@
 // reports HeadingClicked.
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -42,7 +43,8 @@ class SetupListHeadings : public QWidget {
  private:
   void Relayout();
 
-  SetupListTable* mTable;
+  // Gone with the list when the list is deleted first: the headings then stay as they stand.
+  QPointer<SetupListTable> mTable;
   QWidget* mStrip;  // the inner strip that the headings stand on
   std::array<QLabel*, 3> lblParameters{};
   std::array<QLabel*, 3> imgSort{};
