@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -165,6 +166,13 @@ void Server::RequestStop() {
   mStop = true;
   char c = 1;
   [[maybe_unused]] ssize_t n = ::write(mWake[1], &c, 1);
+}
+
+bool Server::AllDisconnected(std::chrono::milliseconds limit) const {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (mConnected.load() > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return mConnected.load() == 0;
 }
 
 void Server::Stop() {
@@ -352,10 +360,12 @@ void Server::Serve() {
       Send(link);
     }
     CloseLinks(false);
+    mConnected = static_cast<int>(std::count_if(mLinks.begin(), mLinks.end(), [](const auto& l) { return l->socket; }));
   }
   // Connections end with the loop; the listeners stay until destruction so that a
   // restarted loop serves the same port.
   CloseLinks(true);
+  mConnected = 0;
 }
 
 }  // namespace vel::sim

@@ -12,6 +12,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,6 +54,11 @@ class Server {
   const std::string& UnixPath() const { return mUnixPath; }
   // Connections accepted so far (TCP and Unix socket).
   int Accepted() const { return mAccepted.load(); }
+  // Connections open now: one whose peer has gone counts until the loop has taken in all
+  // that the peer sent (a test waits for it before it asks what the receiver was told).
+  int Connected() const { return mConnected.load(); }
+  // Waits until no connection is open, up to `limit`: false when one still is.
+  bool AllDisconnected(std::chrono::milliseconds limit = std::chrono::minutes(1)) const;
 
  private:
   struct Link;
@@ -78,6 +84,7 @@ class Server {
   std::string mUnixPath;
   std::atomic<bool> mStop{false};
   std::atomic<int> mAccepted{0};
+  std::atomic<int> mConnected{0};
   std::thread mThread;
   std::vector<std::unique_ptr<Link>> mLinks;
 };

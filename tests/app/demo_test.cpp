@@ -391,6 +391,7 @@ TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
               close.hup == CloseRow::kHupAfter ? "SIGHUP raised.*" + said : said);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_LT(seconds, 120.0) << "bounded by the driver's time-outs";
+  EXPECT_TRUE(server.AllDisconnected()) << "what the program sent, all taken in";
   server.Stop();
 
   EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written";
@@ -631,6 +632,7 @@ TEST_F(SignalClose, WithTheNotesBeforeARunOpenEndsThemAndStartsNothing) {
                 ::testing::ExitedWithCode(0), "unloaded=1");
     EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written";
     EXPECT_TRUE(test::ResultsFiles(home.Path()).empty());
+    EXPECT_TRUE(server.AllDisconnected()) << "what the program sent, all taken in";
     EXPECT_EQ(rx.Count("SYST:REM"), 0);
     EXPECT_EQ(ReadResumeBackupPath(), "");
   }
@@ -712,6 +714,7 @@ TEST_F(SignalClose, OnceARunsStopIsAskedForFinishesTheRun) {
     EXPECT_EQ(Occurrences(results, "\"" + std::string(c.notes) + "\""), 1u) << "the notes as they stand, once\n"
                                                                             << results;
     EXPECT_GT(results.rfind(c.notes), results.rfind("\r\n\"Channel ")) << "after the passes";
+    EXPECT_TRUE(server.AllDisconnected()) << "what the program sent, all taken in";
     EXPECT_EQ(rx.Query("SIM:REMOTE?"), "0") << "the receiver put back to local";
     for (const auto& file : fs::directory_iterator(home.Path()))
       EXPECT_NE(file.path().filename().string().rfind("BACKUP_", 0), 0u) << file.path();

@@ -8,6 +8,7 @@
 #include "interfaces/ISetup.h"
 #include "interfaces/ISupport.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/ProgramFolder.h"
 #include "platform/error/VelError.h"
 #include "process/Cx/clsSetup.h"
 
@@ -37,7 +38,7 @@ TEST(CxSetupModel, NewSetupHoldsTheDefaults) {
   EXPECT_FALSE(s.Dirty());
   EXPECT_EQ(s.FullPath(), "");
   EXPECT_EQ(s.FileTitle(), "Untitled");
-  EXPECT_EQ(s.FilePath(), std::filesystem::current_path().string());  // as the INI class says
+  EXPECT_EQ(s.FilePath(), ProgramFolder()) << "no file: the program folder, whatever folder the program runs in";
   EXPECT_FALSE(s.ShowNotesBefore());
   EXPECT_FALSE(s.ShowNotesAfter());
   EXPECT_EQ(s.Notes(), "");

@@ -215,6 +215,30 @@ TEST(SimServer, ClientThatHalfClosesGetsItsReply) {
   EXPECT_TRUE(c.Closed());
 }
 
+// A client that sends its last command and goes: once the server says every connection has
+// closed, the command has been taken in.
+TEST(SimServer, AllDisconnectedOnceWhatAClientSentIsTakenIn) {
+  Receiver rx;
+  Server server(rx);
+  uint16_t port = server.ListenTcp(0);
+  server.Start();
+  for (int round = 0; round < 20; ++round) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    {
+      Client c(fd);
+      ASSERT_EQ(c.Ask("*OPC?"), "1");  // the connection is the server's
+      c.Send(round % 2 ? "SYST:REM\n" : "SYST:LOC\n");
+    }
+    EXPECT_TRUE(server.AllDisconnected(std::chrono::seconds(10)));
+    EXPECT_EQ(rx.Query("SIM:REMOTE?"), round % 2 ? "1" : "0") << round;
+  }
+}
+
 TEST(SimServer, StopsPromptlyWithClientsAndDelayedRepliesPending) {
   Receiver rx;
   auto start = Clock::now();
