@@ -17,6 +17,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -103,7 +104,25 @@ class Client {
     QDBusMessage m = QDBusMessage::createMethodCall(ServiceName(), kRemoteControlPath,
                                                     kRemoteControlInterface, method);
     m.setArguments(args);
-    return mBus.asyncCall(m);
+    std::erase_if(mSent, [](const QDBusPendingCall& sent) { return sent.isFinished(); });
+    mSent.push_back(mBus.asyncCall(m));
+    return mSent.back();
+  }
+  // True once every call sent has its answer, false when one has none within the bound of
+  // PumpUntil.
+  bool Answered() {
+    return PumpUntil([this] {
+      return std::all_of(mSent.begin(), mSent.end(), [](const QDBusPendingCall& sent) { return sent.isFinished(); });
+    });
+  }
+  // Leaves once its calls have been answered, as a one-shot call leaves with its answer.
+  // The window starts the scan a ScanSnapshot or ScanRun schedules on its timer, which may
+  // fire while the test still waits for the answer (that wait runs the window's events):
+  // then a script of the scan makes the client leave, and waits for an answer the program
+  // sent before the scan started, never for the test's own wait to return.
+  void LeaveOnceAnswered() {
+    if (!mLeft) Answered();
+    Leave();
   }
   static QDBusMessage Wait(QDBusPendingCall call) {
     PumpUntil([&] { return call.isFinished(); });
@@ -137,6 +156,7 @@ class Client {
   QString mName;
   QDBusConnection mBus;
   bool mLeft = false;
+  std::vector<QDBusPendingCall> mSent;  // those not known to be answered
 };
 
 int Int(const QDBusMessage& reply) {
@@ -157,6 +177,12 @@ struct OnTheBus {
   Client& NewClient(const QString& name) {
     clients.push_back(std::make_unique<Client>(name));
     return *clients.back();
+  }
+  // `client`, the last to hold an object, leaves once its calls have been answered, and the
+  // program has seen it go.
+  void LastClientLeaves(Client& client) {
+    client.LeaveOnceAnswered();
+    EXPECT_TRUE(PumpUntil([&] { return adaptor->ClientCount() == 0; })) << "the client has left";
   }
 
   std::unique_ptr<RemoteControlAdaptor> adaptor;
@@ -204,6 +230,15 @@ class Remote : public test::AppFixture, public OnTheBus {
     ASSERT_TRUE(adaptor->Register());
   }
 
+  // The answer to `client`'s `method` (ScanSnapshot or ScanRun), once `script` is what the
+  // stand-in does at each channel. The window starts the scan on its timer, which may fire
+  // while the call waits for the answer: a script set after the call would come too late,
+  // and one that waits for the test to go on past the call would wait for ever.
+  int ScheduleScan(Client& client, const QString& method, std::function<bool(int32_t)> script) {
+    control->setMeasureScript(std::move(script));
+    return Int(client.Call(method, {QString()}));
+  }
+
   int Measures() {
     int n = 0;
     for (const auto& c : control->Calls()) n += c.rfind("Measure ", 0) == 0;
@@ -222,18 +257,17 @@ class Remote : public test::AppFixture, public OnTheBus {
 
 TEST_F(Remote, SnapshotIsScheduledReturnsFirstAndRefusesASecondRequestUntilItHasEnded) {
   Client& a = NewClient("rc-a");
-  std::unique_ptr<QDBusPendingCall> first;
   int duringSnapshot = 99;
   bool repliedBeforeMeasure = false;
-  control->setMeasureScript([&](int32_t i) {
+  const int first = ScheduleScan(a, "ScanSnapshot", [&](int32_t i) {
     if (i == 1) {
-      repliedBeforeMeasure = first && first->isFinished();
+      // Sent before the snapshot started, the answer reaches the client while it measures.
+      repliedBeforeMeasure = a.Answered();
       duringSnapshot = Int(a.Call("ScanSnapshot", {QString()}));
     }
     return true;
   });
-  first = std::make_unique<QDBusPendingCall>(a.Send("ScanSnapshot", {QString()}));
-  EXPECT_EQ(Int(Client::Wait(*first)), RCAR_SUCCESS);
+  EXPECT_EQ(first, RCAR_SUCCESS);
   ASSERT_TRUE(PumpUntil([&] { return Measures() == 3 && window->PendingRCActionValue() == 0; }));
   EXPECT_TRUE(repliedBeforeMeasure);
   EXPECT_EQ(duringSnapshot, RCAR_FAILURE);
@@ -345,13 +379,14 @@ TEST_F(Remote, StatusVisibleAndFileOpen) {
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(window->Setup()->FullPath(), other);
   // A scheduled snapshot keeps the setup it was asked for.
-  EXPECT_EQ(Int(a.Call("ScanSnapshot", {QString()})), RCAR_SUCCESS);
   const std::string site = home / "site.vms";
   int opened = 99;
-  control->setMeasureScript([&](int32_t i) {
-    if (i == 1) opened = Int(a.Call("FileOpen", {QString::fromStdString(site)}));
-    return true;
-  });
+  EXPECT_EQ(ScheduleScan(a, "ScanSnapshot",
+                         [&](int32_t i) {
+                           if (i == 1) opened = Int(a.Call("FileOpen", {QString::fromStdString(site)}));
+                           return true;
+                         }),
+            RCAR_SUCCESS);
   ASSERT_TRUE(PumpUntil([&] { return opened != 99 && window->PendingRCActionValue() == 0; }));
   EXPECT_EQ(opened, RCAR_FAILURE);
   EXPECT_EQ(window->Setup()->FullPath(), other);
@@ -431,14 +466,15 @@ TEST_F(Remote, AFaultReportWithNobodyToAnswerIsLoggedAndAnsweredYes) {
   const auto plugin = window->Setup();  // its record of calls outlives the unload
   Client& a = NewClient("rc-a");
   int answer = -1;
-  control->setMeasureScript([&](int32_t i) {
-    if (i == 2 && answer == -1) {
-      EXPECT_TRUE(PumpUntil([&] { return adaptor->ClientCount() == 0; })) << "A has left";
-      answer = window->ErrInfo("Link lost", false);
-    }
-    return true;
-  });
-  EXPECT_EQ(Int(a.Call("ScanSnapshot", {QString()})), RCAR_SUCCESS);
+  EXPECT_EQ(ScheduleScan(a, "ScanSnapshot",
+                         [&](int32_t i) {
+                           if (i == 2 && answer == -1) {
+                             LastClientLeaves(a);
+                             answer = window->ErrInfo("Link lost", false);
+                           }
+                           return true;
+                         }),
+            RCAR_SUCCESS);
   a.Leave();
   ASSERT_TRUE(PumpUntil([&] { return window->Unloaded(); })) << "the program ends after the snapshot";
   EXPECT_EQ(answer, vbYes);
@@ -455,7 +491,13 @@ TEST_F(Remote, ASnapshotForAClientThatLeftAtOnceIsMeasuredAndWrittenBeforeThePro
   ASSERT_NO_FATAL_FAILURE(ProgramAdaptor());
   const auto plugin = window->Setup();  // its record of calls outlives the unload
   Client& a = NewClient("rc-a");
-  EXPECT_EQ(Int(a.Call("ScanSnapshot", {QString()})), RCAR_SUCCESS);
+  // Gone before the first channel, also when the snapshot started in the wait for the answer.
+  EXPECT_EQ(ScheduleScan(a, "ScanSnapshot",
+                         [&](int32_t i) {
+                           if (i == 1) LastClientLeaves(a);
+                           return true;
+                         }),
+            RCAR_SUCCESS);
   a.Leave();
   ASSERT_TRUE(PumpUntil([&] { return window->Unloaded(); })) << "the program ends after the snapshot";
   std::vector<std::string> scan;
@@ -475,23 +517,16 @@ TEST_F(Remote, AClientThatArrivesWhileTheProgramWaitsToCloseKeepsItUntilItLeaves
   Client& a = NewClient("rc-a");
   Client& b = NewClient("rc-b");
   int stop = 99;
-  // A leaves once it has read its answer. The run starts at the program's next tick, and on
-  // a loaded machine it may reach its second channel before A has read the answer.
-  const QDBusPendingCall run = a.Send("ScanRun", {QString()});
-  auto leaveOnceAnswered = [&] {
-    PumpUntil([&] { return run.isFinished(); });
-    a.Leave();
-  };
-  control->setMeasureScript([&](int32_t i) {
-    if (i == 2 && stop == 99) {
-      leaveOnceAnswered();
-      EXPECT_TRUE(PumpUntil([&] { return adaptor->ClientCount() == 0; })) << "A has left";
-      stop = Int(b.Call("ScanStop"));
-    }
-    return true;
-  });
-  leaveOnceAnswered();
-  EXPECT_EQ(Int(run.reply()), RCAR_SUCCESS);
+  EXPECT_EQ(ScheduleScan(a, "ScanRun",
+                         [&](int32_t i) {
+                           if (i == 2 && stop == 99) {
+                             LastClientLeaves(a);
+                             stop = Int(b.Call("ScanStop"));
+                           }
+                           return true;
+                         }),
+            RCAR_SUCCESS);
+  a.Leave();
   ASSERT_TRUE(PumpUntil([&] { return stop != 99 && !window->ScanInProgress(); }));
   EXPECT_EQ(stop, RCAR_SUCCESS);
   // The close A's departure asked for is decided once the run's frames have returned.
@@ -968,8 +1003,7 @@ TEST_F(AxOnTheBus, ASnapshotWhoseClientLeftEndsWithoutABoxWritesItsChannelsAndEn
     Client& a = NewClient("rc-a");
     When([&] { return c.receiver ? MeasuringTheSecondChannel() : window->StatusPanel(1) == "Opening channel"; },
          [&] {
-           a.Leave();
-           EXPECT_TRUE(PumpUntil([&] { return adaptor->ClientCount() == 0; })) << "A has left";
+           LastClientLeaves(a);
            if (c.killed) server->Stop();
          });
     EXPECT_EQ(Int(a.Call("ScanSnapshot", {QString()})), RCAR_SUCCESS);
@@ -1031,8 +1065,7 @@ TEST_F(AxOnTheBus, ADialogOrBoxOpenWhenTheLastClientLeavesIsEndedAndTheProgramEn
     if (c.run)
       When([this] { return MeasuringTheSecondChannel(); },
            [&] {
-             a.Leave();
-             EXPECT_TRUE(PumpUntil([&] { return adaptor->ClientCount() == 0; })) << "A has left";
+             LastClientLeaves(a);
              if (c.killed)
                server->Stop();
              else
@@ -1055,7 +1088,7 @@ TEST_F(AxOnTheBus, ADialogOrBoxOpenWhenTheLastClientLeavesIsEndedAndTheProgramEn
           notes->txtNotes->moveCursor(QTextCursor::End);
           notes->txtNotes->insertPlainText(", typed");
         }
-        last.Leave();
+        last.LeaveOnceAnswered();
         sinceLeft.start();
       } else if (sinceLeft.isValid() && sinceLeft.elapsed() > c.bound * 1000) {
         ADD_FAILURE() << "still open: " << top->windowTitle().toStdString();
