@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <random>
+
+#include <time.h>
 
 #include "rtf/WindowsTemplate.h"
 
@@ -19,6 +20,14 @@ RtfCharFormat Fmt(std::string font, double size) {
 }
 
 std::string Texts(const RtfDocument& doc) { return PlainText(doc, "|"); }
+
+// The processor time this thread has had. The time that a busy machine gives to other
+// work while the thread waits for its turn does not count in it.
+double ThreadSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 TEST(RtfRead, WindowsTemplateKeepsTextAndFormats) {
   const RtfDocument doc = ReadRtf(kWindowsTemplate);
@@ -216,9 +225,9 @@ TEST(RtfRead, MalformedInputEndsWhereItBreaks) {
       {std::string("{\\rtf1 a\0b}", 11), "ab"},
   };
   for (const Case& c : cases) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     EXPECT_EQ(RtfToPlainText(c.rtf), c.text) << c.rtf.substr(0, 60);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(ThreadSeconds() - start, 2.0);
   }
   // Out-of-range sizes and colours give a usable format.
   const RtfDocument sizes = ReadRtf(cases[15].rtf);
@@ -235,23 +244,32 @@ TEST(RtfRead, LargeInputInLinearTime) {
     while (rtf.size() < size) rtf += "{\\b\\fs20 x\\'e9\\u956?}\\par ";
     return rtf + "}";
   };
-  // The fastest of a few reads, so that a busy machine's pauses do not count.
-  auto fastestRead = [](const std::string& rtf, RtfDocument& doc) {
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      doc = ReadRtf(rtf);
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+  // 32 times the input: about 32 times the time when the reader is linear, about a thousand
+  // times when it is quadratic. The bound of 128 leaves a linear reader four times its
+  // ratio, and catches a reader whose quadratic part at the large size is about three
+  // times its linear part.
+  const std::string small = input(62'500), large = input(2'000'000);
+  // The time of the read alone: the document read before is let go outside it.
+  auto read = [](const std::string& rtf, RtfDocument& doc) {
+    doc = {};
+    const double start = ThreadSeconds();
+    RtfDocument read = ReadRtf(rtf);
+    const double seconds = ThreadSeconds() - start;
+    doc = std::move(read);
+    return seconds;
   };
-  RtfDocument small, large;
-  const double smallTime = fastestRead(input(250'000), small);
-  const double largeTime = fastestRead(input(2'000'000), large);
-  EXPECT_GT(large.paragraphs.size(), 50'000u);
-  EXPECT_EQ(large.paragraphs.back().Text(), "x\u00e9\u03bc");
-  // Eight times the input: about eight times the time when linear, 64 times when quadratic.
-  EXPECT_LT(largeTime / smallTime, 24.0) << smallTime << " s, then " << largeTime << " s";
+  // The fastest of a few reads of each, taken in turn, so that neither size alone meets a
+  // stretch of a loaded machine where every read is slower (caches shared, the clock
+  // rate lowered).
+  RtfDocument doc;
+  double smallTime = 1e9, largeTime = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    smallTime = std::min(smallTime, read(small, doc));
+    largeTime = std::min(largeTime, read(large, doc));
+  }
+  EXPECT_GT(doc.paragraphs.size(), 50'000u);
+  EXPECT_EQ(doc.paragraphs.back().Text(), "x\u00e9\u03bc");
+  EXPECT_LT(largeTime / smallTime, 128.0) << smallTime << " s, then " << largeTime << " s";
 }
 
 TEST(RtfWrite, WindowsTemplateRoundTrips) {
