@@ -490,7 +490,9 @@ TEST_F(MainWindow, RecentMenuShowsShortenedPathsAndOpensThem) {
   ASSERT_TRUE(w->OpenSetup(a));
   ASSERT_TRUE(w->OpenSetup(b));
   EXPECT_TRUE(w->RecentItem(0)->isVisible());
-  EXPECT_EQ(w->RecentItem(1)->text().toStdString(), "&1 " + DoubleAmpersands(b));
+  // b whole where the test's folder leaves its path within 40 characters, else shortened
+  // as any longer path is; its own ampersand doubled either way.
+  EXPECT_EQ(w->RecentItem(1)->text().toStdString(), "&1 " + DoubleAmpersands(ShortenPath(b, 40)));
   EXPECT_EQ(w->RecentItem(2)->text().toStdString(), "&2 " + ShortenPath(a, 40));
   EXPECT_FALSE(w->RecentItem(3)->isVisible());
   w->mnuFileRecent_Click(2);
