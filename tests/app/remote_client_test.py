@@ -438,8 +438,9 @@ class RemoteClient(unittest.TestCase):
         bus_dir = os.path.join(self.home, "bus")
         services = os.path.join(bus_dir, "services")
         os.makedirs(services)
-        socket = os.path.join(bus_dir, "socket")
-        address = "unix:path=" + socket
+        # A socket in the abstract namespace, which no file holds: a socket file's path in the
+        # temporary folder would be refused beyond 107 bytes.
+        address = "unix:abstract=velmar-test-bus-%d-%s" % (os.getpid(), os.path.basename(self.home))
         config = os.path.join(bus_dir, "bus.conf")
         with open(config, "w") as f:
             f.write("<busconfig><type>session</type><listen>%s</listen><servicedir>%s</servicedir>"
