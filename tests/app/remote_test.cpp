@@ -732,26 +732,28 @@ TEST_F(Remote, AHiddenProgramWhoseLastClientLeftShowsNoNoticeOfItsResumeEntry) {
   home.Write("config/autostart", "a file\n");  // the entry's folder cannot be made
   Client& a = NewClient("rc-a");
   Client& b = NewClient("rc-b");
-  const QDBusPendingCall run = a.Send("ScanRun", {QString()});
   // A leaves once it has its answer, before the run's link opens.
+  bool left = false;
   SetPumpEvents([&] {
     QCoreApplication::processEvents();
-    if (window->StatusPanel(1) != "Opening channel" || !a.Bus().isConnected()) return;
-    PumpUntil([&] { return run.isFinished(); });
-    a.Leave();
-    EXPECT_TRUE(PumpUntil([&] { return adaptor->ClientCount() == 0; })) << "A has left";
+    if (left || window->StatusPanel(1) != "Opening channel") return;
+    left = true;
+    LastClientLeaves(a);
   });
   int notices = 99, stop = 99;
-  control->setMeasureScript([&](int32_t i) {
-    if (i == 2 && stop == 99) {
-      notices = 0;
-      for (QMessageBox* box : window->findChildren<QMessageBox*>()) notices += box->isVisible();
-      stop = Int(b.Call("ScanStop"));
-    }
-    return true;
-  });
+  EXPECT_EQ(ScheduleScan(a, "ScanRun",
+                         [&](int32_t i) {
+                           if (i == 2 && stop == 99) {
+                             notices = 0;
+                             for (QMessageBox* box : window->findChildren<QMessageBox*>())
+                               notices += box->isVisible();
+                             stop = Int(b.Call("ScanStop"));
+                           }
+                           return true;
+                         }),
+            RCAR_SUCCESS);
   ASSERT_TRUE(PumpUntil([&] { return stop != 99 && !window->ScanInProgress(); }));
-  EXPECT_EQ(Int(run.reply()), RCAR_SUCCESS);
+  EXPECT_TRUE(left);
   EXPECT_EQ(stop, RCAR_SUCCESS);
   EXPECT_EQ(notices, 0);
   EXPECT_TRUE(boxes.empty()) << boxes[0].text;
