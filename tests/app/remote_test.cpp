@@ -1120,6 +1120,7 @@ TEST_F(AxOnTheBus, ADialogOrBoxOpenWhenTheLastClientLeavesIsEndedAndTheProgramEn
     }
     if (!c.killed) {
       EXPECT_NE(results.find("\"Site A, typed\""), std::string::npos) << "the notes as they stand\n" << results;
+      EXPECT_TRUE(server->AllDisconnected()) << "what the program sent, all taken in";
       EXPECT_EQ(rx->Query("SIM:REMOTE?"), "0") << "the receiver put back to local";
     }
     if (c.run) {

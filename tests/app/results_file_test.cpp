@@ -154,15 +154,8 @@ class AutoNamedResults : public test::AppFixture {
   }
 
   // Whether the receiver is back in local: the driver's last line may still be on its way
-  // to the simulator's thread when the scan has ended, so this waits for it (10 s at most).
-  bool BackToLocal() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (rx.Query("SIM:REMOTE?") != "0") {
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-  }
+  // to the simulator's thread when the scan has ended, so this waits for the link's end.
+  bool BackToLocal() { return server.AllDisconnected(std::chrono::seconds(10)) && rx.Query("SIM:REMOTE?") == "0"; }
 
   test::ScopedEnv config{"XDG_CONFIG_HOME", home / "config"};  // where the resume entry goes
   ScopedVirtualClock clock;
