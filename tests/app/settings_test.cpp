@@ -1,6 +1,8 @@
 // The program settings file and the recent-file list, alone and as the window writes them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QLineEdit>
 
 #include <cerrno>
@@ -8,6 +10,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <cstdio>
+#include <string>
+#include <thread>
 
 #include "app/ModalDialogs.h"
 #include "app/frmMain.h"
@@ -276,6 +281,16 @@ class SettingsNotWritten : public test::AppFixture {
   static void Full() {
     SetProfileWriteHook([](size_t, size_t) { return false; });
   }
+  // Tools > Options, a prefix typed and OK.
+  void OptionsOkWithPrefix(const char* prefix) {
+    ScopedModalHandler handler([prefix](QDialog& dialog) {
+      auto& d = dynamic_cast<frmOptions&>(dialog);
+      d.Form_Activate();
+      d.txtPrefix->setText(prefix);
+      d.cmdOK_Click();
+    });
+    window->mnuToolsOptions_Click();
+  }
 
   static constexpr const char* kStored =
       "[Hardware]\r\nModel=Cx\r\nMode=14\r\n[Save]\r\nPrefix=SITE\r\n[Measurement Loop]\r\nPeriod=30\r\n"
@@ -287,13 +302,7 @@ class SettingsNotWritten : public test::AppFixture {
 // are in force for the rest of the session, and the old file is whole.
 TEST_F(SettingsNotWritten, OkInTheOptionsSaysSoInABoxAndTheOptionsStayInForce) {
   Full();
-  ScopedModalHandler handler([](QDialog& dialog) {
-    auto& d = dynamic_cast<frmOptions&>(dialog);
-    d.Form_Activate();
-    d.txtPrefix->setText("NORTH");
-    d.cmdOK_Click();
-  });
-  window->mnuToolsOptions_Click();
+  OptionsOkWithPrefix("NORTH");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, SettingsPath() + "\r\n\r\nDestination disk drive is full.\r\n\r\n"
                                             "The options are in force until Velmar ends.");
@@ -308,13 +317,7 @@ TEST_F(SettingsNotWritten, OkInTheOptionsUnderAnAutomationStartSaysSoInTheFaultL
   setStartMode(1);
   window->show();
   Full();
-  ScopedModalHandler handler([](QDialog& dialog) {
-    auto& d = dynamic_cast<frmOptions&>(dialog);
-    d.Form_Activate();
-    d.txtPrefix->setText("NORTH");
-    d.cmdOK_Click();
-  });
-  window->mnuToolsOptions_Click();
+  OptionsOkWithPrefix("NORTH");
   EXPECT_TRUE(boxes.empty()) << boxes[0].text;
   EXPECT_EQ(window->Options().Prefix, "NORTH") << "in force all the same";
   EXPECT_EQ(home.Read("Velmar.ini"), kStored);
@@ -324,6 +327,42 @@ TEST_F(SettingsNotWritten, OkInTheOptionsUnderAnAutomationStartSaysSoInTheFaultL
 // A close, and the recent-file list of a setup just opened: no box (nobody waits for one),
 // a line on stderr and an entry in the fault log naming the file and why; the old file is
 // whole. A fault log that cannot be written either says its own reason on stderr.
+// What the process writes to stderr meanwhile, through a pipe: no file, so a limit on the
+// size of files cannot cut it.
+class StderrThroughAPipe {
+ public:
+  StderrThroughAPipe() {
+    std::fflush(stderr);
+    int ends[2];
+    if (::pipe(ends) != 0) return;
+    mSaved = ::dup(2);
+    ::dup2(ends[1], 2);
+    ::close(ends[1]);
+    mReader = std::thread([this, in = ends[0]] {
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;) mText.append(buffer, static_cast<size_t>(n));
+      ::close(in);
+    });
+  }
+  ~StderrThroughAPipe() { Text(); }
+  // Everything written until now; stderr is the program's own again.
+  const std::string& Text() {
+    if (mSaved >= 0) {
+      std::fflush(stderr);
+      ::dup2(mSaved, 2);
+      ::close(mSaved);
+      mSaved = -1;
+      mReader.join();
+    }
+    return mText;
+  }
+
+ private:
+  int mSaved = -1;
+  std::thread mReader;
+  std::string mText;
+};
+
 TEST_F(SettingsNotWritten, ACloseOrTheRecentFileListSaysSoOnStderrAndInTheFaultLog) {
   constexpr rlim_t kLimit = 400;  // the settings file grows past it; the fault log is at it
   const std::string said = "velmar: " + SettingsPath() + " is not written: error 61 (";
@@ -348,7 +387,7 @@ TEST_F(SettingsNotWritten, ACloseOrTheRecentFileListSaysSoOnStderrAndInTheFaultL
     }
     window->Options().Prefix = "NORTH";
     home.Write("Velmar.log", c.faultLogFull ? earlier : "");
-    ::testing::internal::CaptureStderr();
+    StderrThroughAPipe captured;
     {
       std::optional<test::FileSizeLimit> limit;
       if (c.faultLogFull)
@@ -358,7 +397,7 @@ TEST_F(SettingsNotWritten, ACloseOrTheRecentFileListSaysSoOnStderrAndInTheFaultL
       c.act(*window);
       SetProfileWriteHook(nullptr);
     }
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = captured.Text();
     EXPECT_TRUE(boxes.empty()) << boxes.front().text;
     EXPECT_NE(err.find(said + c.source + "): Disk full\n"), std::string::npos) << err;
     EXPECT_EQ(home.Read("Velmar.ini"), kStored);

@@ -13,10 +13,15 @@ namespace vel::test {
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "velcommon-XXXXXX").string();
-    char* made = ::mkdtemp(tmpl.data());
-    mPath = made ? made : tmpl;
+  TempFolder() : TempFolder(std::filesystem::temp_directory_path(), 0) {}
+  // A fresh folder for Unix-domain sockets, whose paths the system takes up to 107 bytes:
+  // under $TMPDIR where a socket's path there fits, else under /tmp.
+  static TempFolder ForSockets() {
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    return TempFolder(base.string().size() + 40 <= 107 ? base : std::filesystem::path("/tmp"), 0);
+  }
+  TempFolder(TempFolder&& other) noexcept : mPath(std::move(other.mPath)), mOwned(other.mOwned) {
+    other.mOwned = false;
   }
   // A folder that another process made and removes: this one only works in it.
   explicit TempFolder(std::string existing) : mPath(std::move(existing)), mOwned(false) {}
@@ -49,6 +54,12 @@ class TempFolder {
   }
 
  private:
+  TempFolder(const std::filesystem::path& base, int) {
+    std::string tmpl = (base / "velcommon-XXXXXX").string();
+    char* made = ::mkdtemp(tmpl.data());
+    mPath = made ? made : tmpl;
+  }
+
   std::string mPath;
   bool mOwned = true;
 };

@@ -10,6 +10,7 @@
 #include "driver/Ax/clsKorAx.h"
 #include "platform/eventlog/ChronelLog.h"
 #include "platform/runtime/Clock.h"
+#include "tests/common/TempFolder.h"
 #include "tests/driver/CxSimFixture.h"
 
 namespace vel::test {
@@ -246,8 +247,8 @@ TEST(AxOnSimulatorGui, SessionWithoutRemoteOrLocal) {
   ScopedVirtualClock clock;
   IPaceletState run;
   run.Reset();
-  const std::string dir = ::testing::TempDir() + "korsim-ax-" + std::to_string(::getpid());
-  std::filesystem::create_directories(dir);
+  const test::TempFolder sockets = test::TempFolder::ForSockets();
+  const std::string dir = sockets.Path();
   const std::string path = dir + "/rx.sock";
   {
     sim::Receiver rx("Ax");
@@ -271,7 +272,6 @@ TEST(AxOnSimulatorGui, SessionWithoutRemoteOrLocal) {
     EXPECT_FALSE(rx.Remote());
     server.Stop();
   }
-  std::filesystem::remove_all(dir);
   run.Reset();
 }
 

@@ -25,6 +25,7 @@
 
 #include "sim/Receiver.h"
 #include "sim/Server.h"
+#include "tests/common/TempFolder.h"
 
 extern char** environ;
 
@@ -223,14 +224,9 @@ TEST(SimServer, AllDisconnectedOnceWhatAClientSentIsTakenIn) {
   uint16_t port = server.ListenTcp(0);
   server.Start();
   for (int round = 0; round < 20; ++round) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     {
-      Client c(fd);
+      Client c = Client::Tcp(port);
+      ASSERT_TRUE(c.ok());
       ASSERT_EQ(c.Ask("*OPC?"), "1");  // the connection is the server's
       c.Send(round % 2 ? "SYST:REM\n" : "SYST:LOC\n");
     }
@@ -260,8 +256,8 @@ TEST(SimServer, StopsPromptlyWithClientsAndDelayedRepliesPending) {
 }
 
 TEST(SimServer, UnixSocket) {
-  std::string dir = ::testing::TempDir() + "korsim-unix-" + std::to_string(::getpid());
-  std::filesystem::create_directories(dir);
+  const test::TempFolder sockets = test::TempFolder::ForSockets();
+  const std::string dir = sockets.Path();
   std::string path = dir + "/rx.sock";
   {
     Receiver rx;
@@ -283,7 +279,6 @@ TEST(SimServer, UnixSocket) {
   Server server(rx);
   EXPECT_THROW(server.ListenUnix(plain), std::runtime_error);
   EXPECT_TRUE(std::filesystem::exists(plain));
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SimServer, PtyServesASerialPort) {

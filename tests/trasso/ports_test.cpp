@@ -19,6 +19,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/trasso/PortSettings.h"
 #include "platform/trasso/Trasso.h"
+#include "tests/common/TempFolder.h"
 #include "tests/trasso/LateReplies.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
@@ -293,8 +294,8 @@ TEST(PortGroups, EachKindHasItsGroupAndDefaults) {
 }
 
 TEST(GuiPort, TalksOverAUnixSocketAndReportsSendTimeouts) {
-  const auto dir = std::filesystem::temp_directory_path() / ("trasso-gui-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test::TempFolder sockets = test::TempFolder::ForSockets();
+  const std::filesystem::path dir = sockets.Path();
   const std::string path = (dir / "front.sock").string();
   {
     sim::Receiver rx;
@@ -337,12 +338,11 @@ TEST(GuiPort, TalksOverAUnixSocketAndReportsSendTimeouts) {
   EXPECT_EQ(e->Number(), tr::kErrTimeout);
   EXPECT_TRUE(Has(e->Description(), "Send timed out")) << e->Description();
   ::close(listener);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(GuiPort, AReplyLaterThanTheTimeOutNeverAnswersALaterCommand) {
-  const auto dir = std::filesystem::temp_directory_path() / ("trasso-late-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test::TempFolder sockets = test::TempFolder::ForSockets();
+  const std::filesystem::path dir = sockets.Path();
   const std::string path = (dir / "front.sock").string();
   {
     sim::Receiver rx;
@@ -355,12 +355,11 @@ TEST(GuiPort, AReplyLaterThanTheTimeOutNeverAnswersALaterCommand) {
     LateRepliesNeverShift(port, rx, 0.2f, 450);
     EXPECT_GE(server.Accepted(), 4);
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(GuiPort, AnEndlessReplyIsCutOffAndTheLinkRecovers) {
-  const auto dir = std::filesystem::temp_directory_path() / ("trasso-long-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test::TempFolder sockets = test::TempFolder::ForSockets();
+  const std::filesystem::path dir = sockets.Path();
   const std::string path = (dir / "front.sock").string();
   int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un a{};
@@ -395,7 +394,6 @@ TEST(GuiPort, AnEndlessReplyIsCutOffAndTheLinkRecovers) {
   EXPECT_EQ(port.text->Query("NEXT?"), "OK");
   peer.join();
   ::close(listener);
-  std::filesystem::remove_all(dir);
 }
 
 class CommPort : public ::testing::Test {
