@@ -57,11 +57,6 @@ QObject* KeyTarget(QWindow* pressedIn) {
   return window->focusObject() ? window->focusObject() : window;
 }
 
-// The event to give for `event`, made when it is given. A mouse or wheel event shares its
-// point with the pointing device, whose every later event rewrites that point's positions:
-// a copy kept meanwhile would come with the positions of input made after it (a click's
-// release where the pointer went next, off the button it was made on). Such an event is
-// kept as values of its own and made anew, as the window system makes each.
 // A press the window system follows with a double click. The widgets' window gives it to
 // no widget, the double click stands for it, but takes it for the press whose release it
 // gives (without it a double click's release reaches nobody). Made anew, it keeps that mark:
@@ -78,6 +73,11 @@ class DoubleClickPress : public QMouseEvent {
   }
 };
 
+// The event to give for `event`, made when it is given. A mouse or wheel event shares its
+// point with the pointing device, whose every later event rewrites that point's positions:
+// a copy kept meanwhile would come with the positions of input made after it (a click's
+// release where the pointer went next, off the button it was made on). Such an event is
+// kept as values of its own and made anew, as the window system makes each.
 std::function<std::unique_ptr<QEvent>()> Kept(const QEvent& event) {
   using Made = std::unique_ptr<QEvent>;
   if (const auto* m = dynamic_cast<const QMouseEvent*>(&event)) {
@@ -118,7 +118,6 @@ std::function<std::unique_ptr<QEvent>()> Kept(const QEvent& event) {
   std::shared_ptr<const QEvent> copy(event.clone());
   return [copy]() -> Made { return Made(copy->clone()); };
 }
-
 
 // The window system delivers the user's input to a window (the widgets' window); held
 // there, it is given again by the application itself, which is not taken for new input.

@@ -6,11 +6,11 @@
 #include <QSocketNotifier>
 
 #include <atomic>
-#include <iterator>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace vel {
 namespace {
