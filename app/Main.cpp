@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/QtMessageBox.h"
@@ -13,6 +14,7 @@
 #include "app/frmMain.h"
 #include "app/frmSplash.h"
 #include "app/modCommandLine.h"
+#include "app/modDisplayEnd.h"
 #include "app/modInstance.h"
 #include "app/modSignals.h"
 #include "platform/com/ProgramFolder.h"
@@ -63,6 +65,13 @@ int Main(int argc, char** argv) {
   setStartMode(DetectStartMode());
   FillAppInfo();
   PrepareApplication();
+  // The display gone (a logout that ends the X server with the session): the close of a
+  // signal, made where the platform plug-in says so, for it ends the process right after.
+  DisplayEndWatch displayEnd([] {
+    if (frmMain* w = MainWindow()) w->CloseWithoutDisplay();
+    std::fflush(nullptr);
+    std::_Exit(0);
+  });
 
   auto* splash = new frmSplash();
   splash->show();

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "app/modDisplayEnd.h"
+
 namespace vel {
 namespace {
 ModalHandler gHandler;
@@ -11,6 +13,11 @@ void ShowModal(QDialog& dialog) {
   if (gHandler) {
     ModalHandler handler = gHandler;
     handler(dialog);
+    return;
+  }
+  // Without a display a dialog ends as its Escape ends it, unshown.
+  if (DisplayGone()) {
+    dialog.setResult(QDialog::Rejected);
     return;
   }
   dialog.exec();

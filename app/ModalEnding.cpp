@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/modDisplayEnd.h"
+
 namespace vel {
 namespace {
 
@@ -34,6 +36,8 @@ ModalEnding::ModalEnding(std::function<bool()> decided, std::function<void()> al
 }
 
 void ModalEnding::EndOpen() {
+  // A display that has gone shows nothing to end, and its windows are not touched.
+  if (DisplayGone()) return;
   if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible() && IsModalWindow(w)) {

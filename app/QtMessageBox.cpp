@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/clsApp.h"
+#include "app/modDisplayEnd.h"
 #include "platform/win/MessageBox.h"
 
 namespace vel {
@@ -28,6 +29,13 @@ std::vector<ButtonSpec> ButtonsFor(int style) {
   }
 }
 
+// Closed with Escape or the close box: the answer of the Cancel (or only) button.
+int EscapeAnswer(const std::vector<ButtonSpec>& buttons) {
+  for (const auto& b : buttons)
+    if (b.answer == vbCancel || b.answer == vbNo) return b.answer;
+  return buttons.front().answer;
+}
+
 QMessageBox::Icon IconFor(int style) {
   switch (style & 0x70) {
     case vbCritical: return QMessageBox::Critical;
@@ -39,6 +47,8 @@ QMessageBox::Icon IconFor(int style) {
 }
 
 int ShowQtBox(const std::string& text, const std::string& caption, int style) {
+  // Nothing is shown without a display, and nobody is there to answer.
+  if (DisplayGone()) return EscapeAnswer(ButtonsFor(style));
   const std::string title = caption.empty() ? clsApp().Title : caption;
   QMessageBox box(IconFor(style), QtBoxText(title), QtBoxText(text), QMessageBox::NoButton,
                   QApplication::activeWindow());
@@ -49,10 +59,7 @@ int ShowQtBox(const std::string& text, const std::string& caption, int style) {
   const int chosen = box.exec();
   for (const auto& b : buttons)
     if (b.button == chosen) return b.answer;
-  // Closed with Escape or the close box: the answer of the Cancel (or only) button.
-  for (const auto& b : buttons)
-    if (b.answer == vbCancel || b.answer == vbNo) return b.answer;
-  return buttons.front().answer;
+  return EscapeAnswer(buttons);
 }
 
 }  // namespace
@@ -66,6 +73,7 @@ QString QtBoxText(const std::string& text) {
 }
 
 QMessageBox* ShowNotice(const std::string& text, const std::string& caption, QWidget* parent) {
+  if (DisplayGone()) return nullptr;
   auto* box = new QMessageBox(QMessageBox::Warning, QtBoxText(caption), QtBoxText(text), QMessageBox::Ok, parent);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);

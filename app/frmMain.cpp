@@ -34,6 +34,7 @@
 #include "app/frmSupport.h"
 #include "app/modFaultLog.h"
 #include "app/modCommandLine.h"
+#include "app/modDisplayEnd.h"
 #include "app/modModes.h"
 #include "common/modParameterUtilities.h"
 #include "platform/com/ComObject.h"
@@ -558,7 +559,7 @@ bool frmMain::WriteSettings(int32_t flags, bool inBox) {
   if ((flags & ~SS_APPLICATION) == 0) return true;
   if (flags & SS_LAYOUT) {
     // A window hidden by its close is restored without being shown again.
-    if (windowState() & Qt::WindowMinimized) {
+    if ((windowState() & Qt::WindowMinimized) && !DisplayGone()) {
       if (isVisible())
         showNormal();
       else
@@ -720,6 +721,9 @@ bool frmMain::CommandMayStart(Asker who) const {
 }
 
 void PumpWindowEvents() {
+  // The display has gone: no event may run any more (the platform plug-in would end the
+  // process), and the close without a display is in progress.
+  if (DisplayGone()) return;
   const frmMain* w = MainWindow();
   if (w && !w->CommandMayStart(frmMain::Asker::Window))
     PumpHoldingInput([] { QCoreApplication::processEvents(); });

@@ -67,6 +67,13 @@ class frmMain : public QMainWindow, public ICallBack {
   // open is ended first, and the window closes once the last of them has gone. Inside the
   // window's load the close is only decided: the load ends, and Main makes the close.
   void CloseBySignal();
+  // The display has gone (DisplayEndWatch): the close a signal makes, made here and now and
+  // without a window, for Qt's platform plug-in ends the process as soon as this returns.
+  // The scan in progress owes what a signal's close would give (ScanOwes); the settings are
+  // written, the setup's unsaved changes are not saved, and the process ends with status 0.
+  [[noreturn]] void CloseWithoutDisplay();
+  // The stderr line of a close that asks nothing, when the setup has unsaved changes.
+  void SayChangesNotSaved() const;
   // "E&xit": closes the window as its close box does.
   void mnuFileExit_Click();
   bool Unloaded() const { return mClose == CloseWait::Unloaded; }
@@ -409,6 +416,7 @@ class frmMain : public QMainWindow, public ICallBack {
     bool HeaderWritten = false;
     bool InterruptLogged = false;  // the fault log holds the interruption of this outage
     bool PassDone = false;
+    bool NotesWritten = false;  // the notes after the passes are in the results file
     RunBackup Backup;
     CheckOutcome Outcome;
   };
@@ -425,6 +433,28 @@ class frmMain : public QMainWindow, public ICallBack {
   // No other scan executes, nor waits for its turn when the window asks, and the objects
   // to measure with are bound.
   bool ScanMayStart(Asker who) const;
+  // A stop has been asked for the run in progress: Stop, Final Frequency or Final Pass.
+  bool RunStopAsked() const;
+  // A close cuts the scan in progress short instead of stopping it and waiting for its end:
+  // a run that its backup resumes at the next login, whose stop nobody has asked for. Any
+  // other scan (a snapshot, a run stopping, a run with nothing to resume yet) is stopped as
+  // "&Immediate" stops it, and its end writes what it has measured and puts the receiver
+  // back to local.
+  bool CloseCutsTheScan() const;
+  // What the scan in progress owes when the program ends under it without a display, from
+  // wherever it is: the channels measured written, the receiver put back to local, a
+  // stopped run's backup removed. Set by Snapshot and Run for their length.
+  struct ScanOwes {
+    ScanOwes(frmMain& w, std::function<void()> owed);
+    ~ScanOwes();
+    ScanOwes(const ScanOwes&) = delete;
+    ScanOwes& operator=(const ScanOwes&) = delete;
+    frmMain& w;
+  };
+  std::function<void()> mScanOwes;
+  // The run in progress has a backup that resumes it at the next login: the one it has
+  // written, or the interrupted run's that it resumes.
+  bool mRunResumable = false;
   StopMode mStopMode = StopMode::Snapshot;
   bool mScanOK = false;
   // A kind of scan: the one executing, and the one a client asked for, from its request on

@@ -25,8 +25,8 @@ void frmMain::Form_Unload() {
   if (mClose == CloseWait::Unloaded) return;
   WriteSettings(SS_ALL);
   if (ScanInProgress() && MainWindow() == this) {
-    // A run in progress (a close during a snapshot, or once a run's stop has been
-    // requested, comes back here only once the scan has ended) is not stopped, for its end
+    // A run in progress that its backup resumes (any other scan is stopped by the close,
+    // which comes back here only once the scan has ended) is not stopped, for its end
     // would remove the backup and the resume entry.
     // Its loop, and the plug-in call it is in, lie below this frame, and releasing the
     // objects under them would crash the program: it ends here, with its settings written.
@@ -43,16 +43,46 @@ void frmMain::Form_Unload() {
 
 void frmMain::mnuFileExit_Click() { close(); }
 
-void frmMain::CloseBySignal() {
-  if (mClose == CloseWait::Unloaded) return;
+void frmMain::SayChangesNotSaved() const {
   if (mClose != CloseWait::User && mobjSetup && mobjSetup->Dirty())
     std::fprintf(stderr, "velmar: closed by a signal: the changes to the setup %s are not saved\n",
                  mobjSetup->FileTitle().c_str());
+}
+
+void frmMain::CloseBySignal() {
+  if (mClose == CloseWait::Unloaded) return;
+  SayChangesNotSaved();
   MoveClose(CloseStep::Signal);
   // Inside a dialog's or a box's loop, which the decided close ends: the window closes once
   // the last of them has gone, and with it the frames below.
   if (!mModalEnding->AnyOpen()) close();
 }
+
+void frmMain::CloseWithoutDisplay() {
+  if (mClose != CloseWait::Unloaded) {
+    SayChangesNotSaved();
+    // Decided: nobody is asked, no box is shown, nothing new starts.
+    MoveClose(CloseStep::Signal);
+    if (mScanOwes) Guarded("close without a display", mScanOwes);
+    WriteSettings(SS_ALL);
+  }
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+frmMain::ScanOwes::ScanOwes(frmMain& window, std::function<void()> owed) : w(window) {
+  w.mScanOwes = std::move(owed);
+}
+
+frmMain::ScanOwes::~ScanOwes() { w.mScanOwes = nullptr; }
+
+bool frmMain::RunStopAsked() const {
+  // A stop at the final frequency or pass is a stop asked for as much as Stop's own.
+  return mScan == Scan::Run && (mobjRunState.StopRequested() || mStopMode == StopMode::FinalFrequency ||
+                                mStopMode == StopMode::FinalPass);
+}
+
+bool frmMain::CloseCutsTheScan() const { return mScan == Scan::Run && mRunResumable && !RunStopAsked(); }
 
 void frmMain::CloseWhenIdle() {
   // A client that asked for a snapshot or run and left at once still gets its results
@@ -137,17 +167,16 @@ void frmMain::closeEvent(QCloseEvent* event) {
     }
     // A remote snapshot or run still waiting for its timer is not started any more.
     DropWaitingClientScan();
-    // A stop at the final frequency or pass is a stop asked for as much as Stop's own.
-    const bool runStopping =
-        mScan == Scan::Run && (mobjRunState.StopRequested() || mStopMode == StopMode::FinalFrequency || mStopMode == StopMode::FinalPass);
-    if (mScan == Scan::Snapshot || runStopping) {
-      // The snapshot lies below this frame. It is stopped as "&Immediate" stops it, so that
-      // it writes the channels it has measured and takes the receiver off-line; the window
+    if (mScan != Scan::None && !CloseCutsTheScan()) {
+      // The scan lies below this frame. It is stopped as "&Immediate" stops it, so that it
+      // writes the channels it has measured and takes the receiver off-line; the window
       // closes when it has ended. A second close meanwhile finds the stop made. A run whose
       // stop has been requested ends whatever comes (it starts no further pass or cycle),
       // and finishes as it does without a close, its notes after it included: a backup kept
       // now would resume at the next login the run that was stopped. One that was to end
       // at its final frequency or pass is cut as "&Immediate" cuts it: nobody waits for it.
+      // So is a run that has nothing to resume it yet (its hardware check, its
+      // configuration), which would otherwise leave the receiver in remote.
       if (mScan == Scan::Snapshot || !mobjRunState.StopRequested()) Stop(0);
       hide();
       event->ignore();

@@ -345,6 +345,14 @@ void frmMain::Snapshot(Asker who) {
     SetCaption(mobjSetup->FileTitle());
   }
   bool saveResults = false;
+  // The last channel whose measurement has ended, and whether the results file holds them.
+  int32_t measured = 0;
+  bool resultsWritten = false;
+  ScanOwes owes(*this, [&] {
+    if (saveResults && measured > 0 && !resultsWritten)
+      mobjMeasure->Save(mResultFileName, SM_ALL, FrequencyAxisIsX(XA_RESULT), measured);
+    GoOffline();
+  });
   Step([&] { saveResults = SaveDecision(); });
   if (saveResults && !GetResultFileName()) return;
   if (saveResults) {
@@ -394,6 +402,7 @@ void frmMain::Snapshot(Asker who) {
       Step([&] { ok = mobjMeasure->Measure(i, true); });
       mScanOK = ok;
       channelMeasured = true;
+      measured = i;
       Step([&] { FillGridLine(i, -1); });
       if (mStopMode == StopMode::FinalFrequency) mobjRunState.Stop();
       if (mobjRunState.StopRequested() || !mScanOK) break;
@@ -406,6 +415,7 @@ void frmMain::Snapshot(Asker who) {
     // Not with nobody to answer: the notes go into the file as they stand.
     if (after && mScanOK && AnyoneToAsk()) ShowNotes(true);
     Step([&] { mobjMeasure->Save(file, SM_ALL, FrequencyAxisIsX(XA_RESULT), lastChannel); });
+    resultsWritten = true;
   }
   if (saveResults) Step([&] { mobjMeasure->Save(file, SM_CLOSE, FrequencyAxisIsX(XA_RESULT), 0); });
   GoOffline();
@@ -508,6 +518,7 @@ bool frmMain::BackupStep(RunBackup& backup) {
     mobjRunState.Stop();
     return false;
   }
+  mRunResumable = true;
   // The session starts the entry from a folder of its own: a relative program folder
   // (VELMAR_HOME=demo) is written as the folder it is here.
   const auto absolute = [](const std::string& path) {
@@ -690,6 +701,7 @@ bool frmMain::RunCloseCycle(RunProgress& run) {
     Step([&] { after = mobjMeasure->ShowNotesAfter(); });
     if (after && AnyoneToAsk()) ShowNotes(true);
     Step([&] { mobjMeasure->Save(mResultFileName, SM_NOTES, FrequencyAxisIsX(XA_RESULT), 0); });
+    run.NotesWritten = true;
   }
   if (run.SaveResults) Step([&] { mobjMeasure->Save(mResultFileName, SM_CLOSE, FrequencyAxisIsX(XA_RESULT), 0); });
   GoOffline();
@@ -731,12 +743,23 @@ void frmMain::Run(Asker who) {
       w.mScan = Scan::None;
       // A notice of the run (its resume entry) tells how to resume it: not once it has ended.
       if (w.mScanNotice) w.mScanNotice->close();
+      w.mRunResumable = false;
       w.CloseIfWaiting();
     }
   } done{*this};
 
   RunProgress run;
+  ScanOwes owes(*this, [&] {
+    // A run that its backup resumes is cut as a signal cuts it; any other ends as its stop
+    // ends it, the notes after its passes written once.
+    if (CloseCutsTheScan()) return;
+    if (mScanOK && run.SaveResults && run.PassDone && !run.NotesWritten)
+      mobjMeasure->Save(mResultFileName, SM_NOTES, FrequencyAxisIsX(XA_RESULT), 0);
+    GoOffline();
+    if (RunStopAsked() && run.SaveResults) RunEndCleanup(run.Backup);
+  });
   if (!RunPrepare(run)) return;
+  mRunResumable = run.Resumed;
   // Closed before the link opened (the notes before it ended by the close): nothing has
   // been measured or written, and the receiver is not asked.
   if (!CommandMayStart(who)) return;

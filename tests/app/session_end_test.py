@@ -1,0 +1,233 @@
+#!/usr/bin/python3
+"""The program's end when the desktop session ends under it, as a logout delivers it: the
+display's connection gone (an Xvfb of the test's own, which the test ends) and the X11
+session manager's save and die requests (a session manager process of the test's own,
+session_manager.c). Velmar runs on that display as a user runs it, against korsim on
+loopback, on a session bus of its own that the test drives it through.
+
+Environment: VELMAR_EXE, KORSIM_EXE, VELMAR_DEMO_SETUP, VELMAR_SESSION_MANAGER (the session
+manager the build makes).
+"""
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from remote_client_test import (Client, Gio, GLib, STOPPED, SUCCESS, pump_until, quick_setup,  # noqa: E402
+                                wait_for_exit)
+
+SETTINGS_WRITTEN = "[Event Log]"  # a section only the program writes
+NOT_SAVED = "velmar: closed by a signal: the changes to the setup quick are not saved"
+
+
+def tell_receiver(port, line):
+    """One command to the simulated receiver over a link of its own (its SIM: commands
+    answer nothing), taken in before the link closes."""
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+        s.sendall((line + "\n").encode())
+        s.shutdown(socket.SHUT_WR)
+        s.recv(1)
+
+
+def ask_receiver(port, line):
+    """One query to the simulated receiver over a link of its own."""
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+        s.sendall((line + "\n").encode())
+        reply = b""
+        while not reply.endswith(b"\n"):
+            part = s.recv(256)
+            if not part:
+                break
+            reply += part
+    return reply.decode().strip()
+
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+@unittest.skipUnless(shutil.which("Xvfb"), "Xvfb is not installed")
+class SessionEnd(unittest.TestCase):
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="velmar-session-")
+        self.processes = []
+        self.err = os.path.join(self.home, "stderr")
+
+    def tearDown(self):
+        for p in reversed(self.processes):
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            for stream in (p.stdout, p.stderr, p.stdin):
+                if stream:
+                    stream.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def start(self, args, env=None, **kw):
+        p = subprocess.Popen(args, env=env or os.environ.copy(), **kw)
+        self.processes.append(p)
+        return p
+
+    def start_display(self):
+        """An Xvfb of the test's own, on a display number it has taken itself (-displayfd),
+        so that no other display is ever ended."""
+        read, write = os.pipe()
+        self.xvfb = self.start(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
+                               pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        self.assertTrue(number.isdigit(), "Xvfb did not start")
+        self.display = ":" + number
+
+    def end_display(self):
+        self.xvfb.terminate()
+        self.assertIsNotNone(wait_for_exit(self.xvfb, 10), "Xvfb did not end")
+
+    def start_bus(self):
+        """A session bus of the program's own, on an abstract socket: the program and the test
+        meet on it, and no other program holds its name there."""
+        config = os.path.join(self.home, "bus.conf")
+        address = "unix:abstract=velmar-session-bus-%s" % os.path.basename(self.home)
+        with open(config, "w") as f:
+            f.write("<busconfig><type>session</type><listen>%s</listen><auth>EXTERNAL</auth>"
+                    "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
+                    "<allow own=\"*\"/></policy></busconfig>\n" % address)
+        daemon = self.start(["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.assertTrue(daemon.stdout.readline().strip(), "the bus did not start")
+        self.bus = address
+
+    def start_receiver(self, family):
+        korsim = self.start([os.environ["KORSIM_EXE"], "--port", "0", "--family", family],
+                            stdout=subprocess.PIPE, text=True)
+        line = korsim.stdout.readline()
+        self.assertIn("listening on 127.0.0.1:", line)
+        self.port = int(line.rsplit(":", 1)[1])
+
+    def start_program(self, family="Cx", mode=14, captions=None, env=None):
+        """Velmar as the user starts it on the display, with the Cx demo cut down to two
+        channels (quick_setup) or the Ax demo whole, opened from the command line; returns
+        the client that drives it."""
+        self.start_display()
+        self.start_bus()
+        self.start_receiver(family)
+        with open(os.path.join(self.home, "Velmar.ini"), "w") as f:
+            f.write("[Hardware]\nModel=%s\nMode=%d\n[Save]\nAuto Name=-1\n[Comms]\n"
+                    "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=%d\n" % (family, mode, self.port))
+        demo = os.environ["VELMAR_DEMO_SETUP"]
+        if family == "Cx":
+            self.setup = os.path.join(self.home, "quick.vms")
+            with open(demo, newline="", encoding="cp1252") as f:
+                text = quick_setup(f.read(), captions)
+            with open(self.setup, "w", newline="", encoding="cp1252") as f:
+                f.write(text)
+        else:
+            self.setup = os.path.join(self.home, "demo_%s.vms" % family.lower())
+            shutil.copy(os.path.join(os.path.dirname(demo), os.path.basename(self.setup)), self.setup)
+        with open(self.setup, "rb") as f:
+            self.setup_before = f.read()
+        program_env = {k: v for k, v in os.environ.items()
+                       if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "SESSION_MANAGER")}
+        program_env.update(VELMAR_HOME=self.home, DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.bus,
+                           XDG_CONFIG_HOME=os.path.join(self.home, "config"))
+        program_env.update(env or {})
+        with open(self.err, "w") as err:
+            self.program = self.start([os.environ["VELMAR_EXE"], self.setup], program_env, stderr=err)
+        client = Client(self.bus)
+        self.assertTrue(pump_until(lambda: client.owner() is not None or self.program.poll() is not None, 30))
+        self.assertIsNotNone(client.owner(), "velmar ended with %s before taking its name\n%s"
+                             % (self.program.poll(), self.stderr()))
+        # Its window shown and the setup read: the program answers once its start has ended.
+        self.assertTrue(pump_until(lambda: client.get("Visible") is True, 30), "the window is not shown")
+        return client
+
+    def stderr(self):
+        with open(self.err, errors="replace") as f:
+            return f.read()
+
+    def read(self, name):
+        with open(os.path.join(self.home, name), "rb") as f:
+            return f.read().decode("utf-8")
+
+    def results_files(self):
+        return sorted(n for n in os.listdir(self.home) if n.upper().endswith(".CSV"))
+
+    def settings_written(self):
+        return SETTINGS_WRITTEN in self.read("Velmar.ini")
+
+    def assert_ended_cleanly(self, seconds=30):
+        code = wait_for_exit(self.program, seconds)
+        self.assertEqual(code, 0, "the program's end\n" + self.stderr())
+
+    def measure_until_channel(self, client, method, channel):
+        """Starts a snapshot or run and waits until `channel` of its first pass measures: the
+        channels before it have been measured (the status names each channel's frequency as
+        its measurement starts)."""
+        frequencies = []
+
+        def status(text):
+            if text.startswith("Measuring at ") and text not in frequencies:
+                frequencies.append(text)
+        client.subscribe(None, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                         lambda interface, changed, invalidated: status(changed.get("Status", "")),
+                         arg0="Velmar.RemoteControl")
+        self.assertEqual(client.call(method, "s", ""), SUCCESS)
+        self.assertTrue(pump_until(lambda: len(frequencies) >= channel, 90),
+                        "channel %d did not start: %s\n%s" % (channel, frequencies, self.stderr()))
+
+    def test_the_displays_end_mid_snapshot_keeps_what_it_measured(self):
+        client = self.start_program("Ax", 4)
+        # Slow answers, so that channel 2 is still measuring when the display has gone.
+        tell_receiver(self.port, "SIM:DELAY 20")
+        self.measure_until_channel(client, "ScanSnapshot", 2)
+        self.end_display()
+        self.assert_ended_cleanly()
+        self.assertIn("The X11 connection broke", self.stderr())
+        files = self.results_files()
+        self.assertEqual(len(files), 1, os.listdir(self.home))
+        results = self.read(files[0])
+        status = [line for line in results.split("\r\n") if line.startswith('"Status",')]
+        self.assertEqual(len(status), 1, results)
+        self.assertEqual(status[0].split(",")[2], '"Done"', "channel 1's readings\n" + results)
+        self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "0", "the receiver put back to local")
+        self.assertTrue(self.settings_written(), self.stderr())
+
+    def test_the_displays_end_mid_run_keeps_its_backup_and_resume_entry(self):
+        client = self.start_program("Ax", 4)
+        tell_receiver(self.port, "SIM:DELAY 20")
+        self.measure_until_channel(client, "ScanRun", 2)
+        backups = [n for n in os.listdir(self.home) if n.startswith("BACKUP_")]
+        self.assertEqual(len(backups), 1, "the backup is written before the first pass")
+        self.end_display()
+        self.assert_ended_cleanly()
+        self.assertTrue(os.path.exists(os.path.join(self.home, backups[0])), "the backup kept")
+        entry = os.path.join(self.home, "config", "autostart", "velmar-resume.desktop")
+        with open(entry) as f:
+            self.assertIn(backups[0], f.read(), "the resume entry kept")
+        files = self.results_files()
+        self.assertEqual(len(files), 1)
+        results = self.read(files[0])
+        self.assertTrue(results.endswith("\r\n"), "only whole lines\n" + results)
+        self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "1", "the run was not stopped")
+        self.assertTrue(self.settings_written(), self.stderr())
+
+    def test_the_displays_end_while_idle_writes_the_settings_and_saves_no_change(self):
+        # The receiver's firmware captions the symbol-rate offset "(Hz)" when the link opens:
+        # the snapshot has changed the setup by its hardware check.
+        client = self.start_program(captions={21: "Symbol Rate Offset (PPM)"})
+        self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
+        self.assertTrue(pump_until(lambda: client.get("ScanState") == STOPPED and self.results_files(), 60))
+        self.end_display()
+        self.assert_ended_cleanly()
+        self.assertIn(NOT_SAVED, self.stderr())
+        with open(self.setup, "rb") as f:
+            self.assertEqual(f.read(), self.setup_before, "saved unasked")
+        self.assertTrue(self.settings_written(), self.stderr())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
