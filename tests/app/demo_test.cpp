@@ -279,6 +279,9 @@ const CloseRow kCloses[] = {
     {"RunInItsPeriodWaitBySigterm", true, "Next measurement in ", 0, false, CloseRow::kFirstPass, SIGTERM, 1},
     {"RunInAFaultWaitBySigterm", true, "Communication fault, retry in ", 0, false, CloseRow::kFirstPass, SIGTERM, 1,
      "Next measurement in "},
+    // Before its first backup a run has nothing to resume: it is stopped as a snapshot is.
+    {"RunInTheHardwareCheckBySigterm", true, "Checking hardware", 0, false, CloseRow::kNone, SIGTERM},
+    {"RunWhileTheReceiverIsConfiguredBySigterm", true, "Configuring Kor", 0, false, CloseRow::kNone, SIGTERM},
 };
 
 // One line to the simulator over a link of its own.
@@ -411,9 +414,14 @@ TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
     EXPECT_EQ(rfLevel[2], level.substr(0, level.find(' ')));
   }
   // A receiver that answers nothing more is not reached by the driver's going off-line.
-  if (!close.run && !close.silent) {
+  if ((!close.run || close.results == CloseRow::kNone) && !close.silent) {
     EXPECT_GE(rx.Count("SYST:REM"), 1);
     EXPECT_EQ(rx.Query("SIM:REMOTE?"), "0") << "the receiver put back to local";
+  }
+  if (close.run && close.results == CloseRow::kNone) {
+    for (const auto& file : std::filesystem::directory_iterator(home.Path()))
+      EXPECT_NE(file.path().filename().string().rfind("BACKUP_", 0), 0u) << file.path();
+    EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath()));
   }
   if (close.results == CloseRow::kFirstPass) {
     const std::string results = home.Read(files[0]);
