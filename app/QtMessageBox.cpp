@@ -49,10 +49,8 @@ int ShowQtBox(const std::string& text, const std::string& caption, int style) {
   const int chosen = box.exec();
   for (const auto& b : buttons)
     if (b.button == chosen) return b.answer;
-  // Closed with Escape or the close box: the answer of the Cancel (or only) button.
-  for (const auto& b : buttons)
-    if (b.answer == vbCancel || b.answer == vbNo) return b.answer;
-  return buttons.front().answer;
+  // Ended with no button (a decided close ends it so): the answer of its Escape.
+  return EscapeMsgBoxAnswer(style);
 }
 
 }  // namespace

@@ -3,18 +3,22 @@
 // ending of the modal windows at a decided close.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QTimer>
 
 #include "app/Main.h"
 #include "app/ModalEnding.h"
+#include "app/QtMessageBox.h"
 #include "app/clsApp.h"
 #include "app/modCommandLine.h"
 #include "app/modInstance.h"
 #include "common/modParameterUtilities.h"
 #include "app/modRecent.h"
 #include "platform/error/VelError.h"
+#include "platform/win/MessageBox.h"
 #include "tests/common/TempFolder.h"
 
 namespace vel {
@@ -210,6 +214,39 @@ TEST(ModalEnding, ADialogHiddenAndKeptHasEnded) {
   EXPECT_FALSE(ending.AnyOpen());
   QCoreApplication::processEvents();  // the ending after the last is queued
   EXPECT_EQ(allEnded, 1);
+}
+
+// The program's box, open when the close is decided or shown after it, ends with its
+// Escape answer: a save question's Cancel, never its No, which would drop the changes and
+// go on with a command nobody confirmed.
+TEST(ModalEnding, AMessageBoxEndsWithItsEscapeAnswer) {
+  ScopedMessageBoxHandler testsHandlerAfter(nullptr);
+  InstallQtMessageBoxes();
+  bool decided = false;
+  ModalEnding ending([&] { return decided; }, [] {});
+  const struct {
+    const char* what;
+    int buttons;
+    int answer;
+  } cases[] = {{"Yes, No and Cancel", vbYesNoCancel | vbExclamation, vbCancel},
+               {"Yes, No and Cancel, No the default", vbYesNoCancel | vbDefaultButton2, vbCancel},
+               {"Yes and No", vbYesNo | vbQuestion, vbNo},
+               {"OK and Cancel", vbOKCancel, vbCancel},
+               {"Retry and Cancel", vbRetryCancel, vbCancel},
+               {"Abort, Retry and Ignore", vbAbortRetryIgnore, vbAbort},
+               {"OK", vbOKOnly, vbOK}};
+  for (const auto& c : cases)
+    for (const bool openFirst : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (openFirst ? ", open when the close is decided" : ", shown after it"));
+      decided = !openFirst;
+      if (openFirst)
+        QTimer::singleShot(0, &ending, [&] {
+          decided = true;
+          ending.EndOpen();
+        });
+      EXPECT_EQ(MsgBox("The settings in the site file have changed.", c.buttons), c.answer);
+      EXPECT_FALSE(ending.AnyOpen());
+    }
 }
 
 }  // namespace
