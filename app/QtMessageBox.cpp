@@ -38,9 +38,17 @@ QMessageBox::Icon IconFor(int style) {
   }
 }
 
+// A text's CR LF line breaks (the program's texts always have them) as Qt's.
+QString QtLineBreaks(const std::string& text) {
+  QString shown = QString::fromStdString(text);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return shown;
+}
+
+// The handler of MsgBox, which hands it the text and caption shortened already.
 int ShowQtBox(const std::string& text, const std::string& caption, int style) {
   const std::string title = caption.empty() ? clsApp().Title : caption;
-  QMessageBox box(IconFor(style), QtBoxText(title), QtBoxText(text), QMessageBox::NoButton,
+  QMessageBox box(IconFor(style), QtLineBreaks(title), QtLineBreaks(text), QMessageBox::NoButton,
                   QApplication::activeWindow());
   const auto buttons = ButtonsFor(style);
   for (const auto& b : buttons) box.addButton(b.button);
@@ -57,11 +65,7 @@ int ShowQtBox(const std::string& text, const std::string& caption, int style) {
 
 void InstallQtMessageBoxes() { SetMessageBoxHandler(ShowQtBox); }
 
-QString QtBoxText(const std::string& text) {
-  QString shown = QString::fromStdString(BoxText(text));
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  return shown;
-}
+QString QtBoxText(const std::string& text) { return QtLineBreaks(BoxText(text)); }
 
 QMessageBox* ShowNotice(const std::string& text, const std::string& caption, QWidget* parent) {
   auto* box = new QMessageBox(QMessageBox::Warning, QtBoxText(caption), QtBoxText(text), QMessageBox::Ok, parent);

@@ -1,13 +1,16 @@
 // The plain helpers of the main program: version text, ampersands, command line, the
 // shortened recent-file paths, the choice lists, the splash time, the instance lock, the
-// ending of the modal windows at a decided close.
+// ending of the modal windows at a decided close, the texts the message boxes show.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
+
+#include <memory>
 
 #include "app/Main.h"
 #include "app/ModalEnding.h"
@@ -247,6 +250,44 @@ TEST(ModalEnding, AMessageBoxEndsWithItsEscapeAnswer) {
       EXPECT_EQ(MsgBox("The settings in the site file have changed.", c.buttons), c.answer);
       EXPECT_FALSE(ending.AnyOpen());
     }
+}
+
+// A text longer than a box lays out, as the shown box holds it: shortened once, as BoxText
+// gives it, by each way of showing a box (MsgBox's question and the notice that asks
+// nothing), its caption too.
+TEST(QtMessageBox, ALongTextIsShortenedOnce) {
+  // Lines that fit, in a text that does not: the cut of the whole text joins the ends of
+  // two lines into one longer than a line may be, which a second shortening would cut again.
+  std::string text;
+  for (char c = 'a'; c < 'k'; ++c) text += c + std::string(kBoxLineLength - 10, c) + "\r\n";
+  const std::string caption(2 * kBoxLineLength, 'c');
+  ASSERT_NE(BoxText(BoxText(text)), BoxText(text));
+  const auto rule = [](const std::string& t) {
+    std::string shown = BoxText(t);
+    for (size_t at = shown.find("\r\n"); at != std::string::npos; at = shown.find("\r\n", at)) shown.erase(at, 1);
+    return shown;
+  };
+
+  ScopedMessageBoxHandler testsHandlerAfter(nullptr);
+  InstallQtMessageBoxes();
+  std::string shownText, shownTitle;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      poll.stop();
+      shownText = box->text().toStdString();
+      shownTitle = box->windowTitle().toStdString();
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  poll.start(10);
+  EXPECT_EQ(MsgBox(text, vbExclamation, caption), vbOK);
+  EXPECT_EQ(shownText, rule(text)) << "a question's box";
+  EXPECT_EQ(shownTitle, rule(caption)) << "a question's box";
+
+  const std::unique_ptr<QMessageBox> notice(ShowNotice(text, caption, nullptr));
+  EXPECT_EQ(notice->text().toStdString(), rule(text)) << "the notice";
+  EXPECT_EQ(notice->windowTitle().toStdString(), rule(caption)) << "the notice";
 }
 
 }  // namespace
