@@ -29,13 +29,6 @@ std::vector<ButtonSpec> ButtonsFor(int style) {
   }
 }
 
-// Closed with Escape or the close box: the answer of the Cancel (or only) button.
-int EscapeAnswer(const std::vector<ButtonSpec>& buttons) {
-  for (const auto& b : buttons)
-    if (b.answer == vbCancel || b.answer == vbNo) return b.answer;
-  return buttons.front().answer;
-}
-
 QMessageBox::Icon IconFor(int style) {
   switch (style & 0x70) {
     case vbCritical: return QMessageBox::Critical;
@@ -46,11 +39,19 @@ QMessageBox::Icon IconFor(int style) {
   }
 }
 
+// A text's CR LF line breaks (the program's texts always have them) as Qt's.
+QString QtLineBreaks(const std::string& text) {
+  QString shown = QString::fromStdString(text);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return shown;
+}
+
+// The handler of MsgBox, which hands it the text and caption shortened already.
 int ShowQtBox(const std::string& text, const std::string& caption, int style) {
   // Nothing is shown without a display, and nobody is there to answer.
-  if (DisplayGone()) return EscapeAnswer(ButtonsFor(style));
+  if (DisplayGone()) return EscapeMsgBoxAnswer(style);
   const std::string title = caption.empty() ? clsApp().Title : caption;
-  QMessageBox box(IconFor(style), QtBoxText(title), QtBoxText(text), QMessageBox::NoButton,
+  QMessageBox box(IconFor(style), QtLineBreaks(title), QtLineBreaks(text), QMessageBox::NoButton,
                   QApplication::activeWindow());
   const auto buttons = ButtonsFor(style);
   for (const auto& b : buttons) box.addButton(b.button);
@@ -59,18 +60,15 @@ int ShowQtBox(const std::string& text, const std::string& caption, int style) {
   const int chosen = box.exec();
   for (const auto& b : buttons)
     if (b.button == chosen) return b.answer;
-  return EscapeAnswer(buttons);
+  // Ended with no button (a decided close ends it so): the answer of its Escape.
+  return EscapeMsgBoxAnswer(style);
 }
 
 }  // namespace
 
 void InstallQtMessageBoxes() { SetMessageBoxHandler(ShowQtBox); }
 
-QString QtBoxText(const std::string& text) {
-  QString shown = QString::fromStdString(BoxText(text));
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  return shown;
-}
+QString QtBoxText(const std::string& text) { return QtLineBreaks(BoxText(text)); }
 
 QMessageBox* ShowNotice(const std::string& text, const std::string& caption, QWidget* parent) {
   if (DisplayGone()) return nullptr;

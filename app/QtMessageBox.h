@@ -13,7 +13,8 @@ namespace vel {
 void InstallQtMessageBoxes();
 
 // A text as a Qt box shows it: shortened as BoxText shortens it, its CR LF line breaks (the
-// program's texts always have them) as Qt's.
+// program's texts always have them) as Qt's. A box of MsgBox is handed its texts shortened
+// already, and shortens them no further.
 QString QtBoxText(const std::string& text);
 
 // A warning box that asks nothing and holds nothing: shown, never run (no loop of its own,

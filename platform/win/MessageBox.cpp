@@ -26,6 +26,15 @@ std::string Middle(const std::string& text, size_t max) {
   return text.substr(0, head) + "..." + text.substr(tail);
 }
 
+// The answers of the box's buttons, in their order.
+const std::vector<int>& ButtonsOf(int buttons) {
+  static const std::vector<int> kButtons[] = {
+      {vbOK}, {vbOK, vbCancel}, {vbAbort, vbRetry, vbIgnore},
+      {vbYes, vbNo, vbCancel}, {vbYes, vbNo}, {vbRetry, vbCancel}};
+  const int group = buttons & 7;
+  return kButtons[group <= 5 ? group : 0];
+}
+
 }  // namespace
 
 std::string BoxText(const std::string& text) {
@@ -50,13 +59,16 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
 }
 
 int DefaultMsgBoxAnswer(int buttons) {
-  static const std::vector<int> kButtons[] = {
-      {vbOK}, {vbOK, vbCancel}, {vbAbort, vbRetry, vbIgnore},
-      {vbYes, vbNo, vbCancel}, {vbYes, vbNo}, {vbRetry, vbCancel}};
-  const int group = buttons & 7;
-  const std::vector<int>& set = kButtons[group <= 5 ? group : 0];
+  const std::vector<int>& set = ButtonsOf(buttons);
   const size_t index = static_cast<size_t>((buttons >> 8) & 3);
   return set[index < set.size() ? index : 0];
+}
+
+int EscapeMsgBoxAnswer(int buttons) {
+  const std::vector<int>& set = ButtonsOf(buttons);
+  for (const int answer : {vbCancel, vbNo})
+    if (std::find(set.begin(), set.end(), answer) != set.end()) return answer;
+  return set.front();
 }
 
 int MsgBox(const std::string& text, int buttons, const std::string& caption) {

@@ -49,6 +49,10 @@ std::string BoxText(const std::string& text);
 // The answer of the box's default button (the first button unless vbDefaultButton2/3).
 int DefaultMsgBoxAnswer(int buttons);
 
+// The answer of the box's Escape, which a box ended without an answer gives too: Cancel,
+// else No, else its first button (its only one; Abort of Abort, Retry and Ignore).
+int EscapeMsgBoxAnswer(int buttons);
+
 // Installs a handler for the life of the object (tests).
 class ScopedMessageBoxHandler {
  public:

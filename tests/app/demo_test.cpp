@@ -43,6 +43,7 @@
 #include "app/frmNotes.h"
 #include "app/frmOptions.h"
 #include "app/modBackup.h"
+#include "app/modRecent.h"
 #include "app/modSignals.h"
 #include "interfaces/Velface.h"
 #include "platform/runtime/Clock.h"
@@ -920,6 +921,60 @@ TEST_F(SignalClose, WhileIdleEndsWithoutAskingAndSaysTheChangesAreNotSaved) {
               "unloaded=1 boxes=0");
   EXPECT_EQ(home.Read("demo_ax.vms"), demo);
   EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written";
+}
+
+// A signal while the save question of a command that opens a file (or starts a new setup)
+// is open: the question ends as its Cancel ends it, never as its No, so that nothing is
+// opened and the recent list does not name the file (a client's FileOpen answers 0), the
+// changes are not saved, and the program ends.
+TEST_F(SignalClose, WithTheSaveQuestionOpenAnswersCancelAndOpensNothing) {
+  const std::string other = home / "other.vms";
+  // A death test's own process finds the copy its parent made.
+  std::filesystem::copy_file(home / "demo_ax.vms", other, std::filesystem::copy_options::overwrite_existing);
+  const std::string demo = home.Read("demo_ax.vms");
+  struct Case {
+    const char* what;
+    std::function<void(frmMain&)> command;
+    const char* said;  // on stderr once the command has ended
+  } cases[] = {
+      {"Open",
+       [&](frmMain& w) {
+         fileAnswers = {other};
+         w.mnuFileOpenSetup_Click();
+       },
+       ""},
+      {"New", [](frmMain& w) { w.mnuFileNewSetup_Click(); }, ""},
+      {"a recent file",
+       [&](frmMain& w) {
+         AddRecentFile(other);
+         AddRecentFile(w.Setup()->FullPath());
+         w.mnuFileRecent_Click(2);
+       },
+       ""},
+      {"a drop", [&](frmMain& w) { w.DropFiles({other}); }, ""},
+      {"a client's FileOpen",
+       [&](frmMain&) {
+         RemoteControl client;
+         std::fprintf(stderr, "FileOpen=%d\n", client.FileOpen(other));
+       },
+       "FileOpen=0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(RunProgram(
+                    [&c](frmMain& w) {
+                      w.Setup()->setNotes("changed");
+                      RaiseWhenOpen<QMessageBox>(SIGTERM);
+                      c.command(w);
+                      std::fprintf(stderr, "setup=%s recent=%s\n", w.Setup()->FullPath().c_str(),
+                                   RecentFile(1).c_str());
+                    },
+                    true),
+                ::testing::ExitedWithCode(0),
+                "velmar: closed by a signal: the changes to the setup demo_ax are not saved\n" + std::string(c.said) +
+                    "setup=[^\n]*/demo_ax.vms recent=[^\n]*/demo_ax.vms\nunloaded=1");
+    EXPECT_EQ(home.Read("demo_ax.vms"), demo);
+  }
 }
 
 TEST_F(SignalClose, ASecondSignalEndsTheProgramAtOnce) {

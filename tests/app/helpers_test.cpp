@@ -1,20 +1,27 @@
 // The plain helpers of the main program: version text, ampersands, command line, the
 // shortened recent-file paths, the choice lists, the splash time, the instance lock, the
-// ending of the modal windows at a decided close.
+// ending of the modal windows at a decided close, the texts the message boxes show.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
+
+#include <memory>
 
 #include "app/Main.h"
 #include "app/ModalEnding.h"
+#include "app/QtMessageBox.h"
 #include "app/clsApp.h"
 #include "app/modCommandLine.h"
 #include "app/modInstance.h"
 #include "common/modParameterUtilities.h"
 #include "app/modRecent.h"
 #include "platform/error/VelError.h"
+#include "platform/win/MessageBox.h"
 #include "tests/common/TempFolder.h"
 
 namespace vel {
@@ -210,6 +217,77 @@ TEST(ModalEnding, ADialogHiddenAndKeptHasEnded) {
   EXPECT_FALSE(ending.AnyOpen());
   QCoreApplication::processEvents();  // the ending after the last is queued
   EXPECT_EQ(allEnded, 1);
+}
+
+// The program's box, open when the close is decided or shown after it, ends with its
+// Escape answer: a save question's Cancel, never its No, which would drop the changes and
+// go on with a command nobody confirmed.
+TEST(ModalEnding, AMessageBoxEndsWithItsEscapeAnswer) {
+  ScopedMessageBoxHandler testsHandlerAfter(nullptr);
+  InstallQtMessageBoxes();
+  bool decided = false;
+  ModalEnding ending([&] { return decided; }, [] {});
+  const struct {
+    const char* what;
+    int buttons;
+    int answer;
+  } cases[] = {{"Yes, No and Cancel", vbYesNoCancel | vbExclamation, vbCancel},
+               {"Yes, No and Cancel, No the default", vbYesNoCancel | vbDefaultButton2, vbCancel},
+               {"Yes and No", vbYesNo | vbQuestion, vbNo},
+               {"OK and Cancel", vbOKCancel, vbCancel},
+               {"Retry and Cancel", vbRetryCancel, vbCancel},
+               {"Abort, Retry and Ignore", vbAbortRetryIgnore, vbAbort},
+               {"OK", vbOKOnly, vbOK}};
+  for (const auto& c : cases)
+    for (const bool openFirst : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (openFirst ? ", open when the close is decided" : ", shown after it"));
+      decided = !openFirst;
+      if (openFirst)
+        QTimer::singleShot(0, &ending, [&] {
+          decided = true;
+          ending.EndOpen();
+        });
+      EXPECT_EQ(MsgBox("The settings in the site file have changed.", c.buttons), c.answer);
+      EXPECT_FALSE(ending.AnyOpen());
+    }
+}
+
+// A text longer than a box lays out, as the shown box holds it: shortened once, as BoxText
+// gives it, by each way of showing a box (MsgBox's question and the notice that asks
+// nothing), its caption too.
+TEST(QtMessageBox, ALongTextIsShortenedOnce) {
+  // Lines that fit, in a text that does not: the cut of the whole text joins the ends of
+  // two lines into one longer than a line may be, which a second shortening would cut again.
+  std::string text;
+  for (char c = 'a'; c < 'k'; ++c) text += c + std::string(kBoxLineLength - 10, c) + "\r\n";
+  const std::string caption(2 * kBoxLineLength, 'c');
+  ASSERT_NE(BoxText(BoxText(text)), BoxText(text));
+  const auto rule = [](const std::string& t) {
+    std::string shown = BoxText(t);
+    for (size_t at = shown.find("\r\n"); at != std::string::npos; at = shown.find("\r\n", at)) shown.erase(at, 1);
+    return shown;
+  };
+
+  ScopedMessageBoxHandler testsHandlerAfter(nullptr);
+  InstallQtMessageBoxes();
+  std::string shownText, shownTitle;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      poll.stop();
+      shownText = box->text().toStdString();
+      shownTitle = box->windowTitle().toStdString();
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  poll.start(10);
+  EXPECT_EQ(MsgBox(text, vbExclamation, caption), vbOK);
+  EXPECT_EQ(shownText, rule(text)) << "a question's box";
+  EXPECT_EQ(shownTitle, rule(caption)) << "a question's box";
+
+  const std::unique_ptr<QMessageBox> notice(ShowNotice(text, caption, nullptr));
+  EXPECT_EQ(notice->text().toStdString(), rule(text)) << "the notice";
+  EXPECT_EQ(notice->windowTitle().toStdString(), rule(caption)) << "the notice";
 }
 
 }  // namespace
