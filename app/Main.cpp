@@ -16,6 +16,7 @@
 #include "app/modCommandLine.h"
 #include "app/modDisplayEnd.h"
 #include "app/modInstance.h"
+#include "app/modSession.h"
 #include "app/modSignals.h"
 #include "platform/com/ProgramFolder.h"
 #include "platform/runtime/Clock.h"
@@ -87,6 +88,7 @@ int Main(int argc, char** argv) {
   auto* main = new frmMain();
   setMainWindow(main);
   CloseSignals closeSignals([main] { main->CloseBySignal(); });
+  const SessionEnd sessionEnd(*main);
   if (!hosted) ClearTopMost(*splash);
   main->Form_Load(JoinCommandLine(argc, argv));
   if (!hosted) SetTopMost(*splash);

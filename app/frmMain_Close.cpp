@@ -84,6 +84,16 @@ bool frmMain::RunStopAsked() const {
 
 bool frmMain::CloseCutsTheScan() const { return mScan == Scan::Run && mRunResumable && !RunStopAsked(); }
 
+bool frmMain::MayAskAtLogout() const {
+  return AnyoneToAsk() && ShowsOwnBoxes() && mFileCommands == 0 && mobjSetup && mobjSetup->Dirty();
+}
+
+bool frmMain::AnswerLogout() {
+  bool keep = true;
+  Guarded("logout", [&] { keep = !CanDiscardChanges(); });
+  return !keep;
+}
+
 void frmMain::CloseWhenIdle() {
   // A client that asked for a snapshot or run and left at once still gets its results
   // file: the close waits until the scan has ended.

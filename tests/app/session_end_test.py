@@ -15,6 +15,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -23,6 +24,9 @@ from remote_client_test import (Client, Gio, GLib, STOPPED, SUCCESS, pump_until,
                                 wait_for_exit)
 
 SETTINGS_WRITTEN = "[Event Log]"  # a section only the program writes
+# The receiver's firmware captions the symbol-rate offset "(Hz)" when the link opens: a
+# snapshot of a setup with this caption changes the setup by its hardware check.
+CHANGED_BY_THE_RECEIVER = {21: "Symbol Rate Offset (PPM)"}
 NOT_SAVED = "velmar: closed by a signal: the changes to the setup quick are not saved"
 
 
@@ -108,11 +112,43 @@ class SessionEnd(unittest.TestCase):
         self.assertIn("listening on 127.0.0.1:", line)
         self.port = int(line.rsplit(":", 1)[1])
 
-    def start_program(self, family="Cx", mode=14, captions=None, env=None):
+    def start_manager(self):
+        """The session manager on the test's display; its address for the program."""
+        env = dict(os.environ, DISPLAY=self.display, ICEAUTHORITY=os.path.join(self.home, "ICEauthority"))
+        self.manager = self.start([os.environ["VELMAR_SESSION_MANAGER"]], env, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, text=True, bufsize=1)
+        first = self.manager.stdout.readline().strip()
+        self.assertTrue(first.startswith("SESSION_MANAGER="), first)
+        self.heard = []
+        self.heard_more = threading.Condition()
+
+        def listen():
+            for line in self.manager.stdout:
+                with self.heard_more:
+                    self.heard.append(line.strip())
+                    self.heard_more.notify_all()
+        threading.Thread(target=listen, daemon=True).start()
+        return first.split("=", 1)[1]
+
+    def order(self, line):
+        self.manager.stdin.write(line + "\n")
+        self.manager.stdin.flush()
+
+    def hear(self, what, seconds=30):
+        """Waits until the manager has heard `what` from the program."""
+        with self.heard_more:
+            self.assertTrue(self.heard_more.wait_for(lambda: what in self.heard, seconds),
+                            "the manager heard %s, not %r\n%s" % (self.heard, what, self.stderr()))
+
+    def start_program(self, family="Cx", mode=14, captions=None, session=False):
         """Velmar as the user starts it on the display, with the Cx demo cut down to two
-        channels (quick_setup) or the Ax demo whole, opened from the command line; returns
-        the client that drives it."""
+        channels (quick_setup) or the Ax demo whole, opened from the command line, and with
+        `session` in the session of the test's session manager; returns the client that
+        drives it."""
         self.start_display()
+        env = {}
+        if session:
+            env = dict(SESSION_MANAGER=self.start_manager(), ICEAUTHORITY=os.path.join(self.home, "ICEauthority"))
         self.start_bus()
         self.start_receiver(family)
         with open(os.path.join(self.home, "Velmar.ini"), "w") as f:
@@ -134,10 +170,12 @@ class SessionEnd(unittest.TestCase):
                        if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "SESSION_MANAGER")}
         program_env.update(VELMAR_HOME=self.home, DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.bus,
                            XDG_CONFIG_HOME=os.path.join(self.home, "config"))
-        program_env.update(env or {})
+        program_env.update(env)
         with open(self.err, "w") as err:
             self.program = self.start([os.environ["VELMAR_EXE"], self.setup], program_env, stderr=err)
         client = Client(self.bus)
+        if session:
+            self.hear("registered")
         self.assertTrue(pump_until(lambda: client.owner() is not None or self.program.poll() is not None, 30))
         self.assertIsNotNone(client.owner(), "velmar ended with %s before taking its name\n%s"
                              % (self.program.poll(), self.stderr()))
@@ -179,14 +217,7 @@ class SessionEnd(unittest.TestCase):
         self.assertTrue(pump_until(lambda: len(frequencies) >= channel, 90),
                         "channel %d did not start: %s\n%s" % (channel, frequencies, self.stderr()))
 
-    def test_the_displays_end_mid_snapshot_keeps_what_it_measured(self):
-        client = self.start_program("Ax", 4)
-        # Slow answers, so that channel 2 is still measuring when the display has gone.
-        tell_receiver(self.port, "SIM:DELAY 20")
-        self.measure_until_channel(client, "ScanSnapshot", 2)
-        self.end_display()
-        self.assert_ended_cleanly()
-        self.assertIn("The X11 connection broke", self.stderr())
+    def assert_channel_1_written_and_the_receiver_local(self):
         files = self.results_files()
         self.assertEqual(len(files), 1, os.listdir(self.home))
         results = self.read(files[0])
@@ -195,6 +226,21 @@ class SessionEnd(unittest.TestCase):
         self.assertEqual(status[0].split(",")[2], '"Done"', "channel 1's readings\n" + results)
         self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "0", "the receiver put back to local")
         self.assertTrue(self.settings_written(), self.stderr())
+
+    def make_the_setup_changed(self, client):
+        """A snapshot of the quick setup whose caption the receiver's firmware changes."""
+        self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
+        self.assertTrue(pump_until(lambda: client.get("ScanState") == STOPPED and self.results_files(), 60))
+
+    def test_the_displays_end_mid_snapshot_keeps_what_it_measured(self):
+        client = self.start_program("Ax", 4)
+        # Slow answers, so that channel 2 is still measuring when the display has gone.
+        tell_receiver(self.port, "SIM:DELAY 20")
+        self.measure_until_channel(client, "ScanSnapshot", 2)
+        self.end_display()
+        self.assert_ended_cleanly()
+        self.assertIn("The X11 connection broke", self.stderr())
+        self.assert_channel_1_written_and_the_receiver_local()
 
     def test_the_displays_end_mid_run_keeps_its_backup_and_resume_entry(self):
         client = self.start_program("Ax", 4)
@@ -218,15 +264,53 @@ class SessionEnd(unittest.TestCase):
     def test_the_displays_end_while_idle_writes_the_settings_and_saves_no_change(self):
         # The receiver's firmware captions the symbol-rate offset "(Hz)" when the link opens:
         # the snapshot has changed the setup by its hardware check.
-        client = self.start_program(captions={21: "Symbol Rate Offset (PPM)"})
-        self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
-        self.assertTrue(pump_until(lambda: client.get("ScanState") == STOPPED and self.results_files(), 60))
+        self.make_the_setup_changed(self.start_program(captions=CHANGED_BY_THE_RECEIVER))
         self.end_display()
         self.assert_ended_cleanly()
         self.assertIn(NOT_SAVED, self.stderr())
+        self.assert_setup_unchanged()
+        self.assertTrue(self.settings_written(), self.stderr())
+
+    def assert_setup_unchanged(self):
         with open(self.setup, "rb") as f:
             self.assertEqual(f.read(), self.setup_before, "saved unasked")
+
+    def test_a_logouts_save_question_answered_cancel_cancels_the_logout(self):
+        self.make_the_setup_changed(self.start_program(captions=CHANGED_BY_THE_RECEIVER, session=True))
+        self.order("escape")  # the question's Escape, once it is asked
+        self.order("save any")
+        self.hear("interact-request")
+        self.hear("interact-done cancel=1")
+        self.hear("save-done success=0")
+        self.order("cancelled")
+        time.sleep(1)
+        self.assertIsNone(self.program.poll(), "the program stays\n" + self.stderr())
+        self.assert_setup_unchanged()
+        self.program.terminate()
+        self.assert_ended_cleanly()
+
+    def test_a_logout_that_may_not_ask_asks_nothing_and_its_die_closes_as_a_signal(self):
+        self.make_the_setup_changed(self.start_program(captions=CHANGED_BY_THE_RECEIVER, session=True))
+        self.order("save none")
+        self.hear("save-done success=1")
+        self.assertNotIn("interact-request", self.heard)
+        self.order("die")
+        self.assert_ended_cleanly()
+        self.assertIn(NOT_SAVED, self.stderr())
+        self.assert_setup_unchanged()
         self.assertTrue(self.settings_written(), self.stderr())
+
+    def test_a_logouts_die_request_mid_snapshot_keeps_what_it_measured(self):
+        client = self.start_program("Ax", 4, session=True)
+        tell_receiver(self.port, "SIM:DELAY 20")
+        self.measure_until_channel(client, "ScanSnapshot", 2)
+        # Nothing to ask about: the setup has no unsaved changes.
+        self.order("save any")
+        self.hear("save-done success=1")
+        self.assertNotIn("interact-request", self.heard)
+        self.order("die")
+        self.assert_ended_cleanly()
+        self.assert_channel_1_written_and_the_receiver_local()
 
 
 if __name__ == "__main__":

@@ -1,0 +1,257 @@
+/* A small X11 session manager for the tests: it speaks the session management protocol
+ * (libSM's manager side) to the clients that connect, and takes its orders on stdin, one a
+ * line, telling on stdout what the clients do.
+ *
+ *   first line out:  SESSION_MANAGER=<address>     the value to start a client with
+ *   orders:          save <any|none>               a logout's save request (SaveBoth,
+ *                                                  shutdown) with that leave to interact
+ *                    die                           the die request
+ *                    cancelled                     the shutdown cancelled
+ *                    escape                        Escape pressed on DISPLAY (XTest), again
+ *                                                  every 200 ms until a client's
+ *                                                  interaction is done
+ *   out:             registered, interact-request, interact-done cancel=<0|1>,
+ *                    save-done success=<0|1>, closed, and "error: ..." on a failure
+ *
+ * One client at a time; a second connection is refused. Ends on end of input.
+ */
+#include <X11/ICE/ICElib.h>
+#include <X11/SM/SMlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+// libICE's own switch of a transport's listening, exported for session managers.
+extern int _IceTransNoListen(const char* protocol);
+
+static SmsConn client;
+static IceConn clientIce;
+static int interacting;
+
+static void Say(const char* what) {
+  printf("%s\n", what);
+  fflush(stdout);
+}
+
+static Bool AnyHost(char* hostname) {
+  (void)hostname;
+  return True;
+}
+
+static Status RegisterClient(SmsConn conn, SmPointer data, char* previousId) {
+  (void)data;
+  free(previousId);
+  char* id = SmsGenerateClientID(conn);
+  const Status status = SmsRegisterClientReply(conn, id ? id : "velmar-test-client");
+  free(id);
+  Say("registered");
+  return status;
+}
+
+static void InteractRequest(SmsConn conn, SmPointer data, int dialogType) {
+  (void)data;
+  (void)dialogType;
+  Say("interact-request");
+  interacting = 1;
+  SmsInteract(conn);
+}
+
+static void InteractDone(SmsConn conn, SmPointer data, Bool cancelShutdown) {
+  (void)conn;
+  (void)data;
+  interacting = 0;
+  printf("interact-done cancel=%d\n", cancelShutdown ? 1 : 0);
+  fflush(stdout);
+}
+
+static void SaveYourselfRequest(SmsConn conn, SmPointer data, int type, Bool shutdown, int style, Bool fast,
+                                Bool global) {
+  (void)conn, (void)data, (void)type, (void)shutdown, (void)style, (void)fast, (void)global;
+}
+
+static void SaveYourselfPhase2Request(SmsConn conn, SmPointer data) {
+  (void)data;
+  SmsSaveYourselfPhase2(conn);
+}
+
+static void SaveYourselfDone(SmsConn conn, SmPointer data, Bool success) {
+  (void)conn;
+  (void)data;
+  printf("save-done success=%d\n", success ? 1 : 0);
+  fflush(stdout);
+}
+
+static void CloseConnection(SmsConn conn, SmPointer data, int count, char** reasons) {
+  (void)data;
+  SmFreeReasons(count, reasons);
+  IceConn ice = SmsGetIceConnection(conn);
+  SmsCleanUp(conn);
+  IceSetShutdownNegotiation(ice, False);
+  IceCloseConnection(ice);
+  client = NULL;
+  clientIce = NULL;
+  Say("closed");
+}
+
+static void SetProperties(SmsConn conn, SmPointer data, int count, SmProp** props) {
+  (void)conn;
+  (void)data;
+  for (int i = 0; i < count; ++i) SmFreeProperty(props[i]);
+  free(props);
+}
+
+static void DeleteProperties(SmsConn conn, SmPointer data, int count, char** names) {
+  (void)conn;
+  (void)data;
+  for (int i = 0; i < count; ++i) free(names[i]);
+  free(names);
+}
+
+static void GetProperties(SmsConn conn, SmPointer data) {
+  (void)data;
+  SmsReturnProperties(conn, 0, NULL);
+}
+
+static Status NewClient(SmsConn conn, SmPointer data, unsigned long* mask, SmsCallbacks* cb, char** failure) {
+  (void)data;
+  if (client) {
+    *failure = strdup("one client at a time");
+    return 0;
+  }
+  client = conn;
+  memset(cb, 0, sizeof *cb);
+  cb->register_client.callback = RegisterClient;
+  cb->interact_request.callback = InteractRequest;
+  cb->interact_done.callback = InteractDone;
+  cb->save_yourself_request.callback = SaveYourselfRequest;
+  cb->save_yourself_phase2_request.callback = SaveYourselfPhase2Request;
+  cb->save_yourself_done.callback = SaveYourselfDone;
+  cb->close_connection.callback = CloseConnection;
+  cb->set_properties.callback = SetProperties;
+  cb->delete_properties.callback = DeleteProperties;
+  cb->get_properties.callback = GetProperties;
+  *mask = SmsRegisterClientProcMask | SmsInteractRequestProcMask | SmsInteractDoneProcMask |
+          SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask | SmsSaveYourselfDoneProcMask |
+          SmsCloseConnectionProcMask | SmsSetPropertiesProcMask | SmsDeletePropertiesProcMask |
+          SmsGetPropertiesProcMask;
+  return 1;
+}
+
+static void PressEscape(Display* display) {
+  const KeyCode key = XKeysymToKeycode(display, XK_Escape);
+  XTestFakeKeyEvent(display, key, True, 0);
+  XTestFakeKeyEvent(display, key, False, 0);
+  XFlush(display);
+}
+
+static void Accept(IceListenObj listener) {
+  IceAcceptStatus accepted;
+  IceConn ice = IceAcceptConnection(listener, &accepted);
+  if (!ice) return;
+  IceConnectStatus status;
+  while ((status = IceConnectionStatus(ice)) == IceConnectPending)
+    if (IceProcessMessages(ice, NULL, NULL) == IceProcessMessagesIOError) break;
+  if (status != IceConnectAccepted) {
+    IceCloseConnection(ice);
+    return;
+  }
+  clientIce = ice;
+}
+
+static void Order(const char* line, Display** display) {
+  if (strncmp(line, "save ", 5) == 0) {
+    const int style = strcmp(line + 5, "any") == 0 ? SmInteractStyleAny : SmInteractStyleNone;
+    if (client) SmsSaveYourself(client, SmSaveBoth, True, style, False);
+  } else if (strcmp(line, "die") == 0) {
+    if (client) SmsDie(client);
+  } else if (strcmp(line, "cancelled") == 0) {
+    if (client) SmsShutdownCancelled(client);
+  } else if (strcmp(line, "escape") == 0) {
+    if (!*display) *display = XOpenDisplay(NULL);
+    if (!*display) Say("error: no display for the key");
+  } else {
+    Say("error: unknown order");
+  }
+}
+
+int main(void) {
+  char error[256] = "";
+  if (!SmsInitialize("velmar-tests", "1.0", NewClient, NULL, AnyHost, sizeof error, error)) {
+    fprintf(stderr, "session_manager: %s\n", error);
+    return 1;
+  }
+  _IceTransNoListen("tcp");
+  int count = 0;
+  IceListenObj* listeners = NULL;
+  if (!IceListenForConnections(&count, &listeners, sizeof error, error)) {
+    fprintf(stderr, "session_manager: %s\n", error);
+    return 1;
+  }
+  // The local (Unix socket) address alone: nothing of the tests listens on the network.
+  const char* address = NULL;
+  for (int i = 0; i < count; ++i) {
+    IceSetHostBasedAuthProc(listeners[i], AnyHost);
+    char* id = IceGetListenConnectionString(listeners[i]);
+    if (!address && (strncmp(id, "local/", 6) == 0 || strncmp(id, "unix/", 5) == 0))
+      address = id;
+    else
+      free(id);
+  }
+  if (!address) {
+    fprintf(stderr, "session_manager: no local address\n");
+    return 1;
+  }
+  printf("SESSION_MANAGER=%s\n", address);
+  fflush(stdout);
+
+  Display* display = NULL;  // opened for the first "escape"
+  char line[256];
+  size_t held = 0;
+  for (;;) {
+    struct pollfd fds[18];
+    int n = 0;
+    fds[n++] = (struct pollfd){.fd = 0, .events = POLLIN};
+    if (clientIce) fds[n++] = (struct pollfd){.fd = IceConnectionNumber(clientIce), .events = POLLIN};
+    const int first = n;
+    for (int i = 0; i < count && n < 18; ++i)
+      fds[n++] = (struct pollfd){.fd = IceGetListenConnectionNumber(listeners[i]), .events = POLLIN};
+    if (poll(fds, (nfds_t)n, display && interacting ? 200 : -1) < 0) continue;
+    if (display && interacting) PressEscape(display);
+    if (clientIce && (fds[1].revents & (POLLIN | POLLHUP))) {
+      if (IceProcessMessages(clientIce, NULL, NULL) == IceProcessMessagesIOError && clientIce) {
+        if (client) SmsCleanUp(client);
+        IceSetShutdownNegotiation(clientIce, False);
+        IceCloseConnection(clientIce);
+        client = NULL;
+        clientIce = NULL;
+        Say("closed");
+      }
+    }
+    for (int i = first; i < n; ++i)
+      if (fds[i].revents & POLLIN) Accept(listeners[i - first]);
+    if (fds[0].revents & (POLLIN | POLLHUP)) {
+      const ssize_t got = read(0, line + held, sizeof line - 1 - held);
+      if (got <= 0) break;
+      held += (size_t)got;
+      line[held] = '\0';
+      char* end;
+      while ((end = strchr(line, '\n')) != NULL) {
+        *end = '\0';
+        Order(line, &display);
+        if (display && interacting) PressEscape(display);
+        const size_t rest = held - (size_t)(end + 1 - line);
+        memmove(line, end + 1, rest);
+        held = rest;
+        line[held] = '\0';
+      }
+      if (held == sizeof line - 1) held = 0;
+    }
+  }
+  if (display) XCloseDisplay(display);
+  return 0;
+}
