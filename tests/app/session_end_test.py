@@ -30,6 +30,17 @@ CHANGED_BY_THE_RECEIVER = {21: "Symbol Rate Offset (PPM)"}
 NOT_SAVED = "velmar: closed by a signal: the changes to the setup quick are not saved"
 
 
+def readings(row):
+    """The numbers of a results row."""
+    numbers = []
+    for field in row.split(",")[1:]:
+        try:
+            numbers.append(float(field.strip('"')))
+        except ValueError:
+            pass
+    return numbers
+
+
 def tell_receiver(port, line):
     """One command to the simulated receiver over a link of its own (its SIM: commands
     answer nothing), taken in before the link closes."""
@@ -140,7 +151,7 @@ class SessionEnd(unittest.TestCase):
             self.assertTrue(self.heard_more.wait_for(lambda: what in self.heard, seconds),
                             "the manager heard %s, not %r\n%s" % (self.heard, what, self.stderr()))
 
-    def start_program(self, family="Cx", mode=14, captions=None, session=False):
+    def start_program(self, family="Cx", mode=14, captions=None, session=False, notes_after=False):
         """Velmar as the user starts it on the display, with the Cx demo cut down to two
         channels (quick_setup) or the Ax demo whole, opened from the command line, and with
         `session` in the session of the test's session manager; returns the client that
@@ -159,6 +170,8 @@ class SessionEnd(unittest.TestCase):
             self.setup = os.path.join(self.home, "quick.vms")
             with open(demo, newline="", encoding="cp1252") as f:
                 text = quick_setup(f.read(), captions)
+            if notes_after:
+                text = text.replace("Template=\r\n", "Template=Site A\r\n").replace("Show After=0", "Show After=-1")
             with open(self.setup, "w", newline="", encoding="cp1252") as f:
                 f.write(text)
         else:
@@ -260,6 +273,20 @@ class SessionEnd(unittest.TestCase):
         self.assertTrue(results.endswith("\r\n"), "only whole lines\n" + results)
         self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "1", "the run was not stopped")
         self.assertTrue(self.settings_written(), self.stderr())
+
+    def test_the_displays_end_in_the_notes_after_a_snapshot_writes_its_channels(self):
+        client = self.start_program(notes_after=True, session=True)
+        self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
+        self.order("window Notes")
+        self.hear("shown Notes", 60)
+        self.end_display()
+        self.assert_ended_cleanly()
+        results = self.read(self.results_files()[0])
+        rows = [line for line in results.split("\r\n") if line.startswith('"RF Level')]
+        self.assertEqual(len(rows), 1, results)
+        self.assertEqual(len(readings(rows[0])), 2, "both channels' readings\n" + results)
+        self.assertIn('"Site A"', results, "the notes as they stood before the dialog")
+        self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "0", "the receiver put back to local")
 
     def test_the_displays_end_while_idle_writes_the_settings_and_saves_no_change(self):
         # The receiver's firmware captions the symbol-rate offset "(Hz)" when the link opens:

@@ -10,6 +10,8 @@
  *                    escape                        Escape pressed on DISPLAY (XTest), again
  *                                                  every 200 ms until a client's
  *                                                  interaction is done
+ *                    window <title>                "shown <title>" once a window of that
+ *                                                  title is mapped on DISPLAY
  *   out:             registered, interact-request, interact-done cancel=<0|1>,
  *                    save-done success=<0|1>, closed, and "error: ..." on a failure
  *
@@ -37,6 +39,9 @@ static void Say(const char* what) {
   printf("%s\n", what);
   fflush(stdout);
 }
+
+// A client that ends without closing its connection (the program's _exit) is no error here.
+static void IgnoreIOError(IceConn ice) { (void)ice; }
 
 static Bool AnyHost(char* hostname) {
   (void)hostname;
@@ -149,6 +154,25 @@ static void PressEscape(Display* display) {
   XFlush(display);
 }
 
+// A mapped window of that title under `window`, or under its children.
+static int Shown(Display* display, Window window, const char* title) {
+  XWindowAttributes attributes;
+  char* name = NULL;
+  if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
+      XFetchName(display, window, &name) && name) {
+    const int same = strcmp(name, title) == 0;
+    XFree(name);
+    if (same) return 1;
+  }
+  Window root, parent, *children = NULL;
+  unsigned int count = 0;
+  int found = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count))
+    for (unsigned int i = 0; i < count && !found; ++i) found = Shown(display, children[i], title);
+  if (children) XFree(children);
+  return found;
+}
+
 static void Accept(IceListenObj listener) {
   IceAcceptStatus accepted;
   IceConn ice = IceAcceptConnection(listener, &accepted);
@@ -174,6 +198,21 @@ static void Order(const char* line, Display** display) {
   } else if (strcmp(line, "escape") == 0) {
     if (!*display) *display = XOpenDisplay(NULL);
     if (!*display) Say("error: no display for the key");
+  } else if (strncmp(line, "window ", 7) == 0) {
+    if (!*display) *display = XOpenDisplay(NULL);
+    if (!*display) {
+      Say("error: no display to look at");
+      return;
+    }
+    for (int tries = 0; tries < 600; ++tries) {
+      if (Shown(*display, DefaultRootWindow(*display), line + 7)) {
+        printf("shown %s\n", line + 7);
+        fflush(stdout);
+        return;
+      }
+      usleep(50000);
+    }
+    Say("error: no such window");
   } else {
     Say("error: unknown order");
   }
@@ -185,6 +224,7 @@ int main(void) {
     fprintf(stderr, "session_manager: %s\n", error);
     return 1;
   }
+  IceSetIOErrorHandler(IgnoreIOError);
   _IceTransNoListen("tcp");
   int count = 0;
   IceListenObj* listeners = NULL;
