@@ -17,6 +17,7 @@
 #include "app/modRecent.h"
 #include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
+#include "platform/win/MessageBox.h"
 #include "tests/app/AppFixture.h"
 #include "tests/common/FileSizeLimit.h"
 
@@ -253,11 +254,12 @@ class FailedSave : public test::AppFixture {
     if (how == kDiskFull) return std::make_unique<test::FileSizeLimit>(100);
     return nullptr;
   }
-  // The box that names the file and why it was not written.
+  // The box that names the file and why it was not written, as the box shows it.
   static std::string Said(Failure how, const std::string& file) {
-    if (how == kFolderMissing) return file + "\r\nPath does not exist.\r\nPlease verify the correct path was given.";
-    if (how == kReadOnly) return "Access to " + file + " was denied.";
-    return file + "\r\n\r\nDestination disk drive is full.";
+    if (how == kFolderMissing)
+      return BoxText(file + "\r\nPath does not exist.\r\nPlease verify the correct path was given.");
+    if (how == kReadOnly) return BoxText("Access to " + file + " was denied.");
+    return BoxText(file + "\r\n\r\nDestination disk drive is full.");
   }
   // The file's bytes, "(none)" when there is no such file.
   static std::string Bytes(const std::string& file) {

@@ -28,7 +28,8 @@ int RunProgram(const std::string& home, std::chrono::milliseconds limit, std::ch
   if (pid == 0) {
     ::setenv("VELMAR_HOME", home.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::execl(exe, exe, "/tmp/never-opened.vms", static_cast<char*>(nullptr));
+    const std::string setup = home + "/never-opened.vms";
+    ::execl(exe, exe, setup.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   int status = 0;

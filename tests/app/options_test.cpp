@@ -15,10 +15,6 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "app/frmMain.h"
@@ -30,6 +26,7 @@
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "tests/app/AppFixture.h"
+#include "tests/common/UnservedPort.h"
 #include "tests/support/FakePort.h"
 
 namespace vel {
@@ -715,15 +712,9 @@ TEST_F(ConnectionTest, NoReceiverFails) {
   if (!driver)
     GTEST_SKIP() << "the plug-in libVelprocCx.so is not found beside the program or in VELMAR_PLUGIN_PATH";
   // A port of this computer that nobody listens on.
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  auto d = Open(ntohs(a.sin_port));
+  const test::UnservedPort unserved;
+  ASSERT_NE(unserved.Port(), 0);
+  auto d = Open(unserved.Port());
   d->cmdTest_Click(2);
   EXPECT_EQ(Text(d->txtTestResult[2]), "Failed");
   EXPECT_TRUE(boxes.empty());

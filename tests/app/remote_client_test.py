@@ -9,6 +9,7 @@ activation file the build writes); DBUS_SESSION_BUS_ADDRESS for the session bus
 """
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -155,6 +156,47 @@ def wait_for_exit(process, seconds):
         return process.wait(timeout=seconds)
     except subprocess.TimeoutExpired:
         return None
+
+
+UNSERVED_DISPLAYS = (97, 199)  # the X display numbers tried for one that nobody serves
+
+
+def x_server_answers(number):
+    """True when something takes a connection where an X client looks for display `number`:
+    its socket in the abstract namespace and in /tmp/.X11-unix, or its TCP port."""
+    places = [(socket.AF_UNIX, "\0/tmp/.X11-unix/X%d" % number), (socket.AF_UNIX, "/tmp/.X11-unix/X%d" % number),
+              (socket.AF_INET, ("127.0.0.1", 6000 + number))]
+    for family, address in places:
+        with socket.socket(family, socket.SOCK_STREAM) as s:
+            s.settimeout(2)
+            try:
+                s.connect(address)
+                return True
+            except OSError:
+                pass
+    return False
+
+
+def take_unserved_display():
+    """(number, lock) of an X display that no server serves, or None: one with no socket
+    and no lock file, whose lock the test takes as an X server does (its process id in ten
+    columns), so that no server starts on it until the lock is removed, and where nothing
+    answers once it is taken. A lock left by a test that was killed names a process that
+    has gone, which X servers take for stale."""
+    for number in range(UNSERVED_DISPLAYS[0], UNSERVED_DISPLAYS[1] + 1):
+        lock = "/tmp/.X%d-lock" % number
+        if os.path.lexists("/tmp/.X11-unix/X%d" % number) or os.path.lexists(lock):
+            continue
+        try:
+            fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+        except OSError:
+            continue
+        with os.fdopen(fd, "w") as f:
+            f.write("%10d\n" % os.getpid())
+        if not x_server_answers(number):
+            return number, lock
+        os.unlink(lock)
+    return None
 
 
 @unittest.skipIf(Gio is None, "python3-gi is not installed")
@@ -473,11 +515,15 @@ class RemoteClient(unittest.TestCase):
         env = self.program_env(DBUS_STARTER_BUS_TYPE="session")
         for name in ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"):
             env.pop(name, None)
-        cases = [("no display set", env)]
-        if not os.path.exists("/tmp/.X11-unix/X97"):
-            cases.append(("an X display nobody serves", dict(env, DISPLAY=":97")))
+        display = take_unserved_display()
+        if display is not None:
+            self.addCleanup(os.unlink, display[1])
+        cases = [("no display set", env), ("an X display nobody serves", None if display is None else
+                                           dict(env, DISPLAY=":%d" % display[0]))]
         for what, case in cases:
             with self.subTest(what):
+                if case is None:
+                    self.skipTest("no display number from %d to %d is free" % UNSERVED_DISPLAYS)
                 program = self.start([self.velmar], case, stderr=subprocess.PIPE, text=True)
                 _, err = program.communicate(timeout=20)
                 self.assertEqual(program.returncode, 1, err)

@@ -29,6 +29,7 @@
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/RunFaultTexts.h"
 #include "tests/app/ScopedEnv.h"
 #include "tests/common/FileSizeLimit.h"
 
@@ -565,7 +566,6 @@ TEST_F(AutoNamedResults, ARunBackupThatCannotBeWrittenWholeEndsTheRunWithNothing
   SKIP_UNLESS_PLUGINS_FOUND("Ax");
   ASSERT_TRUE(Open());
   namespace fs = std::filesystem;
-  const std::string boxText = " cannot be written (Disk full).";
   struct Case {
     const char* what;
     bool laterCycle;
@@ -607,7 +607,7 @@ TEST_F(AutoNamedResults, ARunBackupThatCannotBeWrittenWholeEndsTheRunWithNothing
     EXPECT_EQ(window->StatusPanel(1), "Measurement aborted: the run backup could not be written");
     EXPECT_EQ(boxes.size(), c.laterCycle ? 2u : 1u) << "and the box of the fault at the end";
     if (!boxes.empty()) {
-      EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find("\r\n")), "The run backup " + backup + boxText);
+      EXPECT_EQ(boxes[0].text, test::BackupNotWrittenBox(backup, "Disk full"));
     }
     EXPECT_EQ(Count(Read(results), "\r\n\"Channel "), c.laterCycle ? 5u : 0u)
         << "no pass after the backup's failure";
@@ -672,8 +672,7 @@ TEST_F(AutoNamedResults, ARunWhoseResumeEntryCannotBeWrittenMeasuresOnWithNothin
   EXPECT_TRUE(boxes.empty()) << boxes.front().text;
   EXPECT_EQ(Count(Read("VM_010201_1852.CSV"), "11.7"), 12u) << "three passes of four channels";
   ASSERT_EQ(seen.size(), 1u) << "said once";
-  EXPECT_EQ(seen[0].substr(0, failure.size() + 1), failure + ".");
-  EXPECT_NE(seen[0].find("open its backup " + (home / "BACKUP_VM_010201_1852.vms")), std::string::npos) << seen[0];
+  EXPECT_EQ(seen[0], test::EntryNotWrittenNotice(failure, home / "BACKUP_VM_010201_1852.vms"));
   const std::string log = Read("Velmar.log");
   EXPECT_EQ(Count(log, failure), 1u) << log;
   EXPECT_FALSE(fs::exists(home / "BACKUP_VM_010201_1852.vms")) << "removed at the end of the run";
@@ -687,7 +686,7 @@ TEST_F(AutoNamedResults, ARunWhoseResumeEntryCannotBeWrittenMeasuresOnWithNothin
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(Count(Read("VM_010201_1853.CSV"), "11.7"), 4u);
   ASSERT_EQ(seen.size(), 1u) << "the later run's notice";
-  EXPECT_NE(seen[0].find("open its backup " + (home / "BACKUP_VM_010201_1853.vms")), std::string::npos) << seen[0];
+  EXPECT_EQ(seen[0], test::EntryNotWrittenNotice(failure, home / "BACKUP_VM_010201_1853.vms"));
   EXPECT_EQ(Count(Read("Velmar.log"), failure), 2u);
   for (int k = 0; k < 20 && !window->Unloaded(); ++k) QCoreApplication::processEvents();
   EXPECT_TRUE(window->Unloaded()) << "the close waits for no notice";

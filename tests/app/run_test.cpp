@@ -30,6 +30,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/win/Profile.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/RunFaultTexts.h"
 #include "tests/app/ScopedEnv.h"
 
 namespace vel {
@@ -677,15 +678,16 @@ TEST_F(ScanControl, AResultsFileOrBackupThatCannotBeWrittenEndsTheScanAsSuch) {
     bool headerFails, backupFails;
     const char* before;  // what lies at the backup's path: "", "file" or "folder"
     const char* status;
+    std::string reason;  // the reason the backup's box gives, "" for none
   };
   const char* results = "Measurement aborted: the results file could not be written";
   const char* backupText = "Measurement aborted: the run backup could not be written";
   const Case cases[] = {
-      {"snapshot header", true, true, false, "", results},
-      {"run header", false, true, false, "", results},
-      {"backup", false, false, true, "", backupText},
-      {"backup over a file of that name", false, false, true, "file", backupText},
-      {"backup over a folder of that name", false, false, false, "folder", backupText},
+      {"snapshot header", true, true, false, "", results, ""},
+      {"run header", false, true, false, "", results, ""},
+      {"backup", false, false, true, "", backupText, ""},
+      {"backup over a file of that name", false, false, true, "file", backupText, ""},
+      {"backup over a folder of that name", false, false, false, "folder", backupText, std::strerror(EISDIR)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -706,8 +708,7 @@ TEST_F(ScanControl, AResultsFileOrBackupThatCannotBeWrittenEndsTheScanAsSuch) {
       EXPECT_TRUE(boxes.empty()) << "the plug-in reports its results file's error itself";
     } else {
       ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_NE(boxes[0].text.find("The run backup " + (home / backupName) + " cannot be written"), std::string::npos)
-          << boxes[0].text;
+      EXPECT_EQ(boxes[0].text, test::BackupNotWrittenBox(home / backupName, c.reason));
       EXPECT_EQ(boxes[0].caption, "Velmar");
     }
     // The end of the run removes only a backup of its own.
@@ -788,9 +789,7 @@ TEST_F(ScanControl, AResumeEntryThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
     EXPECT_TRUE(!notices[0].box || !notices[0].box->isVisible()) << "closed at the end of its run";
     EXPECT_FALSE(notices[0].modal);
     EXPECT_EQ(notices[0].title, "Velmar");
-    EXPECT_EQ(notices[0].text,
-              failure + ".\n\nThe run goes on, but if it is interrupted it does not resume at the next login: open "
-                        "its backup " + backup + " to resume it.");
+    EXPECT_EQ(notices[0].text, test::EntryNotWrittenNotice(failure, backup));
     const std::string log = home.Read("Velmar.log");
     const size_t logged = log.find(failure);
     EXPECT_TRUE(logged != std::string::npos && log.find(failure, logged + 1) == std::string::npos) << log;

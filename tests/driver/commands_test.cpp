@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/eventlog/ChronelLog.h"
+#include "tests/common/TempFolder.h"
 #include "tests/driver/DriverFixture.h"
 
 namespace vel::test {
@@ -263,17 +264,12 @@ TEST_F(Commands, WithoutAPortEveryTransferFails) {
 class TrafficLog : public Commands {
  protected:
   TrafficLog() {
-    folder = std::filesystem::temp_directory_path() / ("drvcx-log-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    log.setLogFolder(folder.string());
+    log.setLogFolder(folder.Path());
     log.setFilterFile("");
     log.setCategoryEnabled(5, true);
     log.setCategoryEnabled(6, true);
   }
-  ~TrafficLog() override {
-    log.setLogFolder("");
-    std::filesystem::remove_all(folder);
-  }
+  ~TrafficLog() override { log.setLogFolder(""); }
   std::string Entries() {
     std::ifstream in(log.EventFile(GetClock().Now()), std::ios::binary);
     std::stringstream s;
@@ -282,7 +278,7 @@ class TrafficLog : public Commands {
     auto eol = text.find('\n');  // past the header line
     return eol == std::string::npos ? std::string() : text.substr(eol + 1);
   }
-  std::filesystem::path folder;
+  TempFolder folder;
   IChronelLog log;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -54,8 +55,8 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& s) {
 class EventLog : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/velmar-eventlog-XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
+    std::string tmpl = (fs::temp_directory_path() / "velmar-eventlog-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(tmpl.data()));
     dir = tmpl;
     clock->SetNow(DateSerial(2025, 3, 5) + TimeSerial(14, 5, 9));
     log.setLogFolder(dir.string());

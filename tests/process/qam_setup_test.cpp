@@ -171,7 +171,8 @@ TEST(QamSetupFile, NewSetupsAreWrittenExactly) {
     const std::string path = dir / "new.vms";
     ASSERT_TRUE(Save(s, path));
     const std::string written = ReadBytes(path);
-    if (std::getenv("VELMAR_WRITE_GOLDEN")) WriteBytes(std::string("/tmp/") + c.golden, written);
+    if (std::getenv("VELMAR_WRITE_GOLDEN"))
+      WriteBytes((std::filesystem::temp_directory_path() / c.golden).string(), written);
     EXPECT_EQ(written, ReadBytes(DataPath(c.golden))) << c.golden;
     EXPECT_FALSE(s.Dirty());
 

@@ -2,7 +2,7 @@
 """scripts/run as a user runs it, offscreen (no window is drawn anywhere) and on a session
 bus of its own: it starts the receiver simulator, then Velmar against it; when the
 simulator cannot take its port, it says so, naming KORSIM_PORT, ends with a failure and
-starts no program.
+starts no program; an existing demo folder that names another port is said to.
 
 Environment: VELMAR_BUILD_DIR, the build that scripts/run runs (built already).
 """
@@ -75,6 +75,16 @@ def answers(port):
         return False
 
 
+def unserved_port():
+    """A socket that holds a port of 127.0.0.1 without listening on it, so that no other
+    program is given the port until it is closed; korsim (SO_REUSEADDR) listens on it all
+    the same."""
+    held = socket.socket()
+    held.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    held.bind(("127.0.0.1", 0))
+    return held
+
+
 class ScriptsRun(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
@@ -116,10 +126,9 @@ class ScriptsRun(unittest.TestCase):
             self.assertIn("KORSIM_PORT", err)
         self.assertFalse(os.path.exists(self.home), "no demo folder that names the taken port")
 
-    def test_a_free_port_serves_the_demo_until_velmar_ends(self):
-        with socket.socket() as probe:
-            probe.bind(("127.0.0.1", 0))
-            port = probe.getsockname()[1]
+    def serve(self, port, check=lambda: None):
+        """scripts/run until its Velmar is up, then check() and the program closed by
+        SIGTERM, as a logout closes it; (status, stdout, stderr) of scripts/run."""
         process = run_script(self.home, port, self.bus)
         try:
             end = time.monotonic() + BOUND
@@ -128,21 +137,52 @@ class ScriptsRun(unittest.TestCase):
             programs = velmar_processes(self.home)
             self.assertEqual(len(programs), 1, "one velmar started, up")
             self.assertTrue(offered(self.bus), "one velmar started, up")
-            self.assertTrue(answers(port), "the simulator serves the port")
-            with open(os.path.join(self.home, "Velmar.ini")) as f:
-                self.assertIn("Port=%d\n" % port, f.read())
-            os.kill(programs[0], signal.SIGTERM)  # closes the program as a logout does
-            status, out, err = finish(process, BOUND)
+            check()
+            os.kill(programs[0], signal.SIGTERM)
+            return finish(process, BOUND)
         finally:
             if process.poll() is None:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.communicate()
+
+    def test_a_free_port_serves_the_demo_until_velmar_ends(self):
+        held = unserved_port()
+        self.addCleanup(held.close)
+        port = held.getsockname()[1]
+
+        def check():
+            self.assertTrue(answers(port), "the simulator serves the port")
+            with open(os.path.join(self.home, "Velmar.ini")) as f:
+                self.assertIn("Port=%d\n" % port, f.read())
+        status, out, err = self.serve(port, check)
         self.assertEqual(status, 0, err)
         self.assertIn("listening on 127.0.0.1:%d" % port, out)
         end = time.monotonic() + 10
         while answers(port) and time.monotonic() < end:
             time.sleep(0.1)
         self.assertFalse(answers(port), "the simulator ends with the program")
+
+    def test_an_existing_demo_folder_that_names_another_port_is_said_to(self):
+        held, other = unserved_port(), unserved_port()
+        self.addCleanup(held.close)
+        self.addCleanup(other.close)
+        port = held.getsockname()[1]
+        for what, named in (("the same port", port), ("another port", other.getsockname()[1])):
+            with self.subTest(what):
+                os.makedirs(self.home, exist_ok=True)
+                # As the program writes it again after the user's options: CR LF, another case.
+                with open(os.path.join(self.home, "Velmar.ini"), "w", newline="") as f:
+                    f.write("[Hardware]\r\nModel=Cx\r\nMode=14\r\n[COMMS]\r\nRemote Control=Trasso.clsEthernet\r\n"
+                            "IP Address=127.0.0.1\r\nport = %d\r\n" % named)
+                status, _, err = self.serve(port)
+                self.assertEqual(status, 0, err)
+                said = [line for line in err.splitlines() if "KORSIM_PORT" in line]
+                if named == port:
+                    self.assertEqual(said, [], err)
+                else:
+                    self.assertEqual(len(said), 1, err)
+                    for part in (self.home, "port %d" % named, "KORSIM_PORT %d" % port):
+                        self.assertIn(part, said[0])
 
 
 if __name__ == "__main__":

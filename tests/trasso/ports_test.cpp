@@ -3,7 +3,6 @@
 // machine without a GPIB library.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include "platform/trasso/PortSettings.h"
 #include "platform/trasso/Trasso.h"
 #include "tests/common/TempFolder.h"
+#include "tests/common/UnservedPort.h"
 #include "tests/trasso/LateReplies.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
@@ -64,19 +64,6 @@ VelError ErrorOf(F&& f) {
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// A free TCP port on 127.0.0.1 that nobody listens on.
-uint16_t UnusedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 void LateRepliesNeverShift(Port& port, sim::Receiver& rx, float timeout, int lateMs) {
   test::LateRepliesNeverShift(*port.text, rx.Query("*IDN?"), rx.Query(test::kPilotQuery), timeout, lateMs,
@@ -190,17 +177,13 @@ TEST_F(EthernetPort, AReplyLaterThanTheTimeOutNeverAnswersALaterCommand) {
 
 TEST(EthernetPortOpen, AReceiverGoneAtTheReconnectClosesThePort) {
   // A receiver that takes the connection and never answers, then goes away.
-  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  // Its port stays held once it has gone, so that the reconnect is refused.
+  const test::UnservedPort held;
+  const int listener = held.Listen(4);
+  ASSERT_GE(listener, 0);
   auto port = Make("Trasso.clsEthernet");
   Set(*port.link, "Remote Host", Variant("127.0.0.1"));
-  Set(*port.link, "Remote Port", Variant(int32_t{ntohs(a.sin_port)}));
+  Set(*port.link, "Remote Port", Variant(int32_t{held.Port()}));
   port.link->setOpen(true);
   port.text->setTimeout(0.1f);
   EXPECT_EQ(ErrorOf([&] { port.text->Query("*IDN?"); }).Number(), tr::kErrTimeout);
@@ -233,7 +216,8 @@ TEST_F(EthernetPort, DroppedLinkRaises40006AndThePortReadsClosed) {
 
 TEST(EthernetPortOpen, RefusedAndBadSettingsGiveNumberedErrors) {
   auto port = Make("Trasso.clsEthernet");
-  const uint16_t unused = UnusedPort();
+  const test::UnservedPort held;
+  const uint16_t unused = held.Port();
   Set(*port.link, "Remote Host", Variant("127.0.0.1"));
   Set(*port.link, "Remote Port", Variant(int32_t{unused}));
   VelError e = ErrorOf([&] { port.link->setOpen(true); });
