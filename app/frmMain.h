@@ -203,13 +203,13 @@ class frmMain : public QMainWindow, public ICallBack {
   bool IsBackup();
   void ReadHardwareInfo();
   void ShowGridPosition(int32_t index);
-  // What ends the scan in progress: its own course, or the stop command asked for.
+  // The stop command asked for in the scan in progress: None from the scan's start until
+  // one is, the scan ending by its own course meanwhile (a snapshot after its last channel).
   enum class StopMode : int32_t {
-    Snapshot = 0,        // a snapshot, every channel once
-    Run = 1,             // a run, pass after pass until a stop
-    Immediate = 2,       // "&Immediate": the channel being measured is cut short
-    FinalFrequency = 3,  // "Final &Frequency": the scan ends after the channel it measures
-    FinalPass = 4,       // "Final &Pass": the run ends after the pass it measures
+    None,            // no stop asked for
+    Immediate,       // "&Immediate": the channel being measured is cut short
+    FinalFrequency,  // "Final &Frequency": the scan ends after the channel it measures
+    FinalPass,       // "Final &Pass": the run ends after the pass it measures
   };
   StopMode Stopping() const { return mStopMode; }
   void setStopping(StopMode value) { mStopMode = value; }
@@ -425,7 +425,7 @@ class frmMain : public QMainWindow, public ICallBack {
   // No other scan executes, nor waits for its turn when the window asks, and the objects
   // to measure with are bound.
   bool ScanMayStart(Asker who) const;
-  StopMode mStopMode = StopMode::Snapshot;
+  StopMode mStopMode = StopMode::None;
   bool mScanOK = false;
   // A kind of scan: the one executing, and the one a client asked for, from its request on
   // tmrRemoteControl to the end of the scan (the numbers are the client's actions).

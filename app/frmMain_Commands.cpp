@@ -183,9 +183,9 @@ void frmMain::mobjRunState_Changed() {
       }
       mnuScanStop[1]->setEnabled(several);
       ToolMenuEntry("StopFinalFrequency")->setEnabled(several);
-      if (mStopMode == StopMode::Run || mStopMode == StopMode::Snapshot) {
-        mnuScanStop[2]->setEnabled(mStopMode == StopMode::Run);
-        ToolMenuEntry("StopFinalPass")->setEnabled(mStopMode == StopMode::Run);
+      if (mStopMode == StopMode::None) {
+        mnuScanStop[2]->setEnabled(mScan == Scan::Run);
+        ToolMenuEntry("StopFinalPass")->setEnabled(mScan == Scan::Run);
       }
       break;
     }

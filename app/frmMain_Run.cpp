@@ -336,7 +336,7 @@ void frmMain::Snapshot(Asker who) {
     }
   } done{*this};
 
-  mStopMode = StopMode::Snapshot;
+  mStopMode = StopMode::None;
   bool channelMeasured = false;
   CheckOutcome outcome;
   if (mUseLocalSettings) {
@@ -602,7 +602,7 @@ void frmMain::ReceiverNotFound(const std::string& advice) {
 }
 
 bool frmMain::RunPrepare(RunProgress& run) {
-  mStopMode = StopMode::Run;
+  mStopMode = StopMode::None;
   Step([&] { run.Resumed = mobjSetup->IsBackup(); });
   if (!run.Resumed && mUseLocalSettings) {
     if (!CanDiscardChanges()) return false;
