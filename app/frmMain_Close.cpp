@@ -80,8 +80,8 @@ bool frmMain::ShowsOwnBoxes() { return StartMode() != 1; }
 
 bool frmMain::MoveClose(CloseStep step) {
   const CloseWait from = mClose;
-  bool closeNow = false;
-  mClose = NextClose(from, step, Busy(), RemoteControl::Count() > 0, closeNow);
+  const CloseMove move = NextClose(from, step, Busy(), RemoteControl::Count() > 0);
+  mClose = move.to;
   // A client's snapshot or run still waiting for its turn on tmrRemoteControl is not started
   // once the user's close or a signal's stands (a close that waits for a setup file's
   // command would wait for it).
@@ -89,7 +89,7 @@ bool frmMain::MoveClose(CloseStep step) {
   // Also when it was decided before the step: the departure of the last client is seen by
   // its object's end, before the step it makes.
   if (CloseDecided()) mModalEnding->EndOpen();
-  return closeNow;
+  return move.closeNow;
 }
 
 void frmMain::DropWaitingClientScan() {

@@ -30,17 +30,18 @@ TEST(CloseState, EveryStepGoesOneWayAndUnloadedIsTheEnd) {
           for (const CloseMove& move : CloseMoves())
             rows += move.from == from && move.step == step && CloseWhenHolds(move.when, busy, clientHeld);
           EXPECT_LE(rows, 1);
-          bool closeNow = true;
-          const CloseWait to = NextClose(from, step, busy, clientHeld, closeNow);
+          const CloseMove move = NextClose(from, step, busy, clientHeld);
           if (from == CloseWait::Unloaded || step == CloseStep::Unloaded) {
-            EXPECT_EQ(to, CloseWait::Unloaded);
-            EXPECT_FALSE(closeNow);
+            EXPECT_EQ(move.to, CloseWait::Unloaded);
+            EXPECT_FALSE(move.closeNow);
           }
           if (from != CloseWait::Unloaded && (step == CloseStep::Answered || step == CloseStep::Signal)) {
-            EXPECT_EQ(to, CloseWait::User);
-            EXPECT_FALSE(closeNow);
+            EXPECT_EQ(move.to, CloseWait::User);
+            EXPECT_FALSE(move.closeNow);
           }
-          if (from == CloseWait::User && step != CloseStep::Unloaded) EXPECT_EQ(to, CloseWait::User);
+          if (from == CloseWait::User && step != CloseStep::Unloaded) {
+            EXPECT_EQ(move.to, CloseWait::User);
+          }
         }
 }
 
@@ -87,10 +88,10 @@ TEST(CloseState, TheClosesAsTheyCome) {
     for (size_t i = 0; i < walk.steps.size(); ++i) {
       SCOPED_TRACE(i);
       const Step& s = walk.steps[i];
-      bool closeNow = !s.closeNow;
-      state = NextClose(state, s.step, s.busy, s.clientHeld, closeNow);
+      const CloseMove move = NextClose(state, s.step, s.busy, s.clientHeld);
+      state = move.to;
       EXPECT_EQ(state, s.to);
-      EXPECT_EQ(closeNow, s.closeNow);
+      EXPECT_EQ(move.closeNow, s.closeNow);
     }
   }
 }
