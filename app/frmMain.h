@@ -395,7 +395,7 @@ class frmMain : public QMainWindow, public ICallBack {
   void ScanBox(const std::string& text, int buttons, const std::string& caption);
   // A box of the run that asks nothing and holds nothing: not modal, so the run goes on
   // behind it while it stays on the screen, and a close neither waits for it nor ends it
-  // (it goes with the window). A later notice takes the place of one still open.
+  // (it goes with the window). A run shows one at most, which the run's end closes.
   void ScanNotice(const std::string& text, const std::string& caption);
   // The end of the link at the end of a snapshot or run cycle: the receiver back to local.
   void GoOffline();

@@ -103,9 +103,7 @@ void frmMain::ScanBox(const std::string& text, int buttons, const std::string& c
 }
 
 void frmMain::ScanNotice(const std::string& text, const std::string& caption) {
-  if (!AnyoneToAsk()) return;
-  if (mScanNotice) mScanNotice->close();
-  mScanNotice = ShowNotice(text, caption, this);
+  if (AnyoneToAsk()) mScanNotice = ShowNotice(text, caption, this);
 }
 
 void frmMain::GoOffline() {
