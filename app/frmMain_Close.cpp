@@ -135,8 +135,6 @@ void frmMain::closeEvent(QCloseEvent* event) {
       }
       MoveClose(CloseStep::Answered);
     }
-    // A remote snapshot or run still waiting for its timer is not started any more.
-    DropWaitingClientScan();
     // A stop at the final frequency or pass is a stop asked for as much as Stop's own.
     const bool runStopping =
         mScan == Scan::Run && (mobjRunState.StopRequested() || mStopMode == StopMode::FinalFrequency || mStopMode == StopMode::FinalPass);
