@@ -86,7 +86,7 @@ class frmMain : public QMainWindow, public ICallBack {
   bool CloseDecided() const;
   // Who can be asked: two rules, which every dialog and box of the window follows.
   // Once the close has been decided nobody is left to answer: no box or dialog asks.
-  bool AnyoneToAsk() const { return !CloseDecided(); }
+  bool AnyoneToAsk() const;
   // A program the bus started shows none of the boxes of opening a setup or of its own
   // errors, which its client cannot see (it hears of them in its call's answer and on
   // stderr); the boxes of the scan a client asked for it shows, as for a user.

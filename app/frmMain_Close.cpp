@@ -1,6 +1,7 @@
 // The main window's close: the close query, the unload, the closes of a signal and of a
 // client's departure, and the close that waits for the command in progress (a scan, a
 // setup file's read or write) to end. Its states and moves are the table of CloseState.h.
+// Beside it the two rules of who can be asked, the first of which the decided close gives.
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QTimer>
@@ -75,6 +76,8 @@ bool frmMain::CloseDecided() const {
   return mClose == CloseWait::User ||
          (mClose == CloseWait::Clients && RemoteControl::Count() == 0 && !isVisible());
 }
+
+bool frmMain::AnyoneToAsk() const { return !CloseDecided(); }
 
 bool frmMain::ShowsOwnBoxes() { return StartMode() != 1; }
 
