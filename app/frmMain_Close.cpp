@@ -140,7 +140,8 @@ void frmMain::closeEvent(QCloseEvent* event) {
     }
     // A stop at the final frequency or pass is a stop asked for as much as Stop's own.
     const bool runStopping =
-        mScan == Scan::Run && (mobjRunState.StopRequested() || mStopMode == StopMode::FinalFrequency || mStopMode == StopMode::FinalPass);
+        mScan == Scan::Run && (mobjRunState.StopRequested() || mStopMode == StopMode::FinalFrequency ||
+                               mStopMode == StopMode::FinalPass);
     if (mScan == Scan::Snapshot || runStopping) {
       // The snapshot lies below this frame. It is stopped as "&Immediate" stops it, so that
       // it writes the channels it has measured and takes the receiver off-line; the window

@@ -83,7 +83,8 @@ const DemoRow kDemos[] = {
 // "dBµV" as the receiver writes it, "dBuV".
 std::string ReceiverUnit(std::string unit) {
   const std::string micro = "\u00b5";
-  for (size_t at = unit.find(micro); at != std::string::npos; at = unit.find(micro)) unit.replace(at, micro.size(), "u");
+  for (size_t at = unit.find(micro); at != std::string::npos; at = unit.find(micro))
+    unit.replace(at, micro.size(), "u");
   return unit;
 }
 

@@ -81,12 +81,14 @@ bool PumpUntil(const std::function<bool()>& done) {
 
 // Tests run in parallel processes on one bus: each takes a name of its own.
 QString ServiceName() {
-  return QString::fromLatin1(kRemoteControlService) + QStringLiteral(".t") + QString::number(QCoreApplication::applicationPid());
+  return QString::fromLatin1(kRemoteControlService) + QStringLiteral(".t") +
+         QString::number(QCoreApplication::applicationPid());
 }
 
 class Client {
  public:
-  explicit Client(const QString& name) : mName(name), mBus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)) {}
+  explicit Client(const QString& name)
+      : mName(name), mBus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)) {}
   ~Client() { Leave(); }
   void Leave() {
     if (mLeft) return;
@@ -503,7 +505,8 @@ TEST_F(Remote, ASnapshotForAClientThatLeftAtOnceIsMeasuredAndWrittenBeforeThePro
   std::vector<std::string> scan;
   for (const auto& c : control->Calls())
     if (c.rfind("Measure", 0) == 0 || c.rfind("Save", 0) == 0) scan.push_back(c);
-  EXPECT_EQ(scan, (std::vector<std::string>{"Save 1 0", "Measure 1", "Measure 2", "Measure 3", "Save 3 3", "Save 5 0"}));
+  EXPECT_EQ(scan,
+            (std::vector<std::string>{"Save 1 0", "Measure 1", "Measure 2", "Measure 3", "Save 3 3", "Save 5 0"}));
   EXPECT_EQ(window->StatusPanel(1), "Measurement complete");
 }
 

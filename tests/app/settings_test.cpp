@@ -321,7 +321,8 @@ TEST_F(SettingsNotWritten, OkInTheOptionsUnderAnAutomationStartSaysSoInTheFaultL
   EXPECT_TRUE(boxes.empty()) << boxes[0].text;
   EXPECT_EQ(window->Options().Prefix, "NORTH") << "in force all the same";
   EXPECT_EQ(home.Read("Velmar.ini"), kStored);
-  EXPECT_NE(home.Read("Velmar.log").find(SettingsPath() + "\r\n\r\nDestination disk drive is full."), std::string::npos);
+  EXPECT_NE(home.Read("Velmar.log").find(SettingsPath() + "\r\n\r\nDestination disk drive is full."),
+            std::string::npos);
 }
 
 // A close, and the recent-file list of a setup just opened: no box (nobody waits for one),
