@@ -60,6 +60,19 @@ TEST(CloseState, TheClosesAsTheyCome) {
   const Walk walks[] = {
       {"the user's close while a setup file is read: asked once the file is done",
        {{CloseStep::InFileCommand, true, false, Asking, false}, {CloseStep::CommandEnded, false, false, Nobody, true}}},
+      {"the user's close while a setup file is read, and a client holds an object as it ends: asked all the same",
+       {{CloseStep::InFileCommand, true, false, Asking, false}, {CloseStep::CommandEnded, false, true, Nobody, true}}},
+      // Between a command's end and the CommandEnded it has queued, the window is idle and
+      // the close still waits: the last client's departure then closes the window at once,
+      // and the queued end finds no close waiting.
+      {"the user's close in a file read, the last client leaves before the read's queued end",
+       {{CloseStep::InFileCommand, true, false, Asking, false},
+        {CloseStep::ClientsGone, false, false, Nobody, true},
+        {CloseStep::CommandEnded, false, false, Nobody, false}}},
+      {"the last client leaves during a scan, and one that came back leaves before its queued end",
+       {{CloseStep::ClientsGone, true, false, Clients, false},
+        {CloseStep::ClientsGone, false, false, Nobody, true},
+        {CloseStep::CommandEnded, false, false, Nobody, false}}},
       {"the last client leaves while idle",
        {{CloseStep::ClientsGone, false, false, Nobody, true}}},
       {"the last client leaves during a scan, and none comes back",
