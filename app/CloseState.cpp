@@ -58,15 +58,10 @@ bool CloseWhenHolds(CloseWhen when, bool busy, bool clientHeld) {
 
 std::span<const CloseMove> CloseMoves() { return kMoves; }
 
-CloseWait NextClose(CloseWait from, CloseStep step, bool busy, bool clientHeld, bool& closeNow) {
-  for (const CloseMove& move : kMoves) {
-    if (move.from == from && move.step == step && CloseWhenHolds(move.when, busy, clientHeld)) {
-      closeNow = move.closeNow;
-      return move.to;
-    }
-  }
-  closeNow = false;
-  return from;
+CloseMove NextClose(CloseWait from, CloseStep step, bool busy, bool clientHeld) {
+  for (const CloseMove& move : kMoves)
+    if (move.from == from && move.step == step && CloseWhenHolds(move.when, busy, clientHeld)) return move;
+  return {from, step, W::Always, from, false};
 }
 
 }  // namespace vel

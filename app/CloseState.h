@@ -52,8 +52,8 @@ bool CloseWhenHolds(CloseWhen when, bool busy, bool clientHeld);
 // Every move; a pair that no row names leaves the state as it is, and closes nothing.
 std::span<const CloseMove> CloseMoves();
 
-// Where `step` takes the close from `from`, given whether a command is in progress and
-// whether a client holds an object; `closeNow` set when the window is to close now.
-CloseWait NextClose(CloseWait from, CloseStep step, bool busy, bool clientHeld, bool& closeNow);
+// The move `step` makes from `from`, given whether a command is in progress and whether a
+// client holds an object: the row that names them, else a move that stays and closes nothing.
+CloseMove NextClose(CloseWait from, CloseStep step, bool busy, bool clientHeld);
 
 }  // namespace vel

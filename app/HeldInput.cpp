@@ -60,7 +60,7 @@ QObject* KeyTarget(QWindow* pressedIn) {
 // A press the window system follows with a double click. The widgets' window gives it to
 // no widget, the double click stands for it, but takes it for the press whose release it
 // gives (without it a double click's release reaches nobody). Made anew, it keeps that mark:
-// a copy of the press as the window system made it, with the point made anew.
+// a copy of the press as the window system made it, with the point and the device made anew.
 bool MadeDoubleClick(const QEvent& event) {
   const auto* m = dynamic_cast<const QMouseEvent*>(&event);
   return m && m->type() == QEvent::MouseButtonPress && m->flags().testFlag(Qt::MouseEventCreatedDoubleClick);
@@ -70,6 +70,7 @@ class DoubleClickPress : public QMouseEvent {
  public:
   DoubleClickPress(const QMouseEvent& marked, const QMouseEvent& made) : QMouseEvent(marked) {
     point(0) = made.points().front();
+    m_dev = made.device();
   }
 };
 

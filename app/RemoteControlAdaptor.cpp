@@ -275,7 +275,8 @@ QDBusMessage RemoteControlAdaptor::PropertyCall(const QDBusMessage& message, Rem
     if (!value(name).isValid())
       return message.createErrorReply(QDBusError::UnknownProperty, QStringLiteral("No property ") + name);
     if (name != QLatin1String("Visible"))
-      return message.createErrorReply(QDBusError::PropertyReadOnly, QStringLiteral("The property %1 is read-only").arg(name));
+      return message.createErrorReply(QDBusError::PropertyReadOnly,
+                                      QStringLiteral("The property %1 is read-only").arg(name));
     const QVariant v = args[2].value<QDBusVariant>().variant();
     if (v.typeId() != QMetaType::Bool) return InvalidArgs(message, QStringLiteral("Visible takes a Boolean (b)"));
     object.setVisible(v.toBool());

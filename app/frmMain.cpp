@@ -170,7 +170,7 @@ void frmMain::Guarded(const char* where, const std::function<void()>& f) {
   }
 }
 
-// ---------------------------------------------------------------- start-up and shutdown
+// ---------------------------------------------------------------- load and activation
 
 void frmMain::Form_Load(const std::string& commandLine) {
   mLoading = true;

@@ -99,7 +99,7 @@ class frmMain : public QMainWindow, public ICallBack {
   bool CloseDecided() const;
   // Who can be asked: two rules, which every dialog and box of the window follows.
   // Once the close has been decided nobody is left to answer: no box or dialog asks.
-  bool AnyoneToAsk() const { return !CloseDecided(); }
+  bool AnyoneToAsk() const;
   // A program the bus started shows none of the boxes of opening a setup or of its own
   // errors, which its client cannot see (it hears of them in its call's answer and on
   // stderr); the boxes of the scan a client asked for it shows, as for a user.
@@ -216,13 +216,13 @@ class frmMain : public QMainWindow, public ICallBack {
   bool IsBackup();
   void ReadHardwareInfo();
   void ShowGridPosition(int32_t index);
-  // What ends the scan in progress: its own course, or the stop command asked for.
+  // The stop command asked for in the scan in progress: None from the scan's start until
+  // one is, the scan ending by its own course meanwhile (a snapshot after its last channel).
   enum class StopMode : int32_t {
-    Snapshot = 0,        // a snapshot, every channel once
-    Run = 1,             // a run, pass after pass until a stop
-    Immediate = 2,       // "&Immediate": the channel being measured is cut short
-    FinalFrequency = 3,  // "Final &Frequency": the scan ends after the channel it measures
-    FinalPass = 4,       // "Final &Pass": the run ends after the pass it measures
+    None,            // no stop asked for
+    Immediate,       // "&Immediate": the channel being measured is cut short
+    FinalFrequency,  // "Final &Frequency": the scan ends after the channel it measures
+    FinalPass,       // "Final &Pass": the run ends after the pass it measures
   };
   StopMode Stopping() const { return mStopMode; }
   void setStopping(StopMode value) { mStopMode = value; }
@@ -408,7 +408,7 @@ class frmMain : public QMainWindow, public ICallBack {
   void ScanBox(const std::string& text, int buttons, const std::string& caption);
   // A box of the run that asks nothing and holds nothing: not modal, so the run goes on
   // behind it while it stays on the screen, and a close neither waits for it nor ends it
-  // (it goes with the window). A later notice takes the place of one still open.
+  // (it goes with the window). A run shows one at most, which the run's end closes.
   void ScanNotice(const std::string& text, const std::string& caption);
   // The end of the link at the end of a snapshot or run cycle: the receiver back to local.
   void GoOffline();
@@ -461,7 +461,7 @@ class frmMain : public QMainWindow, public ICallBack {
   // The run in progress has a backup that resumes it at the next login: the one it has
   // written, or the interrupted run's that it resumes.
   bool mRunResumable = false;
-  StopMode mStopMode = StopMode::Snapshot;
+  StopMode mStopMode = StopMode::None;
   bool mScanOK = false;
   // A kind of scan: the one executing, and the one a client asked for, from its request on
   // tmrRemoteControl to the end of the scan (the numbers are the client's actions).

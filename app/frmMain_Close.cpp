@@ -1,6 +1,7 @@
 // The main window's close: the close query, the unload, the closes of a signal and of a
 // client's departure, and the close that waits for the command in progress (a scan, a
 // setup file's read or write) to end. Its states and moves are the table of CloseState.h.
+// Beside it the two rules of who can be asked, the first of which the decided close gives.
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QTimer>
@@ -116,12 +117,14 @@ bool frmMain::CloseDecided() const {
          (mClose == CloseWait::Clients && RemoteControl::Count() == 0 && !isVisible());
 }
 
+bool frmMain::AnyoneToAsk() const { return !CloseDecided(); }
+
 bool frmMain::ShowsOwnBoxes() { return StartMode() != 1; }
 
 bool frmMain::MoveClose(CloseStep step) {
   const CloseWait from = mClose;
-  bool closeNow = false;
-  mClose = NextClose(from, step, Busy(), RemoteControl::Count() > 0, closeNow);
+  const CloseMove move = NextClose(from, step, Busy(), RemoteControl::Count() > 0);
+  mClose = move.to;
   // A client's snapshot or run still waiting for its turn on tmrRemoteControl is not started
   // once the user's close or a signal's stands (a close that waits for a setup file's
   // command would wait for it).
@@ -129,7 +132,7 @@ bool frmMain::MoveClose(CloseStep step) {
   // Also when it was decided before the step: the departure of the last client is seen by
   // its object's end, before the step it makes.
   if (CloseDecided()) mModalEnding->EndOpen();
-  return closeNow;
+  return move.closeNow;
 }
 
 void frmMain::DropWaitingClientScan() {
@@ -175,8 +178,6 @@ void frmMain::closeEvent(QCloseEvent* event) {
       }
       MoveClose(CloseStep::Answered);
     }
-    // A remote snapshot or run still waiting for its timer is not started any more.
-    DropWaitingClientScan();
     if (mScan != Scan::None && !CloseCutsTheScan()) {
       // The scan lies below this frame. It is stopped as "&Immediate" stops it, so that it
       // writes the channels it has measured and takes the receiver off-line; the window

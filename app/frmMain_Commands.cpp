@@ -17,7 +17,8 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 void frmMain::BuildScanMenu() {
   QMenu* scan = menuBar()->addMenu(QStringLiteral("&Scan"));
   mnuScan = scan;
-  mnuScanSnapshot = scan->addAction(QStringLiteral("S&napshot"), this, [this] { Guarded("Snapshot", [this] { Snapshot(); }); });
+  mnuScanSnapshot =
+      scan->addAction(QStringLiteral("S&napshot"), this, [this] { Guarded("Snapshot", [this] { Snapshot(); }); });
   mnuScanSnapshot->setShortcut(QKeySequence(Qt::Key_F5));
   mnuScanRun = scan->addAction(QStringLiteral("&Run"), this, [this] { Guarded("Run", [this] { Run(); }); });
   mnuScanRun->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
@@ -183,9 +184,9 @@ void frmMain::mobjRunState_Changed() {
       }
       mnuScanStop[1]->setEnabled(several);
       ToolMenuEntry("StopFinalFrequency")->setEnabled(several);
-      if (mStopMode == StopMode::Run || mStopMode == StopMode::Snapshot) {
-        mnuScanStop[2]->setEnabled(mStopMode == StopMode::Run);
-        ToolMenuEntry("StopFinalPass")->setEnabled(mStopMode == StopMode::Run);
+      if (mStopMode == StopMode::None) {
+        mnuScanStop[2]->setEnabled(mScan == Scan::Run);
+        ToolMenuEntry("StopFinalPass")->setEnabled(mScan == Scan::Run);
       }
       break;
     }

@@ -54,8 +54,9 @@ void frmMain::BuildGrid() {
 void frmMain::BuildViewMenu() {
   QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
   mnuView = view;
-  mnuViewTransposeAxes =
-      view->addAction(QStringLiteral("Transpose &Axes"), this, [this] { Guarded("Transpose Axes", [this] { mnuViewTransposeAxes_Click(); }); });
+  mnuViewTransposeAxes = view->addAction(QStringLiteral("Transpose &Axes"), this, [this] {
+    Guarded("Transpose Axes", [this] { mnuViewTransposeAxes_Click(); });
+  });
   view->addSeparator();
   mnuViewToolBar = view->addAction(QStringLiteral("&Toolbar"), this, [this] { mnuViewToolBar_Click(); });
   mnuViewToolBar->setCheckable(true);

@@ -103,9 +103,7 @@ void frmMain::ScanBox(const std::string& text, int buttons, const std::string& c
 }
 
 void frmMain::ScanNotice(const std::string& text, const std::string& caption) {
-  if (!AnyoneToAsk()) return;
-  if (mScanNotice) mScanNotice->close();
-  mScanNotice = ShowNotice(text, caption, this);
+  if (AnyoneToAsk()) mScanNotice = ShowNotice(text, caption, this);
 }
 
 void frmMain::GoOffline() {
@@ -336,7 +334,7 @@ void frmMain::Snapshot(Asker who) {
     }
   } done{*this};
 
-  mStopMode = StopMode::Snapshot;
+  mStopMode = StopMode::None;
   bool channelMeasured = false;
   CheckOutcome outcome;
   if (mUseLocalSettings) {
@@ -613,7 +611,7 @@ void frmMain::ReceiverNotFound(const std::string& advice) {
 }
 
 bool frmMain::RunPrepare(RunProgress& run) {
-  mStopMode = StopMode::Run;
+  mStopMode = StopMode::None;
   Step([&] { run.Resumed = mobjSetup->IsBackup(); });
   if (!run.Resumed && mUseLocalSettings) {
     if (!CanDiscardChanges()) return false;

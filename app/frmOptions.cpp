@@ -401,7 +401,8 @@ void frmOptions::Form_Activate() {
   if (Driver) {
     auto root = Driver->Settings();
     for (int i = 0; i < kSettingCount && root; ++i)
-      if (auto node = root->Find(kSettingKeys[static_cast<size_t>(i)])) mKept[static_cast<size_t>(i)] = node->Value().ToString();
+      if (auto node = root->Find(kSettingKeys[static_cast<size_t>(i)]))
+        mKept[static_cast<size_t>(i)] = node->Value().ToString();
   }
   FillConnectionControls();
   for (QLineEdit* result : txtTestResult) result->clear();
@@ -446,8 +447,8 @@ void frmOptions::FillConnectionControls() {
   cmbRemoteControl_Click();
 
   fill(cmbCommPort, kCommPort, false);
-  cmbCommPort->setCurrentIndex(kept(kCommPort).empty() ? -1
-                                                       : FindItemByData(*cmbCommPort, static_cast<int32_t>(rt::Val(kept(kCommPort)))));
+  cmbCommPort->setCurrentIndex(
+      kept(kCommPort).empty() ? -1 : FindItemByData(*cmbCommPort, static_cast<int32_t>(rt::Val(kept(kCommPort)))));
   fill(cmbBaudRate, kBaudRate, false);
   cmbBaudRate->setCurrentIndex(FindItemByText(*cmbBaudRate, kept(kBaudRate)));
   fill(cmbDataBits, kDataBits, false);

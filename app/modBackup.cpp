@@ -171,7 +171,8 @@ bool WriteResumeEntry(const std::string& programFolder, const std::string& progr
   // Whole or not at all: a temporary file beside the entry (named so that no session takes
   // it for an entry of its own) renamed over it once it is on disk.
   errno = 0;
-  if (!ReplaceWholeFile(path, "[Desktop Entry]\nType=Application\nName=Resume Velmar\nExec=" + EscapeValue(exec) + "\n"))
+  if (!ReplaceWholeFile(path,
+                        "[Desktop Entry]\nType=Application\nName=Resume Velmar\nExec=" + EscapeValue(exec) + "\n"))
     return fail(errno ? std::strerror(errno) : "the file cannot be written");
   if (reason) reason->clear();
   return true;

@@ -31,8 +31,8 @@ void LogFault(const std::string& message);
 // `error`), else that the program cannot write it, with the error if there was one.
 std::string NotWrittenText(const std::string& file, int32_t number, const std::string& error);
 
-// A file of the program's own that cannot be written (FileError's error), said without waiting for anyone: a line on stderr and an entry in the fault log.
+// A file of the program's own that cannot be written (FileError's error), said without
+// waiting for anyone: a line on stderr and an entry in the fault log.
 void LogNotWritten(const std::string& file, const VelError& error);
-
 
 }  // namespace vel

@@ -214,8 +214,9 @@ TEST_F(ClientTurn, SaveAsWritesTheSetupTheUserSaves) {
 }
 
 // Auto Name off: Snapshot asks for the results file, and a client opens the Ax demo and
-// asks for a snapshot of its own while the dialog is open (the run state still stopped). The snapshot measures and writes the
-// setup it was started with, with the Cx plug-in, against the Cx receiver.
+// asks for a snapshot of its own while the dialog is open (the run state still stopped).
+// The snapshot measures and writes the setup it was started with, with the Cx plug-in,
+// against the Cx receiver.
 class ClientTurnNamed : public ClientTurn {
  protected:
   std::string Sections() const override { return "[Save]\nAuto Name=0\n"; }

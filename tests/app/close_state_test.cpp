@@ -30,17 +30,18 @@ TEST(CloseState, EveryStepGoesOneWayAndUnloadedIsTheEnd) {
           for (const CloseMove& move : CloseMoves())
             rows += move.from == from && move.step == step && CloseWhenHolds(move.when, busy, clientHeld);
           EXPECT_LE(rows, 1);
-          bool closeNow = true;
-          const CloseWait to = NextClose(from, step, busy, clientHeld, closeNow);
+          const CloseMove move = NextClose(from, step, busy, clientHeld);
           if (from == CloseWait::Unloaded || step == CloseStep::Unloaded) {
-            EXPECT_EQ(to, CloseWait::Unloaded);
-            EXPECT_FALSE(closeNow);
+            EXPECT_EQ(move.to, CloseWait::Unloaded);
+            EXPECT_FALSE(move.closeNow);
           }
           if (from != CloseWait::Unloaded && (step == CloseStep::Answered || step == CloseStep::Signal)) {
-            EXPECT_EQ(to, CloseWait::User);
-            EXPECT_FALSE(closeNow);
+            EXPECT_EQ(move.to, CloseWait::User);
+            EXPECT_FALSE(move.closeNow);
           }
-          if (from == CloseWait::User && step != CloseStep::Unloaded) EXPECT_EQ(to, CloseWait::User);
+          if (from == CloseWait::User && step != CloseStep::Unloaded) {
+            EXPECT_EQ(move.to, CloseWait::User);
+          }
         }
 }
 
@@ -59,6 +60,19 @@ TEST(CloseState, TheClosesAsTheyCome) {
   const Walk walks[] = {
       {"the user's close while a setup file is read: asked once the file is done",
        {{CloseStep::InFileCommand, true, false, Asking, false}, {CloseStep::CommandEnded, false, false, Nobody, true}}},
+      {"the user's close while a setup file is read, and a client holds an object as it ends: asked all the same",
+       {{CloseStep::InFileCommand, true, false, Asking, false}, {CloseStep::CommandEnded, false, true, Nobody, true}}},
+      // Between a command's end and the CommandEnded it has queued, the window is idle and
+      // the close still waits: the last client's departure then closes the window at once,
+      // and the queued end finds no close waiting.
+      {"the user's close in a file read, the last client leaves before the read's queued end",
+       {{CloseStep::InFileCommand, true, false, Asking, false},
+        {CloseStep::ClientsGone, false, false, Nobody, true},
+        {CloseStep::CommandEnded, false, false, Nobody, false}}},
+      {"the last client leaves during a scan, and one that came back leaves before its queued end",
+       {{CloseStep::ClientsGone, true, false, Clients, false},
+        {CloseStep::ClientsGone, false, false, Nobody, true},
+        {CloseStep::CommandEnded, false, false, Nobody, false}}},
       {"the last client leaves while idle",
        {{CloseStep::ClientsGone, false, false, Nobody, true}}},
       {"the last client leaves during a scan, and none comes back",
@@ -87,10 +101,10 @@ TEST(CloseState, TheClosesAsTheyCome) {
     for (size_t i = 0; i < walk.steps.size(); ++i) {
       SCOPED_TRACE(i);
       const Step& s = walk.steps[i];
-      bool closeNow = !s.closeNow;
-      state = NextClose(state, s.step, s.busy, s.clientHeld, closeNow);
+      const CloseMove move = NextClose(state, s.step, s.busy, s.clientHeld);
+      state = move.to;
       EXPECT_EQ(state, s.to);
-      EXPECT_EQ(closeNow, s.closeNow);
+      EXPECT_EQ(move.closeNow, s.closeNow);
     }
   }
 }

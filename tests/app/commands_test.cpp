@@ -104,7 +104,8 @@ TEST_F(Commands, CommandStatesFollowTheRunState) {
     bool run;
     bool finalFrequency, finalPass;
   };
-  const Case cases[] = {{3, false, true, false}, {1, false, false, false}, {3, true, true, true}, {1, true, false, true}};
+  const Case cases[] = {
+      {3, false, true, false}, {1, false, false, false}, {3, true, true, true}, {1, true, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.channels) + (c.run ? " run" : " snapshot"));
     auto w = Window(c.channels);

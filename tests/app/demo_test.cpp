@@ -84,7 +84,8 @@ const DemoRow kDemos[] = {
 // "dBµV" as the receiver writes it, "dBuV".
 std::string ReceiverUnit(std::string unit) {
   const std::string micro = "\u00b5";
-  for (size_t at = unit.find(micro); at != std::string::npos; at = unit.find(micro)) unit.replace(at, micro.size(), "u");
+  for (size_t at = unit.find(micro); at != std::string::npos; at = unit.find(micro))
+    unit.replace(at, micro.size(), "u");
   return unit;
 }
 
@@ -1046,6 +1047,30 @@ TEST_F(SignalClose, ASignalOnceTheCloseIsMadeLeavesItsStatus) {
     const int status = EndOf(pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << home.Read("stderr");
   }
+}
+
+// The user's close (File > Exit, as the close box): the window closes, the main loop ends and
+// the program gives its handlers up. A signal from then on, while the program ends, leaves
+// the close's status.
+TEST_F(SignalClose, ASignalAfterTheUsersCloseLeavesItsStatus) {
+  const auto closedByTheUser = [this] {
+    ::alarm(60);
+    // The window is shown just before the main loop starts, and nothing pumps between.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [] {
+      if (frmMain* w = MainWindow(); w && w->isVisible()) w->mnuFileExit_Click();
+    });
+    poll.start(10);
+    std::string program = "velmar", file = home / "demo_ax.vms";
+    char* argv[] = {program.data(), file.data(), nullptr};
+    const int code = Main(2, argv);
+    for (int late : {SIGHUP, SIGTERM, SIGINT}) std::raise(late);
+    std::fprintf(stderr, "ended with %d\n", code);
+    std::fflush(nullptr);
+    std::_Exit(code);
+  };
+  EXPECT_EXIT(closedByTheUser(), ::testing::ExitedWithCode(0), "ended with 0");
+  EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written";
 }
 
 }  // namespace

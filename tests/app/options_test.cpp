@@ -516,7 +516,9 @@ class OptionsCommand : public test::AppFixture {
     w->Form_Load("");
     return w;
   }
-  static std::shared_ptr<test::ITestSetupControl> Control(const std::shared_ptr<ISetup>& s) { return test::ControlOf(s); }
+  static std::shared_ptr<test::ITestSetupControl> Control(const std::shared_ptr<ISetup>& s) {
+    return test::ControlOf(s);
+  }
   static std::string Value(frmMain& w, const std::string& key) {
     return w.Driver()->Settings()->Item(key)->Value().ToString();
   }

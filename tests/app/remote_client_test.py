@@ -234,7 +234,8 @@ class RemoteClient(unittest.TestCase):
     def program_env(self, **extra):
         env = os.environ.copy()
         # A run's resume entry goes to the program folder's own autostart folder.
-        env.update(VELMAR_HOME=self.home, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(self.home, "config"))
+        env.update(VELMAR_HOME=self.home, QT_QPA_PLATFORM="offscreen",
+                   XDG_CONFIG_HOME=os.path.join(self.home, "config"))
         env.update(extra)
         return env
 
@@ -365,7 +366,8 @@ class RemoteClient(unittest.TestCase):
             cwd = os.getcwd()
             os.chdir("/")
             try:
-                info.launch_uris_as_manager([], context, GLib.SpawnFlags.SEARCH_PATH | GLib.SpawnFlags.DO_NOT_REAP_CHILD,
+                info.launch_uris_as_manager([], context,
+                                            GLib.SpawnFlags.SEARCH_PATH | GLib.SpawnFlags.DO_NOT_REAP_CHILD,
                                             None, None, lambda _info, pid, _data: pids.append(pid), None)
             finally:
                 os.chdir(cwd)
@@ -433,7 +435,8 @@ class RemoteClient(unittest.TestCase):
                 return len(f.read().split("\r\n")) - 1 >= len(lines) + len(CHANNELS)
         self.assertTrue(pump_until(lambda: pass_appended() or resumed.poll() is not None, 120),
                         "no pass resumed into %s" % results)
-        self.assertTrue(pass_appended(), "no pass resumed into %s: the program ended with %s" % (results, resumed.poll()))
+        self.assertTrue(pass_appended(),
+                        "no pass resumed into %s: the program ended with %s" % (results, resumed.poll()))
         with open(results, newline="") as f:
             text = f.read()
         self.assertTrue(text.startswith(interrupted), text)
@@ -486,8 +489,8 @@ class RemoteClient(unittest.TestCase):
         config = os.path.join(bus_dir, "bus.conf")
         with open(config, "w") as f:
             f.write("<busconfig><type>session</type><listen>%s</listen><servicedir>%s</servicedir>"
-                    "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
-                    "<allow own=\"*\"/></policy></busconfig>\n" % (address, services))
+                    "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
+                    "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n" % (address, services))
         # The activation file the build writes.
         shutil.copy(os.environ["VELMAR_SERVICE_FILE"], services)
         daemon = self.start(["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"],

@@ -81,12 +81,14 @@ bool PumpUntil(const std::function<bool()>& done) {
 
 // Tests run in parallel processes on one bus: each takes a name of its own.
 QString ServiceName() {
-  return QString::fromLatin1(kRemoteControlService) + QStringLiteral(".t") + QString::number(QCoreApplication::applicationPid());
+  return QString::fromLatin1(kRemoteControlService) + QStringLiteral(".t") +
+         QString::number(QCoreApplication::applicationPid());
 }
 
 class Client {
  public:
-  explicit Client(const QString& name) : mName(name), mBus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)) {}
+  explicit Client(const QString& name)
+      : mName(name), mBus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)) {}
   ~Client() { Leave(); }
   void Leave() {
     if (mLeft) return;
@@ -237,6 +239,21 @@ class Remote : public test::AppFixture, public OnTheBus {
   int ScheduleScan(Client& client, const QString& method, std::function<bool(int32_t)> script) {
     control->setMeasureScript(std::move(script));
     return Int(client.Call(method, {QString()}));
+  }
+
+  // A snapshot that `client` asks for, and leaves at its channel 2 as the last client to
+  // hold an object; the plug-in then reports a fault, whose answer goes to `answer`.
+  void SnapshotReportingAFaultOnceLeft(Client& client, int& answer) {
+    EXPECT_EQ(ScheduleScan(client, "ScanSnapshot",
+                           [&](int32_t i) {
+                             if (i == 2 && answer == -1) {
+                               LastClientLeaves(client);
+                               answer = window->ErrInfo("Link lost", false);
+                             }
+                             return true;
+                           }),
+              RCAR_SUCCESS);
+    client.Leave();
   }
 
   int Measures() {
@@ -466,22 +483,35 @@ TEST_F(Remote, AFaultReportWithNobodyToAnswerIsLoggedAndAnsweredYes) {
   const auto plugin = window->Setup();  // its record of calls outlives the unload
   Client& a = NewClient("rc-a");
   int answer = -1;
-  EXPECT_EQ(ScheduleScan(a, "ScanSnapshot",
-                         [&](int32_t i) {
-                           if (i == 2 && answer == -1) {
-                             LastClientLeaves(a);
-                             answer = window->ErrInfo("Link lost", false);
-                           }
-                           return true;
-                         }),
-            RCAR_SUCCESS);
-  a.Leave();
+  SnapshotReportingAFaultOnceLeft(a, answer);
   ASSERT_TRUE(PumpUntil([&] { return window->Unloaded(); })) << "the program ends after the snapshot";
   EXPECT_EQ(answer, vbYes);
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
   EXPECT_NE(home.Read("Velmar.log").find("Fault Description:         Link lost"), std::string::npos);
   EXPECT_EQ(Measures(), 3);
   EXPECT_EQ(window->StatusPanel(1), "Measurement complete");
+}
+
+// The same departure from a program whose client has shown its window: the window's user is
+// there to answer, so the fault report asks, and the close the departure asked for, made at
+// the snapshot's end, asks about the unsaved changes as a user's close does; Cancel keeps
+// the window.
+TEST_F(Remote, AShownProgramWhoseLastClientLeftDuringItsSnapshotAsksAsTheWindowDoes) {
+  setStartMode(1);
+  ASSERT_NO_FATAL_FAILURE(ProgramAdaptor());
+  control->setDirty(true);
+  Client& a = NewClient("rc-a");
+  a.Set("Visible", true);
+  answers = {vbNo, vbCancel};  // the fault report's question, then the save question
+  int answer = -1;
+  SnapshotReportingAFaultOnceLeft(a, answer);
+  ASSERT_TRUE(PumpUntil([&] { return !window->ScanInProgress() && !window->CloseWaiting(); }));
+  EXPECT_EQ(answer, vbNo);
+  ASSERT_EQ(boxes.size(), 2u) << (boxes.empty() ? "" : boxes[0].text);
+  EXPECT_EQ(boxes[0].caption, "Communications Fault");
+  EXPECT_EQ(boxes[1].text, "The settings in the site file have changed.\r\n\r\nDo you want to save the changes?");
+  EXPECT_FALSE(window->Unloaded());
+  EXPECT_TRUE(window->isVisible());
 }
 
 // A client that asks for a snapshot and leaves at once, as a one-shot command-line call
@@ -503,7 +533,8 @@ TEST_F(Remote, ASnapshotForAClientThatLeftAtOnceIsMeasuredAndWrittenBeforeThePro
   std::vector<std::string> scan;
   for (const auto& c : control->Calls())
     if (c.rfind("Measure", 0) == 0 || c.rfind("Save", 0) == 0) scan.push_back(c);
-  EXPECT_EQ(scan, (std::vector<std::string>{"Save 1 0", "Measure 1", "Measure 2", "Measure 3", "Save 3 3", "Save 5 0"}));
+  EXPECT_EQ(scan,
+            (std::vector<std::string>{"Save 1 0", "Measure 1", "Measure 2", "Measure 3", "Save 3 3", "Save 5 0"}));
   EXPECT_EQ(window->StatusPanel(1), "Measurement complete");
 }
 

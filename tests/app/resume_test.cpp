@@ -36,7 +36,8 @@ TEST(ResultsName, GeneratedNameBackupAndResumedResultsFile) {
   for (const Case& c : {Case{"/p/VM_010201_1035.CSV", "/home/BACKUP_VM_010201_1035.vms", "/home/VM_010201_1035.csv"},
                         Case{"/d/my.results.csv", "/home/BACKUP_my.vms", "/home/my.csv"},
                         Case{"noext", "/home/BACKUP_noext.vms", "/home/noext.csv"},
-                        Case{"/p/VM_010201_1035_2.CSV", "/home/BACKUP_VM_010201_1035_2.vms", "/home/VM_010201_1035_2.csv"}}) {
+                        Case{"/p/VM_010201_1035_2.CSV", "/home/BACKUP_VM_010201_1035_2.vms",
+                             "/home/VM_010201_1035_2.csv"}}) {
     EXPECT_EQ(BackupFilePathFor("/home", c.results), c.backup);
     EXPECT_EQ(ResultFileFromBackup("/home", c.backup), c.resumed);
   }
@@ -136,8 +137,8 @@ TEST(ResultsName, AResumedRunFindsTheResultsFileWhateverTheCaseOfItsName) {
   test::TempFolder dir;
   dir.Write("VM_010201_1035.CSV", "");
   dir.Write("VM_010201_1035_2.CSV", "");
-  EXPECT_EQ(ExistingResultFile(ResultFileFromBackup(dir.Path(), BackupFilePathFor(dir.Path(), dir / "VM_010201_1035_2.CSV"))),
-            dir / "VM_010201_1035_2.CSV");
+  const std::string second = dir / "VM_010201_1035_2.CSV";
+  EXPECT_EQ(ExistingResultFile(ResultFileFromBackup(dir.Path(), BackupFilePathFor(dir.Path(), second))), second);
 }
 
 TEST(ResultsName, CountdownTextLeavesOutLeadingZeroParts) {
@@ -210,7 +211,8 @@ std::vector<std::string> LauncherArguments(const std::string& value) {
     const bool quoted = text[i] == '"';
     if (quoted) ++i;
     while (i < text.size() && (quoted ? text[i] != '"' : text[i] != ' ')) {
-      if (quoted && text[i] == '\\' && i + 1 < text.size() && std::string("\"`$\\").find(text[i + 1]) != std::string::npos)
+      if (quoted && text[i] == '\\' && i + 1 < text.size() &&
+          std::string("\"`$\\").find(text[i + 1]) != std::string::npos)
         ++i;
       else if (!quoted && std::string("\"'\\$`").find(text[i]) != std::string::npos)
         ADD_FAILURE() << "a reserved character outside quotes in " << value;
@@ -377,13 +379,17 @@ TEST_F(ResumeEntry, TheBackupIsReadFromEitherFormOfTheCommandLine) {
     std::string backup;
   };
   const Case cases[] = {
-      {R"(env "VELMAR_HOME=/srv/x=y" /bin/sh -c "exec \\"\\$0\\" \\"\\$@\\"" "/opt/x=y/velmar" "/srv/x=y/BACKUP_a.vms")",
+      {R"(env "VELMAR_HOME=/srv/x=y" /bin/sh -c "exec \\"\\$0\\" \\"\\$@\\"" )"
+       R"("/opt/x=y/velmar" "/srv/x=y/BACKUP_a.vms")",
        "/srv/x=y/BACKUP_a.vms"},
       {R"(env "VELMAR_HOME=/srv/lab" /bin/sh -c "exec \\"\\$0\\"" "/opt/velmar/velmar" "/srv/lab/BACKUP_a.vms")", ""},
-      {R"(env "VELMAR_HOME=/srv/lab" /bin/bash -c "exec \\"\\$0\\" \\"\\$@\\"" "/opt/velmar/velmar" "/srv/lab/BACKUP_a.vms")", ""},
+      {R"(env "VELMAR_HOME=/srv/lab" /bin/bash -c "exec \\"\\$0\\" \\"\\$@\\"" )"
+       R"("/opt/velmar/velmar" "/srv/lab/BACKUP_a.vms")",
+       ""},
       {R"(env "VELMAR_HOME=/srv/lab" "/opt/velmar/velmar" "/srv/lab/BACKUP_a.vms")", "/srv/lab/BACKUP_a.vms"},
       {R"("/opt/velmar/velmar" "/opt/velmar/BACKUP_a.vms")", "/opt/velmar/BACKUP_a.vms"},
-      {"  env  \"VELMAR_HOME=/srv/my lab\"\t\"/opt/velmar/velmar\"   \"/srv/my lab/BACKUP_a.vms\"  ", "/srv/my lab/BACKUP_a.vms"},
+      {"  env  \"VELMAR_HOME=/srv/my lab\"\t\"/opt/velmar/velmar\"   \"/srv/my lab/BACKUP_a.vms\"  ",
+       "/srv/my lab/BACKUP_a.vms"},
       {R"(/opt/velmar/velmar /opt/velmar/BACKUP_a.vms)", "/opt/velmar/BACKUP_a.vms"},
       {R"(env "VELMAR_HOME=/srv/lab" "/opt/velmar/velmar")", ""},
       {R"(env "OTHER=/srv/lab" "/opt/velmar/velmar" "/srv/lab/BACKUP_a.vms")", ""},

@@ -199,7 +199,8 @@ TEST_F(ScanControl, SnapshotWhoseThirdChannelFailsEndsAsCommunicationFault) {
   EXPECT_EQ(w->StatusPanel(1), "Measurement aborted due to communication fault");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text,
-            "The measurement has been aborted due to a communication fault\r\n\r\nPlease check connections and try again");
+            "The measurement has been aborted due to a communication fault\r\n\r\n"
+            "Please check connections and try again");
   EXPECT_EQ(boxes[0].caption, "Communication Fault");
   EXPECT_FALSE(w->ScanOK());
 }
@@ -232,11 +233,13 @@ TEST_F(ScanControl, HardwareCheckOutcomesEndTheSnapshotBeforeAnyResult) {
   };
   const Case cases[] = {
       {"4.45", "KOR-S7", CR_Match, "Incorrect firmware version",
-       "Please upgrade Kor firmware to version 4.48 or later\r\n\r\nThe required files are included on the Velmar CD-ROM"},
+       "Please upgrade Kor firmware to version 4.48 or later\r\n\r\n"
+       "The required files are included on the Velmar CD-ROM"},
       {"4.99", "KOR-S7,EXTMEM", CR_Match, "Incorrect firmware version",
        "Please upgrade Kor firmware to version 5.10 or later\r\n\r\nSuitable files are included on the Velmar CD-ROM"},
       {"V4.48", "KOR-S7", CR_Match, "Incorrect firmware version",
-       "Please upgrade Kor firmware to version 4.48 or later\r\n\r\nThe required files are included on the Velmar CD-ROM"},
+       "Please upgrade Kor firmware to version 4.48 or later\r\n\r\n"
+       "The required files are included on the Velmar CD-ROM"},
       {"4.44", "KOR-S7", CR_NotSupported, "Hardware options missing",
        "Current Mode setting is not supported by hardware."},
   };
@@ -539,7 +542,8 @@ TEST_F(ScanControl, ABackupSetupResumesItsRunOnActivation) {
     return true;
   });
   w->Form_Activate();
-  EXPECT_EQ(CallsOf({"Measure", "Save", "Backup"}), (Calls{"Measure 1", "Measure 2", "Save 2 2", "Save 4 0", "Save 5 0"}))
+  EXPECT_EQ(CallsOf({"Measure", "Save", "Backup"}),
+            (Calls{"Measure 1", "Measure 2", "Save 2 2", "Save 4 0", "Save 5 0"}))
       << "no naming, no second header, no new backup";
   EXPECT_EQ(w->ResultFileName(), home / "VM_010201_1035.csv");
   EXPECT_EQ(Count(FaultLog(), "Remote control restored"), 1u);
@@ -804,7 +808,11 @@ TEST_F(ScanControl, ACommunicationFaultWhileTheRunStopsIsLoggedAndReported) {
     std::function<bool(frmMain&, IPaceletState&, int32_t)> measure;  // false: the fault
   };
   const Case cases[] = {
-      {"final frequency", [](frmMain& w, IPaceletState&, int32_t) { w.setStopping(frmMain::StopMode::FinalFrequency); return false; }},
+      {"final frequency",
+       [](frmMain& w, IPaceletState&, int32_t) {
+         w.setStopping(frmMain::StopMode::FinalFrequency);
+         return false;
+       }},
       {"final pass",
        [](frmMain& w, IPaceletState&, int32_t i) {
          if (i == 1) w.setStopping(frmMain::StopMode::FinalPass);

@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <cerrno>
 #include <filesystem>
@@ -321,7 +323,35 @@ TEST_F(SettingsNotWritten, OkInTheOptionsUnderAnAutomationStartSaysSoInTheFaultL
   EXPECT_TRUE(boxes.empty()) << boxes[0].text;
   EXPECT_EQ(window->Options().Prefix, "NORTH") << "in force all the same";
   EXPECT_EQ(home.Read("Velmar.ini"), kStored);
-  EXPECT_NE(home.Read("Velmar.log").find(SettingsPath() + "\r\n\r\nDestination disk drive is full."), std::string::npos);
+  EXPECT_NE(home.Read("Velmar.log").find(SettingsPath() + "\r\n\r\nDestination disk drive is full."),
+            std::string::npos);
+}
+
+// OK in the Options dialog in the turn of its loop in which a signal decides the close, before
+// the program has ended the dialog: nobody is left to answer a box, so the fault log names the
+// file and why, and the program then closes.
+TEST_F(SettingsNotWritten, OkInTheOptionsOnceTheCloseIsDecidedSaysSoInTheFaultLog) {
+  Full();
+  ScopedModalHandler handler([this](QDialog& dialog) {
+    auto& options = dynamic_cast<frmOptions&>(dialog);
+    QTimer::singleShot(0, &options, [this, &options] {
+      options.txtPrefix->setText("NORTH");
+      window->CloseBySignal();
+      options.cmdOK_Click();
+    });
+    dialog.exec();
+  });
+  window->mnuToolsOptions_Click();
+  EXPECT_EQ(window->Options().Prefix, "NORTH") << "taken all the same";
+  for (int i = 0; i < 100 && !window->Unloaded(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(window->Unloaded()) << "the close made once the dialog has gone";
+  EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+  EXPECT_EQ(home.Read("Velmar.ini"), kStored);
+  // One entry for the OK, one for the close.
+  const std::string log = home.Read("Velmar.log"), entry = SettingsPath() + "\r\n\r\nDestination disk drive is full.";
+  size_t entries = 0;
+  for (size_t at = log.find(entry); at != std::string::npos; at = log.find(entry, at + 1)) ++entries;
+  EXPECT_EQ(entries, 2u) << log;
 }
 
 // A close, and the recent-file list of a setup just opened: no box (nobody waits for one),
