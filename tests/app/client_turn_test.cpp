@@ -510,9 +510,17 @@ class WindowTurn : public ClientTurn {
       if (inCall) call.captions.push_back(title.toStdString());
     });
     std::atomic<bool> pressed{false};
+    // A moment into the read, which lets window events run: the input comes once it has
+    // begun, however fast the machine reads (a file read before may be read from memory).
+    std::atomic<bool> reading{false};
+    SetPumpEvents([&reading] {
+      reading = true;
+      PumpWindowEvents();
+    });
 #if VELMAR_QUEUED_KEYS
     std::thread user([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      for (int i = 0; i < 6000 && !reading; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
       input();
       pressed = true;
     });
@@ -523,6 +531,7 @@ class WindowTurn : public ClientTurn {
     call.ms = t.elapsed();
     call.pressedInCall = pressed;
     inCall = false;
+    SetPumpEvents(PumpWindowEvents);
     call.shownAtAnswer = window->Setup()->FullPath();
 #if VELMAR_QUEUED_KEYS
     user.join();
