@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 namespace vel {
@@ -38,13 +37,6 @@ void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString&
   Close();
 }
 
-// Should the plug-in end the process by another way than its warning (a later version's
-// wording, say), the close is still made before the process ends, once the warning has been
-// seen.
-void AtExit() {
-  if (gGone && OnMainThread()) Close();
-}
-
 }  // namespace
 
 bool DisplayGone() { return gGone; }
@@ -56,8 +48,6 @@ bool IsDisplayLostMessage(const QString& message) {
 }
 
 DisplayEndWatch::DisplayEndWatch(std::function<void()> close) {
-  static bool atExitRegistered = false;
-  if (!atExitRegistered) atExitRegistered = std::atexit(AtExit) == 0;
   gClose = new std::function<void()>(std::move(close));
   gClosing = false;
   mPrevious = qInstallMessageHandler(OnMessage);

@@ -1055,6 +1055,9 @@ TEST_F(SignalClose, ASignalOnceTheCloseIsMadeLeavesItsStatus) {
 TEST_F(SignalClose, ASignalAfterTheUsersCloseLeavesItsStatus) {
   const auto closedByTheUser = [this] {
     ::alarm(60);
+    // No bus (the tests' bus is theirs): the program would offer its automation class under
+    // the name a client test of the real program calls at the same time.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:abstract=velmar-no-bus-" + std::to_string(::getpid())).c_str(), 1);
     // The window is shown just before the main loop starts, and nothing pumps between.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [] {
