@@ -75,9 +75,9 @@ class frmMain : public QMainWindow, public ICallBack {
   // The stderr line of a close that asks nothing, when the setup has unsaved changes.
   void SayChangesNotSaved() const;
   // The session manager's save request of a logout: whether the save question may be asked,
-  // as the user's close would ask it (anyone to ask, the program's own boxes shown, no setup
-  // file being read or written) and only for unsaved changes; and its answer, false when the
-  // user keeps the program (Cancel), which cancels the logout.
+  // as the user's close would ask it (anyone to ask, a window to ask in, no setup file being
+  // read or written) and only for unsaved changes; and its answer, false when the user keeps
+  // the program (Cancel), which cancels the logout.
   bool MayAskAtLogout() const;
   bool AnswerLogout();
   // "E&xit": closes the window as its close box does.

@@ -86,7 +86,10 @@ bool frmMain::RunStopAsked() const {
 bool frmMain::CloseCutsTheScan() const { return mScan == Scan::Run && mRunResumable && !RunStopAsked(); }
 
 bool frmMain::MayAskAtLogout() const {
-  return AnyoneToAsk() && ShowsOwnBoxes() && mFileCommands == 0 && mobjSetup && mobjSetup->Dirty();
+  // Where the save question would ask somebody: not in a hidden program the bus started
+  // (PromptSaveChanges asks nobody there), nor inside a setup file's read or write.
+  const bool shown = StartMode() != 1 || isVisible();
+  return AnyoneToAsk() && shown && mFileCommands == 0 && mobjSetup && mobjSetup->Dirty();
 }
 
 bool frmMain::AnswerLogout() {
