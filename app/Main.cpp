@@ -70,8 +70,7 @@ int Main(int argc, char** argv) {
   // signal, made where the platform plug-in says so, for it ends the process right after.
   DisplayEndWatch displayEnd([] {
     if (frmMain* w = MainWindow()) w->CloseWithoutDisplay();
-    std::fflush(nullptr);
-    std::_Exit(0);
+    EndProcess(0);
   });
 
   auto* splash = new frmSplash();

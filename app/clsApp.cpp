@@ -1,5 +1,6 @@
 #include "app/clsApp.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/com/ProgramFolder.h"
@@ -82,6 +83,11 @@ void setStartMode(int mode) { gStartMode = mode; }
 int DetectStartMode() {
   const char* starter = std::getenv("DBUS_STARTER_BUS_TYPE");
   return (starter && *starter) ? 1 : 0;
+}
+
+void EndProcess(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace vel

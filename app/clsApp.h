@@ -58,4 +58,9 @@ int StartMode();
 void setStartMode(int mode);
 int DetectStartMode();
 
+// Ends the process now with `status`: what the C library holds for its streams is written
+// out, and nothing else runs (no exit handlers, no destructors), for a close that ends the
+// program from a frame with objects below it that must not be released.
+[[noreturn]] void EndProcess(int status);
+
 }  // namespace vel

@@ -34,8 +34,7 @@ void frmMain::Form_Unload() {
     // The passes the run has appended are in the results file already (the plug-in closes
     // the file after each write), and the backup and resume entry stay for the next start
     // to resume the run.
-    std::fflush(nullptr);
-    std::_Exit(0);
+    EndProcess(0);
   }
   if (mobjMeasure) mobjMeasure->setParent(nullptr);
   ReleaseProcessObjects();
@@ -67,8 +66,7 @@ void frmMain::CloseWithoutDisplay() {
     if (mScanOwes) Guarded("close without a display", mScanOwes);
     WriteSettings(SS_ALL);
   }
-  std::fflush(nullptr);
-  std::_Exit(0);
+  EndProcess(0);
 }
 
 frmMain::ScanOwes::ScanOwes(frmMain& window, std::function<void()> owed) : w(window) {

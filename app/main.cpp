@@ -19,8 +19,7 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
   if (type == QtFatalMsg && gOpeningDisplay) {
     // Qt has said why in the lines before; its closing advice to reinstall does not apply.
     std::fprintf(stderr, "velmar: the display cannot be opened\n%s\n", vel::DisplayHelpText().c_str());
-    std::fflush(stderr);
-    std::_Exit(1);
+    vel::EndProcess(1);
   }
   if (gPreviousHandler) gPreviousHandler(type, context, text);
 }
