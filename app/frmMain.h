@@ -56,24 +56,25 @@ class frmMain : public QMainWindow, public ICallBack {
   // for a client asks nothing.
   bool Form_QueryUnload();
   // Writes the settings and releases the plug-in objects. With a scan still in progress it
-  // ends the program at once instead, the settings written and the scan not stopped. A
-  // close comes here so only while a run still runs (a close during a snapshot, or once a
-  // run's stop has been requested, comes back once the scan has ended): the passes the run
-  // has written stay in the results file, and its backup and resume entry stay for the next
-  // start to resume it.
+  // ends the program at once instead (EndUnderScan), the scan cut where it stands. A close
+  // comes here so only while a run that its backup resumes still runs (a close during any
+  // other scan stops it and comes back once the scan has ended).
   void Form_Unload();
-  // SIGTERM, SIGHUP or SIGINT: the window closes as its close box closes it, but asks
-  // nothing (the setup's unsaved changes are not saved, and stderr says so). A dialog or box
-  // open is ended first, and the window closes once the last of them has gone. Inside the
-  // window's load the close is only decided: the load ends, and Main makes the close.
-  void CloseBySignal();
+  // What ended the session under the program, for the close that asks nothing.
+  enum class CloseCause { Signal, SessionManager, Display };
+  // SIGTERM, SIGHUP or SIGINT, or the session manager's die request: the window closes as its
+  // close box closes it, but asks nothing (the setup's unsaved changes are not saved, and
+  // stderr says so, naming `cause`). A dialog or box open is ended first, and the window
+  // closes once the last of them has gone. Inside the window's load the close is only
+  // decided: the load ends, and Main makes the close.
+  void CloseBySignal(CloseCause cause = CloseCause::Signal);
   // The display has gone (DisplayEndWatch): the close a signal makes, made here and now and
   // without a window, for Qt's platform plug-in ends the process as soon as this returns.
-  // The scan in progress owes what a signal's close would give (ScanOwes); the settings are
+  // The scan in progress is settled where it stands (EndUnderScan); the settings are
   // written, the setup's unsaved changes are not saved, and the process ends with status 0.
   [[noreturn]] void CloseWithoutDisplay();
   // The stderr line of a close that asks nothing, when the setup has unsaved changes.
-  void SayChangesNotSaved() const;
+  void SayChangesNotSaved(CloseCause cause) const;
   // The session manager's save request of a logout: whether the save question may be asked,
   // as the user's close would ask it (anyone to ask, a window to ask in, no setup file being
   // read or written) and only for unsaved changes; and its answer, false when the user keeps
@@ -207,7 +208,6 @@ class frmMain : public QMainWindow, public ICallBack {
   // `who` asks for it: the window, or the client whose scan tmrRemoteControl holds.
   void Snapshot(Asker who = Asker::Window);
   void Run(Asker who = Asker::Window);
-  void MeasurePass(bool SaveResults);
   // A pause during which pending window events run; spans midnight correctly.
   void WaitSeconds(float seconds);
   bool GetResultFileName();
@@ -414,18 +414,50 @@ class frmMain : public QMainWindow, public ICallBack {
   void GoOffline();
   // The end of a snapshot or run whose receiver did not answer; `advice` names what to check.
   void ReceiverNotFound(const std::string& advice);
-  // What one execution of Run carries from step to step.
-  struct RunProgress {
-    bool Resumed = false;  // the setup is a run backup: this run resumes an interrupted one
+  // A kind of scan: the one executing, and the one a client asked for, from its request on
+  // tmrRemoteControl to the end of the scan (the numbers are the client's actions).
+  enum class Scan : int32_t { None = 0, Snapshot = 1, Run = 2 };
+  // What the scan in progress has measured and written, kept as it goes: its own end and a
+  // close that ends the program under it settle this one account by the same rules
+  // (SettleScan, EndUnderScan).
+  struct ScanAccount {
+    explicit ScanAccount(Scan kind) : Kind(kind) {}
+    Scan Kind;
     bool SaveResults = false;
+    // The channels of the pass being measured (a snapshot's one pass) whose measurement has
+    // ended, 1 to Ended, and whether the results file holds them.
+    int32_t Ended = 0;
+    bool EndedWritten = false;
+    bool PassDone = false;      // a run's pass, whole or cut short by its stop, is measured
+    bool NotesWritten = false;  // the notes after a run's passes are in the results file
+    RunBackup Backup;           // a run's
+  };
+  // What one execution of Run carries from step to step.
+  struct RunProgress : ScanAccount {
+    RunProgress() : ScanAccount(Scan::Run) {}
+    bool Resumed = false;  // the setup is a run backup: this run resumes an interrupted one
     bool FaultSeen = false;
     bool HeaderWritten = false;
     bool InterruptLogged = false;  // the fault log holds the interruption of this outage
-    bool PassDone = false;
-    bool NotesWritten = false;  // the notes after the passes are in the results file
-    RunBackup Backup;
     CheckOutcome Outcome;
   };
+  // The channels of the account's pass whose measurement has ended, unless the results file
+  // holds them: a snapshot's results (SM_ALL), a run's pass (SM_MEASUREMENT). False when the
+  // file could not be written.
+  bool WriteEndedChannels(ScanAccount& account);
+  // The end of a scan that has stopped measuring, the same for its own end and for a close
+  // under it: the channels ended, a run's notes after its passes (once), the results file
+  // closed and the receiver back to local. The scan's own end asks its questions before.
+  void SettleScan(ScanAccount& account);
+  // The program ends under the scan in progress, from wherever it stands, asking nothing and
+  // showing nothing (a box the writes would show is said on stderr and in the fault log): a
+  // run that its backup resumes is cut, its pass's ended channels written, its backup and
+  // resume entry kept and the receiver left in remote, to go on at the next login; any other
+  // scan is settled as its end settles it, and a run's backup and resume entry go. Then the
+  // settings are written and the process ends with status 0.
+  [[noreturn]] void EndUnderScan();
+  // The account of the scan in progress, set by Snapshot and Run for their length.
+  ScanAccount* mAccount = nullptr;
   // The steps of Run. RunPrepare: false when the run does not start (a refused save
   // question, results naming or notes). RunOpenLink: false when the receiver was not
   // found at all. RunCloseCycle: true when a communication fault interrupted the passes
@@ -434,6 +466,8 @@ class frmMain : public QMainWindow, public ICallBack {
   bool RunOpenLink(RunProgress& run);
   void RunPrepareCycle(RunProgress& run);
   void RunPasses(RunProgress& run);
+  // One pass over the channel list, its channels written to the results file at its end.
+  void MeasurePass(RunProgress& run);
   bool RunCloseCycle(RunProgress& run);
   void RunFinish(const RunProgress& run);
   // No other scan executes, nor waits for its turn when the window asks, and the objects
@@ -447,25 +481,11 @@ class frmMain : public QMainWindow, public ICallBack {
   // "&Immediate" stops it, and its end writes what it has measured and puts the receiver
   // back to local.
   bool CloseCutsTheScan() const;
-  // What the scan in progress owes when the program ends under it without a display, from
-  // wherever it is: the channels measured written, the receiver put back to local, a
-  // stopped run's backup removed. Set by Snapshot and Run for their length.
-  struct ScanOwes {
-    ScanOwes(frmMain& w, std::function<void()> owed);
-    ~ScanOwes();
-    ScanOwes(const ScanOwes&) = delete;
-    ScanOwes& operator=(const ScanOwes&) = delete;
-    frmMain& w;
-  };
-  std::function<void()> mScanOwes;
   // The run in progress has a backup that resumes it at the next login: the one it has
   // written, or the interrupted run's that it resumes.
   bool mRunResumable = false;
   StopMode mStopMode = StopMode::None;
   bool mScanOK = false;
-  // A kind of scan: the one executing, and the one a client asked for, from its request on
-  // tmrRemoteControl to the end of the scan (the numbers are the client's actions).
-  enum class Scan : int32_t { None = 0, Snapshot = 1, Run = 2 };
   Scan mScan = Scan::None;
   Scan mClientScan = Scan::None;
   double PassStart = 0;

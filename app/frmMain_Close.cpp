@@ -7,14 +7,26 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/ModalEnding.h"
 #include "app/RemoteControl.h"
 #include "app/clsApp.h"
 #include "app/frmMain.h"
+#include "app/modFaultLog.h"
+#include "platform/win/MessageBox.h"
 
 namespace vel {
+namespace {
+
+// A box's text as one line of stderr.
+std::string OneLine(std::string text) {
+  for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.replace(at, 2, " ");
+  return text;
+}
+
+}  // namespace
 
 void UnloadIfAutomation() {
   if (StartMode() == 1 && MainWindow()) MainWindow()->CloseWhenIdle();
@@ -24,18 +36,12 @@ bool frmMain::Form_QueryUnload() { return CanDiscardChanges(); }
 
 void frmMain::Form_Unload() {
   if (mClose == CloseWait::Unloaded) return;
+  // A run in progress that its backup resumes (any other scan is stopped by the close, which
+  // comes back here only once the scan has ended) is not stopped, for its end would remove
+  // the backup and the resume entry. Its loop, and the plug-in call it is in, lie below this
+  // frame, and releasing the objects under them would crash the program: it ends here.
+  if (ScanInProgress() && MainWindow() == this) EndUnderScan();
   WriteSettings(SS_ALL);
-  if (ScanInProgress() && MainWindow() == this) {
-    // A run in progress that its backup resumes (any other scan is stopped by the close,
-    // which comes back here only once the scan has ended) is not stopped, for its end
-    // would remove the backup and the resume entry.
-    // Its loop, and the plug-in call it is in, lie below this frame, and releasing the
-    // objects under them would crash the program: it ends here, with its settings written.
-    // The passes the run has appended are in the results file already (the plug-in closes
-    // the file after each write), and the backup and resume entry stay for the next start
-    // to resume the run.
-    EndProcess(0);
-  }
   if (mobjMeasure) mobjMeasure->setParent(nullptr);
   ReleaseProcessObjects();
   MoveClose(CloseStep::Unloaded);
@@ -43,15 +49,18 @@ void frmMain::Form_Unload() {
 
 void frmMain::mnuFileExit_Click() { close(); }
 
-void frmMain::SayChangesNotSaved() const {
-  if (mClose != CloseWait::User && mobjSetup && mobjSetup->Dirty())
-    std::fprintf(stderr, "velmar: closed by a signal: the changes to the setup %s are not saved\n",
-                 mobjSetup->FileTitle().c_str());
+void frmMain::SayChangesNotSaved(CloseCause cause) const {
+  if (mClose == CloseWait::User || !mobjSetup || !mobjSetup->Dirty()) return;
+  const char* how = cause == CloseCause::Display          ? "closed as the display has gone"
+                    : cause == CloseCause::SessionManager ? "closed by the session manager"
+                                                          : "closed by a signal";
+  std::fprintf(stderr, "velmar: %s: the changes to the setup %s are not saved\n", how,
+               mobjSetup->FileTitle().c_str());
 }
 
-void frmMain::CloseBySignal() {
+void frmMain::CloseBySignal(CloseCause cause) {
   if (mClose == CloseWait::Unloaded) return;
-  SayChangesNotSaved();
+  SayChangesNotSaved(cause);
   MoveClose(CloseStep::Signal);
   // Inside a dialog's or a box's loop, which the decided close ends: the window closes once
   // the last of them has gone, and with it the frames below.
@@ -59,21 +68,49 @@ void frmMain::CloseBySignal() {
 }
 
 void frmMain::CloseWithoutDisplay() {
-  if (mClose != CloseWait::Unloaded) {
-    SayChangesNotSaved();
-    // Decided: nobody is asked, no box is shown, nothing new starts.
-    MoveClose(CloseStep::Signal);
-    if (mScanOwes) Guarded("close without a display", mScanOwes);
-    WriteSettings(SS_ALL);
+  if (mClose == CloseWait::Unloaded) EndProcess(0);
+  SayChangesNotSaved(CloseCause::Display);
+  // Decided: nobody is asked, no box is shown, nothing new starts.
+  MoveClose(CloseStep::Signal);
+  EndUnderScan();
+}
+
+void frmMain::EndUnderScan() {
+  // Nobody is left to answer a box that the writes would show (a results file that cannot
+  // be written, say): what it says goes to stderr and the fault log.
+  std::vector<std::string> said;
+  const ScopedMessageBoxHandler quiet([&said](const std::string& text, const std::string&, int buttons) {
+    said.push_back(text);
+    return EscapeMsgBoxAnswer(buttons);
+  });
+  if (mAccount) {
+    ScanAccount& account = *mAccount;
+    bool written = true;
+    Guarded("close under the scan", [&] {
+      // The channel being measured is left out.
+      written = WriteEndedChannels(account);
+      // A cut run leaves the receiver in remote, and its backup and resume entry, for the
+      // next login to resume it; the resumed run measures its pass again, below the channels
+      // written here.
+      if (CloseCutsTheScan()) return;
+      SettleScan(account);
+      if (account.Kind == Scan::Run && account.SaveResults) RunEndCleanup(account.Backup);
+    });
+    if (!written) {
+      std::string text = "The results file " + mResultFileName + " is not written";
+      for (const std::string& box : said) text += "\r\n\r\n" + box;
+      said.clear();
+      std::fprintf(stderr, "velmar: %s\n", OneLine(text).c_str());
+      LogFault(text);
+    }
   }
+  for (const std::string& box : said) {
+    std::fprintf(stderr, "velmar: %s\n", OneLine(box).c_str());
+    LogFault(box);
+  }
+  WriteSettings(SS_ALL);
   EndProcess(0);
 }
-
-frmMain::ScanOwes::ScanOwes(frmMain& window, std::function<void()> owed) : w(window) {
-  w.mScanOwes = std::move(owed);
-}
-
-frmMain::ScanOwes::~ScanOwes() { w.mScanOwes = nullptr; }
 
 bool frmMain::RunStopAsked() const {
   // A stop at the final frequency or pass is a stop asked for as much as Stop's own.

@@ -114,6 +114,29 @@ void frmMain::GoOffline() {
   if (online) Step([&] { mobjDriver->setOnline(false); });
 }
 
+bool frmMain::WriteEndedChannels(ScanAccount& account) {
+  if (!account.SaveResults || account.Ended == 0 || account.EndedWritten) return true;
+  account.EndedWritten = true;
+  // A run's pass that has measured channels is done, whole or cut short, and its notes
+  // follow it.
+  if (account.Kind == Scan::Run) account.PassDone = true;
+  const ResultSaveModes mode = account.Kind == Scan::Snapshot ? SM_ALL : SM_MEASUREMENT;
+  bool ok = false;
+  Step([&] { ok = mobjMeasure->Save(mResultFileName, mode, FrequencyAxisIsX(XA_RESULT), account.Ended); });
+  return ok;
+}
+
+void frmMain::SettleScan(ScanAccount& account) {
+  WriteEndedChannels(account);
+  if (account.Kind == Scan::Run && account.SaveResults && account.PassDone && mScanOK && !account.NotesWritten) {
+    account.NotesWritten = true;
+    Step([&] { mobjMeasure->Save(mResultFileName, SM_NOTES, FrequencyAxisIsX(XA_RESULT), 0); });
+  }
+  if (account.SaveResults)
+    Step([&] { mobjMeasure->Save(mResultFileName, SM_CLOSE, FrequencyAxisIsX(XA_RESULT), 0); });
+  GoOffline();
+}
+
 bool frmMain::IsBackup() { return mobjSetup && mobjSetup->IsBackup(); }
 
 bool frmMain::SaveDecision() {
@@ -326,31 +349,25 @@ bool frmMain::ScanMayStart(Asker who) const {
 void frmMain::Snapshot(Asker who) {
   if (!CommandMayStart(who) || !ScanMayStart(who)) return;
   mScan = Scan::Snapshot;
+  ScanAccount account(Scan::Snapshot);
+  mAccount = &account;
   struct Done {
     frmMain& w;
     ~Done() {
       w.mScan = Scan::None;
+      w.mAccount = nullptr;
       w.CloseIfWaiting();
     }
   } done{*this};
 
   mStopMode = StopMode::None;
-  bool channelMeasured = false;
   CheckOutcome outcome;
   if (mUseLocalSettings) {
     if (!CanDiscardChanges()) return;
     mobjSetup->ClearFilename();
     SetCaption(mobjSetup->FileTitle());
   }
-  bool saveResults = false;
-  // The last channel whose measurement has ended, and whether the results file holds them.
-  int32_t measured = 0;
-  bool resultsWritten = false;
-  ScanOwes owes(*this, [&] {
-    if (saveResults && measured > 0 && !resultsWritten)
-      mobjMeasure->Save(mResultFileName, SM_ALL, FrequencyAxisIsX(XA_RESULT), measured);
-    GoOffline();
-  });
+  bool& saveResults = account.SaveResults;
   Step([&] { saveResults = SaveDecision(); });
   if (saveResults && !GetResultFileName()) return;
   if (saveResults) {
@@ -389,34 +406,27 @@ void frmMain::Snapshot(Asker who) {
       mobjRunState.Stop();
     }
   }
-  int32_t lastChannel = 0;
   if (!mobjRunState.StopRequested() && mScanOK) {
     int32_t n = 0;
     Step([&] { n = mobjSetup->ListSize(); });
-    int32_t i = 1;
-    for (; i <= n; ++i) {
+    for (int32_t i = 1; i <= n; ++i) {
       ShowGridPosition(i);
       bool ok = false;
       Step([&] { ok = mobjMeasure->Measure(i, true); });
       mScanOK = ok;
-      channelMeasured = true;
-      measured = i;
+      account.Ended = i;
       Step([&] { FillGridLine(i, -1); });
       if (mStopMode == StopMode::FinalFrequency) mobjRunState.Stop();
       if (mobjRunState.StopRequested() || !mScanOK) break;
     }
-    lastChannel = i > n ? n : i;
   }
-  if (saveResults && channelMeasured) {
+  if (saveResults && account.Ended > 0) {
     bool after = false;
     Step([&] { after = mobjMeasure->ShowNotesAfter(); });
     // Not with nobody to answer: the notes go into the file as they stand.
     if (after && mScanOK && AnyoneToAsk()) ShowNotes(true);
-    Step([&] { mobjMeasure->Save(file, SM_ALL, FrequencyAxisIsX(XA_RESULT), lastChannel); });
-    resultsWritten = true;
   }
-  if (saveResults) Step([&] { mobjMeasure->Save(file, SM_CLOSE, FrequencyAxisIsX(XA_RESULT), 0); });
-  GoOffline();
+  SettleScan(account);
   EndStatus(outcome, false, false);
 
   PumpEvents();
@@ -429,21 +439,22 @@ void frmMain::Snapshot(Asker who) {
 
 // ---------------------------------------------------------------- run
 
-void frmMain::MeasurePass(bool SaveResults) {
-  int32_t i = 0;
+void frmMain::MeasurePass(RunProgress& run) {
+  run.Ended = 0;
+  run.EndedWritten = false;
   if (!mobjRunState.StopRequested() && mScanOK) {
     const int32_t n = mobjSetup->ListSize();
-    for (i = 1; i <= n; ++i) {
+    for (int32_t i = 1; i <= n; ++i) {
       ShowGridPosition(i);
       mScanOK = mobjMeasure->Measure(i, true);
+      run.Ended = i;
       if (!mobjRunState.StopRequested()) FillGridLine(i, -1);
       if (mStopMode == StopMode::FinalFrequency) mobjRunState.Stop();
       if (mobjRunState.StopRequested() || !mScanOK) break;
     }
     if (mStopMode == StopMode::FinalPass) mobjRunState.Stop();
-    if (mobjSetup->ListSize() < i) i = mobjSetup->ListSize();
   }
-  if (SaveResults) mobjMeasure->Save(mResultFileName, SM_MEASUREMENT, FrequencyAxisIsX(XA_RESULT), i);
+  WriteEndedChannels(run);
 }
 
 void frmMain::Countdown(double endTime, const std::string& prefix) {
@@ -678,7 +689,7 @@ void frmMain::RunPasses(RunProgress& run) {
   while (!mobjRunState.StopRequested() && mScanOK) {
     try {
       PassStart = Now();
-      MeasurePass(run.SaveResults);
+      MeasurePass(run);
       run.PassDone = true;
       PeriodWait();
     } catch (const VelError& e) {
@@ -698,11 +709,8 @@ bool frmMain::RunCloseCycle(RunProgress& run) {
     bool after = false;
     Step([&] { after = mobjMeasure->ShowNotesAfter(); });
     if (after && AnyoneToAsk()) ShowNotes(true);
-    Step([&] { mobjMeasure->Save(mResultFileName, SM_NOTES, FrequencyAxisIsX(XA_RESULT), 0); });
-    run.NotesWritten = true;
   }
-  if (run.SaveResults) Step([&] { mobjMeasure->Save(mResultFileName, SM_CLOSE, FrequencyAxisIsX(XA_RESULT), 0); });
-  GoOffline();
+  SettleScan(run);
   // A fault while the run was stopping (at the final frequency or pass, or on a stop
   // from outside) ends the run without a reconnection, but as a fault all the same.
   if (mobjRunState.StopRequested() && !mScanOK && run.PassDone) {
@@ -735,6 +743,8 @@ void frmMain::RunFinish(const RunProgress& run) {
 void frmMain::Run(Asker who) {
   if (!CommandMayStart(who) || !ScanMayStart(who)) return;
   mScan = Scan::Run;
+  RunProgress run;
+  mAccount = &run;
   struct Done {
     frmMain& w;
     ~Done() {
@@ -742,20 +752,11 @@ void frmMain::Run(Asker who) {
       // A notice of the run (its resume entry) tells how to resume it: not once it has ended.
       if (w.mScanNotice) w.mScanNotice->close();
       w.mRunResumable = false;
+      w.mAccount = nullptr;
       w.CloseIfWaiting();
     }
   } done{*this};
 
-  RunProgress run;
-  ScanOwes owes(*this, [&] {
-    // A run that its backup resumes is cut as a signal cuts it; any other ends as its stop
-    // ends it, the notes after its passes written once.
-    if (CloseCutsTheScan()) return;
-    if (mScanOK && run.SaveResults && run.PassDone && !run.NotesWritten)
-      mobjMeasure->Save(mResultFileName, SM_NOTES, FrequencyAxisIsX(XA_RESULT), 0);
-    GoOffline();
-    if (RunStopAsked() && run.SaveResults) RunEndCleanup(run.Backup);
-  });
   if (!RunPrepare(run)) return;
   mRunResumable = run.Resumed;
   // Closed before the link opened (the notes before it ended by the close): nothing has

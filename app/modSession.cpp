@@ -25,7 +25,7 @@ bool SessionEnd::eventFilter(QObject* watched, QEvent* event) {
   // The program's own end (the window unloaded) quits as it always does; a Quit from
   // elsewhere, the session manager's die request, is the close of a signal.
   if (watched == qApp && event->type() == QEvent::Quit && !mWindow.Unloaded()) {
-    mWindow.CloseBySignal();
+    mWindow.CloseBySignal(frmMain::CloseCause::SessionManager);
     return true;
   }
   return QObject::eventFilter(watched, event);

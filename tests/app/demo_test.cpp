@@ -373,8 +373,9 @@ INSTANTIATE_TEST_SUITE_P(Ax, CloseDuringScan, ::testing::ValuesIn(kCloses),
 
 // A snapshot ends as one the user stopped: what it measured is written, the receiver is
 // put back to local, and the program ends with status 0 and its settings written, with no
-// box on the way. A run goes on to the end of the program: the passes it has appended,
-// its backup and its resume entry stay for the next start. SIGTERM, SIGINT and a logout's
+// box on the way. A run goes on to the end of the program: the passes it has appended, the
+// channels of the pass it was measuring that had ended, its backup and its resume entry stay
+// for the next start. SIGTERM, SIGINT and a logout's
 // SIGTERM and SIGHUP close the program as the close box does.
 TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
   const CloseRow& close = GetParam();
@@ -427,8 +428,12 @@ TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
   }
   if (close.results == CloseRow::kFirstPass) {
     const std::string results = home.Read(files[0]);
-    // The first pass, appended before the close, and the channel a dropped link cut short.
-    EXPECT_EQ(Occurrences(results, "\r\n\"Channel "), static_cast<size_t>(row.channels + (close.dropAt ? 1 : 0)));
+    // The first pass, appended before the close, the channel a dropped link cut short, and
+    // channel 1 of a pass that the close cut at its channel 2 (the resumed run measures
+    // that pass again, whole).
+    const size_t cutPass = *close.status ? 0 : 1;
+    const size_t channels = static_cast<size_t>(row.channels) + (close.dropAt ? 1 : 0) + cutPass;
+    EXPECT_EQ(Occurrences(results, "\r\n\"Channel "), channels) << results;
     const std::string backup = home / ("BACKUP_" + std::filesystem::path(files[0]).stem().string() + ".vms");
     EXPECT_TRUE(std::filesystem::exists(backup));
     EXPECT_EQ(ReadResumeBackupPath(), backup);

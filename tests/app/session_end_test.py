@@ -20,14 +20,26 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from remote_client_test import (Client, Gio, GLib, STOPPED, SUCCESS, pump_until, quick_setup,  # noqa: E402
-                                wait_for_exit)
+from remote_client_test import (Client, Gio, GLib, STOPPED, SUCCESS, exec_arguments, pump_until,  # noqa: E402
+                                quick_setup, wait_for_exit)
 
 SETTINGS_WRITTEN = "[Event Log]"  # a section only the program writes
 # The receiver's firmware captions the symbol-rate offset "(Hz)" when the link opens: a
 # snapshot of a setup with this caption changes the setup by its hardware check.
 CHANGED_BY_THE_RECEIVER = {21: "Symbol Rate Offset (PPM)"}
-NOT_SAVED = "velmar: closed by a signal: the changes to the setup quick are not saved"
+# The stderr line of unsaved changes, for each way the session ends.
+NOT_SAVED = "velmar: closed %s: the changes to the setup quick are not saved"
+BY_A_SIGNAL, BY_THE_SESSION_MANAGER, BY_THE_DISPLAY = "by a signal", "by the session manager", "as the display has gone"
+# A run's period long enough that its second pass never starts within a test.
+HOURLY = "[Measurement Loop]\nPeriod=1\nUnit (s,m,h,d)=h\n"
+
+
+def channel_rows(results):
+    """The rows of a run's results file below its heading, one per channel measured (the
+    quick setup's, which has no notes)."""
+    lines = results.split("\r\n")
+    heading = next(i for i, line in enumerate(lines) if "RF Level" in line)
+    return sum(1 for line in lines[heading + 1:] if line)
 
 
 def readings(row):
@@ -151,11 +163,12 @@ class SessionEnd(unittest.TestCase):
             self.assertTrue(self.heard_more.wait_for(lambda: what in self.heard, seconds),
                             "the manager heard %s, not %r\n%s" % (self.heard, what, self.stderr()))
 
-    def start_program(self, family="Cx", mode=14, captions=None, session=False, notes_after=False):
-        """Velmar as the user starts it on the display, with the Cx demo cut down to two
-        channels (quick_setup) or the Ax demo whole, opened from the command line, and with
-        `session` in the session of the test's session manager; returns the client that
-        drives it."""
+    def start_program(self, family="Cx", mode=14, captions=None, session=False, notes_after=False, settings="",
+                      channels=2):
+        """Velmar as the user starts it on the display, with the Cx demo cut down to the RF
+        level of its first `channels` (quick_setup) or the Ax demo whole, opened from the
+        command line, with `settings` added to its settings file, and with `session` in the
+        session of the test's session manager; returns the client that drives it."""
         self.start_display()
         env = {}
         if session:
@@ -164,7 +177,8 @@ class SessionEnd(unittest.TestCase):
         self.start_receiver(family)
         with open(os.path.join(self.home, "Velmar.ini"), "w") as f:
             f.write("[Hardware]\nModel=%s\nMode=%d\n[Save]\nAuto Name=-1\n[Comms]\n"
-                    "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=%d\n" % (family, mode, self.port))
+                    "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=%d\n%s" % (family, mode, self.port,
+                                                                                              settings))
         demo = os.environ["VELMAR_DEMO_SETUP"]
         if family == "Cx":
             self.setup = os.path.join(self.home, "quick.vms")
@@ -172,6 +186,7 @@ class SessionEnd(unittest.TestCase):
                 text = quick_setup(f.read(), captions)
             if notes_after:
                 text = text.replace("Template=\r\n", "Template=Site A\r\n").replace("Show After=0", "Show After=-1")
+            text = text.replace("[Frequency List]\r\nCount=2\r\n", "[Frequency List]\r\nCount=%d\r\n" % channels)
             with open(self.setup, "w", newline="", encoding="cp1252") as f:
                 f.write(text)
         else:
@@ -184,8 +199,14 @@ class SessionEnd(unittest.TestCase):
         program_env.update(VELMAR_HOME=self.home, DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.bus,
                            XDG_CONFIG_HOME=os.path.join(self.home, "config"))
         program_env.update(env)
+        self.program_env = program_env
         with open(self.err, "w") as err:
             self.program = self.start([os.environ["VELMAR_EXE"], self.setup], program_env, stderr=err)
+        return self.client_of_the_program(session)
+
+    def client_of_the_program(self, session=False):
+        """A client on the program's bus, once the program has taken its name and shown its
+        window with the setup read."""
         client = Client(self.bus)
         if session:
             self.hear("registered")
@@ -217,7 +238,7 @@ class SessionEnd(unittest.TestCase):
     def measure_until_channel(self, client, method, channel):
         """Starts a snapshot or run and waits until `channel` of its first pass measures: the
         channels before it have been measured (the status names each channel's frequency as
-        its measurement starts)."""
+        its measurement starts). Returns the frequencies seen, for wait_for_channel."""
         frequencies = []
 
         def status(text):
@@ -227,6 +248,10 @@ class SessionEnd(unittest.TestCase):
                          lambda interface, changed, invalidated: status(changed.get("Status", "")),
                          arg0="Velmar.RemoteControl")
         self.assertEqual(client.call(method, "s", ""), SUCCESS)
+        self.wait_for_channel(frequencies, channel)
+        return frequencies
+
+    def wait_for_channel(self, frequencies, channel):
         self.assertTrue(pump_until(lambda: len(frequencies) >= channel, 90),
                         "channel %d did not start: %s\n%s" % (channel, frequencies, self.stderr()))
 
@@ -294,7 +319,7 @@ class SessionEnd(unittest.TestCase):
         self.make_the_setup_changed(self.start_program(captions=CHANGED_BY_THE_RECEIVER))
         self.end_display()
         self.assert_ended_cleanly()
-        self.assertIn(NOT_SAVED, self.stderr())
+        self.assertIn(NOT_SAVED % BY_THE_DISPLAY, self.stderr())
         self.assert_setup_unchanged()
         self.assertTrue(self.settings_written(), self.stderr())
 
@@ -323,7 +348,7 @@ class SessionEnd(unittest.TestCase):
         self.assertNotIn("interact-request", self.heard)
         self.order("die")
         self.assert_ended_cleanly()
-        self.assertIn(NOT_SAVED, self.stderr())
+        self.assertIn(NOT_SAVED % BY_THE_SESSION_MANAGER, self.stderr())
         self.assert_setup_unchanged()
         self.assertTrue(self.settings_written(), self.stderr())
 
@@ -338,6 +363,98 @@ class SessionEnd(unittest.TestCase):
         self.order("die")
         self.assert_ended_cleanly()
         self.assert_channel_1_written_and_the_receiver_local()
+
+    def resume_entry(self):
+        return os.path.join(self.home, "config", "autostart", "velmar-resume.desktop")
+
+    def backups(self):
+        return [n for n in os.listdir(self.home) if n.startswith("BACKUP_")]
+
+    def assert_the_run_resumable(self, backup):
+        self.assertEqual(self.backups(), [backup], "the backup kept")
+        with open(self.resume_entry()) as f:
+            self.assertIn(backup, f.read(), "the resume entry kept")
+
+    def launch_the_resume_entry(self):
+        """The next login: the session starts the run's resume entry, on a display again."""
+        with open(self.resume_entry()) as f:
+            value = [line[5:].rstrip("\n") for line in f if line.startswith("Exec=")][0]
+        if self.xvfb.poll() is not None:
+            self.start_display()
+        env = dict(self.program_env, DISPLAY=self.display)
+        env.pop("VELMAR_HOME")  # the entry names the program folder
+        with open(self.err, "w") as err:
+            self.program = self.start(exec_arguments(value), env, stderr=err, cwd="/")
+        return self.client_of_the_program()
+
+    def end_the_session(self, how):
+        if how == "display":
+            self.end_display()
+        else:
+            self.program.terminate()
+
+    def cut_a_run_at_its_third_channel_and_resume_it(self, how):
+        """A run of four channels ended at its third: the two before are kept, and the resumed
+        run measures the pass again, whole, below them."""
+        client = self.start_program(channels=4, settings=HOURLY)
+        channels = self.measure_until_channel(client, "ScanRun", 2)
+        # From here on the receiver gives its RF level 10 s late: channel 3 is still measuring
+        # when the session ends.
+        tell_receiver(self.port, "SIM:DELAY 10000,READ:RF:LEVEL?")
+        self.wait_for_channel(channels, 3)
+        backups = self.backups()
+        self.assertEqual(len(backups), 1, "the backup is written before the first pass")
+        self.end_the_session(how)
+        self.assert_ended_cleanly()
+        files = self.results_files()
+        self.assertEqual(len(files), 1, os.listdir(self.home))
+        results = self.read(files[0])
+        self.assertEqual(channel_rows(results), 2, "channels 1 and 2, not the one measuring\n" + results)
+        self.assertTrue(results.endswith("\r\n"), "only whole lines\n" + results)
+        self.assert_the_run_resumable(backups[0])
+        self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "1", "the run was not stopped")
+
+        tell_receiver(self.port, "SIM:FAULT NONE")
+        client = self.launch_the_resume_entry()
+        self.assertTrue(pump_until(lambda: str(client.get("Status")).startswith("Next measurement in "), 120),
+                        "the resumed pass measured\n" + self.stderr())
+        self.assertEqual(self.results_files(), files)
+        results = self.read(files[0])
+        self.assertEqual(channel_rows(results), 2 + 4, results)
+        self.assertEqual(results.count("RF Level"), 1, "one heading\n" + results)
+
+        # A resumed run cut in its turn keeps its backup and entry for the login after.
+        self.program.terminate()
+        self.assert_ended_cleanly()
+        self.assert_the_run_resumable(backups[0])
+        self.assertEqual(channel_rows(self.read(files[0])), 2 + 4)
+
+    def test_a_run_cut_by_sigterm_keeps_its_pass_so_far_and_resumes(self):
+        self.cut_a_run_at_its_third_channel_and_resume_it("signal")
+
+    def test_a_run_cut_by_the_displays_end_keeps_its_pass_so_far_and_resumes(self):
+        self.cut_a_run_at_its_third_channel_and_resume_it("display")
+
+    def test_a_run_asked_to_end_at_its_final_pass_finishes_at_the_displays_end(self):
+        client = self.start_program("Ax", 4, settings=HOURLY)
+        tell_receiver(self.port, "SIM:DELAY 20")
+        self.measure_until_channel(client, "ScanRun", 2)
+        self.assertEqual(len(self.backups()), 1)
+        # Final Pass (Shift+F8), as the user asks it on the window.
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "Velmar", "windowfocus", "--sync",
+                        "key", "shift+F8"], env=dict(os.environ, DISPLAY=self.display), check=True, timeout=30)
+        self.assertTrue(pump_until(lambda: "(Final Pass)" in str(client.get("Status")), 30),
+                        "the final pass asked: " + str(client.get("Status")))
+        self.end_display()
+        self.assert_ended_cleanly()
+        files = self.results_files()
+        self.assertEqual(len(files), 1, os.listdir(self.home))
+        results = self.read(files[0])
+        self.assertEqual(results.count('\r\n"Channel '), 1, "channel 1, measured before the display's end\n" + results)
+        self.assertEqual(self.backups(), [], "the run ended: nothing to resume")
+        self.assertFalse(os.path.exists(self.resume_entry()))
+        self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "0", "the receiver put back to local")
+        self.assertTrue(self.settings_written(), self.stderr())
 
 
 if __name__ == "__main__":
