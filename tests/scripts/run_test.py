@@ -31,6 +31,14 @@ def run_script(home, port, bus):
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
 
 
+def readme_example(after):
+    """The README's first sh block after the line that begins with `after`."""
+    with open(os.path.join(ROOT, "README.md")) as f:
+        text = f.read()
+    start = text.index("```sh\n", text.index("\n" + after)) + len("```sh\n")
+    return text[start:text.index("```", start)]
+
+
 def offered(bus):
     """True when the automation service has its name on the bus (the program is up)."""
     asked = subprocess.run(["dbus-send", "--bus=" + bus, "--print-reply", "--dest=org.freedesktop.DBus", "/",
@@ -161,6 +169,28 @@ class ScriptsRun(unittest.TestCase):
         while answers(port) and time.monotonic() < end:
             time.sleep(0.1)
         self.assertFalse(answers(port), "the simulator ends with the program")
+
+    def test_the_readmes_client_example_pasted_as_scripts_run_starts_snapshots_the_demo(self):
+        held = unserved_port()
+        self.addCleanup(held.close)
+        example = readme_example("A snapshot of the demo, against the Velmar that `scripts/run` started")
+        process = run_script(self.home, held.getsockname()[1], self.bus)
+        try:
+            # Pasted at once, before the program has taken its name on the bus.
+            env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus, VELMAR_HOME=self.home, VELMAR_BUILD_DIR=BUILD)
+            pasted = subprocess.run(["bash", "-c", example], cwd=ROOT, env=env, capture_output=True, text=True,
+                                    timeout=BOUND + 180)
+            self.assertEqual(pasted.returncode, 0, pasted.stdout + pasted.stderr)
+            self.assertEqual(pasted.stdout.split("\n")[-2], "(<'Measurement complete'>,)", pasted.stdout)
+            programs = velmar_processes(self.home)
+            self.assertEqual(len(programs), 1)
+            os.kill(programs[0], signal.SIGTERM)
+            status, _, err = finish(process, BOUND)
+            self.assertEqual(status, 0, err)
+        finally:
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.communicate()
 
     def test_an_existing_demo_folder_that_names_another_port_is_said_to(self):
         held, other = unserved_port(), unserved_port()
