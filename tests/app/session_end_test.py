@@ -280,6 +280,22 @@ class SessionEnd(unittest.TestCase):
         self.assertIn("The X11 connection broke", self.stderr())
         self.assert_channel_1_written_and_the_receiver_local()
 
+    def test_a_results_file_that_cannot_be_written_at_the_displays_end_is_said_on_stderr_and_in_the_fault_log(self):
+        client = self.start_program("Ax", 4)
+        tell_receiver(self.port, "SIM:DELAY 20")
+        self.measure_until_channel(client, "ScanSnapshot", 2)
+        # A folder where the snapshot's file was: its results cannot be written there.
+        name = self.results_files()[0]
+        os.remove(os.path.join(self.home, name))
+        os.mkdir(os.path.join(self.home, name))
+        self.end_display()
+        self.assert_ended_cleanly()
+        said = "velmar: The results file %s is not written" % os.path.join(self.home, name)
+        self.assertIn(said, self.stderr())
+        self.assertIn(said[len("velmar: "):], self.read("Velmar.log"))
+        self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "0", "the receiver put back to local")
+        self.assertTrue(self.settings_written(), self.stderr())
+
     def test_the_displays_end_mid_run_keeps_its_backup_and_resume_entry(self):
         client = self.start_program("Ax", 4)
         tell_receiver(self.port, "SIM:DELAY 20")
