@@ -297,6 +297,11 @@ void Receiver::setDelay(int ms) {
   mDelayMs = std::max(0, ms);
 }
 
+void Receiver::setReplyDelay(int ms) {
+  std::lock_guard lock(mMutex);
+  mReplyDelayMs = std::max(0, ms);
+}
+
 void Receiver::setDelay(const std::string& header, int ms) {
   std::lock_guard lock(mMutex);
   if (ms <= 0) {
@@ -356,6 +361,7 @@ void Receiver::ClearFaults() {
   ++mFaultEpoch;
   mSilent = false;
   mDelayMs = 0;
+  mReplyDelayMs = 0;
   mDropNext = false;
   mHeaderDelay.clear();
   mDash.clear();
@@ -529,6 +535,7 @@ Response Receiver::Process(const std::string& rawLine) {
   response.delayMs = delay;
   if (answers.empty() || silent) return response;
   response.hasReply = true;
+  response.delayMs = std::max(delay, mReplyDelayMs);
   for (size_t i = 0; i < answers.size(); ++i) {
     if (i > 0) response.text += ";";
     response.text += answers[i].data;
@@ -586,6 +593,8 @@ while the receiver is silent, never counted in the history):
   SIM:FAULT REJECT <hdr>[,<n>]   refuse <hdr> (the next n times): queue
                                  -200,"Execution error" and answer nothing
   SIM:DELAY <ms>[,<hdr>]         answer only after <ms> milliseconds (0: no delay)
+  SIM:LATE <ms>                  every reply only after <ms> milliseconds; a line that
+                                 answers nothing is taken at once (0: no delay)
   SIM:ERROR <code>,"<text>"      queue a receiver error, read by SYST:ERR?
   SIM:REPLY <hdr>,<reply>        answer queries of <hdr> with <reply> (may hold "," ";")
   SIM:REPLY <hdr>                end that override
@@ -615,10 +624,10 @@ Answer Receiver::HandleSim(const Command& cmd) {
     using Step = bool (Receiver::*)(const std::string&);
     static const std::pair<const char*, Step> kSteps[] = {
         {"SIM:FAULT", &Receiver::SimFault},     {"SIM:DELAY", &Receiver::SimDelay},
-        {"SIM:ERROR", &Receiver::SimError},     {"SIM:REPLY", &Receiver::SimReply},
-        {"SIM:IDN", &Receiver::SimIdentity},    {"SIM:OPTIONS", &Receiver::SimOptions},
-        {"SIM:SAW", &Receiver::SimSaw},         {"SIM:ALARM", &Receiver::SimAlarm},
-        {"SIM:RESET", &Receiver::SimReset},
+        {"SIM:LATE", &Receiver::SimLate},       {"SIM:ERROR", &Receiver::SimError},
+        {"SIM:REPLY", &Receiver::SimReply},     {"SIM:IDN", &Receiver::SimIdentity},
+        {"SIM:OPTIONS", &Receiver::SimOptions}, {"SIM:SAW", &Receiver::SimSaw},
+        {"SIM:ALARM", &Receiver::SimAlarm},     {"SIM:RESET", &Receiver::SimReset},
     };
     for (const auto& [name, step] : kSteps) {
       if (cmd.key != CanonicalHeader(name)) continue;
@@ -674,6 +683,14 @@ bool Receiver::SimDelay(const std::string& args) {
   } else {
     mDelayMs = ms;
   }
+  return true;
+}
+
+// "<ms>" for every reply.
+bool Receiver::SimLate(const std::string& args) {
+  int ms = 0;
+  if (!ParseInt(args, ms) || ms < 0) return false;
+  mReplyDelayMs = ms;
   return true;
 }
 

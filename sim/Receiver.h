@@ -156,6 +156,8 @@ class Receiver {
   // Answer every reply (or a header's replies) only after `ms` milliseconds.
   void setDelay(int ms);
   void setDelay(const std::string& header, int ms);
+  // Every reply only after `ms` milliseconds; a line that answers nothing is taken at once.
+  void setReplyDelay(int ms);
   // The next line (not a SIM: line) closes the link instead of being handled.
   void DropNext();
   // For a header, the next `count` times (-1: until cleared): answer "---"; stay silent
@@ -206,6 +208,7 @@ class Receiver {
   // The SIM: commands, one step each over the parameter text: false when it is malformed.
   bool SimFault(const std::string& args);
   bool SimDelay(const std::string& args);
+  bool SimLate(const std::string& args);
   bool SimError(const std::string& args);
   bool SimReply(const std::string& args);
   bool SimIdentity(const std::string& args);
@@ -232,6 +235,7 @@ class Receiver {
 
   bool mSilent = false;
   int mDelayMs = 0;
+  int mReplyDelayMs = 0;
   bool mDropNext = false;
   uint64_t mFaultEpoch = 0;
   std::map<std::string, int> mHeaderDelay;

@@ -52,6 +52,7 @@ void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
   for (;;) {
     ClearErrorQueue();
     LogMessage(6, strCommand, "");
+    const auto held = mobjPortLink;  // see Repeated
     try {
       if (!answer) {
         Port().Send(strCommand);
@@ -76,6 +77,9 @@ void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
 bool KorDriver::Repeated(const std::function<void()>& transfer, bool busyOnly) {
   int16_t intTry = 0;
   for (;;) {
+    // A call made from the events the transfer's wait lets run may go off-line and let go
+    // of the port: the port outlives the transfer under way, which then fails.
+    const auto held = mobjPortLink;
     try {
       transfer();
       return true;

@@ -141,7 +141,7 @@ void StreamPort::DrainLine() {
       if (DrainSlice(bound, &lineFeed) > 0) {
         any = true;
       } else {
-        PumpEvents();
+        PumpWaiting();
       }
     }
     if (!any) mLineSilent = true;
@@ -158,7 +158,7 @@ void StreamPort::DrainLine() {
       mLineSilent = false;
       quietEnd = SteadyClock::now() + kQuiet;
     } else {
-      PumpEvents();
+      PumpWaiting();
     }
   }
 }
@@ -208,7 +208,7 @@ void StreamPort::WriteAll(const char* data, size_t n) {
       mStale = true;
       FailSendTimedOut();
     }
-    PumpEvents();
+    PumpWaiting();
   }
 }
 
@@ -264,6 +264,9 @@ bool StreamPort::ReadSlice(int sliceMs) {
 
 std::string StreamPort::ReadReply() {
   const auto deadline = Deadline();
+  // Owed until it has come: a link cleaned meanwhile (after a time-out, or for a call made
+  // from the events this wait lets run) waits for it on a serial line.
+  mReplyOwed = true;
   size_t scanned = mHead;
   for (;;) {
     if (scanned < mTail) {
@@ -294,26 +297,25 @@ std::string StreamPort::ReadReply() {
     }
     if (SteadyClock::now() >= deadline) {
       mStale = true;
-      mReplyOwed = true;
       FailTimedOut("No reply");
     }
-    PumpEvents();
+    PumpWaiting();
   }
 }
 
 void StreamPort::ReadExact(uint8_t* out, size_t n) {
   const auto deadline = Deadline();
+  mReplyOwed = true;
   while (mTail - mHead < n) {
     if (ReadSlice(SliceMs(deadline))) continue;
     if (SteadyClock::now() >= deadline) {
       const size_t got = mTail - mHead;
       mHead = mTail = 0;
       mStale = true;
-      mReplyOwed = true;
       Fail(kErrTimeout, "Only " + std::to_string(got) + " of " + std::to_string(n) + " bytes came within " +
                             TimeoutText() + " from " + Endpoint());
     }
-    PumpEvents();
+    PumpWaiting();
   }
   std::memcpy(out, mBuf.get() + mHead, n);
   mReplyOwed = false;

@@ -12,7 +12,10 @@
 // that sends a command starts on a clean link, so that the reply the receiver is still
 // late with cannot be taken for a later command's: TCP/IP and the GUI socket connect
 // anew, a serial line is read until it has been quiet for 200 ms, GPIB sends a device
-// clear. Every wait runs in slices of at most 50 ms that call PumpEvents().
+// clear. Every wait runs in slices of at most 50 ms that call PumpEvents(). A transfer
+// made from the events such a wait lets run (the close of a display that went meanwhile)
+// treats the waiting transfer as timed out, so that it starts on a clean link; the waiting
+// one then fails at once, with 40006 when the port was closed meanwhile, else +2013.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/error/VelError.h"
+#include "platform/runtime/Clock.h"
 
 namespace vel::trasso {
 
@@ -13,6 +14,7 @@ TrassoPort::TrassoPort(PortKind kind, std::string progId)
 
 void TrassoPort::setOpen(bool open) {
   mTimedOut = false;
+  mAwaited = false;  // a transfer waiting meanwhile has lost its link
   if (!open) {
     CloseLink();
     return;
@@ -34,6 +36,8 @@ void TrassoPort::RequireOpen() {
 template <class F>
 void TrassoPort::Transfer(bool sendsCommand, F&& transfer) {
   RequireOpen();
+  if (mAwaited) mTimedOut = true;  // re-entered: the waiting transfer's reply is given up
+  mAwaited = true;
   try {
     if (mTimedOut && sendsCommand) {
       CleanLink();
@@ -43,9 +47,21 @@ void TrassoPort::Transfer(bool sendsCommand, F&& transfer) {
     // A plain read that got its reply has taken the late one: the link is in step again.
     mTimedOut = false;
   } catch (const VelError& e) {
-    if (e.Number() == kErrTimeout) mTimedOut = true;
+    // A transfer given up by a call made meanwhile leaves the link as that call left it.
+    if (e.Number() == kErrTimeout && mAwaited) mTimedOut = true;
+    mAwaited = false;
     throw;
   }
+  mAwaited = false;
+}
+
+void TrassoPort::PumpWaiting() {
+  PumpEvents();
+  if (mAwaited) return;
+  if (!LinkHeld())
+    Fail(kErrNotOpen, "The " + std::string(mSettings->Name()) + " port was closed while a reply was awaited");
+  Fail(kErrTimeout, "The reply awaited from " + Endpoint() +
+                        " was given up for a call made meanwhile, which started on a clean link");
 }
 
 void TrassoPort::Send(const std::string& command, std::string* answer) {

@@ -54,13 +54,18 @@ class TrassoPort : public ComObject, public ITrassoPort, public ITrassoText, pub
   virtual void ReadExact(uint8_t* out, size_t n) = 0;
   // Writes bytes as they are.
   virtual void WriteRaw(const char* data, size_t n) = 0;
-  // Called before the first command after a transfer timed out: brings the link to a
-  // state in which a reply the receiver is still late with cannot reach a later command
-  // (reconnect, wait for the line to fall quiet, device clear). Raises as a transfer
-  // would; the port stays marked until it succeeds.
+  // Called before the first command after a transfer timed out, or given up by a call made
+  // while it waited: brings the link to a state in which a reply the receiver is still late
+  // with cannot reach a later command (reconnect, wait for the line to fall quiet, device
+  // clear). Raises as a transfer would; the port stays marked until it succeeds.
   virtual void CleanLink() = 0;
   // The far end in messages: "127.0.0.1:5025", "COM1 (/dev/ttyS0)".
   virtual std::string Endpoint() const = 0;
+
+  // Lets window events run while a transfer waits. A call made from them gives up the reply
+  // this transfer awaits (it starts on a clean link), and this transfer then fails here:
+  // 40006 when that call closed the port, else as a time-out.
+  void PumpWaiting();
 
   [[noreturn]] void Fail(int32_t number, const std::string& description) const;
   [[noreturn]] void FailTimedOut(const char* what) const;      // "No reply within 5 s from X"
@@ -86,6 +91,10 @@ class TrassoPort : public ComObject, public ITrassoPort, public ITrassoText, pub
   std::string mName;
   float mTimeout = kDefaultTimeout;
   bool mTimedOut = false;  // the last transfer timed out; its reply may still come
+  // A transfer is under way whose reply nobody has given up. A transfer entered while it is
+  // set comes from the events the waiting one lets run: the waiting one's reply, or what
+  // is left of it, would be taken for the new one's, so it is treated as timed out.
+  bool mAwaited = false;
 };
 
 // Milliseconds to wait in the next slice: at most 50, never past the deadline.

@@ -142,7 +142,7 @@ void clsGPIB::WriteRaw(const char* data, size_t n) {
     long sent = lib.LastCount();
     if (sent > 0) done += static_cast<size_t>(sent);
     if (SteadyClock::now() >= deadline) FailSendTimedOut();
-    PumpEvents();
+    PumpWaiting();
   }
 }
 
@@ -171,7 +171,7 @@ std::string clsGPIB::ReadReply() {
       FailBus("Reading from");
     }
     if (SteadyClock::now() >= deadline) FailTimedOut("No reply");
-    PumpEvents();
+    PumpWaiting();
   }
   while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r')) reply.pop_back();
   return reply;
@@ -196,7 +196,7 @@ void clsGPIB::ReadExact(uint8_t* out, size_t n) {
       Fail(kErrTimeout, "Only " + std::to_string(got) + " of " + std::to_string(n) + " bytes came within " +
                             TimeoutText() + " from " + Endpoint());
     }
-    PumpEvents();
+    PumpWaiting();
   }
 }
 

@@ -472,6 +472,22 @@ class SessionEnd(unittest.TestCase):
         self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "0", "the receiver put back to local")
         self.assertTrue(self.settings_written(), self.stderr())
 
+    def test_the_displays_end_inside_a_late_reply_puts_the_receiver_back_to_local(self):
+        client = self.start_program()
+        # Every reply 3 s late (lines that answer nothing taken at once), against the driver's
+        # 5 s: the close, made inside the wait for one, must not take that reply for its own.
+        identities = ask_receiver(self.port, "SIM:COUNT? *IDN?")
+        tell_receiver(self.port, "SIM:LATE 3000")
+        self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
+        # The hardware check's identity query, asked once the receiver is in remote.
+        self.assertTrue(pump_until(lambda: ask_receiver(self.port, "SIM:COUNT? *IDN?") != identities, 60),
+                        "the snapshot asked for no identity\n" + self.stderr())
+        time.sleep(1)
+        self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "1", "the receiver in remote")
+        self.end_display()
+        self.assert_ended_cleanly()
+        self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "0", "the receiver put back to local")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

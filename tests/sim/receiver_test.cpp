@@ -376,6 +376,14 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(r.Process("*IDN?").delayMs, 0);
                     EXPECT_EQ(r.Process("READ:INFO:DATA?").delayMs, 300);
                   }},
+        FaultCase{"ReplyDelay", [](Receiver& r) { r.setReplyDelay(400); }, "SIM:LATE 400",
+                  [](Receiver& r) {
+                    EXPECT_EQ(r.Process("*IDN?").delayMs, 400);
+                    EXPECT_EQ(r.Process("SYST:REM").delayMs, 0);  // answers nothing: taken at once
+                    EXPECT_TRUE(r.Remote());
+                    r.setDelay("SYST:ERR?", 700);
+                    EXPECT_EQ(r.Process("SYST:ERR?").delayMs, 700);  // the longer of the two
+                  }},
         FaultCase{"Drop", [](Receiver& r) { r.DropNext(); }, "SIM:FAULT DROP",
                   [](Receiver& r) {
                     EXPECT_TRUE(r.DropPending());
@@ -438,9 +446,10 @@ TEST(SimReceiver, TestCommandsOverTheWire) {
   for (const std::string& line : rx.History()) EXPECT_FALSE(Receiver::IsSimLine(line)) << line;
 
   // A malformed test command queues a syntax error; an unknown one an undefined header.
-  const char* bad[] = {"SIM:DELAY x", "SIM:DELAY -5", "SIM:FAULT", "SIM:FAULT DASH", "SIM:FAULT DASH A?,0",
-                       "SIM:ERROR 5", "SIM:OPTIONS z", "SIM:SAW 5", "SIM:REPLY", "SIM:ALARM SYNC",
-                       "SIM:ALARM NOISE,5", "SIM:ALARM SYNC,150", "SIM:ALARM SYNC,1,5%"};
+  const char* bad[] = {"SIM:DELAY x", "SIM:DELAY -5", "SIM:LATE", "SIM:LATE 5,SYST:ERR?", "SIM:FAULT",
+                       "SIM:FAULT DASH", "SIM:FAULT DASH A?,0", "SIM:ERROR 5", "SIM:OPTIONS z", "SIM:SAW 5",
+                       "SIM:REPLY", "SIM:ALARM SYNC", "SIM:ALARM NOISE,5", "SIM:ALARM SYNC,150",
+                       "SIM:ALARM SYNC,1,5%"};
   for (const char* line : bad) {
     Receiver r;
     EXPECT_FALSE(r.Process(line).hasReply) << line;

@@ -5,10 +5,14 @@
 // none is the late reply of an earlier command.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/error/VelError.h"
+#include "platform/runtime/Clock.h"
 #include "platform/trasso/Trasso.h"
 
 namespace vel::test {
@@ -43,6 +47,39 @@ inline void LateRepliesNeverShift(ITrassoText& port, const std::string& idn, con
     EXPECT_EQ(port.Query(std::string("*IDN?")), idn);
   }
   EXPECT_GE(timedOut, 3);  // the delay did take effect
+}
+
+// Calls made from the events that a waiting pilot query lets run, as the close of a display
+// that went meanwhile makes its own: each gets its own reply, none the pilot's, which comes
+// `lateMs` late (within the time-out); the waiting query, given up, fails as soon as they
+// have returned, and the late reply reaches no later command either.
+inline void ReenteredCallsTakeTheirOwnReplies(ITrassoText& port, const std::string& idn, const std::string& pilot,
+                                              int lateMs, const std::function<void(int)>& setDelay) {
+  ASSERT_FALSE(idn.empty());
+  ASSERT_FALSE(pilot.empty());
+  port.setTimeout(3);
+  setDelay(lateMs);
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::string> inner;
+  bool entered = false;
+  SetPumpEvents([&] {
+    if (entered) return;
+    entered = true;
+    inner.push_back(port.Query(std::string("*IDN?")));
+    inner.push_back(port.Query(std::string("SYST:ERR?")));
+  });
+  std::string outcome;
+  try {
+    outcome = "the reply " + port.Query(std::string(kPilotQuery));
+  } catch (const VelError& e) {
+    outcome = std::to_string(e.Number() - trasso::kErrBase) + ": " + e.Description();
+  }
+  SetPumpEvents(nullptr);
+  setDelay(0);
+  EXPECT_EQ(inner, (std::vector<std::string>{idn, "0,\"No error\""}));
+  EXPECT_EQ(outcome.rfind("2013: The reply awaited from ", 0), 0u) << outcome;
+  std::this_thread::sleep_until(start + std::chrono::milliseconds(lateMs + 100));
+  EXPECT_EQ(port.Query(std::string("*IDN?")), idn);
 }
 
 }  // namespace vel::test

@@ -1,7 +1,10 @@
 // The Cx driver against a receiver that answers later than the port waits, over the real
 // TCP/IP port: pilot-frequency gets and the identity, round after round, each give the
-// value asked for or an error, never the late reply of an earlier command.
+// value asked for or an error, never the late reply of an earlier command; and a going
+// off-line made from the events a slow get lets run takes none of that get's reply.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "driver/Cx/clsKorCx.h"
 #include "platform/runstate/PaceletState.h"
@@ -10,6 +13,7 @@
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "support/FakePort.h"
+#include "tests/trasso/LateReplies.h"
 
 namespace vel::test {
 namespace {
@@ -21,24 +25,36 @@ class LateCx : public driver::cx::clsKorCx {
   using driver::KorDriver::mobjPort;
 };
 
-TEST(LateReplies, DriverGetsNeverTakeAnEarlierCommandsReply) {
+class LateReplies : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run.Reset();
+    const uint16_t tcp = server.ListenTcp();
+    server.Start();
+    auto settings = driver.Settings();
+    settings->Item("Remote Control")->setValue(Variant("TCP/IP"));
+    settings->Item("TCP/IP.Remote Host")->setValue(Variant("127.0.0.1"));
+    settings->Item("TCP/IP.Remote Port")->setValue(Variant(int32_t{tcp}));
+    driver.setOnLine(true);
+    ASSERT_TRUE(driver.OnLine());
+  }
+  void TearDown() override {
+    SetPumpEvents(nullptr);
+    server.Stop();
+    run.Reset();
+  }
+
   ScopedVirtualClock clock;  // the driver's waits; the port's time-out runs on real time
   IPaceletState run;
-  run.Reset();
   sim::Receiver rx;
-  sim::Server server(rx);
-  const uint16_t tcp = server.ListenTcp();
-  server.Start();
+  sim::Server server{rx};
   // Only the serial port is a fake: the listing must not touch this computer's ports.
   FakePort::Inject comm{"Trasso.clsComm",
                         [] { return std::make_shared<FakePort>(FakePort::Script{}, trasso::PortKind::Comm); }};
   LateCx driver;
-  auto settings = driver.Settings();
-  settings->Item("Remote Control")->setValue(Variant("TCP/IP"));
-  settings->Item("TCP/IP.Remote Host")->setValue(Variant("127.0.0.1"));
-  settings->Item("TCP/IP.Remote Port")->setValue(Variant(int32_t{tcp}));
-  driver.setOnLine(true);
-  ASSERT_TRUE(driver.OnLine());
+};
+
+TEST_F(LateReplies, DriverGetsNeverTakeAnEarlierCommandsReply) {
   const double pilot = driver.RfPilotFrequency();
   const std::string identity = driver.Identity();
   ASSERT_GT(pilot, 0);
@@ -50,7 +66,7 @@ TEST(LateReplies, DriverGetsNeverTakeAnEarlierCommandsReply) {
   int failed = 0;
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    rx.setDelay("SENS:ATSC:FREQUENCY:PILOT?", 650);
+    rx.setDelay(kPilotQuery, 650);
     try {
       EXPECT_DOUBLE_EQ(driver.RfPilotFrequency(), pilot);
     } catch (const VelError&) {
@@ -58,15 +74,44 @@ TEST(LateReplies, DriverGetsNeverTakeAnEarlierCommandsReply) {
     }
     driver.mblnIdentityValid = false;
     EXPECT_EQ(driver.Identity(), identity);
-    rx.setDelay("SENS:ATSC:FREQUENCY:PILOT?", 0);
+    rx.setDelay(kPilotQuery, 0);
     EXPECT_DOUBLE_EQ(driver.RfPilotFrequency(), pilot);
     driver.mblnIdentityValid = false;
     EXPECT_EQ(driver.Identity(), identity);
   }
   EXPECT_EQ(failed, 3);  // every delayed get timed out, its repeat too
   driver.setOnLine(false);
-  server.Stop();
-  run.Reset();
+}
+
+TEST_F(LateReplies, GoingOffLineWhileAGetWaitsSendsItsOwnExchangeOnACleanLink) {
+  // The pilot's reply late, within the time-out; the get's wait lets events run, and one
+  // of them takes the driver off-line, as the close of a display that went does.
+  ASSERT_FALSE(driver.Identity().empty());  // answered: the receiver has taken in what came before
+  ASSERT_TRUE(rx.Remote());
+  rx.ClearHistory();
+  rx.setDelay(kPilotQuery, 400);
+  const int links = server.Accepted();
+  bool entered = false;
+  SetPumpEvents([&] {
+    if (entered) return;
+    entered = true;
+    driver.setOnLine(false);
+  });
+  int32_t number = 0;
+  try {
+    driver.RfPilotFrequency();
+  } catch (const VelError& e) {
+    number = e.Number();
+  }
+  SetPumpEvents(nullptr);
+  ASSERT_TRUE(entered);
+  EXPECT_FALSE(driver.OnLine());
+  EXPECT_EQ(number, trasso::kErrNotOpen);  // the port the get was waiting on has gone
+  ASSERT_TRUE(server.AllDisconnected(std::chrono::seconds(30))) << "the driver's links stay open";
+  // The error queue read once, its `0,"No error"` taken as its own, then back to local.
+  EXPECT_EQ(rx.History(), (std::vector<std::string>{"SYST:ERR?", kPilotQuery, "SYST:ERR?", "SYST:LOC"}));
+  EXPECT_FALSE(rx.Remote());
+  EXPECT_EQ(server.Accepted() - links, 1);  // on a link of its own
 }
 
 }  // namespace

@@ -70,6 +70,11 @@ void LateRepliesNeverShift(Port& port, sim::Receiver& rx, float timeout, int lat
                               [&](int ms) { rx.setDelay(test::kPilotQuery, ms); });
 }
 
+void ReenteredCallsTakeTheirOwnReplies(Port& port, sim::Receiver& rx, int lateMs) {
+  test::ReenteredCallsTakeTheirOwnReplies(*port.text, rx.Query("*IDN?"), rx.Query(test::kPilotQuery), lateMs,
+                                          [&](int ms) { rx.setDelay(test::kPilotQuery, ms); });
+}
+
 class EthernetPort : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -173,6 +178,12 @@ TEST_F(EthernetPort, AReplyLaterThanTheTimeOutNeverAnswersALaterCommand) {
   LateRepliesNeverShift(mPort, mRx, 0.2f, 450);
   EXPECT_TRUE(mPort.link->Open());
   EXPECT_GE(mServer.Accepted(), 4);  // each time-out was followed by a new connection
+}
+
+TEST_F(EthernetPort, ACallMadeWhileAReplyIsAwaitedStartsOnANewConnection) {
+  mPort.link->setOpen(true);
+  ReenteredCallsTakeTheirOwnReplies(mPort, mRx, 400);
+  EXPECT_EQ(mServer.Accepted(), 2);
 }
 
 TEST(EthernetPortOpen, AReceiverGoneAtTheReconnectClosesThePort) {
@@ -341,6 +352,19 @@ TEST(GuiPort, AReplyLaterThanTheTimeOutNeverAnswersALaterCommand) {
   }
 }
 
+TEST(GuiPort, ACallMadeWhileAReplyIsAwaitedTakesItsOwnReply) {
+  const test::TempFolder sockets = test::TempFolder::ForSockets();
+  const std::string path = (std::filesystem::path(sockets.Path()) / "front.sock").string();
+  sim::Receiver rx;
+  sim::Server server(rx);
+  server.ListenUnix(path);
+  server.Start();
+  auto port = Make("Trasso.clsGUI");
+  Set(*port.link, "Socket Path", Variant(path));
+  port.link->setOpen(true);
+  ReenteredCallsTakeTheirOwnReplies(port, rx, 400);
+}
+
 TEST(GuiPort, AnEndlessReplyIsCutOffAndTheLinkRecovers) {
   const test::TempFolder sockets = test::TempFolder::ForSockets();
   const std::filesystem::path dir = sockets.Path();
@@ -419,6 +443,13 @@ TEST_F(CommPort, AReplyLaterThanTheTimeOutNeverAnswersALaterCommand) {
   port.link->setOpen(true);
   // Later than the 200 ms of quiet the line is given: the reply still owed is waited for.
   LateRepliesNeverShift(port, mRx, 0.2f, 450);
+}
+
+TEST_F(CommPort, ACallMadeWhileAReplyIsAwaitedTakesItsOwnReply) {
+  Port port = Comm("3");
+  port.link->setOpen(true);
+  // Later than the 200 ms of quiet: the reply the waiting query is owed is waited for.
+  ReenteredCallsTakeTheirOwnReplies(port, mRx, 400);
 }
 
 TEST_F(CommPort, ASilentReceiverIsWaitedForOnceAfterATimeOut) {

@@ -48,5 +48,20 @@ TEST(GpibPort, AReplyLaterThanTheTimeOutIsClearedFromTheDevice) {
   link->setOpen(false);
 }
 
+TEST(GpibPort, ACallMadeWhileAReplyIsAwaitedClearsTheDeviceFirst) {
+  FakeDevice device;
+  ASSERT_TRUE(device.handle && device.setDelay && device.clears && device.query)
+      << "the stand-in GPIB library is not on LD_LIBRARY_PATH";
+  auto link = CreateObjectAs<ITrassoPort>("Trasso.clsGPIB");
+  auto text = QueryInterface<ITrassoText>(link);
+  ASSERT_TRUE(text);
+  link->setOpen(true);
+  const int before = device.clears();
+  test::ReenteredCallsTakeTheirOwnReplies(*text, device.Query("*IDN?"), device.Query(test::kPilotQuery), 400,
+                                          [&](int ms) { device.setDelay(test::kPilotQuery, ms); });
+  EXPECT_EQ(device.clears() - before, 1);
+  link->setOpen(false);
+}
+
 }  // namespace
 }  // namespace vel
