@@ -146,8 +146,9 @@ bool PlatformPluginInstalled(const QString& key) {
     const QDir dir(folder);
     for (const QString& file : dir.entryList(QDir::Files)) {
       // What Qt itself reads of a plug-in before it loads it: the keys it offers.
-      const QJsonObject meta = QPluginLoader(dir.filePath(file)).metaData().value(QStringLiteral("MetaData")).toObject();
-      for (const QJsonValue offered : meta.value(QStringLiteral("Keys")).toArray())
+      const QJsonObject meta = QPluginLoader(dir.filePath(file)).metaData();
+      const QJsonObject plugin = meta.value(QStringLiteral("MetaData")).toObject();
+      for (const QJsonValue offered : plugin.value(QStringLiteral("Keys")).toArray())
         if (offered.toString().compare(key, Qt::CaseInsensitive) == 0) return true;
     }
   }

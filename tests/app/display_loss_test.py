@@ -189,7 +189,8 @@ class DisplayLoss(SessionHarness):
 
         def held_on_a_socket():
             held = held_in(self.program.pid, ("writev",))
-            return held and os.readlink("/proc/%d/fd/%d" % (self.program.pid, int(held[1][0], 16))).startswith("socket:")
+            fd = "/proc/%d/fd/%d" % (self.program.pid, int(held[1][0], 16)) if held else None
+            return fd and os.readlink(fd).startswith("socket:")
         # A write to the server has begun and is held: it reaches the server's socket after the
         # server has gone (killed, its socket closed at once).
         self.assertTrue(wait_until(held_on_a_socket, 30, 0), "no write to the X server was held")
