@@ -26,7 +26,7 @@
 namespace vel {
 namespace {
 
-TEST(DisplayLoss, RecognisedInThePlatformsOwnWords) {
+TEST(DisplayLossWords, RecognisedInThePlatformsOwnWords) {
   const struct {
     const char* text;
     bool lost;
