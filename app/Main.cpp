@@ -14,7 +14,7 @@
 #include "app/frmMain.h"
 #include "app/frmSplash.h"
 #include "app/modCommandLine.h"
-#include "app/modDisplayEnd.h"
+#include "app/modDisplay.h"
 #include "app/modInstance.h"
 #include "app/modSession.h"
 #include "app/modSignals.h"
@@ -67,7 +67,8 @@ int Main(int argc, char** argv) {
   FillAppInfo();
   PrepareApplication();
   // The display gone (a logout that ends the X server with the session): the close of a
-  // signal, made where the platform plug-in says so, for it ends the process right after.
+  // signal, made on the main thread as soon as the platform says so, for it would end the
+  // process right after.
   DisplayEndWatch displayEnd([] {
     if (frmMain* w = MainWindow()) w->CloseWithoutDisplay();
     EndProcess(0);

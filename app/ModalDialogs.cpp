@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "app/modDisplayEnd.h"
+#include "app/modDisplay.h"
 
 namespace vel {
 namespace {
@@ -15,12 +15,16 @@ void ShowModal(QDialog& dialog) {
     handler(dialog);
     return;
   }
-  // Without a display a dialog ends as its Escape ends it, unshown.
+  RunModal(dialog);
+}
+
+int RunModal(QDialog& dialog) {
+  // Once the display has gone nobody is there to answer, and nothing can be shown.
   if (DisplayGone()) {
     dialog.setResult(QDialog::Rejected);
-    return;
+    return QDialog::Rejected;
   }
-  dialog.exec();
+  return dialog.exec();
 }
 
 ScopedModalHandler::ScopedModalHandler(ModalHandler handler) : mPrevious(std::move(gHandler)) {

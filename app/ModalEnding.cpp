@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/modDisplayEnd.h"
+#include "app/modDisplay.h"
 
 namespace vel {
 namespace {

@@ -4,8 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/ModalDialogs.h"
 #include "app/clsApp.h"
-#include "app/modDisplayEnd.h"
 #include "platform/win/MessageBox.h"
 
 namespace vel {
@@ -48,8 +48,6 @@ QString QtLineBreaks(const std::string& text) {
 
 // The handler of MsgBox, which hands it the text and caption shortened already.
 int ShowQtBox(const std::string& text, const std::string& caption, int style) {
-  // Nothing is shown without a display, and nobody is there to answer.
-  if (DisplayGone()) return EscapeMsgBoxAnswer(style);
   const std::string title = caption.empty() ? clsApp().Title : caption;
   QMessageBox box(IconFor(style), QtLineBreaks(title), QtLineBreaks(text), QMessageBox::NoButton,
                   QApplication::activeWindow());
@@ -57,7 +55,7 @@ int ShowQtBox(const std::string& text, const std::string& caption, int style) {
   for (const auto& b : buttons) box.addButton(b.button);
   const size_t def = static_cast<size_t>((style >> 8) & 3);
   box.setDefaultButton(buttons[def < buttons.size() ? def : 0].button);
-  const int chosen = box.exec();
+  const int chosen = RunModal(box);
   for (const auto& b : buttons)
     if (b.button == chosen) return b.answer;
   // Ended with no button (a decided close ends it so): the answer of its Escape.
@@ -71,7 +69,6 @@ void InstallQtMessageBoxes() { SetMessageBoxHandler(ShowQtBox); }
 QString QtBoxText(const std::string& text) { return QtLineBreaks(BoxText(text)); }
 
 QMessageBox* ShowNotice(const std::string& text, const std::string& caption, QWidget* parent) {
-  if (DisplayGone()) return nullptr;
   auto* box = new QMessageBox(QMessageBox::Warning, QtBoxText(caption), QtBoxText(text), QMessageBox::Ok, parent);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);

@@ -60,23 +60,6 @@ bool RunningInIde(const std::string& exeName) {
 
 std::string GetLongFilename(const std::string& path) { return path; }
 
-namespace {
-bool IsSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value;
-}
-}  // namespace
-
-std::string DisplayHelpText() {
-  return "velmar: it needs an X11 (DISPLAY) or Wayland (WAYLAND_DISPLAY) display; to run it without a screen, "
-         "set QT_QPA_PLATFORM=offscreen";
-}
-
-std::string NoDisplayMessage() {
-  if (IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) return {};
-  return "velmar: no display is set\n" + DisplayHelpText();
-}
-
 int StartMode() { return gStartMode; }
 void setStartMode(int mode) { gStartMode = mode; }
 

@@ -45,13 +45,6 @@ bool RunningInIde(const std::string& exeName);
 // path comes back as it is.
 std::string GetLongFilename(const std::string& path);
 
-// Empty when the program has somewhere to show its windows: QT_QPA_PLATFORM names a
-// platform, or DISPLAY (X11) or WAYLAND_DISPLAY is set. Otherwise the message to print
-// before ending with a failure status.
-std::string NoDisplayMessage();
-// What the program needs to show its windows, and how to run it without a screen.
-std::string DisplayHelpText();
-
 // 0: a user started the program; 1: the session bus started it for an automation client
 // (D-Bus activation sets DBUS_STARTER_BUS_TYPE for the process it starts).
 int StartMode();

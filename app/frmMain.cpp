@@ -34,7 +34,7 @@
 #include "app/frmSupport.h"
 #include "app/modFaultLog.h"
 #include "app/modCommandLine.h"
-#include "app/modDisplayEnd.h"
+#include "app/modDisplay.h"
 #include "app/modModes.h"
 #include "common/modParameterUtilities.h"
 #include "platform/com/ComObject.h"
@@ -722,8 +722,8 @@ bool frmMain::CommandMayStart(Asker who) const {
 
 void PumpWindowEvents() {
   // The display has gone: no event may run any more (the platform plug-in would end the
-  // process), and the close without a display is in progress.
-  if (DisplayGone()) return;
+  // process). The close without a display is made now, or goes on (a wait inside it).
+  if (DisplayGone()) return CloseForLostDisplay();
   const frmMain* w = MainWindow();
   if (w && !w->CommandMayStart(frmMain::Asker::Window))
     PumpHoldingInput([] { QCoreApplication::processEvents(); });

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/error/VelError.h"
+#include "platform/runtime/BrokenPipe.h"
 #include "platform/runtime/Clock.h"
 
 namespace vel::trasso {
@@ -44,6 +45,8 @@ StreamPort::~StreamPort() {
 }
 
 void StreamPort::OpenLink() {
+  // A link the receiver drops fails the write that finds it (EPIPE), also for send.
+  TakeBrokenPipesAsErrors();
   int fd = Connect();
   mFd = fd;
   mRcvSliceMs = mSndSliceMs = -1;
@@ -182,7 +185,7 @@ void StreamPort::WriteAll(const char* data, size_t n) {
     const int slice = SliceMs(deadline);
     ssize_t w;
     if (mType == FdType::Socket) {
-      int flags = MSG_NOSIGNAL;
+      int flags = 0;
       if (slice == 0) {
         flags |= MSG_DONTWAIT;
       } else if (slice != mSndSliceMs) {

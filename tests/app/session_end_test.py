@@ -75,9 +75,10 @@ def ask_receiver(port, line):
     return reply.decode().strip()
 
 
-@unittest.skipIf(Gio is None, "python3-gi is not installed")
-@unittest.skipUnless(shutil.which("Xvfb"), "Xvfb is not installed")
-class SessionEnd(unittest.TestCase):
+class SessionHarness(unittest.TestCase):
+    """The program, its display, bus, receiver and session manager as the tests start them;
+    a display of another kind comes from overriding start_display, end_display and
+    display_env."""
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="velmar-session-")
         self.processes = []
@@ -113,6 +114,10 @@ class SessionEnd(unittest.TestCase):
     def end_display(self):
         self.xvfb.terminate()
         self.assertIsNotNone(wait_for_exit(self.xvfb, 10), "Xvfb did not end")
+
+    def display_env(self):
+        """What the program's environment takes from the display the test has started."""
+        return {"DISPLAY": self.display}
 
     def start_bus(self):
         """A session bus of the program's own, on an abstract socket: the program and the test
@@ -195,9 +200,10 @@ class SessionEnd(unittest.TestCase):
         with open(self.setup, "rb") as f:
             self.setup_before = f.read()
         program_env = {k: v for k, v in os.environ.items()
-                       if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "SESSION_MANAGER")}
-        program_env.update(VELMAR_HOME=self.home, DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.bus,
+                       if k not in ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "SESSION_MANAGER")}
+        program_env.update(VELMAR_HOME=self.home, DBUS_SESSION_BUS_ADDRESS=self.bus,
                            XDG_CONFIG_HOME=os.path.join(self.home, "config"))
+        program_env.update(self.display_env())
         program_env.update(env)
         self.program_env = program_env
         with open(self.err, "w") as err:
@@ -270,6 +276,10 @@ class SessionEnd(unittest.TestCase):
         self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
         self.assertTrue(pump_until(lambda: client.get("ScanState") == STOPPED and self.results_files(), 60))
 
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+@unittest.skipUnless(shutil.which("Xvfb"), "Xvfb is not installed")
+class SessionEnd(SessionHarness):
     def test_the_displays_end_mid_snapshot_keeps_what_it_measured(self):
         client = self.start_program("Ax", 4)
         # Slow answers, so that channel 2 is still measuring when the display has gone.

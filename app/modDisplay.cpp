@@ -1,0 +1,209 @@
+#include "app/modDisplay.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QPluginLoader>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "app/clsApp.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with names in the headers above.
+#include <X11/Xlib.h>
+
+namespace vel {
+namespace {
+
+std::atomic<bool> gOpening{false};
+std::atomic<bool> gGone{false};
+std::atomic<bool> gClosing{false};
+std::atomic<std::function<void()>*> gClose{nullptr};
+QtMessageHandler gPrevious = nullptr;
+
+// Whether the user's logging rules let the default category's warnings and criticals out: the
+// watch keeps them coming to its handler, which prints only what these allow.
+QLoggingCategory::CategoryFilter gPreviousFilter = nullptr;
+std::atomic<bool> gUserWarnings{true};
+std::atomic<bool> gUserCriticals{true};
+bool gXlibTaken = false;
+XIOErrorHandler gPreviousXlibHandler = nullptr;
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+bool OnMainThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+bool IsDefaultCategory(const char* name) { return name && std::strcmp(name, "default") == 0; }
+
+// Also called, for every category, while it is being installed and before the filter it
+// replaces is known: the category is then as the rules have made it.
+void FilterCategory(QLoggingCategory* category) {
+  if (gPreviousFilter) gPreviousFilter(category);
+  if (!IsDefaultCategory(category->categoryName())) return;
+  // The plug-ins report the loss in the default category (qWarning), which rules such as
+  // "*.warning=false" would silence before any handler saw it.
+  gUserWarnings = category->isWarningEnabled();
+  gUserCriticals = category->isCriticalEnabled();
+  category->setEnabled(QtWarningMsg, true);
+  category->setEnabled(QtCriticalMsg, true);
+}
+
+bool UserAllows(QtMsgType type, const QMessageLogContext& context) {
+  if (!IsDefaultCategory(context.category)) return true;
+  if (type == QtWarningMsg) return gUserWarnings;
+  if (type == QtCriticalMsg) return gUserCriticals;
+  return true;
+}
+
+// The loss reported on a thread that is not the main thread (the Wayland plug-in's event
+// thread): the main thread makes the close, woken if it waits for events (a wait of the
+// program's own pumps events every few milliseconds, and so finds the loss itself). This
+// thread never returns into the plug-in, whose exit would end the process under the close.
+[[noreturn]] void LeaveTheCloseToTheMainThread(QCoreApplication& app) {
+  QMetaObject::invokeMethod(&app, [] { CloseForLostDisplay(); }, Qt::QueuedConnection);
+  for (;;) ::pause();
+}
+
+void DisplayLost() {
+  if (!gGone.exchange(true))
+    std::fprintf(stderr, "velmar: the display has gone: the program closes as for SIGTERM\n");
+  // Before the watch or after it, the plug-in ends the program as it would.
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!gClose || !app) return;
+  if (!OnMainThread()) LeaveTheCloseToTheMainThread(*app);
+  CloseForLostDisplay();
+}
+
+void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (gPrevious && UserAllows(type, context)) gPrevious(type, context, message);
+  if (type == QtFatalMsg && gOpening) {
+    // Qt has said why in the lines before; its closing advice to reinstall does not apply.
+    const bool wayland = PlatformPluginInstalled(QStringLiteral("wayland"));
+    std::fprintf(stderr, "velmar: the display cannot be opened\n%s\n", DisplayHelpText(wayland).c_str());
+    EndProcess(1);
+  }
+  if (type != QtDebugMsg && type != QtInfoMsg && IsDisplayLostMessage(message)) DisplayLost();
+}
+
+// Xlib's I/O error handler, which Xlib calls when a connection of the process has failed
+// (Qt's own, or GTK's for the GTK platform theme) and which must not return: Xlib would
+// exit(1). Xlib's own words for the loss are reported as the plug-ins report theirs.
+extern "C" int OnXlibIoError(Display* display) {
+  const int number = errno;
+  const char* name = display ? DisplayString(display) : "";
+  if (number == EPIPE)
+    qWarning("X connection to %s broken (explicit kill or server shutdown).", name);
+  else
+    qWarning("XIO:  fatal IO error %d (%s) on X server \"%s\"", number, std::strerror(number), name);
+  EndProcess(1);  // no close to make
+}
+
+void InstallHandler() { gPrevious = qInstallMessageHandler(OnMessage); }
+void RemoveHandler() { qInstallMessageHandler(gPrevious); }
+
+}  // namespace
+
+std::string DisplayHelpText(bool waylandPlugin) {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const bool wantsWayland = platform && *platform ? std::strstr(platform, "wayland") != nullptr
+                                                  : IsSet("WAYLAND_DISPLAY");
+  std::string text;
+  if (wantsWayland && !waylandPlugin)
+    text = "velmar: Qt's Wayland platform plug-in is not installed (Debian package qt6-wayland): it is needed for "
+           "the Wayland display (WAYLAND_DISPLAY)\n";
+  return text + "velmar: it needs an X11 (DISPLAY) or Wayland (WAYLAND_DISPLAY) display; to run it without a screen, "
+                "set QT_QPA_PLATFORM=offscreen";
+}
+
+std::string NoDisplayMessage() {
+  if (IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) return {};
+  return "velmar: no display is set\n" + DisplayHelpText(true);
+}
+
+bool PlatformPluginInstalled(const QString& key) {
+  QStringList folders;
+  if (const QString own = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !own.isEmpty()) folders << own;
+  for (const QString& path : QCoreApplication::libraryPaths()) folders << path + QStringLiteral("/platforms");
+  for (const QString& folder : folders) {
+    const QDir dir(folder);
+    for (const QString& file : dir.entryList(QDir::Files)) {
+      // What Qt itself reads of a plug-in before it loads it: the keys it offers.
+      const QJsonObject meta = QPluginLoader(dir.filePath(file)).metaData();
+      const QJsonObject plugin = meta.value(QStringLiteral("MetaData")).toObject();
+      for (const QJsonValue offered : plugin.value(QStringLiteral("Keys")).toArray())
+        if (offered.toString().compare(key, Qt::CaseInsensitive) == 0) return true;
+    }
+  }
+  return false;
+}
+
+bool DisplayGone() { return gGone; }
+
+bool IsDisplayLostMessage(const QString& message) {
+  static const char* const kOpenings[] = {
+      "The X11 connection broke",                          // Qt's X11 plug-in: its events, its Xlib handler
+      "The Wayland connection broke",                      // Qt's Wayland plug-in: the compositor gone
+      "The Wayland connection experienced a fatal error",  // and any other fault of the connection
+      "XIO:  fatal IO error ",                             // Xlib
+  };
+  for (const char* opening : kOpenings)
+    if (message.startsWith(QLatin1String(opening))) return true;
+  return message.startsWith(QLatin1String("X connection to ")) &&
+         message.contains(QLatin1String(" broken (explicit kill or server shutdown)"));
+}
+
+void CloseForLostDisplay() {
+  std::function<void()>* close = gClose;
+  if (!close || !OnMainThread() || gClosing.exchange(true)) return;
+  (*close)();
+}
+
+DisplayOpening::DisplayOpening() {
+  gOpening = true;
+  InstallHandler();
+}
+
+DisplayOpening::~DisplayOpening() {
+  RemoveHandler();
+  gOpening = false;
+}
+
+DisplayEndWatch::DisplayEndWatch(std::function<void()> close) {
+  gClosing = false;
+  gClose = new std::function<void()>(std::move(close));
+  InstallHandler();
+  gPreviousFilter = QLoggingCategory::installFilter(FilterCategory);
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    gPreviousXlibHandler = XSetIOErrorHandler(OnXlibIoError);
+    gXlibTaken = true;
+  }
+}
+
+DisplayEndWatch::~DisplayEndWatch() {
+  if (gXlibTaken) XSetIOErrorHandler(gPreviousXlibHandler);
+  gXlibTaken = false;
+  QLoggingCategory::installFilter(gPreviousFilter);
+  gPreviousFilter = nullptr;
+  RemoveHandler();
+  delete gClose.exchange(nullptr);
+}
+
+}  // namespace vel
