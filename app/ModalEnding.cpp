@@ -35,14 +35,17 @@ ModalEnding::ModalEnding(std::function<bool()> decided, std::function<void()> al
   QCoreApplication::instance()->installEventFilter(this);
 }
 
-void ModalEnding::EndOpen() {
+void ModalEnding::EndOpen(When when) {
   // A display that has gone shows nothing to end, and its windows are not touched.
   if (DisplayGone()) return;
   if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible() && IsModalWindow(w)) {
       Track(w);
-      EndLater(w);
+      if (when == When::Now)
+        End(w);
+      else
+        EndLater(w);
     }
 }
 

@@ -31,8 +31,10 @@ class ModalEnding : public QObject {
   ModalEnding(const ModalEnding&) = delete;
   ModalEnding& operator=(const ModalEnding&) = delete;
 
-  // The close has just been decided: every modal window open is ended.
-  void EndOpen();
+  // Every modal window open is ended: later, in their own loops, when the close has just
+  // been decided; now, before a question that the session manager's logout asks over them.
+  enum class When { Later, Now };
+  void EndOpen(When when = When::Later);
   // A modal window has been shown and has neither been hidden nor destroyed: while one is
   // open, a frame of its loop lies below. A window that is hidden has ended, also when
   // whoever showed it keeps it to show again (a plug-in may keep its own dialog).

@@ -76,11 +76,13 @@ class frmMain : public QMainWindow, public ICallBack {
   // The stderr line of a close that asks nothing, when the setup has unsaved changes.
   void SayChangesNotSaved(CloseCause cause) const;
   // The session manager's save request of a logout: whether the save question may be asked,
-  // as the user's close would ask it (anyone to ask, a window to ask in, no setup file being
-  // read or written) and only for unsaved changes; and its answer, false when the user keeps
-  // the program (Cancel), which cancels the logout.
+  // as the user's close would ask it (anyone to ask, a window to ask in, no setup file's
+  // bytes being read or written) and only for unsaved changes; and the question itself,
+  // true when the user answers Cancel, which cancels the logout. A setup command's dialog or
+  // question open meanwhile ends first, as its Escape ends it. A close decided while the
+  // question is open (a signal) ends it too, and that answer cancels nothing.
   bool MayAskAtLogout() const;
-  bool AnswerLogout();
+  bool UserCancelsLogout();
   // "E&xit": closes the window as its close box does.
   void mnuFileExit_Click();
   bool Unloaded() const { return mClose == CloseWait::Unloaded; }
@@ -105,6 +107,10 @@ class frmMain : public QMainWindow, public ICallBack {
   // errors, which its client cannot see (it hears of them in its call's answer and on
   // stderr); the boxes of the scan a client asked for it shows, as for a user.
   static bool ShowsOwnBoxes();
+  // Started by the bus for a client and not shown: nobody can see the save question, let
+  // alone answer it, and the program would wait behind it for ever. A client that has shown
+  // the window gets the question, as a user does.
+  bool NobodySeesTheWindow() const;
 
   // ---- plug-in binding ----
   // New objects of the family and standard in Options(). False, with the binding and the
@@ -512,13 +518,15 @@ class frmMain : public QMainWindow, public ICallBack {
   // Ends the dialogs and boxes while the close is decided; once the last has gone, a
   // decided close of the user or a signal is made.
   class ModalEnding* mModalEnding = nullptr;
-  // Setup-file reads and writes under way.
+  // Setup-file commands under way (FileCommand), their dialogs and questions included.
   int mFileCommands = 0;
   // A resume asked for while a setup-file command ran.
   bool mResumeHeld = false;
   // LoadSetupFile is reading a file: the objects bound meanwhile are placeholders, whose
   // "Untitled" the caption does not show.
   bool mReadingSetup = false;
+  // A setup's file is being written (the plug-in's Save).
+  bool mWritingSetup = false;
   bool mUseLocalSettings = false;
   bool mQuietBindingErrors = false;
   std::string RxFirmwareVersion;

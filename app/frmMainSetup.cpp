@@ -32,14 +32,25 @@ bool IsFile(const std::string& path) {
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-// Writes the setup to `path`, or without one to its own file; a write that fails is said
-// in a box naming the file, and the setup stays as it was (changed, with its file).
-bool WriteSetup(ISetup& setup, const std::optional<std::string>& path) {
+// A flag that stands while the object lives.
+struct FlagHeld {
+  bool& flag;
+  explicit FlagHeld(bool& held) : flag(held) { flag = true; }
+  ~FlagHeld() { flag = false; }
+  FlagHeld(const FlagHeld&) = delete;
+  FlagHeld& operator=(const FlagHeld&) = delete;
+};
+
+// Writes the setup to `path`, or without one to its own file, with `writing` held for the
+// write; a write that fails is said in a box naming the file, and the setup stays as it was
+// (changed, with its file).
+bool WriteSetup(ISetup& setup, const std::optional<std::string>& path, bool& writing) {
   const std::string file = path ? *path : setup.FullPath();
   std::string text;
   try {
     WaitCursor wait;
     const std::optional<Variant> to = path ? std::optional<Variant>(Variant(*path)) : std::nullopt;
+    const FlagHeld held(writing);
     if (setup.Save(clsApp().ProductName, VersionText(), to)) return true;
     text = NotWrittenText(file, 0, "");
   } catch (const VelError& e) {
@@ -60,11 +71,9 @@ bool frmMain::CanDiscardChanges() { return PromptSaveChanges(); }
 
 bool frmMain::PromptSaveChanges() {
   if (!mobjSetup || !mobjSetup->Dirty()) return true;
-  // Started for a client and not shown: nobody can see the question, let alone answer it,
-  // and the program would wait behind it for ever (a close holding its bus name, a
-  // FileOpen its client's call). The changes are not saved, for nobody asked to save
-  // them. A client that has shown the window gets the question, as a user does.
-  if (StartMode() == 1 && !isVisible()) {
+  // Nobody to ask (a close would hold its bus name behind the question, a FileOpen its
+  // client's call): the changes are not saved, for nobody asked to save them.
+  if (NobodySeesTheWindow()) {
     std::fprintf(stderr, "velmar: no window to ask in: the changes to the setup %s are not saved\n",
                  mobjSetup->FileTitle().c_str());
     return true;
@@ -154,11 +163,7 @@ bool frmMain::OpenSetup(const std::string& sFileToLoad) {
 }
 
 bool frmMain::LoadSetupFile(const std::string& sFileToLoad, bool& unreadable) {
-  struct Reading {
-    bool& flag;
-    explicit Reading(bool& f) : flag(f) { flag = true; }
-    ~Reading() { flag = false; }
-  } reading{mReadingSetup};
+  const FlagHeld reading(mReadingSetup);
   std::string family;
   VmModes mode = static_cast<VmModes>(0);
   bool repeated = false;  // a refusal that named the bound family once already
@@ -316,7 +321,7 @@ bool frmMain::SaveSetup() {
   if (!HasProcessObjects()) return false;
   const FileCommand command(*this);
   // A setup whose file cannot be written goes on to Save As, once the box has said why.
-  const bool saved = mobjSetup->FileTitle() != "Untitled" && WriteSetup(*mobjSetup, std::nullopt);
+  const bool saved = mobjSetup->FileTitle() != "Untitled" && WriteSetup(*mobjSetup, std::nullopt, mWritingSetup);
   return saved ? true : SaveSetupAs();
 }
 
@@ -330,7 +335,7 @@ bool frmMain::SaveSetupAs() {
     cdgFileSaveAs.DefaultExt = kSetupExt;
     cdgFileSaveAs.FileName = mobjSetup->FullPath();
     if (!cdgFileSaveAs.ShowSave(this)) return false;
-    const bool saved = WriteSetup(*mobjSetup, cdgFileSaveAs.FileName);
+    const bool saved = WriteSetup(*mobjSetup, cdgFileSaveAs.FileName, mWritingSetup);
     cdgFileSaveAs.InitDir = mobjSetup->FilePath();
     if (saved) {
       SetCaption(mobjSetup->FileTitle());

@@ -121,16 +121,21 @@ bool frmMain::RunStopAsked() const {
 bool frmMain::CloseCutsTheScan() const { return mScan == Scan::Run && mRunResumable && !RunStopAsked(); }
 
 bool frmMain::MayAskAtLogout() const {
-  // Where the save question would ask somebody: not in a hidden program the bus started
-  // (PromptSaveChanges asks nobody there), nor inside a setup file's read or write.
-  const bool shown = StartMode() != 1 || isVisible();
-  return AnyoneToAsk() && shown && mFileCommands == 0 && mobjSetup && mobjSetup->Dirty();
+  // Not inside a setup file's read or write, whose objects the question's save would use;
+  // a setup command's dialog or question is no hindrance: it ends first.
+  return AnyoneToAsk() && !NobodySeesTheWindow() && !mReadingSetup && !mWritingSetup && mobjSetup &&
+         mobjSetup->Dirty();
 }
 
-bool frmMain::AnswerLogout() {
-  bool keep = true;
-  Guarded("logout", [&] { keep = !CanDiscardChanges(); });
-  return !keep;
+bool frmMain::UserCancelsLogout() {
+  // The dialog or question of a setup command in progress (Open's dialog, New's save
+  // question) lies below: it ends now, as its Escape ends it, and its command with it.
+  if (mFileCommands > 0) mModalEnding->EndOpen(ModalEnding::When::Now);
+  bool discard = false;
+  Guarded("logout", [&] { discard = CanDiscardChanges(); });
+  // A close decided while the question was open (a signal) ended it with its Escape answer:
+  // that is no Cancel of the user's, and the logout goes on.
+  return !discard && !CloseDecided();
 }
 
 void frmMain::CloseWhenIdle() {
@@ -158,6 +163,8 @@ bool frmMain::CloseDecided() const {
 bool frmMain::AnyoneToAsk() const { return !CloseDecided(); }
 
 bool frmMain::ShowsOwnBoxes() { return StartMode() != 1; }
+
+bool frmMain::NobodySeesTheWindow() const { return StartMode() == 1 && !isVisible(); }
 
 bool frmMain::MoveClose(CloseStep step) {
   const CloseWait from = mClose;

@@ -7,18 +7,35 @@
 #include "app/frmMain.h"
 
 namespace vel {
+namespace {
+
+// The session's restore never starts the program. A run that the session's end cut goes on
+// from its resume entry, which starts the program in the run's folder with its backup; a
+// restart beside it (Qt asks for one with "-session", in no folder of the user's) would take
+// the folder first, with no setup, and the run would not resume.
+void NeverRestart(QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); }
+
+}  // namespace
 
 SessionEnd::SessionEnd(frmMain& window, QObject* parent) : QObject(parent), mWindow(window) {
+  // Qt sends the restart hint with the save's properties, once these have been emitted.
   connect(qApp, &QGuiApplication::commitDataRequest, this, &SessionEnd::CommitData, Qt::DirectConnection);
+  connect(qApp, &QGuiApplication::saveStateRequest, this, &NeverRestart, Qt::DirectConnection);
   qApp->installEventFilter(this);
 }
 
 void SessionEnd::CommitData(QSessionManager& manager) {
+  NeverRestart(manager);
   if (!mWindow.MayAskAtLogout()) return;
   // Waits for the manager's leave to ask: it comes once the clients before have answered.
   if (!manager.allowsInteraction()) return;
-  if (!mWindow.AnswerLogout()) manager.cancel();
-  manager.release();
+  // One interaction for the question, which the save's end closes: cancelled when the user
+  // answered Cancel, and then the save fails. A release first would end it as not cancelled
+  // and ask for a second one only to tell the cancel.
+  if (mWindow.UserCancelsLogout())
+    manager.cancel();
+  else
+    manager.release();
 }
 
 bool SessionEnd::eventFilter(QObject* watched, QEvent* event) {

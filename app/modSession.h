@@ -5,7 +5,8 @@
 // The save request of a logout asks the save question of the setup's unsaved changes, when
 // the manager lets the program ask and a user's close would ask it; Cancel cancels the
 // logout through the manager. Without leave to ask, nothing is asked. The die request, which
-// Qt turns into a Quit event to the application, closes the program as a signal does.
+// Qt turns into a Quit event to the application, closes the program as a signal does. Every
+// save asks the manager never to restart the program: a cut run resumes from its own entry.
 #include <QObject>
 
 class QSessionManager;

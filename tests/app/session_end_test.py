@@ -353,16 +353,72 @@ class SessionEnd(SessionHarness):
         with open(self.setup, "rb") as f:
             self.assertEqual(f.read(), self.setup_before, "saved unasked")
 
+    def transcript(self):
+        """What the manager heard of the program's interactions and saves, in its order."""
+        with self.heard_more:
+            return [line for line in self.heard if line.startswith(("interact-", "save-done"))]
+
+    def assert_never_restarted(self):
+        """The properties of the save: a restore of the session never starts the program
+        (RestartNever), for a cut run resumes from its own entry."""
+        with self.heard_more:
+            hints = [line for line in self.heard if line.startswith("property RestartStyleHint=")]
+        self.assertEqual(hints[-1:], ["property RestartStyleHint=3"], self.heard)
+
+    def press_on_the_window(self, keys):
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "Velmar", "windowfocus", "--sync",
+                        "key", keys], env=dict(os.environ, DISPLAY=self.display), check=True, timeout=30)
+
+    def see(self, title):
+        """Waits until a window of that title is shown on the display."""
+        self.order("window " + title)
+        self.hear("shown " + title)
+
     def test_a_logouts_save_question_answered_cancel_cancels_the_logout(self):
         self.make_the_setup_changed(self.start_program(captions=CHANGED_BY_THE_RECEIVER, session=True))
         self.order("escape")  # the question's Escape, once it is asked
         self.order("save any")
-        self.hear("interact-request")
-        self.hear("interact-done cancel=1")
         self.hear("save-done success=0")
+        # One interaction, ended with the logout cancelled.
+        self.assertEqual(self.transcript(), ["interact-request", "interact-done cancel=1", "save-done success=0"])
+        self.assert_never_restarted()
         self.order("cancelled")
         time.sleep(1)
         self.assertIsNone(self.program.poll(), "the program stays\n" + self.stderr())
+        self.assert_setup_unchanged()
+        self.program.terminate()
+        self.assert_ended_cleanly()
+
+    def test_a_signal_inside_the_logouts_question_cancels_no_logout(self):
+        self.make_the_setup_changed(self.start_program(captions=CHANGED_BY_THE_RECEIVER, session=True))
+        self.order("save any")
+        self.see("Velmar")  # the question, over the window "quick - Velmar"
+        # A logout's signals, as the session's end sends them.
+        self.program.send_signal(signal.SIGTERM)
+        self.program.send_signal(signal.SIGHUP)
+        self.hear("save-done success=1")
+        self.assertEqual(self.transcript(), ["interact-request", "interact-done cancel=0", "save-done success=1"])
+        self.assert_never_restarted()
+        self.assert_ended_cleanly()
+        self.assertIn(NOT_SAVED % BY_A_SIGNAL, self.stderr())
+        self.assert_setup_unchanged()
+        self.assertTrue(self.settings_written(), self.stderr())
+
+    def test_a_logout_while_the_open_dialog_is_open_ends_it_and_asks_the_save_question(self):
+        client = self.start_program(captions=CHANGED_BY_THE_RECEIVER, session=True)
+        self.make_the_setup_changed(client)
+        self.press_on_the_window("ctrl+o")
+        self.see("Open")
+        self.order("save any")
+        self.see("Velmar")
+        self.order("escape")
+        self.hear("save-done success=0")
+        self.assertEqual(self.transcript(), ["interact-request", "interact-done cancel=1", "save-done success=0"])
+        self.order("cancelled")
+        # The Open command has ended with its dialog: a client's action is no longer refused.
+        self.assertTrue(pump_until(lambda: client.call("ScanSnapshot", "s", "") == SUCCESS, 30),
+                        "the Open command still in progress\n" + self.stderr())
+        self.assertTrue(pump_until(lambda: client.get("ScanState") == STOPPED, 60))
         self.assert_setup_unchanged()
         self.program.terminate()
         self.assert_ended_cleanly()
@@ -371,7 +427,8 @@ class SessionEnd(SessionHarness):
         self.make_the_setup_changed(self.start_program(captions=CHANGED_BY_THE_RECEIVER, session=True))
         self.order("save none")
         self.hear("save-done success=1")
-        self.assertNotIn("interact-request", self.heard)
+        self.assertEqual(self.transcript(), ["save-done success=1"])
+        self.assert_never_restarted()
         self.order("die")
         self.assert_ended_cleanly()
         self.assertIn(NOT_SAVED % BY_THE_SESSION_MANAGER, self.stderr())
@@ -467,8 +524,7 @@ class SessionEnd(SessionHarness):
         self.measure_until_channel(client, "ScanRun", 2)
         self.assertEqual(len(self.backups()), 1)
         # Final Pass (Shift+F8), as the user asks it on the window.
-        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "Velmar", "windowfocus", "--sync",
-                        "key", "shift+F8"], env=dict(os.environ, DISPLAY=self.display), check=True, timeout=30)
+        self.press_on_the_window("shift+F8")
         self.assertTrue(pump_until(lambda: "(Final Pass)" in str(client.get("Status")), 30),
                         "the final pass asked: " + str(client.get("Status")))
         self.end_display()

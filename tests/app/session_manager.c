@@ -7,13 +7,16 @@
  *                                                  shutdown) with that leave to interact
  *                    die                           the die request
  *                    cancelled                     the shutdown cancelled
- *                    escape                        Escape pressed on DISPLAY (XTest), again
- *                                                  every 200 ms until a client's
- *                                                  interaction is done
+ *                    escape                        Escape pressed on DISPLAY (XTest) while a
+ *                                                  client interacts, again every 200 ms, until
+ *                                                  its interaction is done
  *                    window <title>                "shown <title>" once a window of that
- *                                                  title is mapped on DISPLAY
+ *                                                  title is mapped on DISPLAY (looked for
+ *                                                  while the client is served)
  *   out:             registered, interact-request, interact-done cancel=<0|1>,
- *                    save-done success=<0|1>, closed, and "error: ..." on a failure
+ *                    save-done success=<0|1>, closed, "property <name>=<value>" for each
+ *                    property the client sets (a CARD8 as its number, a list's values
+ *                    apart by spaces), and "error: ..." on a failure
  *
  * One client at a time; a second connection is refused. Ends on end of input.
  */
@@ -26,6 +29,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 // libICE's own switch of a transport's listening, exported for session managers.
@@ -34,6 +38,9 @@ extern int _IceTransNoListen(const char* protocol);
 static SmsConn client;
 static IceConn clientIce;
 static int interacting;
+static int escaping;  // Escape is pressed while a client interacts
+static char sought[256];  // the title of a window looked for, while the client is served
+static double soughtSince;
 
 static void Say(const char* what) {
   printf("%s\n", what);
@@ -70,6 +77,7 @@ static void InteractDone(SmsConn conn, SmPointer data, Bool cancelShutdown) {
   (void)conn;
   (void)data;
   interacting = 0;
+  escaping = 0;
   printf("interact-done cancel=%d\n", cancelShutdown ? 1 : 0);
   fflush(stdout);
 }
@@ -106,7 +114,18 @@ static void CloseConnection(SmsConn conn, SmPointer data, int count, char** reas
 static void SetProperties(SmsConn conn, SmPointer data, int count, SmProp** props) {
   (void)conn;
   (void)data;
-  for (int i = 0; i < count; ++i) SmFreeProperty(props[i]);
+  for (int i = 0; i < count; ++i) {
+    const SmProp* prop = props[i];
+    printf("property %s=", prop->name);
+    if (strcmp(prop->type, SmCARD8) == 0 && prop->num_vals == 1 && prop->vals[0].length >= 1)
+      printf("%d", *(const unsigned char*)prop->vals[0].value);
+    else
+      for (int v = 0; v < prop->num_vals; ++v)
+        printf("%s%.*s", v ? " " : "", prop->vals[v].length, (const char*)prop->vals[v].value);
+    printf("\n");
+    SmFreeProperty(props[i]);
+  }
+  fflush(stdout);
   free(props);
 }
 
@@ -173,6 +192,25 @@ static int Shown(Display* display, Window window, const char* title) {
   return found;
 }
 
+static double Now(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+}
+
+// Says "shown <title>" once the window looked for is mapped; gives up after 30 s.
+static void LookForWindow(Display* display) {
+  if (!sought[0]) return;
+  if (Shown(display, DefaultRootWindow(display), sought)) {
+    printf("shown %s\n", sought);
+    fflush(stdout);
+    sought[0] = '\0';
+  } else if (Now() - soughtSince > 30) {
+    Say("error: no such window");
+    sought[0] = '\0';
+  }
+}
+
 static void Accept(IceListenObj listener) {
   IceAcceptStatus accepted;
   IceConn ice = IceAcceptConnection(listener, &accepted);
@@ -198,21 +236,15 @@ static void Order(const char* line, Display** display) {
   } else if (strcmp(line, "escape") == 0) {
     if (!*display) *display = XOpenDisplay(NULL);
     if (!*display) Say("error: no display for the key");
+    escaping = 1;
   } else if (strncmp(line, "window ", 7) == 0) {
     if (!*display) *display = XOpenDisplay(NULL);
     if (!*display) {
       Say("error: no display to look at");
       return;
     }
-    for (int tries = 0; tries < 600; ++tries) {
-      if (Shown(*display, DefaultRootWindow(*display), line + 7)) {
-        printf("shown %s\n", line + 7);
-        fflush(stdout);
-        return;
-      }
-      usleep(50000);
-    }
-    Say("error: no such window");
+    snprintf(sought, sizeof sought, "%s", line + 7);
+    soughtSince = Now();
   } else {
     Say("error: unknown order");
   }
@@ -260,8 +292,11 @@ int main(void) {
     const int first = n;
     for (int i = 0; i < count && n < 18; ++i)
       fds[n++] = (struct pollfd){.fd = IceGetListenConnectionNumber(listeners[i]), .events = POLLIN};
-    if (poll(fds, (nfds_t)n, display && interacting ? 200 : -1) < 0) continue;
-    if (display && interacting) PressEscape(display);
+    const int pressing = display && escaping && interacting;
+    const int looking = display && sought[0];
+    if (poll(fds, (nfds_t)n, looking ? 50 : pressing ? 200 : -1) < 0) continue;
+    if (pressing) PressEscape(display);
+    if (looking) LookForWindow(display);
     if (clientIce && (fds[1].revents & (POLLIN | POLLHUP))) {
       if (IceProcessMessages(clientIce, NULL, NULL) == IceProcessMessagesIOError && clientIce) {
         if (client) SmsCleanUp(client);
@@ -283,7 +318,7 @@ int main(void) {
       while ((end = strchr(line, '\n')) != NULL) {
         *end = '\0';
         Order(line, &display);
-        if (display && interacting) PressEscape(display);
+        if (display && escaping && interacting) PressEscape(display);
         const size_t rest = held - (size_t)(end + 1 - line);
         memmove(line, end + 1, rest);
         held = rest;
