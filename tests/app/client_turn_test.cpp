@@ -24,13 +24,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -58,6 +62,50 @@ namespace vel {
 namespace {
 
 using test::ModalSteps;
+
+// A test's deadline, below ctest's time-out: a wait that outlasts it, also one held up in a
+// loop the test does not run (a modal window's that nothing ends, a call that never returns),
+// ends the test program with a failure that names what the test was waiting for.
+class Deadline {
+ public:
+  explicit Deadline(std::chrono::seconds limit) : mWatch([this, limit] { Watch(limit); }) { gNow = this; }
+  ~Deadline() {
+    {
+      const std::lock_guard<std::mutex> lock(mMutex);
+      mEnded = true;
+    }
+    mChanged.notify_all();
+    mWatch.join();
+    gNow = nullptr;
+  }
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+
+  // What the test waits for from here on.
+  static void Awaiting(std::string what) {
+    if (!gNow) return;
+    const std::lock_guard<std::mutex> lock(gNow->mMutex);
+    gNow->mWhat = std::move(what);
+  }
+
+ private:
+  void Watch(std::chrono::seconds limit) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (mChanged.wait_for(lock, limit, [this] { return mEnded; })) return;
+    std::fprintf(stdout, "%s: failed after %llds, still waiting for %s\n",
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                 static_cast<long long>(limit.count()), mWhat.c_str());
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+
+  static inline Deadline* gNow = nullptr;
+  std::mutex mMutex;
+  std::condition_variable mChanged;
+  bool mEnded = false;
+  std::string mWhat = "the test's start";
+  std::thread mWatch;
+};
 
 // Lets events run until `done` or `ms` of real time.
 bool PumpUntil(const std::function<bool()>& done, qint64 ms = 20000) {
@@ -460,6 +508,7 @@ class WindowTurn : public ClientTurn {
 #endif
     ClientTurn::SetUp();
     if (IsSkipped()) return;
+    deadline = std::make_unique<Deadline>(std::chrono::seconds(240));
     // The keyboard the presses come from is made here, with the application as its parent.
     QInputDevice::primaryKeyboard();
     SetPumpEvents(PumpWindowEvents);
@@ -467,9 +516,12 @@ class WindowTurn : public ClientTurn {
     window->show();
   }
   void TearDown() override {
+    Deadline::Awaiting("the window's end");
     SetPumpEvents(nullptr);
     ClientTurn::TearDown();
+    deadline.reset();
   }
+  std::unique_ptr<Deadline> deadline;
 
   std::string LongFile(const std::string& demo, const std::string& name) {
     home.Write(name, LongSetup(demo, 32000));
@@ -500,6 +552,7 @@ class WindowTurn : public ClientTurn {
   // made a moment into the read.
   Call OpenWhile(const std::string& file, const std::function<void()>& input) {
     Call call;
+    Deadline::Awaiting("the window to be active");
     window->activateWindow();  // the window has the keyboard
     EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == window.get(); }));
     bool inCall = true;
@@ -527,6 +580,7 @@ class WindowTurn : public ClientTurn {
 #endif
     QElapsedTimer t;
     t.start();
+    Deadline::Awaiting("the client's FileOpen to answer");
     call.answer = client.FileOpen(file);
     call.ms = t.elapsed();
     call.pressedInCall = pressed;
@@ -534,6 +588,7 @@ class WindowTurn : public ClientTurn {
     SetPumpEvents(PumpWindowEvents);
     call.shownAtAnswer = window->Setup()->FullPath();
 #if VELMAR_QUEUED_KEYS
+    Deadline::Awaiting("the user's input to have been made");
     user.join();
 #endif
     QObject::disconnect(status);
@@ -578,7 +633,9 @@ TEST_F(WindowTurn, F5DuringAClientsReadStartsTheSnapshotAfterTheAnswer) {
     answered = true;
     ExpectAnsweredAlone(call, file);
     // A busy machine takes its time over 32,000 channels.
+    Deadline::Awaiting(std::string("the snapshot of F5 after the read of ") + name);
     EXPECT_TRUE(PumpUntil([&] { return !measured.empty(); }, 120000)) << "the key was lost";
+    Deadline::Awaiting(std::string("the snapshot's stop after the read of ") + name);
     EXPECT_TRUE(PumpUntil([&] { return !window->ScanInProgress(); }, 120000));
     QObject::disconnect(status);
     EXPECT_EQ(measured, file);
@@ -606,6 +663,7 @@ TEST_F(WindowTurn, NoDialogOpensInsideAClientsRead) {
     const Call call = OpenWhilePressing(file, row.key, row.modifiers);
     answered = true;
     ExpectAnsweredAlone(call, file);
+    Deadline::Awaiting(std::string("the dialog of ") + row.what + ", opened and answered after the read");
     EXPECT_TRUE(PumpUntil([&] { return steps.Done() == 1 && !QApplication::activeModalWidget(); }, 120000))
         << "the key was lost";
     EXPECT_FALSE(openedInCall) << "the dialog opened inside the client's call";
@@ -662,6 +720,7 @@ TEST_F(WindowTurn, KeysAfterTheKeyOfADialogReachTheDialog) {
     Type(row.after, true);
 #endif
     ExpectAnsweredAlone(call, file);
+    Deadline::Awaiting(std::string("the Open dialog of Ctrl+O, opened and closed: ") + row.what);
     EXPECT_TRUE(PumpUntil([&] { return shown.count == 1 && !QApplication::activeModalWidget(); }, 120000))
         << "the Open dialog did not open";
     if (row.name) {
@@ -719,9 +778,11 @@ TEST_F(WindowTurn, AClickDuringAClientsReadTakesEffectWhereverThePointerGoes) {
     });
     answered = true;
     ExpectAnsweredAlone(call, file);
+    Deadline::Awaiting(std::string("the setup dialog of the click ") + row.what + ", opened and answered");
     EXPECT_TRUE(PumpUntil([&] { return steps.Done() == 1 && !QApplication::activeModalWidget(); }, 120000))
         << "the click was lost";
     // A second dialog would be one no step expects.
+    Deadline::Awaiting(std::string("a second dialog of the click ") + row.what);
     PumpUntil([] { return false; }, 300);
     EXPECT_FALSE(openedInCall) << "the dialog opened inside the client's call";
     EXPECT_EQ(window->Setup()->FullPath(), file);
@@ -771,6 +832,7 @@ TEST_F(WindowTurn, ADoubleClickDuringAClientsReadReachesTheWidgetAsOne) {
       ExpectAnsweredAlone(OpenWhile(file, doubleClick), file);
     else
       doubleClick();
+    Deadline::Awaiting("the double click's two releases");
     EXPECT_TRUE(PumpUntil([&] { return counter.seen[QEvent::MouseButtonRelease] == 2; }, 60000));
     PumpUntil([] { return false; }, 300);  // and nothing after them
     EXPECT_EQ(counter.seen[QEvent::MouseButtonPress], 1);
