@@ -79,8 +79,12 @@ class DisplayLoss(SessionHarness):
     def start_display(self):
         if self.kind == "x11":
             return super().start_display()
-        # A Wayland compositor of the test's own, its socket in a runtime folder of its own.
-        self.runtime = tempfile.mkdtemp(prefix="velmar-wl-", dir=self.home)
+        # A Wayland compositor of the test's own, its socket in a runtime folder of its own:
+        # under the test's folder, or under /tmp where a long TMPDIR would make the socket's
+        # path longer than a Unix socket's address takes (107 bytes).
+        parent = self.home if len(os.path.join(self.home, "velmar-wl-XXXXXXXX", "velmar-wl")) < 108 else "/tmp"
+        self.runtime = tempfile.mkdtemp(prefix="velmar-wl-", dir=parent)
+        self.addCleanup(shutil.rmtree, self.runtime, True)
         os.chmod(self.runtime, 0o700)
         self.display = "velmar-wl"
         env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
