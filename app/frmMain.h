@@ -100,7 +100,7 @@ class frmMain : public QMainWindow, public ICallBack {
   // Nobody is left to answer a dialog or box: none waits for an answer (every modal window
   // is ended, ModalEnding), a scan shows none, and no new scan or setup file starts.
   bool CloseDecided() const;
-  // Who can be asked: two rules, which every dialog and box of the window follows.
+  // Who can be asked: three rules, which every dialog and box of the window follows.
   // Once the close has been decided nobody is left to answer: no box or dialog asks.
   bool AnyoneToAsk() const;
   // A program the bus started shows none of the boxes of opening a setup or of its own
