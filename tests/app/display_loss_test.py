@@ -30,6 +30,18 @@ GONE = "velmar: the display has gone"
 SYSCALLS = {"poll": 7, "writev": 20, "ppoll": 271}  # x86_64
 
 
+def sleeps_in(pid, names):
+    """Whether the main thread of `pid` sleeps in one of the system calls `names`."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        with open("/proc/%d/syscall" % pid) as f:
+            call = f.read().split()
+    except OSError:
+        return False
+    return state == "S" and bool(call) and call[0].isdigit() and int(call[0]) in {SYSCALLS[n] for n in names}
+
+
 def held_in(pid, names, tids=None):
     """The thread of `pid` (of `tids`, or any) that strace holds at the entry of one of the
     system calls `names` (it stays in tracing stop, still in that call, from one look to the
@@ -158,6 +170,18 @@ class DisplayLoss(SessionHarness):
         tracer.terminate()
         self.assertIsNotNone(wait_for_exit(tracer, 30), "strace did not end")
         self.assert_closed_as_for_a_signal()
+
+    @unittest.skipUnless(shutil.which("weston"), "weston is not installed")
+    def test_wayland_the_compositors_end_while_the_program_is_idle_closes_it(self):
+        self.kind = "wayland"
+        self.start_program()
+        # Nothing to do: the main thread sleeps in its wait for events.
+        self.assertTrue(wait_until(lambda: sleeps_in(self.program.pid, ("poll", "ppoll")), 30),
+                        "the main thread is not idle")
+        self.end_display()
+        self.assert_ended_cleanly()
+        self.assertIn(GONE, self.stderr())
+        self.assertTrue(self.settings_written(), self.stderr())
 
     def test_x11_under_the_gtk_theme_xlibs_io_error_handler_is_the_programs(self):
         self.extra_env = {"QT_QPA_PLATFORMTHEME": "gtk3", "XDG_CURRENT_DESKTOP": "GNOME"}
