@@ -344,14 +344,19 @@ class SessionEnd(SessionHarness):
         # the snapshot has changed the setup by its hardware check.
         self.make_the_setup_changed(self.start_program(captions=CHANGED_BY_THE_RECEIVER))
         self.end_display()
-        self.assert_ended_cleanly()
-        self.assertIn(NOT_SAVED % BY_THE_DISPLAY, self.stderr())
-        self.assert_setup_unchanged()
-        self.assertTrue(self.settings_written(), self.stderr())
+        self.assert_closed_without_saving(BY_THE_DISPLAY)
 
     def assert_setup_unchanged(self):
         with open(self.setup, "rb") as f:
             self.assertEqual(f.read(), self.setup_before, "saved unasked")
+
+    def assert_closed_without_saving(self, cause):
+        """The close that asks nothing: status 0, the settings written, the setup's changes
+        not saved, and a line on stderr that says so, naming how the session ended."""
+        self.assert_ended_cleanly()
+        self.assertIn(NOT_SAVED % cause, self.stderr())
+        self.assert_setup_unchanged()
+        self.assertTrue(self.settings_written(), self.stderr())
 
     def transcript(self):
         """What the manager heard of the program's interactions and saves, in its order."""
@@ -399,10 +404,7 @@ class SessionEnd(SessionHarness):
         self.hear("save-done success=1")
         self.assertEqual(self.transcript(), ["interact-request", "interact-done cancel=0", "save-done success=1"])
         self.assert_never_restarted()
-        self.assert_ended_cleanly()
-        self.assertIn(NOT_SAVED % BY_A_SIGNAL, self.stderr())
-        self.assert_setup_unchanged()
-        self.assertTrue(self.settings_written(), self.stderr())
+        self.assert_closed_without_saving(BY_A_SIGNAL)
 
     def test_a_logout_while_the_open_dialog_is_open_ends_it_and_asks_the_save_question(self):
         client = self.start_program(captions=CHANGED_BY_THE_RECEIVER, session=True)
@@ -416,12 +418,11 @@ class SessionEnd(SessionHarness):
         self.assertEqual(self.transcript(), ["interact-request", "interact-done cancel=1", "save-done success=0"])
         self.order("cancelled")
         # The Open command has ended with its dialog: a client's action is no longer refused.
+        # (Its snapshot, started or not when the signal comes, is closed as a signal closes it.)
         self.assertTrue(pump_until(lambda: client.call("ScanSnapshot", "s", "") == SUCCESS, 30),
                         "the Open command still in progress\n" + self.stderr())
-        self.assertTrue(pump_until(lambda: client.get("ScanState") == STOPPED, 60))
-        self.assert_setup_unchanged()
         self.program.terminate()
-        self.assert_ended_cleanly()
+        self.assert_closed_without_saving(BY_A_SIGNAL)
 
     def test_a_logout_that_may_not_ask_asks_nothing_and_its_die_closes_as_a_signal(self):
         self.make_the_setup_changed(self.start_program(captions=CHANGED_BY_THE_RECEIVER, session=True))
@@ -430,10 +431,7 @@ class SessionEnd(SessionHarness):
         self.assertEqual(self.transcript(), ["save-done success=1"])
         self.assert_never_restarted()
         self.order("die")
-        self.assert_ended_cleanly()
-        self.assertIn(NOT_SAVED % BY_THE_SESSION_MANAGER, self.stderr())
-        self.assert_setup_unchanged()
-        self.assertTrue(self.settings_written(), self.stderr())
+        self.assert_closed_without_saving(BY_THE_SESSION_MANAGER)
 
     def test_a_logouts_die_request_mid_snapshot_keeps_what_it_measured(self):
         client = self.start_program("Ax", 4, session=True)

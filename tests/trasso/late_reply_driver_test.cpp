@@ -7,12 +7,9 @@
 #include <vector>
 
 #include "driver/Cx/clsKorCx.h"
-#include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
 #include "platform/trasso/PortSettings.h"
-#include "sim/Receiver.h"
-#include "sim/Server.h"
-#include "support/FakePort.h"
+#include "tests/driver/CxSimFixture.h"
 #include "tests/trasso/LateReplies.h"
 
 namespace vel::test {
@@ -25,33 +22,16 @@ class LateCx : public driver::cx::clsKorCx {
   using driver::KorDriver::mobjPort;
 };
 
-class LateReplies : public ::testing::Test {
+// On line to the simulated Cx receiver. The virtual clock takes the driver's waits; the
+// port's time-out runs on real time.
+class LateReplies : public OnSimulator<LateCx> {
  protected:
+  LateReplies() : OnSimulator("Cx") {}
   void SetUp() override {
-    run.Reset();
-    const uint16_t tcp = server.ListenTcp();
-    server.Start();
-    auto settings = driver.Settings();
-    settings->Item("Remote Control")->setValue(Variant("TCP/IP"));
-    settings->Item("TCP/IP.Remote Host")->setValue(Variant("127.0.0.1"));
-    settings->Item("TCP/IP.Remote Port")->setValue(Variant(int32_t{tcp}));
     driver.setOnLine(true);
     ASSERT_TRUE(driver.OnLine());
   }
-  void TearDown() override {
-    SetPumpEvents(nullptr);
-    server.Stop();
-    run.Reset();
-  }
-
-  ScopedVirtualClock clock;  // the driver's waits; the port's time-out runs on real time
-  IPaceletState run;
-  sim::Receiver rx;
-  sim::Server server{rx};
-  // Only the serial port is a fake: the listing must not touch this computer's ports.
-  FakePort::Inject comm{"Trasso.clsComm",
-                        [] { return std::make_shared<FakePort>(FakePort::Script{}, trasso::PortKind::Comm); }};
-  LateCx driver;
+  void TearDown() override { SetPumpEvents(nullptr); }
 };
 
 TEST_F(LateReplies, DriverGetsNeverTakeAnEarlierCommandsReply) {

@@ -335,33 +335,29 @@ TEST(GuiPort, TalksOverAUnixSocketAndReportsSendTimeouts) {
   ::close(listener);
 }
 
-TEST(GuiPort, AReplyLaterThanTheTimeOutNeverAnswersALaterCommand) {
-  const test::TempFolder sockets = test::TempFolder::ForSockets();
-  const std::filesystem::path dir = sockets.Path();
-  const std::string path = (dir / "front.sock").string();
-  {
-    sim::Receiver rx;
-    sim::Server server(rx);
+// A receiver served on a Unix socket in a folder of its own, and the GUI port open to it.
+class GuiPortOnSimulator : public ::testing::Test {
+ protected:
+  void SetUp() override {
     server.ListenUnix(path);
     server.Start();
-    auto port = Make("Trasso.clsGUI");
     Set(*port.link, "Socket Path", Variant(path));
     port.link->setOpen(true);
-    LateRepliesNeverShift(port, rx, 0.2f, 450);
-    EXPECT_GE(server.Accepted(), 4);
   }
-}
 
-TEST(GuiPort, ACallMadeWhileAReplyIsAwaitedTakesItsOwnReply) {
   const test::TempFolder sockets = test::TempFolder::ForSockets();
   const std::string path = (std::filesystem::path(sockets.Path()) / "front.sock").string();
   sim::Receiver rx;
-  sim::Server server(rx);
-  server.ListenUnix(path);
-  server.Start();
-  auto port = Make("Trasso.clsGUI");
-  Set(*port.link, "Socket Path", Variant(path));
-  port.link->setOpen(true);
+  sim::Server server{rx};
+  Port port = Make("Trasso.clsGUI");
+};
+
+TEST_F(GuiPortOnSimulator, AReplyLaterThanTheTimeOutNeverAnswersALaterCommand) {
+  LateRepliesNeverShift(port, rx, 0.2f, 450);
+  EXPECT_GE(server.Accepted(), 4);
+}
+
+TEST_F(GuiPortOnSimulator, ACallMadeWhileAReplyIsAwaitedTakesItsOwnReply) {
   ReenteredCallsTakeTheirOwnReplies(port, rx, 400);
 }
 

@@ -3,6 +3,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "platform/com/ComObject.h"
 #include "platform/trasso/Trasso.h"
 #include "tests/trasso/LateReplies.h"
@@ -32,35 +36,37 @@ struct FakeDevice {
   long (*query)(const char*, char*, long) = nullptr;
 };
 
-TEST(GpibPort, AReplyLaterThanTheTimeOutIsClearedFromTheDevice) {
+// The port open to the stand-in device, whose replies to the pilot query `Late` delays.
+class GpibPort : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(device.handle && device.setDelay && device.clears && device.query)
+        << "the stand-in GPIB library is not on LD_LIBRARY_PATH";
+    text = QueryInterface<ITrassoText>(link);
+    ASSERT_TRUE(text);
+    link->setOpen(true);
+    ASSERT_TRUE(link->Open());
+  }
+  void TearDown() override { link->setOpen(false); }
+  std::function<void(int)> Late() {
+    return [this](int ms) { device.setDelay(test::kPilotQuery, ms); };
+  }
+
   FakeDevice device;
-  ASSERT_TRUE(device.handle && device.setDelay && device.clears && device.query)
-      << "the stand-in GPIB library is not on LD_LIBRARY_PATH";
-  auto link = CreateObjectAs<ITrassoPort>("Trasso.clsGPIB");
-  auto text = QueryInterface<ITrassoText>(link);
-  ASSERT_TRUE(text);
-  link->setOpen(true);
-  ASSERT_TRUE(link->Open());
+  std::shared_ptr<ITrassoPort> link = CreateObjectAs<ITrassoPort>("Trasso.clsGPIB");
+  std::shared_ptr<ITrassoText> text;
+};
+
+TEST_F(GpibPort, AReplyLaterThanTheTimeOutIsClearedFromTheDevice) {
   const int before = device.clears();
-  test::LateRepliesNeverShift(*text, device.Query("*IDN?"), device.Query(test::kPilotQuery), 0.2f, 450,
-                              [&](int ms) { device.setDelay(test::kPilotQuery, ms); });
+  test::LateRepliesNeverShift(*text, device.Query("*IDN?"), device.Query(test::kPilotQuery), 0.2f, 450, Late());
   EXPECT_EQ(device.clears() - before, 6);  // one device clear after each time-out
-  link->setOpen(false);
 }
 
-TEST(GpibPort, ACallMadeWhileAReplyIsAwaitedClearsTheDeviceFirst) {
-  FakeDevice device;
-  ASSERT_TRUE(device.handle && device.setDelay && device.clears && device.query)
-      << "the stand-in GPIB library is not on LD_LIBRARY_PATH";
-  auto link = CreateObjectAs<ITrassoPort>("Trasso.clsGPIB");
-  auto text = QueryInterface<ITrassoText>(link);
-  ASSERT_TRUE(text);
-  link->setOpen(true);
+TEST_F(GpibPort, ACallMadeWhileAReplyIsAwaitedClearsTheDeviceFirst) {
   const int before = device.clears();
-  test::ReenteredCallsTakeTheirOwnReplies(*text, device.Query("*IDN?"), device.Query(test::kPilotQuery), 400,
-                                          [&](int ms) { device.setDelay(test::kPilotQuery, ms); });
+  test::ReenteredCallsTakeTheirOwnReplies(*text, device.Query("*IDN?"), device.Query(test::kPilotQuery), 400, Late());
   EXPECT_EQ(device.clears() - before, 1);
-  link->setOpen(false);
 }
 
 }  // namespace
