@@ -302,12 +302,12 @@ void Receiver::setReplyDelay(int ms) {
   mReplyDelayMs = std::max(0, ms);
 }
 
-void Receiver::setDelay(const std::string& header, int ms) {
+void Receiver::setDelay(const std::string& header, int ms, int after) {
   std::lock_guard lock(mMutex);
   if (ms <= 0) {
     mHeaderDelay.erase(FaultKey(header));
   } else {
-    mHeaderDelay[FaultKey(header)] = ms;
+    mHeaderDelay[FaultKey(header)] = {ms, std::max(0, after)};
   }
 }
 
@@ -504,7 +504,11 @@ Response Receiver::Process(const std::string& rawLine) {
 
     auto delayFor = [&](const std::string& key) {
       auto it = mHeaderDelay.find(key);
-      if (it != mHeaderDelay.end()) delay = std::max(delay, it->second);
+      if (it == mHeaderDelay.end()) return;
+      if (it->second.after > 0)
+        --it->second.after;
+      else
+        delay = std::max(delay, it->second.ms);
     };
     delayFor(countKey);
     if (cmd.query) delayFor(cmd.key);
@@ -592,7 +596,8 @@ while the receiver is silent, never counted in the history):
   SIM:FAULT DASH <hdr>[,<n>]     answer "---" to queries of <hdr> (the next n times)
   SIM:FAULT REJECT <hdr>[,<n>]   refuse <hdr> (the next n times): queue
                                  -200,"Execution error" and answer nothing
-  SIM:DELAY <ms>[,<hdr>]         answer only after <ms> milliseconds (0: no delay)
+  SIM:DELAY <ms>[,<hdr>[,<n>]]   answer only after <ms> milliseconds (0: no delay); with
+                                 <hdr>, only that header, once n more have been answered
   SIM:LATE <ms>                  every reply only after <ms> milliseconds; a line that
                                  answers nothing is taken at once (0: no delay)
   SIM:ERROR <code>,"<text>"      queue a receiver error, read by SYST:ERR?
@@ -673,13 +678,15 @@ bool Receiver::SimFault(const std::string& args) {
   return true;
 }
 
-// "<ms>" for every reply, "<ms>,<hdr>" for one header's.
+// "<ms>" for every reply, "<ms>,<hdr>" for one header's, "<ms>,<hdr>,<n>" for that
+// header's after the next n.
 bool Receiver::SimDelay(const std::string& args) {
   const std::vector<std::string> parts = SplitParams(args);
-  int ms = 0;
-  if (parts.empty() || parts.size() > 2 || !ParseInt(parts[0], ms) || ms < 0) return false;
-  if (parts.size() == 2) {
-    setDelay(parts[1], ms);
+  int ms = 0, after = 0;
+  if (parts.empty() || parts.size() > 3 || !ParseInt(parts[0], ms) || ms < 0) return false;
+  if (parts.size() == 3 && (!ParseInt(parts[2], after) || after < 0)) return false;
+  if (parts.size() >= 2) {
+    setDelay(parts[1], ms, after);
   } else {
     mDelayMs = ms;
   }

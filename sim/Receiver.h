@@ -153,9 +153,10 @@ class Receiver {
   // ---- faults on request ----
   // Process every line but answer none (until cleared).
   void setSilent(bool silent);
-  // Answer every reply (or a header's replies) only after `ms` milliseconds.
+  // Answer every reply (or a header's replies) only after `ms` milliseconds; a header's
+  // once `after` more lines of it have been answered at once.
   void setDelay(int ms);
-  void setDelay(const std::string& header, int ms);
+  void setDelay(const std::string& header, int ms, int after = 0);
   // Every reply only after `ms` milliseconds; a line that answers nothing is taken at once.
   void setReplyDelay(int ms);
   // The next line (not a SIM: line) closes the link instead of being handled.
@@ -238,7 +239,11 @@ class Receiver {
   int mReplyDelayMs = 0;
   bool mDropNext = false;
   uint64_t mFaultEpoch = 0;
-  std::map<std::string, int> mHeaderDelay;
+  struct HeaderDelay {
+    int ms = 0;
+    int after = 0;  // lines of the header still answered at once
+  };
+  std::map<std::string, HeaderDelay> mHeaderDelay;
   std::map<std::string, HeaderFault> mDash;
   std::map<std::string, HeaderFault> mSilentFor;
   std::map<std::string, HeaderFault> mReject;

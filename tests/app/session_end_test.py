@@ -478,11 +478,13 @@ class SessionEnd(SessionHarness):
         """A run of four channels ended at its third: the two before are kept, and the resumed
         run measures the pass again, whole, below them."""
         client = self.start_program(channels=4, settings=HOURLY)
-        channels = self.measure_until_channel(client, "ScanRun", 2)
-        # From here on the receiver gives its RF level 10 s late: channel 3 is still measuring
-        # when the session ends.
-        tell_receiver(self.port, "SIM:DELAY 10000,READ:RF:LEVEL?")
-        self.wait_for_channel(channels, 3)
+        # The receiver gives the RF level of channels 1 and 2 at once, from channel 3 on 10 s
+        # late: channel 3 is still measuring when the session ends.
+        tell_receiver(self.port, "SIM:DELAY 10000,READ:RF:LEVEL?,2")
+        self.measure_until_channel(client, "ScanRun", 3)
+        # Channel 3's read asked, its answer 10 s away.
+        self.assertTrue(pump_until(lambda: ask_receiver(self.port, "SIM:COUNT? READ:RF:LEVEL?") == "3", 30),
+                        "channel 3's RF level not asked")
         backups = self.backups()
         self.assertEqual(len(backups), 1, "the backup is written before the first pass")
         self.end_the_session(how)

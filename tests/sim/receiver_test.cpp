@@ -370,6 +370,15 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         FaultCase{"Delay", [](Receiver& r) { r.setDelay(500); }, "SIM:DELAY 500",
                   [](Receiver& r) { EXPECT_EQ(r.Process("*IDN?").delayMs, 500); }},
+        FaultCase{"DelayForHeaderAfterTwo", [](Receiver& r) { r.setDelay("READ:INFO:DATA?", 300, 2); },
+                  "SIM:DELAY 300,READ:INFO:DATA?,2",
+                  [](Receiver& r) {
+                    EXPECT_EQ(r.Process("READ:INFO:DATA?").delayMs, 0);
+                    EXPECT_EQ(r.Process("*IDN?").delayMs, 0);
+                    EXPECT_EQ(r.Process("READ:INFO:DATA?").delayMs, 0);
+                    EXPECT_EQ(r.Process("READ:INFO:DATA?").delayMs, 300);
+                    EXPECT_EQ(r.Process("READ:INFO:DATA?").delayMs, 300);
+                  }},
         FaultCase{"DelayForHeader", [](Receiver& r) { r.setDelay("READ:INFO:DATA?", 300); },
                   "SIM:DELAY 300,READ:INFO:DATA?",
                   [](Receiver& r) {
@@ -446,7 +455,7 @@ TEST(SimReceiver, TestCommandsOverTheWire) {
   for (const std::string& line : rx.History()) EXPECT_FALSE(Receiver::IsSimLine(line)) << line;
 
   // A malformed test command queues a syntax error; an unknown one an undefined header.
-  const char* bad[] = {"SIM:DELAY x", "SIM:DELAY -5", "SIM:LATE", "SIM:LATE 5,SYST:ERR?", "SIM:FAULT",
+  const char* bad[] = {"SIM:DELAY x", "SIM:DELAY -5", "SIM:DELAY 5,A?,x", "SIM:DELAY 5,A?,-1", "SIM:LATE", "SIM:LATE 5,SYST:ERR?", "SIM:FAULT",
                        "SIM:FAULT DASH", "SIM:FAULT DASH A?,0", "SIM:ERROR 5", "SIM:OPTIONS z", "SIM:SAW 5",
                        "SIM:REPLY", "SIM:ALARM SYNC", "SIM:ALARM NOISE,5", "SIM:ALARM SYNC,150",
                        "SIM:ALARM SYNC,1,5%"};
