@@ -104,6 +104,7 @@ int Main(int argc, char** argv) {
   // before the main loop.
   if (main->CloseDecided()) main->close();
   if (main->Unloaded()) {
+    DecideEndStatus(0);
     closeSignals.CloseDone();
     return 0;
   }
@@ -131,7 +132,9 @@ int Main(int argc, char** argv) {
     if (StartMode() == 1) remote.EndUnlessHeldWithin(kAutomationStartGraceMs);
     code = QApplication::exec();
   }
-  // The window has closed: what is left ends the program, and no signal cuts it short.
+  // The window has closed: what is left ends the program, and no signal cuts it short, nor
+  // the display's end.
+  DecideEndStatus(code);
   closeSignals.CloseDone();
   SetRemoteControl(nullptr);
   setMainWindow(nullptr);

@@ -17,9 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "app/clsApp.h"
+
+// GLib's logging, through which GTK's GDK reports its own display connection's loss.
+#include <glib.h>
 
 // Last: Xlib's macros (None, Bool, Status) would clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -31,6 +35,12 @@ std::atomic<bool> gOpening{false};
 std::atomic<bool> gGone{false};
 std::atomic<bool> gClosing{false};
 std::atomic<std::function<void()>*> gClose{nullptr};
+// The status the program ends with, once its end is decided (-1 until then).
+std::atomic<int> gDecided{-1};
+// The loss is said once, by whichever part of the program reports it first; the program's own
+// line follows it. DisplayGone() turns true only once both have been said.
+std::mutex gSaying;
+bool gLossSaid = false;
 QtMessageHandler gPrevious = nullptr;
 
 // Whether the user's logging rules let the default category's warnings and criticals out: the
@@ -82,25 +92,51 @@ bool UserAllows(QtMsgType type, const QMessageLogContext& context) {
   for (;;) ::pause();
 }
 
+// The first report of the loss is said by `say`; later ones are not.
+void SayTheLossOnce(const std::function<void()>& say) {
+  const std::lock_guard<std::mutex> lock(gSaying);
+  if (gLossSaid) return;
+  gLossSaid = true;
+  say();
+}
+
 void DisplayLost() {
-  if (!gGone.exchange(true))
-    std::fprintf(stderr, "velmar: the display has gone: the program closes as for SIGTERM\n");
-  // Before the watch or after it, the plug-in ends the program as it would.
+  {
+    const std::lock_guard<std::mutex> lock(gSaying);
+    if (!gGone) {
+      std::fprintf(stderr, "velmar: the display has gone: the program closes as for SIGTERM\n");
+      gGone = true;
+    }
+  }
   QCoreApplication* app = QCoreApplication::instance();
-  if (!gClose || !app) return;
+  if (!gClose || !app) {
+    // After the watch, once the program's end is decided, with that status; before the watch
+    // the reporter ends the program as it would.
+    if (gDecided >= 0) EndProcess(gDecided);
+    return;
+  }
   if (!OnMainThread()) LeaveTheCloseToTheMainThread(*app);
   CloseForLostDisplay();
 }
 
 void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (gPrevious && UserAllows(type, context)) gPrevious(type, context, message);
+  const bool lost = type != QtDebugMsg && type != QtInfoMsg && IsDisplayLostMessage(message);
+  // Each of the Wayland plug-in's threads that finds the connection broken warns before it
+  // would end the process; with the first held here, the others would say it again.
+  const auto say = [&] {
+    if (gPrevious && UserAllows(type, context)) gPrevious(type, context, message);
+  };
+  if (lost)
+    SayTheLossOnce(say);
+  else
+    say();
   if (type == QtFatalMsg && gOpening) {
     // Qt has said why in the lines before; its closing advice to reinstall does not apply.
     const bool wayland = PlatformPluginInstalled(QStringLiteral("wayland"));
     std::fprintf(stderr, "velmar: the display cannot be opened\n%s\n", DisplayHelpText(wayland).c_str());
     EndProcess(1);
   }
-  if (type != QtDebugMsg && type != QtInfoMsg && IsDisplayLostMessage(message)) DisplayLost();
+  if (lost) DisplayLost();
 }
 
 // Xlib's I/O error handler, which Xlib calls when a connection of the process has failed
@@ -113,7 +149,31 @@ extern "C" int OnXlibIoError(Display* display) {
     qWarning("X connection to %s broken (explicit kill or server shutdown).", name);
   else
     qWarning("XIO:  fatal IO error %d (%s) on X server \"%s\"", number, std::strerror(number), name);
-  EndProcess(1);  // no close to make
+  // No close could be made here (one is being made already): the status decided, if any.
+  EndProcess(gDecided >= 0 ? gDecided.load() : 1);
+}
+
+std::string FieldText(const GLogField& field) {
+  const char* text = static_cast<const char*>(field.value);
+  if (!text) return {};
+  return field.length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(field.length));
+}
+
+// GLib's log writer. GTK's GDK (loaded with Qt's GTK platform theme) keeps a display
+// connection of its own; its Wayland back-end reports that connection's loss as a message of
+// its domain "Gdk" and then calls _exit(1), from its event source on the main thread. That
+// message is taken as the plug-ins' warnings are, and the close it makes never returns.
+GLogWriterOutput OnGLibLog(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+  std::string domain, message;
+  for (gsize i = 0; i < count; ++i) {
+    if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0) domain = FieldText(fields[i]);
+    if (std::strcmp(fields[i].key, "MESSAGE") == 0) message = FieldText(fields[i]);
+  }
+  if (domain != "Gdk" || !IsDisplayLostMessage(QString::fromStdString(message)))
+    return g_log_writer_default(level, fields, count, data);
+  SayTheLossOnce([&] { g_log_writer_default(level, fields, count, data); });
+  DisplayLost();
+  return G_LOG_WRITER_HANDLED;
 }
 
 void InstallHandler() { gPrevious = qInstallMessageHandler(OnMessage); }
@@ -157,15 +217,22 @@ bool PlatformPluginInstalled(const QString& key) {
 
 bool DisplayGone() { return gGone; }
 
+void DecideEndStatus(int status) { gDecided = status; }
+
 bool IsDisplayLostMessage(const QString& message) {
   static const char* const kOpenings[] = {
       "The X11 connection broke",                          // Qt's X11 plug-in: its events, its Xlib handler
       "The Wayland connection broke",                      // Qt's Wayland plug-in: the compositor gone
       "The Wayland connection experienced a fatal error",  // and any other fault of the connection
       "XIO:  fatal IO error ",                             // Xlib
+      "Error reading events from display: ",               // GDK's Wayland back-end: its connection
+      "Error flushing display: ",                          //
+      "Lost connection to Wayland compositor.",            //
   };
   for (const char* opening : kOpenings)
     if (message.startsWith(QLatin1String(opening))) return true;
+  if (message.startsWith(QLatin1String("Error ")) && message.endsWith(QLatin1String(" dispatching to Wayland display.")))
+    return true;  // GDK's Wayland back-end
   return message.startsWith(QLatin1String("X connection to ")) &&
          message.contains(QLatin1String(" broken (explicit kill or server shutdown)"));
 }
@@ -188,6 +255,7 @@ DisplayOpening::~DisplayOpening() {
 
 DisplayEndWatch::DisplayEndWatch(std::function<void()> close) {
   gClosing = false;
+  gDecided = -1;
   gClose = new std::function<void()>(std::move(close));
   InstallHandler();
   gPreviousFilter = QLoggingCategory::installFilter(FilterCategory);
@@ -195,15 +263,22 @@ DisplayEndWatch::DisplayEndWatch(std::function<void()> close) {
     gPreviousXlibHandler = XSetIOErrorHandler(OnXlibIoError);
     gXlibTaken = true;
   }
+  // GLib takes one writer for the life of the process; without a watch it passes the loss on
+  // as it would.
+  static std::once_flag writer;
+  std::call_once(writer, [] { g_log_set_writer_func(OnGLibLog, nullptr, nullptr); });
 }
 
 DisplayEndWatch::~DisplayEndWatch() {
+  delete gClose.exchange(nullptr);
+  // With the program's end decided, a loss in its last steps (the windows' and the platform's
+  // teardown) still ends it with the decided status: the handlers stay.
+  if (gDecided >= 0) return;
   if (gXlibTaken) XSetIOErrorHandler(gPreviousXlibHandler);
   gXlibTaken = false;
   QLoggingCategory::installFilter(gPreviousFilter);
   gPreviousFilter = nullptr;
   RemoveHandler();
-  delete gClose.exchange(nullptr);
 }
 
 }  // namespace vel

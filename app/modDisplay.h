@@ -10,10 +10,12 @@
 // a scan has measured and leave the receiver in remote: Qt's X11 plug-in warns and calls exit(1)
 // on the main thread, the Wayland plug-in warns and calls _exit(1) on the thread that found the
 // loss (its event thread as often as the main thread), and Xlib calls the I/O error handler of
-// whoever set the last one (GTK's, loaded with Qt's GTK platform theme, calls _exit(1)). The watch
-// sees each of them, the warnings whatever the logging rules say, and makes the close a signal
-// makes as far as it can without a window: once, on the main thread, never returning into the
-// plug-in's exit. From the loss on nothing may pump events, touch a window or wait for a dialog.
+// whoever set the last one (GTK's, loaded with Qt's GTK platform theme, calls _exit(1)); on
+// Wayland that theme's GDK reports its own connection's loss through GLib's log and calls
+// _exit(1). The watch sees each of them, the warnings whatever the logging rules say, and makes
+// the close a signal makes as far as it can without a window: once, on the main thread, never
+// returning into the plug-in's exit. Whichever reports first says the loss; the others are not
+// printed. From the loss on nothing may pump events, touch a window or wait for a dialog.
 #include <QtGlobal>
 
 #include <functional>
@@ -34,8 +36,13 @@ std::string DisplayHelpText(bool waylandPlugin);
 // Whether Qt finds a platform plug-in for `key` ("wayland", "xcb") in its plug-in folders.
 bool PlatformPluginInstalled(const QString& key);
 
-// True once the display has gone.
+// True once the display has gone (and the loss has been said on stderr).
 bool DisplayGone();
+
+// The program's end is decided, with `status`: a loss of the display reported from now on,
+// where no close is left to make (the window has unloaded), ends the process with it, also
+// in its last steps after the watch.
+void DecideEndStatus(int status);
 
 // The words in which the display's loss is reported: the warnings of Qt's X11 and Wayland
 // plug-ins, and Xlib's I/O error texts.

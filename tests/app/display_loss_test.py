@@ -3,10 +3,11 @@
 gone while the main thread is busy (its plug-in's event thread finds the loss), the X server
 gone under the GTK platform theme (Xlib's I/O error handler), under logging rules that
 silence Qt's warnings, and while the program's writes to the X server are held (a write to
-its closed socket). A real velmar on a real display server of the test's own, which the test
-ends, against korsim, on a bus of its own (the harness of session_end_test.py). Each ends as a
-signal's close: channel 1 in the results file, the receiver local, the settings written,
-status 0.
+its closed socket); and the compositor's end on a GNOME desktop, whose GTK theme keeps a
+Wayland connection of its own, in each state the program can be in (GnomeWayland). A real
+velmar on a real display server of the test's own, which the test ends, against korsim, on a
+bus of its own (the harness of session_end_test.py). Each ends as a signal's close: what was
+measured in the results file, the receiver local, the settings written, status 0.
 
 Environment: as session_end_test.py.
 """
@@ -20,8 +21,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from remote_client_test import Gio, wait_for_exit  # noqa: E402
-from session_end_test import SessionHarness, tell_receiver  # noqa: E402
+from remote_client_test import (INTERFACE, PROPERTIES, STOPPED, SUCCESS, Client, Gio, GLib, pump_until,  # noqa: E402
+                                wait_for_exit)
+from session_end_test import (BY_THE_DISPLAY, CHANGED_BY_THE_RECEIVER, NOT_SAVED, SessionHarness,  # noqa: E402
+                              tell_receiver)
 
 QT_X11_WARNING = "The X11 connection broke"
 GONE = "velmar: the display has gone"
@@ -81,10 +84,31 @@ def wait_until(what, seconds, step=0.05):
     return None
 
 
-@unittest.skipIf(Gio is None, "python3-gi is not installed")
-class DisplayLoss(SessionHarness):
+GTK_THEME = "libqgtk3.so"
+
+
+def gtk_theme_installed():
+    return any(os.path.exists(os.path.join(d, "platformthemes", GTK_THEME))
+               for d in ("/usr/lib/x86_64-linux-gnu/qt6/plugins", "/usr/lib/qt6/plugins"))
+
+
+def loaded(pid, name):
+    """Whether the process `pid` has a library of that name loaded."""
+    try:
+        with open("/proc/%d/maps" % pid) as f:
+            return any(line.rstrip().endswith("/" + name) or ("/" + name + ".") in line for line in f)
+    except OSError:
+        return False
+
+
+class DisplayHarness(SessionHarness):
+    """The session's harness on an X server or a Wayland compositor of the test's own."""
     kind = "x11"
     extra_env = {}
+    # The compositor's end: its own (SIGTERM) or the kernel's (SIGKILL).
+    ending = signal.SIGTERM
+    # weston logs the requests of its clients (the titles of the windows they show).
+    protocol_log = False
 
     # ---------------------------------------------------------------- the display servers
 
@@ -102,8 +126,12 @@ class DisplayLoss(SessionHarness):
         env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
         env.pop("WAYLAND_DISPLAY", None)
         env.pop("DISPLAY", None)
+        logging = []
+        if self.protocol_log:
+            self.weston_log = os.path.join(self.home, "weston.log")
+            logging = ["--debug", "--logger-scopes=proto", "--log=" + self.weston_log]
         self.compositor = self.start(["weston", "--backend=headless-backend.so", "--socket=" + self.display,
-                                      "--no-config", "--idle-time=0"], env,
+                                      "--no-config", "--idle-time=0"] + logging, env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         socket_path = os.path.join(self.runtime, self.display)
         end = time.monotonic() + 30
@@ -114,7 +142,7 @@ class DisplayLoss(SessionHarness):
     def end_display(self):
         if self.kind == "x11":
             return super().end_display()
-        self.compositor.terminate()
+        self.compositor.send_signal(self.ending)
         self.assertIsNotNone(wait_for_exit(self.compositor, 10), "weston did not end")
 
     def display_env(self):
@@ -149,7 +177,10 @@ class DisplayLoss(SessionHarness):
         self.assertIn(GONE, self.stderr())
         self.assert_channel_1_written_and_the_receiver_local()
 
-    # ---------------------------------------------------------------- the tests
+
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+class DisplayLoss(DisplayHarness):
 
     @unittest.skipUnless(shutil.which("weston"), "weston is not installed")
     @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
@@ -185,12 +216,26 @@ class DisplayLoss(SessionHarness):
 
     def test_x11_under_the_gtk_theme_xlibs_io_error_handler_is_the_programs(self):
         self.extra_env = {"QT_QPA_PLATFORMTHEME": "gtk3", "XDG_CURRENT_DESKTOP": "GNOME"}
-        if not any(os.path.exists(os.path.join(d, "platformthemes", "libqgtk3.so"))
-                   for d in ("/usr/lib/x86_64-linux-gnu/qt6/plugins", "/usr/lib/qt6/plugins")):
+        if not gtk_theme_installed():
             self.skipTest("Qt's GTK platform theme (qt6-gtk-platformtheme) is not installed")
         self.start_snapshot()
         self.end_display()
         self.assert_closed_as_for_a_signal()
+
+    def test_x11_under_the_gtk_theme_the_servers_end_while_idle_closes_it(self):
+        # Idle, the loss is told by Xlib alone: GTK's connection, found broken by its event
+        # source, calls the I/O error handler, which is the program's.
+        self.extra_env = {"QT_QPA_PLATFORMTHEME": "gtk3", "XDG_CURRENT_DESKTOP": "GNOME"}
+        if not gtk_theme_installed():
+            self.skipTest("Qt's GTK platform theme (qt6-gtk-platformtheme) is not installed")
+        self.start_program()
+        self.assertTrue(loaded(self.program.pid, GTK_THEME), "the GTK theme is not loaded")
+        self.assertTrue(wait_until(lambda: sleeps_in(self.program.pid, ("poll", "ppoll")), 30),
+                        "the main thread is not idle")
+        self.end_display()
+        self.assert_ended_cleanly()
+        self.assertEqual(self.stderr().count(GONE), 1, self.stderr())
+        self.assertTrue(self.settings_written(), self.stderr())
 
     def test_x11_logging_rules_that_silence_warnings_do_not_hide_the_loss(self):
         ini = "[Rules]\ndefault.warning=false\n"
@@ -227,6 +272,128 @@ class DisplayLoss(SessionHarness):
         self.assert_closed_as_for_a_signal()
         self.assertIsNotNone(wait_for_exit(tracer, 30), "strace did not end with the program")
         self.assertIn("EPIPE", self.traced(), "the write failed as a broken pipe")
+
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+@unittest.skipUnless(shutil.which("weston"), "weston is not installed")
+class GnomeWayland(DisplayHarness):
+    """The compositor's end on a GNOME desktop on Wayland. There Qt selects its GTK platform
+    theme by itself (XDG_CURRENT_DESKTOP=GNOME, no QT_QPA_PLATFORMTHEME), and the theme's GTK
+    keeps a Wayland connection of its own, whose loss GDK reports before it ends the process.
+    In every state the program can be in, the compositor ended by SIGTERM and by SIGKILL."""
+    kind = "wayland"
+    extra_env = {"XDG_CURRENT_DESKTOP": "GNOME"}
+    protocol_log = True
+
+    def setUp(self):
+        super().setUp()
+        if not gtk_theme_installed():
+            self.skipTest("Qt's GTK platform theme (qt6-gtk-platformtheme) is not installed")
+        # The desktop's own choice, not a theme named by the user.
+        theme = os.environ.pop("QT_QPA_PLATFORMTHEME", None)
+        if theme is not None:
+            self.addCleanup(os.environ.__setitem__, "QT_QPA_PLATFORMTHEME", theme)
+
+    def start_program(self, *args, **kw):
+        client = super().start_program(*args, **kw)
+        for library in (GTK_THEME, "libgdk-3.so.0"):
+            self.assertTrue(loaded(self.program.pid, library), "%s is not loaded: not the GNOME desktop's case"
+                            % library)
+        return client
+
+    def shown(self, title):
+        """Waits until the program has shown a window of that title on the compositor."""
+        request = '.set_title("%s")' % title
+
+        def logged():
+            with open(self.weston_log, errors="replace") as f:
+                return request in f.read()
+        self.assertTrue(wait_until(logged, 60), "no window %r shown\n%s" % (title, self.stderr()))
+
+    def each_ending(self, case):
+        """`case` run with the compositor ended by SIGTERM and by SIGKILL, each time with a
+        home, display, bus and receiver of its own."""
+        for ending in (signal.SIGTERM, signal.SIGKILL):
+            with self.subTest(ending=ending.name):
+                self.tearDown()
+                self.setUp()
+                self.ending = ending
+                case()
+
+    def test_idle_with_unsaved_changes(self):
+        def case():
+            client = self.start_program(captions=CHANGED_BY_THE_RECEIVER)
+            self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
+            self.assertTrue(pump_until(lambda: client.get("ScanState") == STOPPED and self.results_files(), 60))
+            self.assertTrue(wait_until(lambda: sleeps_in(self.program.pid, ("poll", "ppoll")), 30),
+                            "the main thread is not idle")
+            self.end_display()
+            self.assert_ended_cleanly()
+            self.assertEqual(self.stderr().count(GONE), 1, self.stderr())
+            self.assertIn(NOT_SAVED % BY_THE_DISPLAY, self.stderr())
+            self.assertTrue(self.settings_written(), self.stderr())
+        self.each_ending(case)
+
+    def test_in_a_dialog_the_notes_after_a_snapshot(self):
+        def case():
+            client = self.start_program(notes_after=True)
+            self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
+            self.shown("Notes")
+            self.end_display()
+            self.assert_ended_cleanly()
+            self.assert_both_channels_and_the_notes_written()
+            self.assertTrue(self.settings_written(), self.stderr())
+        self.each_ending(case)
+
+    def display_env(self):
+        env = super().display_env()
+        if self.started_by_the_bus:
+            env["DBUS_STARTER_BUS_TYPE"] = "session"  # what the bus sets for a program it starts
+        return env
+
+    started_by_the_bus = False
+
+    def client_of_the_program(self, session=False):
+        if self.started_by_the_bus:
+            # Started for a client, the program is hidden until its client shows it.
+            self.shower = Client(self.bus)
+            self.assertTrue(pump_until(lambda: self.shower.owner() is not None or self.program.poll() is not None, 30))
+            self.shower.call("Set", "ssv", INTERFACE, "Visible", GLib.Variant("b", True), interface=PROPERTIES)
+        return super().client_of_the_program(session)
+
+    def test_in_the_save_question(self):
+        # The save question, as a shown program started for a client asks it when its last
+        # client leaves (Qt has no session management on Wayland: a GNOME logout is told
+        # over D-Bus, not by an X11 session manager).
+        def case():
+            self.started_by_the_bus = True
+            client = self.start_program(captions=CHANGED_BY_THE_RECEIVER)
+            self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
+            self.assertTrue(pump_until(lambda: client.get("ScanState") == STOPPED and self.results_files(), 60))
+            self.shower.leave()
+            client.leave()
+            self.shown("Velmar")  # the question's box, over the window "quick - Velmar"
+            self.end_display()
+            self.assert_ended_cleanly()
+            self.assertIn(NOT_SAVED % BY_THE_DISPLAY, self.stderr())
+            self.assertTrue(self.settings_written(), self.stderr())
+        self.each_ending(case)
+
+    def test_mid_snapshot(self):
+        def case():
+            self.start_snapshot()
+            self.end_display()
+            self.assert_closed_as_for_a_signal()
+        self.each_ending(case)
+
+    def test_mid_run(self):
+        def case():
+            backup = self.start_run_until_channel_2()
+            self.end_display()
+            self.assert_ended_cleanly()
+            self.assertIn(GONE, self.stderr())
+            self.assert_the_cut_run_kept(backup)
+        self.each_ending(case)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <glib.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -37,6 +39,12 @@ TEST(DisplayLossWords, RecognisedInThePlatformsOwnWords) {
       // Qt 6.4's Wayland plug-in.
       {"The Wayland connection broke. Did the Wayland compositor die?", true},
       {"The Wayland connection experienced a fatal error: Protocol error", true},
+      // GTK's GDK, for its own Wayland connection (Qt's GTK platform theme).
+      {"Error reading events from display: Broken pipe", true},
+      {"Error flushing display: Broken pipe", true},
+      {"Lost connection to Wayland compositor.", true},
+      {"Error 32 (Broken pipe) dispatching to Wayland display.", true},
+      {"error reading selection buffer: Broken pipe", false},
       // Xlib's default I/O error texts, as the program's own handler reports them.
       {"X connection to :7 broken (explicit kill or server shutdown).", true},
       {"XIO:  fatal IO error 11 (Resource temporarily unavailable) on X server \":7\"", true},
@@ -80,6 +88,39 @@ TEST(DisplayOpening, PlatformPluginsAreFoundByTheKeysTheyOffer) {
   EXPECT_TRUE(PlatformPluginInstalled(QStringLiteral("offscreen")));  // what the tests run on
   EXPECT_TRUE(PlatformPluginInstalled(QStringLiteral("wayland"))) << "scripts/setup-deps installs qt6-wayland";
   EXPECT_FALSE(PlatformPluginInstalled(QStringLiteral("no-such-platform")));
+}
+
+// GDK (the GTK theme's) reports its Wayland connection's loss as a message of its domain in
+// GLib's log and then ends the process: the watch makes the close first, and says the loss
+// once, in GDK's words and then its own; a message of another domain is not the loss. With
+// the program's end decided and the watch gone, the loss ends the process with that status.
+TEST(DisplayEndWatch, GdksReportOfItsConnectionsLossMakesTheClose) {
+  const auto gdkSays = [] { g_log("Gdk", G_LOG_LEVEL_MESSAGE, "Error reading events from display: %s", "Broken pipe"); };
+  EXPECT_EXIT(
+      {
+        DisplayEndWatch watch([] {
+          std::fprintf(stderr, "closed\n");
+          std::_Exit(7);
+        });
+        gdkSays();
+        std::_Exit(1);  // GDK's own end
+      },
+      ::testing::ExitedWithCode(7),
+      "Error reading events from display: Broken pipe\n.*velmar: the display has gone[^\n]*\nclosed\n$");
+  EXPECT_EXIT(
+      {
+        DisplayEndWatch watch([] { std::_Exit(7); });
+        g_log("Other", G_LOG_LEVEL_MESSAGE, "Error reading events from display: %s", "Broken pipe");
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(3), "Other-Message");
+  EXPECT_EXIT(
+      {
+        { DisplayEndWatch watch([] { std::_Exit(7); }); DecideEndStatus(0); }
+        gdkSays();
+        std::_Exit(1);
+      },
+      ::testing::ExitedWithCode(0), "velmar: the display has gone");
 }
 
 // The bit of a signal in the masks of /proc/<pid>/status.

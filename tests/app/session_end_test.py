@@ -271,6 +271,40 @@ class SessionHarness(unittest.TestCase):
         self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "0", "the receiver put back to local")
         self.assertTrue(self.settings_written(), self.stderr())
 
+    def assert_both_channels_and_the_notes_written(self):
+        """The quick setup's snapshot with notes after it, cut in its notes dialog: both
+        channels' readings and the notes as they stood before the dialog."""
+        results = self.read(self.results_files()[0])
+        rows = [line for line in results.split("\r\n") if line.startswith('"RF Level')]
+        self.assertEqual(len(rows), 1, results)
+        self.assertEqual(len(readings(rows[0])), 2, "both channels' readings\n" + results)
+        self.assertIn('"Site A"', results, "the notes as they stood before the dialog")
+        self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "0", "the receiver put back to local")
+
+    def start_run_until_channel_2(self):
+        """The Ax demo's run, measuring its channel 2 on a slow receiver, its backup written;
+        returns the backup's name."""
+        client = self.start_program("Ax", 4)
+        tell_receiver(self.port, "SIM:DELAY 20")
+        self.measure_until_channel(client, "ScanRun", 2)
+        backups = [n for n in os.listdir(self.home) if n.startswith("BACKUP_")]
+        self.assertEqual(len(backups), 1, "the backup is written before the first pass")
+        return backups[0]
+
+    def assert_the_cut_run_kept(self, backup):
+        """A run cut mid-pass: its backup and resume entry kept, its results file of whole
+        lines, the receiver left in remote for the resume, the settings written."""
+        self.assertTrue(os.path.exists(os.path.join(self.home, backup)), "the backup kept")
+        entry = os.path.join(self.home, "config", "autostart", "velmar-resume.desktop")
+        with open(entry) as f:
+            self.assertIn(backup, f.read(), "the resume entry kept")
+        files = self.results_files()
+        self.assertEqual(len(files), 1)
+        results = self.read(files[0])
+        self.assertTrue(results.endswith("\r\n"), "only whole lines\n" + results)
+        self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "1", "the run was not stopped")
+        self.assertTrue(self.settings_written(), self.stderr())
+
     def make_the_setup_changed(self, client):
         """A snapshot of the quick setup whose caption the receiver's firmware changes."""
         self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
@@ -307,23 +341,10 @@ class SessionEnd(SessionHarness):
         self.assertTrue(self.settings_written(), self.stderr())
 
     def test_the_displays_end_mid_run_keeps_its_backup_and_resume_entry(self):
-        client = self.start_program("Ax", 4)
-        tell_receiver(self.port, "SIM:DELAY 20")
-        self.measure_until_channel(client, "ScanRun", 2)
-        backups = [n for n in os.listdir(self.home) if n.startswith("BACKUP_")]
-        self.assertEqual(len(backups), 1, "the backup is written before the first pass")
+        backup = self.start_run_until_channel_2()
         self.end_display()
         self.assert_ended_cleanly()
-        self.assertTrue(os.path.exists(os.path.join(self.home, backups[0])), "the backup kept")
-        entry = os.path.join(self.home, "config", "autostart", "velmar-resume.desktop")
-        with open(entry) as f:
-            self.assertIn(backups[0], f.read(), "the resume entry kept")
-        files = self.results_files()
-        self.assertEqual(len(files), 1)
-        results = self.read(files[0])
-        self.assertTrue(results.endswith("\r\n"), "only whole lines\n" + results)
-        self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "1", "the run was not stopped")
-        self.assertTrue(self.settings_written(), self.stderr())
+        self.assert_the_cut_run_kept(backup)
 
     def test_the_displays_end_in_the_notes_after_a_snapshot_writes_its_channels(self):
         client = self.start_program(notes_after=True, session=True)
@@ -332,12 +353,7 @@ class SessionEnd(SessionHarness):
         self.hear("shown Notes", 60)
         self.end_display()
         self.assert_ended_cleanly()
-        results = self.read(self.results_files()[0])
-        rows = [line for line in results.split("\r\n") if line.startswith('"RF Level')]
-        self.assertEqual(len(rows), 1, results)
-        self.assertEqual(len(readings(rows[0])), 2, "both channels' readings\n" + results)
-        self.assertIn('"Site A"', results, "the notes as they stood before the dialog")
-        self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "0", "the receiver put back to local")
+        self.assert_both_channels_and_the_notes_written()
 
     def test_the_displays_end_while_idle_writes_the_settings_and_saves_no_change(self):
         # The receiver's firmware captions the symbol-rate offset "(Hz)" when the link opens:
