@@ -222,19 +222,34 @@ class DisplayLoss(DisplayHarness):
         self.end_display()
         self.assert_closed_as_for_a_signal()
 
-    def test_x11_under_the_gtk_theme_the_servers_end_while_idle_closes_it(self):
-        # Idle, the loss is told by Xlib alone: GTK's connection, found broken by its event
-        # source, calls the I/O error handler, which is the program's.
+    @unittest.skipUnless(shutil.which("xkill") and shutil.which("xwininfo"), "x11-utils is not installed")
+    def test_x11_under_the_gtk_theme_gtks_own_connection_lost_alone_closes_it(self):
+        # Only the GTK theme's own connection to the X server is broken (the server closes it,
+        # as xkill asks), the program idle: Qt's plug-in sees nothing, and Xlib alone tells the
+        # loss, through the I/O error handler, which is the program's (GTK's would end the
+        # process at once).
         self.extra_env = {"QT_QPA_PLATFORMTHEME": "gtk3", "XDG_CURRENT_DESKTOP": "GNOME"}
         if not gtk_theme_installed():
             self.skipTest("Qt's GTK platform theme (qt6-gtk-platformtheme) is not installed")
         self.start_program()
         self.assertTrue(loaded(self.program.pid, GTK_THEME), "the GTK theme is not loaded")
-        self.assertTrue(wait_until(lambda: sleeps_in(self.program.pid, ("poll", "ppoll")), 30),
-                        "the main thread is not idle")
-        self.end_display()
+        x = dict(os.environ, DISPLAY=self.display)
+        main = subprocess.run(["xdotool", "search", "--name", "^quick - Velmar$"], env=x, capture_output=True,
+                              text=True, timeout=30).stdout.split()
+        self.assertEqual(len(main), 1, "the main window")
+        # The server's resource IDs: a client's base in the bits above its 21 (Xvfb's 256
+        # clients). GTK's connection holds its leader window, named as the program.
+        qt = int(main[0]) >> 21
+        tree = subprocess.run(["xwininfo", "-root", "-children"], env=x, capture_output=True, text=True,
+                              timeout=30).stdout
+        gtk = [w.split()[0] for w in tree.splitlines()
+               if w.strip().startswith("0x") and '"velmar": ("velmar"' in w and int(w.split()[0], 16) >> 21 != qt]
+        self.assertEqual(len(gtk), 1, "GTK's leader window\n" + tree)
+        subprocess.run(["xkill", "-id", gtk[0]], env=x, check=True, capture_output=True, timeout=30)
         self.assert_ended_cleanly()
         self.assertEqual(self.stderr().count(GONE), 1, self.stderr())
+        self.assertIn("XIO:  fatal IO error", self.stderr(), "told by Xlib")
+        self.assertNotIn(QT_X11_WARNING, self.stderr(), "Qt's connection is whole")
         self.assertTrue(self.settings_written(), self.stderr())
 
     def test_x11_logging_rules_that_silence_warnings_do_not_hide_the_loss(self):
