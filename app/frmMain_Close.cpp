@@ -88,7 +88,7 @@ void frmMain::EndUnderScan() {
     bool written = true;
     Guarded("close under the scan", [&] {
       // The channel being measured is left out.
-      written = WriteEndedChannels(account);
+      written = WriteEndedChannels(account, true);
       // A cut run leaves the receiver in remote, and its backup and resume entry, for the
       // next login to resume it; the resumed run measures its pass again, below the channels
       // written here.
