@@ -434,6 +434,9 @@ class frmMain : public QMainWindow, public ICallBack {
     // ended, 1 to Ended, and whether the results file holds them.
     int32_t Ended = 0;
     bool EndedWritten = false;
+    // The results header (SM_SETUP) is in the results file; a run's also once its write has
+    // failed, which stops the run.
+    bool HeaderWritten = false;
     bool PassDone = false;      // a run's pass, whole or cut short by its stop, is measured
     bool NotesWritten = false;  // the notes after a run's passes are in the results file
     RunBackup Backup;           // a run's
@@ -443,14 +446,16 @@ class frmMain : public QMainWindow, public ICallBack {
     RunProgress() : ScanAccount(Scan::Run) {}
     bool Resumed = false;  // the setup is a run backup: this run resumes an interrupted one
     bool FaultSeen = false;
-    bool HeaderWritten = false;
     bool InterruptLogged = false;  // the fault log holds the interruption of this outage
     CheckOutcome Outcome;
   };
   // The channels of the account's pass whose measurement has ended, unless the results file
   // holds them: a snapshot's results (SM_ALL), a run's pass (SM_MEASUREMENT). False when the
-  // file could not be written.
-  bool WriteEndedChannels(ScanAccount& account);
+  // file could not be written. A snapshot `cut` by the program's end before any of its
+  // channels has ended writes its results too, with no channel, once its header is in the
+  // file: the header's heading line is laid out as a run's, one line per channel, whatever
+  // the orientation, and the file a snapshot leaves has the layout of its results.
+  bool WriteEndedChannels(ScanAccount& account, bool cut = false);
   // The end of a scan that has stopped measuring, the same for its own end and for a close
   // under it: the channels ended, a run's notes after its passes (once), the results file
   // closed and the receiver back to local. The scan's own end asks its questions before.

@@ -15,16 +15,14 @@
 #include "app/clsApp.h"
 #include "app/frmMain.h"
 #include "app/modFaultLog.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/win/MessageBox.h"
 
 namespace vel {
 namespace {
 
 // A box's text as one line of stderr.
-std::string OneLine(std::string text) {
-  for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.replace(at, 2, " ");
-  return text;
-}
+std::string OneLine(const std::string& text) { return rt::Replace(text, "\r\n", " "); }
 
 }  // namespace
 
@@ -88,7 +86,7 @@ void frmMain::EndUnderScan() {
     bool written = true;
     Guarded("close under the scan", [&] {
       // The channel being measured is left out.
-      written = WriteEndedChannels(account);
+      written = WriteEndedChannels(account, true);
       // A cut run leaves the receiver in remote, and its backup and resume entry, for the
       // next login to resume it; the resumed run measures its pass again, below the channels
       // written here.

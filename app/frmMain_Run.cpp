@@ -114,8 +114,10 @@ void frmMain::GoOffline() {
   if (online) Step([&] { mobjDriver->setOnline(false); });
 }
 
-bool frmMain::WriteEndedChannels(ScanAccount& account) {
-  if (!account.SaveResults || account.Ended == 0 || account.EndedWritten) return true;
+bool frmMain::WriteEndedChannels(ScanAccount& account, bool cut) {
+  const bool noneToWrite =
+      account.Ended == 0 && !(cut && account.Kind == Scan::Snapshot && account.HeaderWritten);
+  if (!account.SaveResults || noneToWrite || account.EndedWritten) return true;
   account.EndedWritten = true;
   // A run's pass that has measured channels is done, whole or cut short, and its notes
   // follow it.
@@ -401,6 +403,7 @@ void frmMain::Snapshot(Asker who) {
   if (!mobjRunState.StopRequested() && mScanOK && saveResults) {
     bool ok = false;
     Step([&] { ok = mobjMeasure->Save(file, SM_SETUP, FrequencyAxisIsX(XA_RESULT), 0); });
+    account.HeaderWritten = ok;
     if (!ok) {
       outcome.FileNotWritten = kResultsNotWritten;
       mobjRunState.Stop();

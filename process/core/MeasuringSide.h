@@ -70,7 +70,7 @@ struct MeasureTypes {
   const char* SymbolRatePattern = "#0.0000000";
   // The static types whose results-file lines are the shared settings' (the others are
   // the family's, OwnStaticValue), and the form of the equaliser's line.
-  std::vector<StaticTypeRow> StaticRows;
+  std::vector<StaticTypeRow> StaticRows{};
   EqualizerLine Equalizer = EqualizerLine::Words;
   // A lock wait that runs out shows its marker ("RF Signal?") in the status cell; family
   // Ax's waits show nothing.

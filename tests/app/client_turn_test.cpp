@@ -1040,7 +1040,7 @@ TEST_F(ClientTurnFiles, AnEmptyNameIsUnreadableLikeAMissingFile) {
   w.Form_Load(first);
   setMainWindow(&w);
   RemoteControl client;
-  for (const std::string name : {std::string(), home / "missing.vms"}) {
+  for (const std::string& name : {std::string(), home / "missing.vms"}) {
     SCOPED_TRACE("\"" + name + "\"");
     if (!w.UseLocalSettings()) w.mnuScanUseLocal_Click();
     ASSERT_TRUE(w.UseLocalSettings());

@@ -639,7 +639,9 @@ TEST_F(ScanControl, AResumedRunIsTheRunOfTheBackupTheWindowOpened) {
     Backup("BACKUP_VM_010201_1030.vms");
     Backup("BACKUP_VM_010201_1035.vms");
     std::filesystem::create_symlink(own, home / "sub/BACKUP_VM_010201_1030.vms");
-    if (!c.entry.empty()) ASSERT_TRUE(WriteResumeEntry("/opt/velmar", "/opt/velmar/velmar", c.entry));
+    if (!c.entry.empty()) {
+      ASSERT_TRUE(WriteResumeEntry("/opt/velmar", "/opt/velmar/velmar", c.entry));
+    }
     home.Write("VM_010201_1030.csv", "\"header\"\r\n");
 
     auto w = Window(1);

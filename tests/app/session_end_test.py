@@ -571,5 +571,36 @@ class SessionEnd(SessionHarness):
         self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "0", "the receiver put back to local")
 
 
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+@unittest.skipUnless(shutil.which("Xvfb"), "Xvfb is not installed")
+class SessionEndInTheFirstChannel(SessionHarness):
+    """A snapshot whose display ends while its first channel is measured, none ended: its
+    results file has the layout of a snapshot's results (the Ax demo's: a line per parameter,
+    the channels along it), never the header's heading of a line per channel. (A signal
+    there stops the snapshot as Stop does, and channel 1 is written cut short.)"""
+    LEVEL = "READ:QAM:RF:LEVEL?"
+
+    def test_the_displays_end_in_a_snapshots_first_channel_writes_the_snapshots_layout_with_no_channel(self):
+        client = self.start_program("Ax", 4)
+        # Channel 1's RF level answered 10 s late: the display ends while it is awaited.
+        tell_receiver(self.port, "SIM:DELAY 10000,%s,0" % self.LEVEL)
+        self.measure_until_channel(client, "ScanSnapshot", 1)
+        self.assertTrue(pump_until(lambda: ask_receiver(self.port, "SIM:COUNT? " + self.LEVEL) == "1", 30),
+                        "channel 1's RF level not asked\n" + self.stderr())
+        self.end_display()
+        self.assert_ended_cleanly()
+        files = self.results_files()
+        self.assertEqual(len(files), 1, os.listdir(self.home))
+        results = self.read(files[0])
+        self.assertNotIn('"User Field","Center Frequency (MHz)"', results)
+        # The channel being measured is left out: each parameter's line holds its caption alone.
+        lines = results.split("\r\n")
+        for caption in ("User Field", "Center Frequency (MHz)", "Status", "RF Level (dBmV)"):
+            self.assertIn('"%s",' % caption, lines, results)
+        self.assertEqual(lines[-1], "", "only whole lines\n" + results)
+        self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "0", "the receiver put back to local")
+        self.assertTrue(self.settings_written(), self.stderr())
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

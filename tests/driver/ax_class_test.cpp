@@ -240,7 +240,7 @@ struct SawReceiver {
   std::string mask;
   std::set<std::string> fitted;
   std::string saw = "OFF";
-  std::vector<std::string> traffic;
+  std::vector<std::string> traffic{};
 
   FakePort::Rule Rule() {
     return [this](const std::string& cmd) -> std::optional<std::string> {

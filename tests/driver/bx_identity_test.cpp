@@ -81,7 +81,7 @@ struct SawReceiver {
   std::string mask;
   std::set<std::string> fitted;
   std::string saw = "OFF";
-  std::vector<std::string> written;
+  std::vector<std::string> written{};
 
   FakePort::Rule Rule() {
     return [this](const std::string& cmd) -> std::optional<std::string> {

@@ -166,8 +166,8 @@ struct WordCase {
   std::function<void(clsKorBx&)> let;     // null for a get
   std::function<int32_t(clsKorBx&)> get;  // null for a let
   const char* command;
-  const char* reply;
-  int32_t result;
+  const char* reply = nullptr;  // a get's
+  int32_t result = 0;           // a get's
 };
 
 TEST_F(BxTest, WordSettingsSendAndMapTheirWords) {
@@ -346,7 +346,9 @@ TEST_F(BxTest, GatedMembersOutsideManualModeSendOnlyTheModeQuery) {
       }
       ExpectRaises([&] { call(driver); }, kBadCodeRateMode, std::string("clsKorBx.") + member,
                    "Code rate mode does not support operation");
-      if (std::string(mode) != "NONSENSE") EXPECT_TRUE(port->done());
+      if (std::string(mode) != "NONSENSE") {
+        EXPECT_TRUE(port->done());
+      }
     }
   }
 }

@@ -609,8 +609,8 @@ struct SawReceiver {
   std::string mask;
   std::set<std::string> fitted;
   std::string saw = "OFF";
-  std::vector<std::pair<bool, bool>> during;  // (error messages logged, error switch) at each write
-  std::function<void(const std::string&)> onCommand;
+  std::vector<std::pair<bool, bool>> during{};  // (error messages logged, error switch) at each write
+  std::function<void(const std::string&)> onCommand{};
 
   FakePort::Rule Rule() {
     return [this](const std::string& cmd) -> std::optional<std::string> {

@@ -130,9 +130,11 @@ TEST_F(BxConfig, SetConfigurationOfANewSetupIsExactlyThisExchange) {
                             "SENSE:DVBT:OPT FAST"}));
   // Every command and query goes out after the receiver's error queue was read empty.
   const auto& calls = port->calls();
-  for (size_t i = mark; i < calls.size(); ++i)
-    if (calls[i].command && *calls[i].command != "SYST:ERR?")
+  for (size_t i = mark; i < calls.size(); ++i) {
+    if (calls[i].command && *calls[i].command != "SYST:ERR?") {
       EXPECT_TRUE(i > 0 && calls[i - 1].command && *calls[i - 1].command == "SYST:ERR?") << *calls[i].command;
+    }
+  }
   EXPECT_EQ(parent->calls.front(), "status Configuring Kor");
   EXPECT_EQ(parent->calls[1], "bar 1 of 13");
   EXPECT_EQ(parent->Bars(), Range(1, 13));

@@ -162,7 +162,9 @@ TEST_F(CxShoulders, EachRowOfTheSawDecisionTable) {
     EXPECT_EQ(setup.Kor().StatusSawFilterBW(), row.filter);  // as it was before the group
     // A switched filter leaves the channel to be tuned again.
     EXPECT_DOUBLE_EQ(setup.mdblLastFrequency, row.log.size() == 9 ? -1 : 473.25);
-    if (!row.log.empty()) EXPECT_GE(clock->Waited(), 10 + 2 + 2);  // SP_2's settling, 2 s before each
+    if (!row.log.empty()) {
+      EXPECT_GE(clock->Waited(), 10 + 2 + 2);  // SP_2's settling, 2 s before each
+    }
   }
 }
 

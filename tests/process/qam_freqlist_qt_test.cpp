@@ -131,7 +131,9 @@ TEST(QamFreqList, OkRefusesOutOfRangeValuesWithTheirMessages) {
       EXPECT_EQ(boxes.boxes[0].text, c.firstBox);
       EXPECT_EQ(boxes.boxes[0].caption, "Setup");
     }
-    if (!c.accepted) EXPECT_EQ(d.dlg.sstSetup->currentIndex(), 1);
+    if (!c.accepted) {
+      EXPECT_EQ(d.dlg.sstSetup->currentIndex(), 1);
+    }
   }
   // The rounded rate is shown and stored.
   QamSetupModel s(ExFamily());

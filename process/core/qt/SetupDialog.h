@@ -117,7 +117,7 @@ class SetupDialog : public QDialog {
     // it sorts as a number, and whether OK checks it as a symbol rate.
     SetupListTable::EditorKinds ThirdEditor = SetupListTable::EDIT_TEXT;
     KeyFilters ThirdFilter = KF_DECIMAL;
-    QStringList ThirdChoices;
+    QStringList ThirdChoices{};
     bool ThirdIsNumber = true;
     bool ThirdIsSymbolRate = true;
     FreqSymbolRateLimits Limits;
