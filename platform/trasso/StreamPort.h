@@ -37,8 +37,8 @@ class StreamPort : public TrassoPort {
   // command that reads nothing goes out without one, a line feed before it, and the
   // next command that reads syncs.
   bool CleanLink(bool forReply) override;
-  // A serial line syncs before its first command: the receiver may still owe replies to
-  // the commands of a port that had the line before.
+  // A serial line opens out of step, to be synced as after a time-out: the receiver may
+  // still owe replies to the commands of a port that had the line before.
   bool OpensInStep() const override { return mType == FdType::Socket; }
 
   // Connects a non-blocking socket within the time-out, in slices that pump events;

@@ -96,7 +96,9 @@ class TrassoPort : public ComObject, public ITrassoPort, public ITrassoText, pub
   std::shared_ptr<IOmnivalNode> mSettings;
   std::string mName;
   float mTimeout = kDefaultTimeout;
-  bool mTimedOut = false;  // the last transfer timed out; its reply may still come
+  // The link is out of step: a transfer timed out (its reply may still come), or a link
+  // that does not open in step opened.
+  bool mTimedOut = false;
   // A clean failed: what it asked the receiver may be answered still, so a plain read that
   // gets a reply does not bring the link in step; only a clean does.
   bool mCleanFailed = false;

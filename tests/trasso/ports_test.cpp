@@ -540,6 +540,19 @@ TEST_F(CommPort, AnOutOfStepLineSendsNoQueryUntilItSyncsAndAWriteAllTheSame) {
   EXPECT_EQ(port.text->Query(std::string("*IDN?")), mRx.Query("*IDN?"));
 }
 
+// A plain read (no command) takes the reply that came late, as it does after a time-out;
+// but the sync that timed out before it is still owed its reply, and the next query syncs.
+TEST_F(CommPort, APlainReadAfterASyncThatTimedOutLeavesTheLineToSyncAgain) {
+  Port port = Comm("3");
+  port.link->setOpen(true);
+  port.text->setTimeout(1);
+  mRx.setDelay(test::kPilotQuery, 2500, 0, 1);
+  EXPECT_EQ(ErrorOf([&] { port.text->Query(std::string(test::kPilotQuery)); }).Number(), tr::kErrTimeout);
+  EXPECT_EQ(ErrorOf([&] { port.text->Query(std::string("*IDN?")); }).Number(), tr::kErrTimeout);  // its sync
+  EXPECT_EQ(port.text->Query(), mRx.Query(test::kPilotQuery));
+  EXPECT_EQ(port.text->Query(std::string("*IDN?")), mRx.Query("*IDN?"));
+}
+
 TEST_F(CommPort, ALineOpenedAnewTakesNoReplyOwedBeforeItOpened) {
   Port port = Comm("3");
   port.link->setOpen(true);
