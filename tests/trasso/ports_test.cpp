@@ -541,12 +541,14 @@ TEST_F(CommPort, AnOutOfStepLineSendsNoQueryUntilItSyncsAndAWriteAllTheSame) {
 }
 
 // A plain read (no command) takes the reply that came late, as it does after a time-out;
-// but the sync that timed out before it is still owed its reply, and the next query syncs.
+// but the sync that timed out before it is still owed its reply, which comes later still,
+// and the next query syncs again.
 TEST_F(CommPort, APlainReadAfterASyncThatTimedOutLeavesTheLineToSyncAgain) {
   Port port = Comm("3");
   port.link->setOpen(true);
   port.text->setTimeout(1);
   mRx.setDelay(test::kPilotQuery, 2500, 0, 1);
+  mRx.setDelay("*SRE?", 700, 2, 1);  // the sync after the time-out answered late, not the open's
   EXPECT_EQ(ErrorOf([&] { port.text->Query(std::string(test::kPilotQuery)); }).Number(), tr::kErrTimeout);
   EXPECT_EQ(ErrorOf([&] { port.text->Query(std::string("*IDN?")); }).Number(), tr::kErrTimeout);  // its sync
   EXPECT_EQ(port.text->Query(), mRx.Query(test::kPilotQuery));
