@@ -111,7 +111,18 @@ void frmMain::GoOffline() {
   // off-line already: there is nothing to do, and nothing to report.
   bool online = true;
   Step([&] { online = mobjDriver->Online(); });
-  if (online) Step([&] { mobjDriver->setOnline(false); });
+  if (!online) return;
+  // The link is closed whatever comes back; a receiver that could not be put back to local
+  // is said to whoever finds it in remote after the program.
+  try {
+    mobjDriver->setOnline(false);
+  } catch (const VelError& e) {
+    std::fprintf(stderr, "velmar: %s\n", e.Description().c_str());
+    LogFault(e.Description());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "velmar: step skipped: %s\n", e.what());
+  } catch (...) {
+  }
 }
 
 bool frmMain::WriteEndedChannels(ScanAccount& account, bool cut) {

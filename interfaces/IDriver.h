@@ -24,7 +24,9 @@ class IDriver {
   virtual std::string SerialNumber() = 0;
   // True while the link is open. Setting True opens it with the values in Settings (whether
   // it opened is read back from Online), False closes it; setting the state it already has
-  // raises the driver's 2002 / 2003.
+  // raises the driver's 2002 / 2003. False closes the link in any event; when the command
+  // that puts the receiver back to local could not be written first, it raises
+  // vbObjectError + 2005 afterwards, whose description says so.
   virtual bool Online() = 0;
   virtual void setOnline(bool value) = 0;
   // The installed option tokens joined by ",".

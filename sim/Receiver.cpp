@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -27,6 +28,15 @@ std::string FaultKey(const std::string& header) {
 std::string QueryKey(const std::string& header) { return CanonicalHeader(header) + "?"; }
 
 bool IsSimKey(const std::string& key) { return key == "SIM" || key.rfind("SIM:", 0) == 0; }
+
+// A decimal number ("5", "5.0", "+5", "5E0"), "." as the decimal point whatever the locale.
+bool ParseDecimal(const std::string& text, double& value) {
+  std::string t = Trim(text);
+  if (!t.empty() && t.front() == '+') t.erase(t.begin());
+  const char* end = t.data() + t.size();
+  auto [stop, ec] = std::from_chars(t.data(), end, value);
+  return !t.empty() && ec == std::errc() && stop == end;
+}
 
 // A small screen image in PCX form (8 bits per pixel, run-length coded, with its 256-colour
 // palette), as the receiver hands out its screen buffer.
@@ -124,8 +134,22 @@ void Receiver::InstallCommon() {
     r.ResetSettings();
     return {};
   });
-  Declare("*SRE", "0");
-  Declare("*ESE", "0");
+  // The enable registers take a number 0 to 255 and read back in NR1; bit 6 of the service
+  // request enable (the summary bit itself) cannot be set and reads 0. A reset leaves both.
+  auto enableRegister = [this](const char* header, int Receiver::*value, int settable) {
+    On(header, [value, settable](Receiver& r, const Command& cmd) -> Answer {
+      double number = 0;
+      if (cmd.args.empty()) return Answer::Refused(-109, "Missing parameter");
+      if (!ParseDecimal(cmd.args, number)) return Answer::Refused(-104, "Data type error");
+      const long rounded = std::lround(number);
+      if (rounded < 0 || rounded > 255) return Answer::Refused(err::kDataOutOfRange, "Data out of range");
+      r.*value = static_cast<int>(rounded) & settable;
+      return {};
+    });
+    On(std::string(header) + "?", [value](Receiver& r, const Command&) -> Answer { return std::to_string(r.*value); });
+  };
+  enableRegister("*SRE", &Receiver::mServiceRequestEnable, 0xFF & ~0x40);
+  enableRegister("*ESE", &Receiver::mEventStatusEnable, 0xFF);
   On("*ESR?", [](Receiver&, const Command&) -> Answer { return "0"; });
   // Bit 2 of the status byte: the error queue holds an entry.
   On("*STB?", [](Receiver& r, const Command&) -> Answer { return r.mErrors.empty() ? "0" : "4"; });
@@ -281,6 +305,7 @@ void Receiver::ResetAll() {
   ResetSettings();
   mErrors.clear();
   mRemote = false;
+  mServiceRequestEnable = mEventStatusEnable = 0;
   mHistory.clear();
   mCounts.clear();
   mAlarmShares.clear();
@@ -302,12 +327,12 @@ void Receiver::setReplyDelay(int ms) {
   mReplyDelayMs = std::max(0, ms);
 }
 
-void Receiver::setDelay(const std::string& header, int ms, int after) {
+void Receiver::setDelay(const std::string& header, int ms, int after, int times) {
   std::lock_guard lock(mMutex);
-  if (ms <= 0) {
+  if (ms <= 0 || times == 0) {
     mHeaderDelay.erase(FaultKey(header));
   } else {
-    mHeaderDelay[FaultKey(header)] = {ms, std::max(0, after)};
+    mHeaderDelay[FaultKey(header)] = {ms, std::max(0, after), times < 0 ? -1 : times};
   }
 }
 
@@ -505,10 +530,12 @@ Response Receiver::Process(const std::string& rawLine) {
     auto delayFor = [&](const std::string& key) {
       auto it = mHeaderDelay.find(key);
       if (it == mHeaderDelay.end()) return;
-      if (it->second.after > 0)
+      if (it->second.after > 0) {
         --it->second.after;
-      else
-        delay = std::max(delay, it->second.ms);
+        return;
+      }
+      delay = std::max(delay, it->second.ms);
+      if (it->second.times > 0 && --it->second.times == 0) mHeaderDelay.erase(it);
     };
     delayFor(countKey);
     if (cmd.query) delayFor(cmd.key);
@@ -596,8 +623,9 @@ while the receiver is silent, never counted in the history):
   SIM:FAULT DASH <hdr>[,<n>]     answer "---" to queries of <hdr> (the next n times)
   SIM:FAULT REJECT <hdr>[,<n>]   refuse <hdr> (the next n times): queue
                                  -200,"Execution error" and answer nothing
-  SIM:DELAY <ms>[,<hdr>[,<n>]]   answer only after <ms> milliseconds (0: no delay); with
-                                 <hdr>, only that header, once n more have been answered
+  SIM:DELAY <ms>[,<hdr>[,<n>[,<m>]]]  answer only after <ms> milliseconds (0: no delay);
+                                 with <hdr>, only that header, once n more have been
+                                 answered, for m lines (all until cleared without m)
   SIM:LATE <ms>                  every reply only after <ms> milliseconds; a line that
                                  answers nothing is taken at once (0: no delay)
   SIM:ERROR <code>,"<text>"      queue a receiver error, read by SYST:ERR?
@@ -682,11 +710,12 @@ bool Receiver::SimFault(const std::string& args) {
 // header's after the next n.
 bool Receiver::SimDelay(const std::string& args) {
   const std::vector<std::string> parts = SplitParams(args);
-  int ms = 0, after = 0;
-  if (parts.empty() || parts.size() > 3 || !ParseInt(parts[0], ms) || ms < 0) return false;
-  if (parts.size() == 3 && (!ParseInt(parts[2], after) || after < 0)) return false;
+  int ms = 0, after = 0, times = -1;
+  if (parts.empty() || parts.size() > 4 || !ParseInt(parts[0], ms) || ms < 0) return false;
+  if (parts.size() >= 3 && (!ParseInt(parts[2], after) || after < 0)) return false;
+  if (parts.size() == 4 && (!ParseInt(parts[3], times) || times <= 0)) return false;
   if (parts.size() >= 2) {
-    setDelay(parts[1], ms, after);
+    setDelay(parts[1], ms, after, times);
   } else {
     mDelayMs = ms;
   }

@@ -154,9 +154,10 @@ class Receiver {
   // Process every line but answer none (until cleared).
   void setSilent(bool silent);
   // Answer every reply (or a header's replies) only after `ms` milliseconds; a header's
-  // once `after` more lines of it have been answered at once.
+  // once `after` more lines of it have been answered at once, for `times` lines (-1: until
+  // cleared), then at once again.
   void setDelay(int ms);
-  void setDelay(const std::string& header, int ms, int after = 0);
+  void setDelay(const std::string& header, int ms, int after = 0, int times = -1);
   // Every reply only after `ms` milliseconds; a line that answers nothing is taken at once.
   void setReplyDelay(int ms);
   // The next line (not a SIM: line) closes the link instead of being handled.
@@ -233,6 +234,9 @@ class Receiver {
   std::map<std::string, int> mCounts;
   bool mStrict = false;
   bool mRemote = false;
+  // The service request and standard event status enable registers (*SRE, *ESE).
+  int mServiceRequestEnable = 0;
+  int mEventStatusEnable = 0;
 
   bool mSilent = false;
   int mDelayMs = 0;
@@ -242,6 +246,7 @@ class Receiver {
   struct HeaderDelay {
     int ms = 0;
     int after = 0;  // lines of the header still answered at once
+    int times = -1;  // lines of the header still answered late (-1: until cleared)
   };
   std::map<std::string, HeaderDelay> mHeaderDelay;
   std::map<std::string, HeaderFault> mDash;

@@ -120,6 +120,10 @@ Variant KorDriver::QueryBinary(int16_t intCount, const std::optional<std::string
 
 void KorDriver::WriteCommand(const std::string& strCommand) {
   ClearErrorQueue();
+  WriteOnly(strCommand);
+}
+
+void KorDriver::WriteOnly(const std::string& strCommand) {
   LogMessage(6, strCommand, "");
   Repeated([&] { Port().Write(strCommand); });
 }

@@ -133,10 +133,14 @@ void KorDriver::setOnLine(bool value) {
       mobjErrorService.Raise(kordrv::kAlreadyOnline, SourceOf("OnLine"), "Driver already on-line");
     mobjErrorService.Raise(kordrv::kAlreadyOffline, SourceOf("OnLine"), "Driver already off-line");
   }
-  if (value)
+  if (value) {
     GoOnline();
-  else
-    GoOffline();
+    return;
+  }
+  const std::string notLocal = GoOffline();
+  if (!notLocal.empty())
+    mobjErrorService.Raise(kordrv::Raised(kordrv::kCommandFailed), SourceOf("OnLine"),
+                           "Receiver may be left in remote: SYST:LOC not sent (" + notLocal + ")");
 }
 
 void KorDriver::InvalidateCachesGoingOnline() {
@@ -197,7 +201,7 @@ void KorDriver::GoOnline() {
   mobjPacelet.Wait(1);
 }
 
-void KorDriver::GoOffline() {
+std::string KorDriver::GoOffline() {
   // Going off-line never fails. A pending stop must not hold back the last command, yet
   // the shared run state is not touched for it: a stopping snapshot or run is watched
   // (the window's commands, the automation client's ScanState) and goes from stopping
@@ -207,11 +211,22 @@ void KorDriver::GoOffline() {
   } catch (...) {
   }
   mintRetryLimit = 0;
+  std::string notLocal;
   if (mobjPortLink) {
     mblnGoingOffline = true;
-    try {
-      if (UsesRemoteLocal(mstrPortClass)) WriteCommand("SYST:LOC");
-    } catch (...) {
+    if (UsesRemoteLocal(mstrPortClass)) {
+      try {
+        ClearErrorQueue();
+      } catch (...) {
+        // A receiver late with the queue's reply, or silent, still takes the command.
+      }
+      try {
+        WriteOnly("SYST:LOC");
+      } catch (const VelError& e) {
+        notLocal = e.Description().empty() ? "error " + std::to_string(e.Number()) : e.Description();
+      } catch (const std::exception& e) {
+        notLocal = e.what();
+      }
     }
     mblnGoingOffline = false;
     try {
@@ -223,6 +238,7 @@ void KorDriver::GoOffline() {
   mobjPortLink.reset();
   mobjPortBinary.reset();
   mobjPacelet.Wait(1);
+  return notLocal;
 }
 
 ITrassoText& KorDriver::Port() {

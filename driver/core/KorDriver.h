@@ -111,6 +111,8 @@ class KorDriver : public ComObject, public IDriverSetup {
   // The bytes as a byte-array Variant; an empty Variant after a stop request.
   Variant QueryBinary(int16_t intCount, const std::optional<std::string>& strCommand = std::nullopt);
   void WriteCommand(const std::string& strCommand);
+  // WriteCommand without emptying the error queue first.
+  void WriteOnly(const std::string& strCommand);
   void WriteBinary(int16_t intCount, const Variant& data,
                    const std::optional<std::string>& strCommand = std::nullopt);
   void ClearErrorQueue();
@@ -224,7 +226,10 @@ class KorDriver : public ComObject, public IDriverSetup {
   void BuildSettingsTree();
   std::string ListComPorts(ITrassoPort& port);
   void GoOnline();
-  void GoOffline();
+  // Never fails: the port is let go of in any event. "SYST:LOC" goes out even when the
+  // error-queue read before it gets no answer, for it asks for no reply itself. Returns
+  // why it could not be written ("" when it was, or was not due).
+  std::string GoOffline();
   bool IsTransient(const VelError& e) const;
   // The stop request as the command layer honours it: not while going off-line, whose
   // last commands go out whatever is pending.

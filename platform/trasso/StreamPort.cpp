@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "platform/error/VelError.h"
 #include "platform/runtime/BrokenPipe.h"
@@ -35,6 +39,18 @@ timeval ToTimeval(int ms) {
 // little less keeps each slice within its 50 ms.
 int KernelSliceMs(int ms) { return ms > 12 ? ms - 8 : ms; }
 
+// The two values a serial line's sync writes to the service request enable register and
+// reads back: any of 0 to 255 but bit 6 (64), which the register cannot hold. They run
+// through the 16384 pairs from a start of this process's own, so that no sync takes the
+// reply to one of the syncs before it, and hardly one of another process's.
+std::pair<int, int> NextSyncValues() {
+  static std::atomic<unsigned> next{static_cast<unsigned>(
+      std::chrono::steady_clock::now().time_since_epoch().count() ^ (static_cast<long>(::getpid()) << 7))};
+  const unsigned k = next.fetch_add(1) % 16384;
+  auto value = [](unsigned i) { return static_cast<int>((i & 63) | ((i & 64) << 1)); };
+  return {value(k >> 7), value(k & 127)};
+}
+
 }  // namespace
 
 StreamPort::StreamPort(PortKind kind, std::string progId, FdType type)
@@ -52,8 +68,7 @@ void StreamPort::OpenLink() {
   mRcvSliceMs = mSndSliceMs = -1;
   mHead = mTail = 0;
   mStale = false;
-  mReplyOwed = false;
-  mLineSilent = false;
+  mLineFeedFirst = false;
 }
 
 void StreamPort::CloseLink() {
@@ -95,11 +110,17 @@ void StreamPort::Discard() {
   }
 }
 
-void StreamPort::CleanLink() {
-  if (mType == FdType::Socket)
+bool StreamPort::CleanLink(bool forReply) {
+  if (mType == FdType::Socket) {
     Reconnect();
-  else
-    DrainLine();
+    return true;
+  }
+  if (forReply) {
+    SyncLine();
+    return true;
+  }
+  mLineFeedFirst = true;
+  return false;
 }
 
 void StreamPort::Reconnect() {
@@ -113,73 +134,78 @@ void StreamPort::Reconnect() {
   }
 }
 
-int StreamPort::DrainSlice(SteadyClock::time_point until, bool* lineFeed) {
-  pollfd p{mFd, POLLIN, 0};
-  const int r = ::poll(&p, 1, std::max(1, SliceMs(until)));
-  if (r <= 0) return 0;
-  if (p.revents & (POLLERR | POLLNVAL)) Dropped("went away");
-  char sink[4096];
-  const ssize_t n = ::read(mFd, sink, sizeof sink);
-  if (n <= 0) {
-    if (p.revents & POLLHUP) Dropped("went away");
-    return 0;
-  }
-  if (std::memchr(sink, '\n', static_cast<size_t>(n))) *lineFeed = true;
-  return static_cast<int>(n);
-}
-
-void StreamPort::DrainLine() {
-  constexpr auto kQuiet = std::chrono::milliseconds(200);
-  ::tcflush(mFd, TCIOFLUSH);  // also what is left of a command that could not be sent
+void StreamPort::SyncLine() {
+  const auto deadline = Deadline();
+  // What came so far is thrown away; what is still to go out is not, for it may be a
+  // command written just before (Write), which the receiver is to take.
+  ::tcflush(mFd, TCIFLUSH);
   mHead = mTail = 0;
   mStale = false;
-  bool lineFeed = false;
-  // The receiver answers in order: a reply it still owes would be taken for the next
-  // command's, so it is waited for (up to the time-out) and thrown away. A receiver that
-  // sent nothing in that time is not waited for again until it sends something.
-  if (mReplyOwed && !mLineSilent) {
-    const auto bound = Deadline();
-    bool any = false;
-    while (!lineFeed && SteadyClock::now() < bound) {
-      if (DrainSlice(bound, &lineFeed) > 0) {
-        any = true;
-      } else {
-        PumpWaiting();
+  mLineFeedFirst = false;
+  const auto [first, second] = NextSyncValues();
+  const std::string a = std::to_string(first), b = std::to_string(second);
+  mOut = "\n*SRE " + a + ";*SRE?;*SRE " + b + ";*SRE?;*SRE 0\n";
+  WriteAll(mOut.data(), mOut.size(), deadline);
+  const std::string answer = a + ";" + b;
+  size_t scanned = mHead;
+  bool inLine = false;  // the bytes before the next line feed end a line thrown away unread
+  for (;;) {
+    while (scanned < mTail) {
+      const char* base = mBuf.get();
+      const void* lf = std::memchr(base + scanned, '\n', mTail - scanned);
+      if (!lf) {
+        scanned = mTail;
+        break;
+      }
+      const size_t end = static_cast<const char*>(lf) - base;
+      size_t len = end - mHead;
+      if (len > 0 && base[end - 1] == '\r') --len;
+      const bool found = !inLine && std::string_view(base + mHead, len) == answer;
+      inLine = false;
+      mHead = scanned = end + 1;
+      if (found) {
+        mHead = mTail = 0;  // nothing was asked after it
+        return;
       }
     }
-    if (!any) mLineSilent = true;
-  }
-  mReplyOwed = false;
-  // Then whatever else comes, until the line has been quiet for 200 ms.
-  const auto bound = Deadline() + kQuiet;
-  auto quietEnd = SteadyClock::now() + kQuiet;
-  for (;;) {
-    const auto now = SteadyClock::now();
-    if (now >= quietEnd) return;
-    if (now >= bound) Fail(kErrTimeout, "The line from " + mEndpoint + " did not fall quiet within " + TimeoutText());
-    if (DrainSlice(std::min(quietEnd, bound), &lineFeed) > 0) {
-      mLineSilent = false;
-      quietEnd = SteadyClock::now() + kQuiet;
-    } else {
-      PumpWaiting();
+    if (mHead == mTail) {
+      mHead = mTail = scanned = 0;
+    } else if (mTail - mHead > kMaxReply) {
+      mHead = mTail = scanned = 0;
+      inLine = true;
     }
+    const size_t before = mHead;
+    if (ReadSlice(SliceMs(deadline))) {
+      scanned -= before - mHead;  // the buffer may have moved its bytes to the front
+      continue;
+    }
+    if (SteadyClock::now() >= deadline)
+      Fail(kErrTimeout, "The line from " + mEndpoint + " did not come back in step within " + TimeoutText());
+    PumpWaiting();
   }
 }
 
 void StreamPort::WriteCommand(const std::string& command) {
   if (mHead != mTail || mStale) Discard();
-  mOut.assign(command);
+  mOut.clear();
+  if (mLineFeedFirst) mOut.push_back('\n');
+  mOut.append(command);
   mOut.push_back('\n');
-  WriteAll(mOut.data(), mOut.size());
+  mLineFeedFirst = false;
+  WriteAll(mOut.data(), mOut.size(), Deadline());
 }
 
 void StreamPort::WriteRaw(const char* data, size_t n) {
   if (mHead != mTail || mStale) Discard();
-  WriteAll(data, n);
+  const auto deadline = Deadline();
+  if (mLineFeedFirst) {
+    mLineFeedFirst = false;
+    WriteAll("\n", 1, deadline);
+  }
+  WriteAll(data, n, deadline);
 }
 
-void StreamPort::WriteAll(const char* data, size_t n) {
-  const auto deadline = Deadline();
+void StreamPort::WriteAll(const char* data, size_t n, SteadyClock::time_point deadline) {
   size_t done = 0;
   while (done < n) {
     const int slice = SliceMs(deadline);
@@ -257,7 +283,6 @@ bool StreamPort::ReadSlice(int sliceMs) {
   }
   if (n > 0) {
     mTail += static_cast<size_t>(n);
-    mLineSilent = false;
     return true;
   }
   if (n == 0) Dropped(mType == FdType::Socket ? "was closed by the receiver" : "went away");
@@ -267,9 +292,6 @@ bool StreamPort::ReadSlice(int sliceMs) {
 
 std::string StreamPort::ReadReply() {
   const auto deadline = Deadline();
-  // Owed until it has come: a link cleaned meanwhile (after a time-out, or for a call made
-  // from the events this wait lets run) waits for it on a serial line.
-  mReplyOwed = true;
   size_t scanned = mHead;
   for (;;) {
     if (scanned < mTail) {
@@ -280,7 +302,6 @@ std::string StreamPort::ReadReply() {
         size_t len = end - mHead;
         if (len > 0 && base[end - 1] == '\r') --len;
         std::string reply(base + mHead, len);
-        mReplyOwed = false;
         mHead = end + 1;
         if (mHead == mTail) mHead = mTail = 0;
         return reply;
@@ -308,7 +329,6 @@ std::string StreamPort::ReadReply() {
 
 void StreamPort::ReadExact(uint8_t* out, size_t n) {
   const auto deadline = Deadline();
-  mReplyOwed = true;
   while (mTail - mHead < n) {
     if (ReadSlice(SliceMs(deadline))) continue;
     if (SteadyClock::now() >= deadline) {
@@ -321,7 +341,6 @@ void StreamPort::ReadExact(uint8_t* out, size_t n) {
     PumpWaiting();
   }
   std::memcpy(out, mBuf.get() + mHead, n);
-  mReplyOwed = false;
   mHead += n;
   if (mHead == mTail) mHead = mTail = 0;
 }

@@ -33,9 +33,13 @@ class StreamPort : public TrassoPort {
   void WriteRaw(const char* data, size_t n) override;
   std::string Endpoint() const override { return mEndpoint; }
   // After a time-out: a socket is connected anew (closing it drops what the receiver
-  // still had to send); a serial line is flushed and read until it has been quiet for
-  // 200 ms, and while the reply that timed out has not come, for up to the time-out.
-  void CleanLink() override;
+  // still had to send). A serial line is brought back in step by a sync (SyncLine); a
+  // command that reads nothing goes out without one, a line feed before it, and the
+  // next command that reads syncs.
+  bool CleanLink(bool forReply) override;
+  // A serial line opens out of step, to be synced as after a time-out: the receiver may
+  // still owe replies to the commands of a port that had the line before.
+  bool OpensInStep() const override { return mType == FdType::Socket; }
 
   // Connects a non-blocking socket within the time-out, in slices that pump events;
   // on success the socket is made blocking. Raises kErrOpenFailed naming mEndpoint.
@@ -46,15 +50,21 @@ class StreamPort : public TrassoPort {
  private:
   // One slice of reading into the buffer: true when bytes came.
   bool ReadSlice(int sliceMs);
-  void WriteAll(const char* data, size_t n);
+  void WriteAll(const char* data, size_t n, SteadyClock::time_point deadline);
   // Throws away what the receiver sent that nobody asked for (the end of a reply that
   // timed out, bytes after a block).
   void Discard();
   void Reconnect();
-  void DrainLine();
-  // One wait of at most 50 ms (never past `until`) for serial input, which is thrown
-  // away; returns the number of bytes, and sets *lineFeed when a line feed was among them.
-  int DrainSlice(SteadyClock::time_point until, bool* lineFeed);
+  // Brings a serial line back in step within the time-out. The receiver answers in order,
+  // so a query whose reply no other command can produce, written after everything the line
+  // may still owe a reply to, is answered after all of those: what came is flushed, one line
+  // "*SRE a;*SRE?;*SRE b;*SRE?;*SRE 0" written (a line feed first ends whatever part of
+  // a command the receiver holds), and every line read is thrown away up to "a;b". The
+  // values change from one sync to the next, so that the reply to a sync that timed out
+  // is thrown away by the next. The service request enable register has no effect on an
+  // RS-232 link and is left at 0, as the driver sets it; the error queue is not touched.
+  // No "a;b" within the time-out raises +2013 and leaves the line out of step.
+  void SyncLine();
   [[noreturn]] void Dropped(const std::string& how);
   [[noreturn]] void FailErrno(const char* doing, int err);
   void Reserve(size_t more);
@@ -64,8 +74,7 @@ class StreamPort : public TrassoPort {
   int mRcvSliceMs = -1;  // SO_RCVTIMEO in force
   int mSndSliceMs = -1;  // SO_SNDTIMEO in force
   bool mStale = false;   // unread bytes may follow in the descriptor
-  bool mReplyOwed = false;   // a reply timed out before its end came
-  bool mLineSilent = false;  // serial: the last wait for an owed reply got nothing
+  bool mLineFeedFirst = false;  // serial: the next command goes out after a line feed
   std::unique_ptr<char[]> mBuf;
   size_t mCap = 0;
   size_t mHead = 0;  // first unread byte

@@ -13,14 +13,16 @@ TrassoPort::TrassoPort(PortKind kind, std::string progId)
     : mProgId(std::move(progId)), mSettings(NewSettingsGroup(kind)) {}
 
 void TrassoPort::setOpen(bool open) {
-  mTimedOut = false;
+  // A link that is open already keeps its state, and a transfer waiting on it its reply.
+  if (open && LinkOpen()) return;
+  mTimedOut = mCleanFailed = false;
   mAwaited = false;  // a transfer waiting meanwhile has lost its link
   if (!open) {
     CloseLink();
     return;
   }
-  if (LinkOpen()) return;
   OpenLink();
+  mTimedOut = !OpensInStep();
 }
 
 void TrassoPort::setTimeout(float seconds) {
@@ -34,18 +36,22 @@ void TrassoPort::RequireOpen() {
 }
 
 template <class F>
-void TrassoPort::Transfer(bool sendsCommand, F&& transfer) {
+void TrassoPort::Transfer(bool sendsCommand, bool readsReply, F&& transfer) {
   RequireOpen();
   if (mAwaited) mTimedOut = true;  // re-entered: the waiting transfer's reply is given up
   mAwaited = true;
   try {
     if (mTimedOut && sendsCommand) {
-      CleanLink();
-      mTimedOut = false;
+      try {
+        if (CleanLink(readsReply)) mTimedOut = mCleanFailed = false;
+      } catch (const VelError&) {
+        mCleanFailed = true;
+        throw;
+      }
     }
     transfer();
     // A plain read that got its reply has taken the late one: the link is in step again.
-    mTimedOut = false;
+    if (readsReply && !mCleanFailed) mTimedOut = false;
   } catch (const VelError& e) {
     // A transfer given up by a call made meanwhile leaves the link as that call left it.
     if (e.Number() == kErrTimeout && mAwaited) mTimedOut = true;
@@ -65,19 +71,19 @@ void TrassoPort::PumpWaiting() {
 }
 
 void TrassoPort::Send(const std::string& command, std::string* answer) {
-  Transfer(true, [&] {
+  Transfer(true, answer != nullptr, [&] {
     WriteCommand(command);
     if (answer) *answer = ReadReply();
   });
 }
 
 void TrassoPort::Write(const std::string& command) {
-  Transfer(true, [&] { WriteCommand(command); });
+  Transfer(true, false, [&] { WriteCommand(command); });
 }
 
 std::string TrassoPort::Query(const std::optional<std::string>& command) {
   std::string reply;
-  Transfer(command.has_value(), [&] {
+  Transfer(command.has_value(), true, [&] {
     if (command) WriteCommand(*command);
     reply = ReadReply();
   });
@@ -87,7 +93,7 @@ std::string TrassoPort::Query(const std::optional<std::string>& command) {
 ByteArray TrassoPort::ReadBytes(int16_t count, const std::optional<std::string>& command) {
   if (count < 0) Fail(rt::InvalidProcedureCall, "ReadBytes needs a byte count of 0 or more");
   ByteArray out(static_cast<size_t>(count));
-  Transfer(command.has_value(), [&] {
+  Transfer(command.has_value(), count > 0, [&] {
     if (command) WriteCommand(*command);
     if (count > 0) ReadExact(out.data(), out.size());
   });
@@ -97,7 +103,7 @@ ByteArray TrassoPort::ReadBytes(int16_t count, const std::optional<std::string>&
 void TrassoPort::WriteBytes(int16_t count, const ByteArray& data, const std::string& command) {
   if (count < 0 || static_cast<size_t>(count) > data.size())
     Fail(rt::InvalidProcedureCall, "WriteBytes: the byte count lies outside the data");
-  Transfer(true, [&] {
+  Transfer(true, false, [&] {
     std::string block = command;
     block.append(reinterpret_cast<const char*>(data.data()), static_cast<size_t>(count));
     WriteRaw(block.data(), block.size());

@@ -55,10 +55,16 @@ class TrassoPort : public ComObject, public ITrassoPort, public ITrassoText, pub
   // Writes bytes as they are.
   virtual void WriteRaw(const char* data, size_t n) = 0;
   // Called before the first command after a transfer timed out, or given up by a call made
-  // while it waited: brings the link to a state in which a reply the receiver is still late
-  // with cannot reach a later command (reconnect, wait for the line to fall quiet, device
-  // clear). Raises as a transfer would; the port stays marked until it succeeds.
-  virtual void CleanLink() = 0;
+  // while it waited, or after an open that OpensInStep() denies: brings the link to a state
+  // in which a reply the receiver is still late with cannot reach a later command
+  // (reconnect, a serial line's sync, device clear), and returns true. `forReply` is false
+  // for a command that reads nothing: a link may then let it go out unsynchronised and
+  // return false, and is cleaned before the next command that reads. Raises as a transfer
+  // would; the port stays marked until it succeeds.
+  virtual bool CleanLink(bool forReply) = 0;
+  // False for a link that may carry replies to commands sent before it was opened: a serial
+  // line, whose receiver does not see the port close. Its first command cleans it.
+  virtual bool OpensInStep() const { return true; }
   // The far end in messages: "127.0.0.1:5025", "COM1 (/dev/ttyS0)".
   virtual std::string Endpoint() const = 0;
 
@@ -85,12 +91,17 @@ class TrassoPort : public ComObject, public ITrassoPort, public ITrassoText, pub
   // Runs one transfer: cleans the link first when the last one timed out and this one
   // sends a command, and marks the port when this one times out.
   template <class F>
-  void Transfer(bool sendsCommand, F&& transfer);
+  void Transfer(bool sendsCommand, bool readsReply, F&& transfer);
 
   std::shared_ptr<IOmnivalNode> mSettings;
   std::string mName;
   float mTimeout = kDefaultTimeout;
-  bool mTimedOut = false;  // the last transfer timed out; its reply may still come
+  // The link is out of step: a transfer timed out (its reply may still come), or a link
+  // that does not open in step opened.
+  bool mTimedOut = false;
+  // A clean failed: what it asked the receiver may be answered still, so a plain read that
+  // gets a reply does not bring the link in step; only a clean does.
+  bool mCleanFailed = false;
   // A transfer is under way whose reply nobody has given up. A transfer entered while it is
   // set comes from the events the waiting one lets run: the waiting one's reply, or what
   // is left of it, would be taken for the new one's, so it is treated as timed out.

@@ -125,10 +125,11 @@ void clsGPIB::FailBus(const char* doing) {
   Fail(kErrIoError, text);
 }
 
-void clsGPIB::CleanLink() {
+bool clsGPIB::CleanLink(bool) {
   // The device clear empties the receiver's input and output queues, the reply it was
   // late with among them.
   if (Library().ibclr(mDevice) & kStatusErr) FailBus("Clearing");
+  return true;
 }
 
 void clsGPIB::WriteRaw(const char* data, size_t n) {

@@ -25,8 +25,8 @@ class clsGPIB : public TrassoPort {
   std::string ReadReply() override;
   void ReadExact(uint8_t* out, size_t n) override;
   void WriteRaw(const char* data, size_t n) override;
-  // After a time-out: a device clear (ibclr).
-  void CleanLink() override;
+  // After a time-out: a device clear (ibclr), for every command.
+  bool CleanLink(bool forReply) override;
   std::string Endpoint() const override { return mEndpoint; }
 
  private:

@@ -197,6 +197,8 @@ class clsTestSetup : public ComObject,
   void setOnline(bool value) override {
     mRecord->calls.push_back(std::string("Online=") + (value ? "1" : "0"));
     mOnline = value && mReachable;
+    // Off-line in any event, then what the driver says of it (a receiver left in remote).
+    if (!value) RaiseIf("Online=0");
   }
   std::string InstalledHardware() override {
     mRecord->calls.push_back("InstalledHardware");

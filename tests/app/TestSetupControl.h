@@ -34,7 +34,8 @@ class ITestSetupControl {
   // make up its mind).
   virtual void setRefuseAsOwnFamily(bool value) = 0;
   virtual void setSaveFails(bool value) = 0;
-  // The member named ("FileTitle", "FullPath") raises a VelError; "" for none.
+  // The member named ("FileTitle", "FullPath"; "Online=0": going off-line, once off-line)
+  // raises a VelError; "" for none.
   virtual void setRaiseIn(const std::string& member) = 0;
   virtual void setEditAnswer(bool value) = 0;
   virtual int EditCalls() = 0;

@@ -119,6 +119,23 @@ struct ShowCounter : QObject {
   int count = 0;
 };
 
+// The driver off-line, but the receiver not put back to local (its "SYST:LOC" could not be
+// written): the snapshot ends as any other, and stderr and the fault log say what the
+// driver said.
+TEST_F(ScanControl, AReceiverLeftInRemoteAtTheEndIsSaidOnStderrAndInTheFaultLog) {
+  auto w = Window(3);
+  control->setRaiseIn("Online=0");
+  ::testing::internal::CaptureStderr();
+  w->Snapshot();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(control->Calls().back(), "Online=0");
+  EXPECT_EQ(Count(FaultLog(), "Online=0 fails"), 1u);
+  EXPECT_NE(err.find("velmar: Online=0 fails\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("step skipped"), std::string::npos) << err;
+}
+
 TEST_F(ScanControl, SnapshotChecksConfiguresMeasuresEveryChannelAndWritesTheResultsFile) {
   auto w = Window(3);
   std::vector<std::string> seen;

@@ -133,10 +133,16 @@ class SessionHarness(unittest.TestCase):
         self.assertTrue(daemon.stdout.readline().strip(), "the bus did not start")
         self.bus = address
 
-    def start_receiver(self, family):
-        korsim = self.start([os.environ["KORSIM_EXE"], "--port", "0", "--family", family],
+    def start_receiver(self, family, pty=False):
+        """korsim on a port of its own, which the test's SIM: lines take; with `pty`, serving
+        a pty too, whose path is then self.pty."""
+        korsim = self.start([os.environ["KORSIM_EXE"], "--port", "0", "--family", family] + (["--pty"] if pty else []),
                             stdout=subprocess.PIPE, text=True)
         line = korsim.stdout.readline()
+        if pty:
+            self.assertTrue(line.startswith("pty: "), line)
+            self.pty = line.split(" ", 1)[1].strip()
+            line = korsim.stdout.readline()
         self.assertIn("listening on 127.0.0.1:", line)
         self.port = int(line.rsplit(":", 1)[1])
 
@@ -169,21 +175,28 @@ class SessionHarness(unittest.TestCase):
                             "the manager heard %s, not %r\n%s" % (self.heard, what, self.stderr()))
 
     def start_program(self, family="Cx", mode=14, captions=None, session=False, notes_after=False, settings="",
-                      channels=2):
+                      channels=2, serial=False):
         """Velmar as the user starts it on the display, with the Cx demo cut down to the RF
         level of its first `channels` (quick_setup) or the Ax demo whole, opened from the
-        command line, with `settings` added to its settings file, and with `session` in the
-        session of the test's session manager; returns the client that drives it."""
+        command line, with `settings` added to its settings file, with `session` in the
+        session of the test's session manager, and with `serial` over RS-232 (korsim's pty as
+        COM1) instead of TCP/IP; returns the client that drives it."""
         self.start_display()
         env = {}
         if session:
             env = dict(SESSION_MANAGER=self.start_manager(), ICEAUTHORITY=os.path.join(self.home, "ICEauthority"))
         self.start_bus()
-        self.start_receiver(family)
+        self.start_receiver(family, pty=serial)
+        if serial:
+            route = "Remote Control=Trasso.clsComm\nComm Port=1\n"
+            # COM2 to COM16 lead nowhere: the program's port listing touches none of this computer's.
+            env["VELMAR_COMM_PORTS"] = ",".join(["1=" + self.pty] + ["%d=/nonexistent/ttyS%d" % (n, n - 1)
+                                                                     for n in range(2, 17)])
+        else:
+            route = "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=%d\n" % self.port
         with open(os.path.join(self.home, "Velmar.ini"), "w") as f:
-            f.write("[Hardware]\nModel=%s\nMode=%d\n[Save]\nAuto Name=-1\n[Comms]\n"
-                    "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=%d\n%s" % (family, mode, self.port,
-                                                                                              settings))
+            f.write("[Hardware]\nModel=%s\nMode=%d\n[Save]\nAuto Name=-1\n[Comms]\n%s%s" % (family, mode, route,
+                                                                                            settings))
         demo = os.environ["VELMAR_DEMO_SETUP"]
         if family == "Cx":
             self.setup = os.path.join(self.home, "quick.vms")
@@ -553,6 +566,24 @@ class SessionEnd(SessionHarness):
         self.assertFalse(os.path.exists(self.resume_entry()))
         self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "0", "the receiver put back to local")
         self.assertTrue(self.settings_written(), self.stderr())
+
+    def test_the_displays_end_inside_a_reply_later_than_the_time_out_over_rs232_puts_the_receiver_back_to_local(self):
+        client = self.start_program(serial=True)
+        identities = ask_receiver(self.port, "SIM:COUNT? *IDN?")
+        self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
+        # The hardware check's identity query, asked once the receiver is in remote.
+        self.assertTrue(pump_until(lambda: ask_receiver(self.port, "SIM:COUNT? *IDN?") != identities, 60),
+                        "the snapshot asked for no identity\n" + self.stderr())
+        self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "1", "the receiver in remote")
+        # From now every reply 6 s late against the driver's 5 s, its error-queue read at the
+        # close among them: a serial line cannot be connected anew, and SYST:LOC, which asks
+        # for no reply, goes out all the same; the receiver takes it after the replies it owes.
+        tell_receiver(self.port, "SIM:LATE 6000")
+        self.end_display()
+        self.assert_ended_cleanly(60)
+        self.assertTrue(pump_until(lambda: ask_receiver(self.port, "SIM:REMOTE?") == "0", 90),
+                        "the receiver left in remote\n" + self.stderr())
+        self.assertNotIn("may be left in remote", self.stderr())
 
     def test_the_displays_end_inside_a_late_reply_puts_the_receiver_back_to_local(self):
         client = self.start_program()

@@ -122,15 +122,39 @@ TEST_F(OnOffLine, APortThatDoesNotOpenLeavesTheDriverOffLineQuietly) {
 }
 
 TEST_F(OnOffLine, AReceiverThatNeverAnswersEndsOffLineWithoutAnError) {
-  // The start-up's queue read times out; the off-line sequence then attempts "SYST:LOC",
-  // whose own queue read fails too, and closes the port.
+  // The start-up's queue read times out; the off-line sequence's own queue read fails
+  // too, and "SYST:LOC", which needs no reply, goes out all the same before the close.
   auto port = Online(kRoutes[0], {FakePort::Raise("SYST:ERR?", FakePort::TimedOut()),
-                                  FakePort::Raise("SYST:ERR?", FakePort::TimedOut())});
+                                  FakePort::Raise("SYST:ERR?", FakePort::TimedOut()), {"SYST:LOC", std::nullopt}});
   EXPECT_FALSE(driver.OnLine());
   EXPECT_EQ(driver.mintRetryLimit, 0);
   EXPECT_EQ(port->closes(), 1);
   EXPECT_DOUBLE_EQ(clock->Waited(), 1);  // the off-line wait, no second one
   EXPECT_TRUE(port->done());
+}
+
+TEST_F(OnOffLine, ALocalCommandThatCannotGoOutIsSaidOnceTheLinkIsClosed) {
+  for (const Route& r : {kRoutes[0], kRoutes[1]}) {
+    SCOPED_TRACE(r.display);
+    FakePort::Script script = StartUp(false);
+    script.push_back(FakePort::Raise("SYST:ERR?", FakePort::TimedOut()));
+    script.push_back(FakePort::Raise("SYST:LOC", FakePort::SendTimedOut()));
+    auto port = Online(r, script);
+    ASSERT_TRUE(driver.OnLine());
+    VelError e(0, "", "");
+    try {
+      driver.setOnLine(false);
+      ADD_FAILURE() << "going off-line said nothing";
+    } catch (const VelError& raised) {
+      e = raised;
+    }
+    EXPECT_EQ(e.Number(), driver::kordrv::Raised(driver::kordrv::kCommandFailed));
+    EXPECT_EQ(e.Description(), "Receiver may be left in remote: SYST:LOC not sent (" +
+                                   FakePort::SendTimedOut().Description() + ")");
+    EXPECT_FALSE(driver.OnLine());
+    EXPECT_EQ(port->closes(), 1);
+    EXPECT_TRUE(port->done());
+  }
 }
 
 TEST_F(OnOffLine, ARejectedStartUpCommandIsNotRepeated) {

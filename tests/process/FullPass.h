@@ -13,8 +13,8 @@ namespace vel::test {
 // Types `first` to `last` selected, the settings every group can run with (10 s settling,
 // the shoulders' filter chosen, the equaliser on, 10 BER samples); the setup routed to the
 // simulator, on-line, the receiver configured and the results table reset.
-template <class Setup>
-void PrepareFullPass(Setup& setup, const SimOverTcp& sim, int16_t first, int16_t last) {
+template <class Setup, class Sim>
+void PrepareFullPass(Setup& setup, const Sim& sim, int16_t first, int16_t last) {
   setup.setMaxSettlingTime(10);
   setup.setAutoShoulderSAW(1);
   setup.setEqualizerState(1);

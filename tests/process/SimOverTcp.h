@@ -2,7 +2,7 @@
 // The receiver simulator served over TCP/IP on the loopback, for the end-to-end tests of
 // a setup: the virtual clock and a reset run state for the driver's waits, stand-in
 // serial ports (listing them needs no hardware), and the route a driver's settings take
-// to reach the simulator.
+// to reach the simulator. SimOverPty serves it over RS-232 instead.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +13,7 @@
 #include "platform/runtime/Clock.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
+#include "tests/common/PtyComPort.h"
 #include "tests/support/FakePort.h"
 
 namespace vel::test {
@@ -53,6 +54,32 @@ class SimOverTcp {
   sim::Receiver rx;
   sim::Server server;
   uint16_t tcp = 0;
+};
+
+// The same receiver served on a pty, which the real serial port opens as COM1.
+class SimOverPty {
+ public:
+  explicit SimOverPty(const std::string& family = "Cx") : rx(family), server(rx), com(server.OpenPty()) {
+    run.Reset();
+    server.Start();
+  }
+  ~SimOverPty() {
+    server.Stop();
+    run.Reset();
+  }
+  SimOverPty(const SimOverPty&) = delete;
+  SimOverPty& operator=(const SimOverPty&) = delete;
+
+  void Route(IOmnivalNode& settings) const {
+    settings.Item("Remote Control")->setValue(Variant("RS232"));
+    settings.Item("RS232.Comm Port")->setValue(Variant("COM1"));
+  }
+
+  ScopedVirtualClock clock;
+  IPaceletState run;
+  sim::Receiver rx;
+  sim::Server server;
+  PtyAsCom1 com;
 };
 
 }  // namespace vel::test

@@ -166,6 +166,39 @@ TEST(SimReceiver, CompoundLinesAnswerEveryQueryJoinedBySemicolons) {
   }
 }
 
+// *SRE and *ESE take a number 0 to 255 and read back in NR1; bit 6 of *SRE cannot be set.
+// A sync line of the serial port reads back its two values, and leaves the register at 0.
+TEST(SimReceiver, EnableRegistersHoldWhatAnIeee4882ReceiverHolds) {
+  struct Case {
+    const char* line;
+    const char* reply;
+    const char* error;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"*SRE 5;*SRE?;*SRE 130;*SRE?;*SRE 0", "5;130", nullptr},
+      {"*SRE 255;*SRE?", "191", nullptr},
+      {"*SRE 64;*SRE?", "0", nullptr},
+      {"*SRE 5.0;*SRE?;*SRE +7;*SRE?", "5;7", nullptr},
+      {"*ESE 64;*ESE?", "64", nullptr},
+      {"*SRE 256;*SRE?", "0", "-222,\"Data out of range\""},
+      {"*ESE -1;*ESE?", "0", "-222,\"Data out of range\""},
+      {"*SRE X;*SRE?", "0", "-104,\"Data type error\""},
+      {"*SRE;*SRE?", "0", "-109,\"Missing parameter\""},
+  };
+  for (const Case& c : cases) {
+    Receiver rx;
+    EXPECT_EQ(rx.Query(c.line), c.reply) << c.line;
+    const std::vector<std::string> errors = rx.Errors();
+    EXPECT_EQ(errors, c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{}) << c.line;
+  }
+  Receiver rx;
+  rx.Process("*SRE 12;*ESE 3");
+  rx.Process("*RST");
+  EXPECT_EQ(rx.Query("*SRE?;*ESE?"), "12;3");  // a reset leaves them
+  rx.ResetAll();
+  EXPECT_EQ(rx.Query("*SRE?;*ESE?"), "0;0");
+}
+
 TEST(SimReceiver, SettingsReadBackUnderEitherSpelling) {
   struct Case {
     const char* write;
@@ -378,6 +411,14 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(r.Process("READ:INFO:DATA?").delayMs, 0);
                     EXPECT_EQ(r.Process("READ:INFO:DATA?").delayMs, 300);
                     EXPECT_EQ(r.Process("READ:INFO:DATA?").delayMs, 300);
+                  }},
+        FaultCase{"DelayForHeaderTwiceAfterOne", [](Receiver& r) { r.setDelay("READ:INFO:DATA?", 300, 1, 2); },
+                  "SIM:DELAY 300,READ:INFO:DATA?,1,2",
+                  [](Receiver& r) {
+                    EXPECT_EQ(r.Process("READ:INFO:DATA?").delayMs, 0);
+                    EXPECT_EQ(r.Process("READ:INFO:DATA?").delayMs, 300);
+                    EXPECT_EQ(r.Process("READ:INFO:DATA?").delayMs, 300);
+                    EXPECT_EQ(r.Process("READ:INFO:DATA?").delayMs, 0);
                   }},
         FaultCase{"DelayForHeader", [](Receiver& r) { r.setDelay("READ:INFO:DATA?", 300); },
                   "SIM:DELAY 300,READ:INFO:DATA?",

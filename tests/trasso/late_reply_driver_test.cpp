@@ -1,9 +1,13 @@
 // The Cx driver against a receiver that answers later than the port waits, over the real
-// TCP/IP port: pilot-frequency gets and the identity, round after round, each give the
-// value asked for or an error, never the late reply of an earlier command; and a going
-// off-line made from the events a slow get lets run takes none of that get's reply.
+// TCP/IP and serial ports: pilot-frequency gets and the identity, round after round, each
+// give the value asked for or an error, never the late reply of an earlier command; a going
+// off-line made from the events a slow get lets run takes none of that get's reply; and
+// one whose error-queue read goes unanswered still puts the receiver back to local.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/Cx/clsKorCx.h"
@@ -34,7 +38,9 @@ class LateReplies : public OnSimulator<LateCx> {
   void TearDown() override { SetPumpEvents(nullptr); }
 };
 
-TEST_F(LateReplies, DriverGetsNeverTakeAnEarlierCommandsReply) {
+// Pilot-frequency gets 6.5 s late against 5 s, at a tenth of the time, and the identity
+// between them.
+void GetsNeverTakeAnEarlierCommandsReply(LateCx& driver, sim::Receiver& rx) {
   const double pilot = driver.RfPilotFrequency();
   const std::string identity = driver.Identity();
   ASSERT_GT(pilot, 0);
@@ -62,6 +68,61 @@ TEST_F(LateReplies, DriverGetsNeverTakeAnEarlierCommandsReply) {
   EXPECT_EQ(failed, 3);  // every delayed get timed out, its repeat too
   driver.setOnLine(false);
 }
+
+TEST_F(LateReplies, DriverGetsNeverTakeAnEarlierCommandsReply) { GetsNeverTakeAnEarlierCommandsReply(driver, rx); }
+
+class LateRepliesOverRs232 : public OnSimulator<LateCx> {
+ protected:
+  LateRepliesOverRs232() : OnSimulator("Cx", SimRoute::Serial) {}
+  void SetUp() override {
+    driver.setOnLine(true);
+    ASSERT_TRUE(driver.OnLine());
+  }
+};
+
+TEST_F(LateRepliesOverRs232, DriverGetsNeverTakeAnEarlierCommandsReply) {
+  GetsNeverTakeAnEarlierCommandsReply(driver, rx);
+}
+
+// Going off-line while the receiver leaves the error-queue read before "SYST:LOC"
+// unanswered: silent to that query, or late with every reply beyond the time-out (the
+// driver's own 5 s), over TCP/IP and over RS-232. "SYST:LOC" asks for no reply and goes
+// out all the same; the receiver goes local once it has taken it, in its own order.
+struct CloseCase {
+  const char* name;
+  SimRoute route;
+  bool late;  // every reply 6 s late, else no reply to the queue read
+};
+
+class LocalAtTheClose : public OnSimulator<LateCx>, public ::testing::WithParamInterface<CloseCase> {
+ protected:
+  LocalAtTheClose() : OnSimulator("Cx", GetParam().route) {}
+};
+
+TEST_P(LocalAtTheClose, TheReceiverGoesLocalThoughTheQueueReadBeforeItGoesUnanswered) {
+  driver.setOnLine(true);
+  ASSERT_TRUE(driver.OnLine());
+  ASSERT_FALSE(driver.Identity().empty());  // answered: the receiver has taken "SYST:REM"
+  ASSERT_TRUE(rx.Remote());
+  if (GetParam().late)
+    rx.setReplyDelay(6000);
+  else
+    rx.SilentFor("SYST:ERR", 1);
+  EXPECT_NO_THROW(driver.setOnLine(false));
+  EXPECT_FALSE(driver.OnLine());
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       rx.Remote() && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(rx.Remote()) << "still remote a minute after the close";
+  EXPECT_EQ(rx.Count("SYST:LOC"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, LocalAtTheClose,
+                         ::testing::Values(CloseCase{"TcpSilent", SimRoute::Tcp, false},
+                                           CloseCase{"TcpLate", SimRoute::Tcp, true},
+                                           CloseCase{"SerialSilent", SimRoute::Serial, false},
+                                           CloseCase{"SerialLate", SimRoute::Serial, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LateReplies, GoingOffLineWhileAGetWaitsSendsItsOwnExchangeOnACleanLink) {
   // The pilot's reply late, within the time-out; the get's wait lets events run, and one

@@ -11,7 +11,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/com/ComObject.h"
@@ -437,40 +440,132 @@ TEST_F(CommPort, ExchangesTheQueryOverAPty) {
 TEST_F(CommPort, AReplyLaterThanTheTimeOutNeverAnswersALaterCommand) {
   Port port = Comm("3");
   port.link->setOpen(true);
-  // Later than the 200 ms of quiet the line is given: the reply still owed is waited for.
+  // Later than the time-out, within two: the repeat's sync may fail, the next one waits
+  // for the late reply and comes back in step.
   LateRepliesNeverShift(port, mRx, 0.2f, 450);
 }
 
 TEST_F(CommPort, ACallMadeWhileAReplyIsAwaitedTakesItsOwnReply) {
   Port port = Comm("3");
   port.link->setOpen(true);
-  // Later than the 200 ms of quiet: the reply the waiting query is owed is waited for.
+  // The inner calls' sync waits for the reply the waiting query is owed.
   ReenteredCallsTakeTheirOwnReplies(port, mRx, 400);
 }
 
-TEST_F(CommPort, ASilentReceiverIsWaitedForOnceAfterATimeOut) {
+// A reply (a line, or a block of bytes) many time-outs late, and the syncs that time out
+// while it is owed: every later query gets its own reply or fails with a time-out, none
+// takes the late reply or the reply to an earlier sync; then the line is back in step,
+// the receiver's enable register at 0 and its error queue empty.
+TEST_F(CommPort, RepliesLaterThanEverySyncWaitNeverAnswerALaterQuery) {
+  const std::vector<std::pair<std::string, std::string>> asked = {
+      {"*IDN?", mRx.Query("*IDN?")},
+      {test::kPilotQuery, mRx.Query(test::kPilotQuery)},
+      {"SYST:ERR?", "0,\"No error\""},
+      {"*OPC?", "1"},
+      {"READ:INFO:DATA?", mRx.Query("READ:INFO:DATA?")},
+  };
+  struct Late {
+    const char* what;
+    std::function<void(Port&)> ask;  // the call that times out
+    const char* header;
+  } cases[] = {
+      {"a line", [](Port& p) { p.text->Query(std::string(test::kPilotQuery)); }, test::kPilotQuery},
+      {"a block", [](Port& p) { p.binary->ReadBytes(200, std::string("READ:BUFFER:PCX?")); }, "READ:BUFFER:PCX?"},
+  };
   Port port = Comm("3");
   port.link->setOpen(true);
   port.text->setTimeout(0.3f);
-  // A receiver that never answers is waited for once after its time-out, not again.
+  for (const Late& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Ten time-outs late, once.
+    mRx.setDelay(c.header, 3000, 0, 1);
+    EXPECT_EQ(ErrorOf([&] { c.ask(port); }).Number(), tr::kErrTimeout);
+    int failed = 0, inStep = 0;
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    for (size_t i = 0; inStep < 2 * static_cast<int>(asked.size()) && std::chrono::steady_clock::now() < until; ++i) {
+      const auto& [query, reply] = asked[i % asked.size()];
+      try {
+        EXPECT_EQ(port.text->Query(query), reply) << query;
+        ++inStep;
+      } catch (const VelError& e) {
+        EXPECT_EQ(e.Number(), tr::kErrTimeout) << e.Description();
+        EXPECT_EQ(inStep, 0) << "out of step again: " << e.Description();
+        ++failed;
+      }
+    }
+    EXPECT_GE(failed, 1);  // the late reply did hold the line
+    EXPECT_EQ(inStep, 2 * static_cast<int>(asked.size()));
+    EXPECT_EQ(port.text->Query(std::string("*SRE?")), "0");
+    EXPECT_TRUE(mRx.Errors().empty());
+  }
+}
+
+TEST_F(CommPort, AQueryTheReceiverRejectsLeavesTheLineUsableAndItsErrorToRead) {
+  Port port = Comm("3");
+  port.link->setOpen(true);
+  port.text->setTimeout(0.3f);
+  mRx.RejectFor(test::kPilotQuery, 1);
+  EXPECT_EQ(ErrorOf([&] { port.text->Query(std::string(test::kPilotQuery)); }).Number(), tr::kErrTimeout);
+  EXPECT_EQ(port.text->Query(std::string("SYST:ERR?")), "-200,\"Execution error\"");
+  EXPECT_EQ(port.text->Query(std::string("SYST:ERR?")), "0,\"No error\"");
+  EXPECT_EQ(port.text->Query(std::string(test::kPilotQuery)), mRx.Query(test::kPilotQuery));
+}
+
+TEST_F(CommPort, AnOutOfStepLineSendsNoQueryUntilItSyncsAndAWriteAllTheSame) {
+  Port port = Comm("3");
+  port.link->setOpen(true);
+  port.text->setTimeout(0.3f);
+  ASSERT_EQ(port.text->Query(std::string("*IDN?")), mRx.Query("*IDN?"));
   mRx.setSilent(true);
-  EXPECT_EQ(ErrorOf([&] { port.text->Query("*IDN?"); }).Number(), tr::kErrTimeout);
-  auto timedOut = [&] {
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ErrorOf([&] { port.text->Query("*IDN?"); }).Number(), tr::kErrTimeout);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  // The query after the time-out waits for the reply owed, 200 ms of quiet and its own
-  // time-out (0.8 s); every later one only for the quiet and the time-out (0.5 s), and one
-  // that waited for the owed reply again would take 0.8 s too. A loaded machine only
-  // lengthens a wait: the quickest of three later queries is the measure.
-  const double first = timedOut();
-  double later = timedOut();
-  for (int i = 0; i < 2; ++i) later = std::min(later, timedOut());
-  EXPECT_GE(first, 0.75);
-  EXPECT_LT(later, 0.7);
+  EXPECT_EQ(ErrorOf([&] { port.text->Query("SYST:ERR?"); }).Number(), tr::kErrTimeout);
+  mRx.ClearHistory();
+  // Each query fails at its sync, unsent; a command that reads nothing goes out.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ErrorOf([&] { port.text->Query("*IDN?"); }).Number(), tr::kErrTimeout);
+  port.text->Write("SYST:LOC");
+  EXPECT_EQ(ErrorOf([&] { port.text->Query("*OPC?"); }).Number(), tr::kErrTimeout);
+  // The receiver takes the last line in its own time.
+  std::vector<std::string> history = mRx.History();
+  for (const auto until = std::chrono::steady_clock::now() + 30s;
+       history.size() < 5 && std::chrono::steady_clock::now() < until; history = mRx.History())
+    std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(history.size(), 5u);
+  for (size_t i : {0u, 1u, 2u, 4u}) {
+    EXPECT_TRUE(history[i].starts_with("*SRE ") && history[i].ends_with(";*SRE?;*SRE 0")) << history[i];
+    EXPECT_EQ(std::count(history[i].begin(), history[i].end(), ';'), 4) << history[i];
+  }
+  EXPECT_EQ(history[3], "SYST:LOC");
+  std::set<std::string> syncs = {history[0], history[1], history[2], history[4]};
+  EXPECT_EQ(syncs.size(), 4u) << "a sync repeats an earlier one's values";
   mRx.setSilent(false);
-  EXPECT_EQ(port.text->Query("*IDN?"), mRx.Query("*IDN?"));
+  EXPECT_EQ(port.text->Query(std::string("*IDN?")), mRx.Query("*IDN?"));
+}
+
+// A plain read (no command) takes the reply that came late, as it does after a time-out;
+// but the sync that timed out before it is still owed its reply, which comes later still,
+// and the next query syncs again.
+TEST_F(CommPort, APlainReadAfterASyncThatTimedOutLeavesTheLineToSyncAgain) {
+  Port port = Comm("3");
+  port.link->setOpen(true);
+  port.text->setTimeout(1);
+  mRx.setDelay(test::kPilotQuery, 2500, 0, 1);
+  mRx.setDelay("*SRE?", 700, 2, 1);  // the sync after the time-out answered late, not the open's
+  EXPECT_EQ(ErrorOf([&] { port.text->Query(std::string(test::kPilotQuery)); }).Number(), tr::kErrTimeout);
+  EXPECT_EQ(ErrorOf([&] { port.text->Query(std::string("*IDN?")); }).Number(), tr::kErrTimeout);  // its sync
+  EXPECT_EQ(port.text->Query(), mRx.Query(test::kPilotQuery));
+  EXPECT_EQ(port.text->Query(std::string("*IDN?")), mRx.Query("*IDN?"));
+}
+
+TEST_F(CommPort, ALineOpenedAnewTakesNoReplyOwedBeforeItOpened) {
+  Port port = Comm("3");
+  port.link->setOpen(true);
+  port.text->setTimeout(0.3f);
+  mRx.setDelay(test::kPilotQuery, 800, 0, 1);
+  EXPECT_EQ(ErrorOf([&] { port.text->Query(std::string(test::kPilotQuery)); }).Number(), tr::kErrTimeout);
+  port.link->setOpen(false);
+  Port next = Comm("3");
+  next.link->setOpen(true);
+  next.text->setTimeout(3);
+  EXPECT_EQ(next.text->Query(std::string("*IDN?")), mRx.Query("*IDN?"));
 }
 
 TEST_F(CommPort, BadSettingsAndMissingDevicesFailClearly) {
