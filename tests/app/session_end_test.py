@@ -288,6 +288,16 @@ class SessionHarness(unittest.TestCase):
         self.measure_until_held(client, "ScanSnapshot", channel)
         return client
 
+    def assert_channel_1_written_and_the_receiver_local(self):
+        files = self.results_files()
+        self.assertEqual(len(files), 1, os.listdir(self.home))
+        results = self.read(files[0])
+        status = [line for line in results.split("\r\n") if line.startswith('"Status",')]
+        self.assertEqual(len(status), 1, results)
+        self.assertEqual(status[0].split(",")[2], '"Done"', "channel 1's readings\n" + results)
+        self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "0", "the receiver put back to local")
+        self.assertTrue(self.settings_written(), self.stderr())
+
     def assert_snapshot_kept_channels(self, ended, cut_short=False):
         """The snapshot's results file holds the `ended` channels ended before the cut, done and
         with the receiver's RF level, and nothing of the channels after the one measuring. That
@@ -516,13 +526,9 @@ class SessionEnd(SessionHarness):
         """A run of four channels ended at its third: the two before are kept, and the resumed
         run measures the pass again, whole, below them."""
         client = self.start_program(channels=4, settings=HOURLY)
-        # The receiver gives the RF level of channels 1 and 2 at once, from channel 3 on 10 s
-        # late: channel 3 is still measuring when the session ends.
-        tell_receiver(self.port, "SIM:DELAY 10000,READ:RF:LEVEL?,2")
-        self.measure_until_channel(client, "ScanRun", 3)
-        # Channel 3's read asked, its answer 10 s away.
-        self.assertTrue(pump_until(lambda: ask_receiver(self.port, "SIM:COUNT? READ:RF:LEVEL?") == "3", 30),
-                        "channel 3's RF level not asked")
+        # Channel 3's RF level asked, its answer 10 s away: channel 3 is still measuring when
+        # the session ends.
+        self.measure_until_held(client, "ScanRun", 3)
         backups = self.backups()
         self.assertEqual(len(backups), 1, "the backup is written before the first pass")
         self.end_the_session(how)
