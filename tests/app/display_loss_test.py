@@ -396,9 +396,11 @@ class GnomeWayland(DisplayHarness):
 
     def test_mid_snapshot(self):
         def case():
-            self.start_snapshot()
+            self.start_snapshot_held_at_channel(2)
             self.end_display()
-            self.assert_closed_as_for_a_signal()
+            self.assert_ended_cleanly()
+            self.assertIn(GONE, self.stderr())
+            self.assert_snapshot_kept_channels(1)
         self.each_ending(case)
 
     def test_mid_run(self):

@@ -32,6 +32,9 @@ NOT_SAVED = "velmar: closed %s: the changes to the setup quick are not saved"
 BY_A_SIGNAL, BY_THE_SESSION_MANAGER, BY_THE_DISPLAY = "by a signal", "by the session manager", "as the display has gone"
 # A run's period long enough that its second pass never starts within a test.
 HOURLY = "[Measurement Loop]\nPeriod=1\nUnit (s,m,h,d)=h\n"
+# The RF level query each family's channel makes once, which the receiver is told to hold
+# (the Ax demo's and the Cx quick setup's channels).
+RF_LEVEL_READ = {"Ax": "READ:QAM:RF:LEVEL?", "Cx": "READ:RF:LEVEL?"}
 
 
 def channel_rows(results):
@@ -180,7 +183,9 @@ class SessionHarness(unittest.TestCase):
         level of its first `channels` (quick_setup) or the Ax demo whole, opened from the
         command line, with `settings` added to its settings file, with `session` in the
         session of the test's session manager, and with `serial` over RS-232 (korsim's pty as
-        COM1) instead of TCP/IP; returns the client that drives it."""
+        COM1) instead of TCP/IP; with `notes_after` the setup's notes are "Site A", shown after
+        a snapshot or run. Returns the client that drives it."""
+        self.family = family
         self.start_display()
         env = {}
         if session:
@@ -202,14 +207,16 @@ class SessionHarness(unittest.TestCase):
             self.setup = os.path.join(self.home, "quick.vms")
             with open(demo, newline="", encoding="cp1252") as f:
                 text = quick_setup(f.read(), captions)
-            if notes_after:
-                text = text.replace("Template=\r\n", "Template=Site A\r\n").replace("Show After=0", "Show After=-1")
             text = text.replace("[Frequency List]\r\nCount=2\r\n", "[Frequency List]\r\nCount=%d\r\n" % channels)
-            with open(self.setup, "w", newline="", encoding="cp1252") as f:
-                f.write(text)
         else:
             self.setup = os.path.join(self.home, "demo_%s.vms" % family.lower())
-            shutil.copy(os.path.join(os.path.dirname(demo), os.path.basename(self.setup)), self.setup)
+            with open(os.path.join(os.path.dirname(demo), os.path.basename(self.setup)), newline="",
+                      encoding="cp1252") as f:
+                text = f.read()
+        if notes_after:
+            text = text.replace("Template=\r\n", "Template=Site A\r\n").replace("Show After=0", "Show After=-1")
+        with open(self.setup, "w", newline="", encoding="cp1252") as f:
+            f.write(text)
         with open(self.setup, "rb") as f:
             self.setup_before = f.read()
         program_env = {k: v for k, v in os.environ.items()
@@ -274,6 +281,26 @@ class SessionHarness(unittest.TestCase):
         self.assertTrue(pump_until(lambda: len(frequencies) >= channel, 90),
                         "channel %d did not start: %s\n%s" % (channel, frequencies, self.stderr()))
 
+    def measure_until_held(self, client, method, channel):
+        """Starts a snapshot or run and waits until `channel` of its first pass has asked for
+        its RF level, which the receiver answers 10 s late (the channels before it at once):
+        the channels before it are measured, and it measures on while the test cuts it, within
+        the driver's 5 s time-out. Returns the frequencies seen, for wait_for_channel."""
+        read = RF_LEVEL_READ[self.family]
+        asked = int(ask_receiver(self.port, "SIM:COUNT? " + read)) + channel
+        tell_receiver(self.port, "SIM:DELAY 10000,%s,%d" % (read, channel - 1))
+        frequencies = self.measure_until_channel(client, method, channel)
+        self.assertTrue(pump_until(lambda: ask_receiver(self.port, "SIM:COUNT? " + read) == str(asked), 30),
+                        "channel %d's RF level not asked\n%s" % (channel, self.stderr()))
+        return frequencies
+
+    def start_snapshot_held_at_channel(self, channel=2, family="Ax", mode=4, **program):
+        """The program started (start_program's `program`) and its snapshot measuring
+        `channel`, held in its RF level's read (measure_until_held); returns the client."""
+        client = self.start_program(family, mode, **program)
+        self.measure_until_held(client, "ScanSnapshot", channel)
+        return client
+
     def assert_channel_1_written_and_the_receiver_local(self):
         files = self.results_files()
         self.assertEqual(len(files), 1, os.listdir(self.home))
@@ -295,18 +322,18 @@ class SessionHarness(unittest.TestCase):
         self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "0", "the receiver put back to local")
 
     def start_run_until_channel_2(self):
-        """The Ax demo's run, measuring its channel 2 on a slow receiver, its backup written;
-        returns the backup's name."""
+        """The Ax demo's run, measuring its channel 2, its RF level's answer held, its backup
+        written; returns the backup's name."""
         client = self.start_program("Ax", 4)
-        tell_receiver(self.port, "SIM:DELAY 20")
-        self.measure_until_channel(client, "ScanRun", 2)
+        self.measure_until_held(client, "ScanRun", 2)
         backups = [n for n in os.listdir(self.home) if n.startswith("BACKUP_")]
         self.assertEqual(len(backups), 1, "the backup is written before the first pass")
         return backups[0]
 
     def assert_the_cut_run_kept(self, backup):
-        """A run cut mid-pass: its backup and resume entry kept, its results file of whole
-        lines, the receiver left in remote for the resume, the settings written."""
+        """A run cut in its channel 2: its backup and resume entry kept, its results file of
+        whole lines with channel 1 alone, the receiver left in remote for the resume, the
+        settings written."""
         self.assertTrue(os.path.exists(os.path.join(self.home, backup)), "the backup kept")
         entry = os.path.join(self.home, "config", "autostart", "velmar-resume.desktop")
         with open(entry) as f:
@@ -314,8 +341,34 @@ class SessionHarness(unittest.TestCase):
         files = self.results_files()
         self.assertEqual(len(files), 1)
         results = self.read(files[0])
+        self.assertEqual(results.count('\r\n"Channel '), 1, "channel 1, not the one measuring\n" + results)
         self.assertTrue(results.endswith("\r\n"), "only whole lines\n" + results)
         self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "1", "the run was not stopped")
+        self.assertTrue(self.settings_written(), self.stderr())
+
+    def assert_snapshot_kept_channels(self, ended, cut_short=False):
+        """The snapshot's results file holds the `ended` channels ended before the cut, done and
+        with the receiver's RF level, and nothing of the channels after the one measuring. That
+        one is left out, or with `cut_short` written as a stop cuts it, without the reading that
+        was held (a signal's close stops a snapshot as "Immediate" does). The receiver is back
+        in local and the settings written."""
+        files = self.results_files()
+        self.assertEqual(len(files), 1, os.listdir(self.home))
+        results = self.read(files[0])
+        # A row for each parameter, each channel's fields (prefix, value, postfix) across.
+        rows = {line.split(",")[0]: line.rstrip(",").split(",")[1:] for line in results.split("\r\n")}
+        status = rows.get('"Status"', [])
+        self.assertEqual(len(status), 3 * (ended + cut_short), "the channels written\n" + results)
+        self.assertEqual(status[:3 * ended], ['""', '"Done"', '""'] * ended, "the channels ended\n" + results)
+        level = [fields for name, fields in rows.items() if name.startswith('"RF Level')]
+        self.assertEqual(len(level), 1, results)
+        if cut_short:
+            self.assertIn('"---"', level[0][3 * ended:], "the held reading not taken\n" + results)
+        self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "0", "the receiver put back to local")
+        # The receiver's own value, asked again once the program has gone: "<value> (<unit>)".
+        tell_receiver(self.port, "SIM:FAULT NONE")
+        value = float(ask_receiver(self.port, RF_LEVEL_READ[self.family]).split()[0])
+        self.assertEqual(readings("," + ",".join(level[0])), [value] * ended, "the RF levels read\n" + results)
         self.assertTrue(self.settings_written(), self.stderr())
 
     def make_the_setup_changed(self, client):
@@ -328,19 +381,15 @@ class SessionHarness(unittest.TestCase):
 @unittest.skipUnless(shutil.which("Xvfb"), "Xvfb is not installed")
 class SessionEnd(SessionHarness):
     def test_the_displays_end_mid_snapshot_keeps_what_it_measured(self):
-        client = self.start_program("Ax", 4)
-        # Slow answers, so that channel 2 is still measuring when the display has gone.
-        tell_receiver(self.port, "SIM:DELAY 20")
-        self.measure_until_channel(client, "ScanSnapshot", 2)
+        # Channel 2 measuring, its RF level's answer held, when the display has gone.
+        self.start_snapshot_held_at_channel(2)
         self.end_display()
         self.assert_ended_cleanly()
         self.assertIn("The X11 connection broke", self.stderr())
-        self.assert_channel_1_written_and_the_receiver_local()
+        self.assert_snapshot_kept_channels(1)
 
     def test_a_results_file_that_cannot_be_written_at_the_displays_end_is_said_on_stderr_and_in_the_fault_log(self):
-        client = self.start_program("Ax", 4)
-        tell_receiver(self.port, "SIM:DELAY 20")
-        self.measure_until_channel(client, "ScanSnapshot", 2)
+        self.start_snapshot_held_at_channel(2)
         # A folder where the snapshot's file was: its results cannot be written there.
         name = self.results_files()[0]
         os.remove(os.path.join(self.home, name))
@@ -410,7 +459,7 @@ class SessionEnd(SessionHarness):
 
     def test_a_logouts_save_question_answered_cancel_cancels_the_logout(self):
         self.make_the_setup_changed(self.start_program(captions=CHANGED_BY_THE_RECEIVER, session=True))
-        self.order("escape")  # the question's Escape, once it is asked
+        self.order("escape Velmar")  # the question's Escape, once it has the focus
         self.order("save any")
         self.hear("save-done success=0")
         # One interaction, ended with the logout cancelled.
@@ -440,9 +489,9 @@ class SessionEnd(SessionHarness):
         self.make_the_setup_changed(client)
         self.press_on_the_window("ctrl+o")
         self.see("Open")
+        # One Escape, for the question: the Open dialog is the program's to end.
+        self.order("escape Velmar")
         self.order("save any")
-        self.see("Velmar")
-        self.order("escape")
         self.hear("save-done success=0")
         self.assertEqual(self.transcript(), ["interact-request", "interact-done cancel=1", "save-done success=0"])
         self.order("cancelled")
@@ -463,16 +512,16 @@ class SessionEnd(SessionHarness):
         self.assert_closed_without_saving(BY_THE_SESSION_MANAGER)
 
     def test_a_logouts_die_request_mid_snapshot_keeps_what_it_measured(self):
-        client = self.start_program("Ax", 4, session=True)
-        tell_receiver(self.port, "SIM:DELAY 20")
-        self.measure_until_channel(client, "ScanSnapshot", 2)
+        # The save and the die while channel 2's RF level is held: the die's close stops the
+        # snapshot there, and channel 2 is cut short.
+        self.start_snapshot_held_at_channel(2, session=True)
         # Nothing to ask about: the setup has no unsaved changes.
         self.order("save any")
         self.hear("save-done success=1")
         self.assertNotIn("interact-request", self.heard)
         self.order("die")
         self.assert_ended_cleanly()
-        self.assert_channel_1_written_and_the_receiver_local()
+        self.assert_snapshot_kept_channels(1, cut_short=True)
 
     def resume_entry(self):
         return os.path.join(self.home, "config", "autostart", "velmar-resume.desktop")
@@ -507,13 +556,9 @@ class SessionEnd(SessionHarness):
         """A run of four channels ended at its third: the two before are kept, and the resumed
         run measures the pass again, whole, below them."""
         client = self.start_program(channels=4, settings=HOURLY)
-        # The receiver gives the RF level of channels 1 and 2 at once, from channel 3 on 10 s
-        # late: channel 3 is still measuring when the session ends.
-        tell_receiver(self.port, "SIM:DELAY 10000,READ:RF:LEVEL?,2")
-        self.measure_until_channel(client, "ScanRun", 3)
-        # Channel 3's read asked, its answer 10 s away.
-        self.assertTrue(pump_until(lambda: ask_receiver(self.port, "SIM:COUNT? READ:RF:LEVEL?") == "3", 30),
-                        "channel 3's RF level not asked")
+        # Channel 3's RF level asked, its answer 10 s away: channel 3 is still measuring when
+        # the session ends.
+        self.measure_until_held(client, "ScanRun", 3)
         backups = self.backups()
         self.assertEqual(len(backups), 1, "the backup is written before the first pass")
         self.end_the_session(how)
@@ -548,9 +593,9 @@ class SessionEnd(SessionHarness):
         self.cut_a_run_at_its_third_channel_and_resume_it("display")
 
     def test_a_run_asked_to_end_at_its_final_pass_finishes_at_the_displays_end(self):
-        client = self.start_program("Ax", 4, settings=HOURLY)
-        tell_receiver(self.port, "SIM:DELAY 20")
-        self.measure_until_channel(client, "ScanRun", 2)
+        # Notes, which follow a run that has ended (shown after it, had anyone been there).
+        client = self.start_program("Ax", 4, settings=HOURLY, notes_after=True)
+        self.measure_until_held(client, "ScanRun", 2)
         self.assertEqual(len(self.backups()), 1)
         # Final Pass (Shift+F8), as the user asks it on the window.
         self.press_on_the_window("shift+F8")
@@ -562,6 +607,7 @@ class SessionEnd(SessionHarness):
         self.assertEqual(len(files), 1, os.listdir(self.home))
         results = self.read(files[0])
         self.assertEqual(results.count('\r\n"Channel '), 1, "channel 1, measured before the display's end\n" + results)
+        self.assertTrue(results.endswith('\r\n"Site A"\r\n'), "the run's notes below its channels\n" + results)
         self.assertEqual(self.backups(), [], "the run ended: nothing to resume")
         self.assertFalse(os.path.exists(self.resume_entry()))
         self.assertEqual(ask_receiver(self.port, "SIM:REMOTE?"), "0", "the receiver put back to local")

@@ -7,9 +7,10 @@
  *                                                  shutdown) with that leave to interact
  *                    die                           the die request
  *                    cancelled                     the shutdown cancelled
- *                    escape                        Escape pressed on DISPLAY (XTest) while a
- *                                                  client interacts, again every 200 ms, until
- *                                                  its interaction is done
+ *                    escape <title>                Escape pressed once on DISPLAY (XTest),
+ *                                                  while a client interacts, once the input
+ *                                                  focus is in a mapped window of that title;
+ *                                                  dropped when the interaction ends first
  *                    window <title>                "shown <title>" once a window of that
  *                                                  title is mapped on DISPLAY (looked for
  *                                                  while the client is served)
@@ -38,7 +39,7 @@ extern int _IceTransNoListen(const char* protocol);
 static SmsConn client;
 static IceConn clientIce;
 static int interacting;
-static int escaping;  // Escape is pressed while a client interacts
+static char escapeTo[256];  // the title of the window Escape is for, while a client interacts
 static char sought[256];  // the title of a window looked for, while the client is served
 static double soughtSince;
 
@@ -77,7 +78,7 @@ static void InteractDone(SmsConn conn, SmPointer data, Bool cancelShutdown) {
   (void)conn;
   (void)data;
   interacting = 0;
-  escaping = 0;
+  escapeTo[0] = '\0';
   printf("interact-done cancel=%d\n", cancelShutdown ? 1 : 0);
   fflush(stdout);
 }
@@ -192,10 +193,41 @@ static int Shown(Display* display, Window window, const char* title) {
   return found;
 }
 
+// The focus is in a mapped window of that title: the window that has it, or one it lies in.
+static int Focused(Display* display, const char* title) {
+  Window focus;
+  int revert;
+  XGetInputFocus(display, &focus, &revert);
+  const Window top = DefaultRootWindow(display);
+  while (focus != None && focus != PointerRoot && focus != top) {
+    XWindowAttributes attributes;
+    char* name = NULL;
+    if (XGetWindowAttributes(display, focus, &attributes) && attributes.map_state == IsViewable &&
+        XFetchName(display, focus, &name) && name) {
+      const int same = strcmp(name, title) == 0;
+      XFree(name);
+      if (same) return 1;
+    }
+    Window root, parent, *children = NULL;
+    unsigned int count = 0;
+    if (!XQueryTree(display, focus, &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    focus = parent;
+  }
+  return 0;
+}
+
 static double Now(void) {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+}
+
+// One Escape, for the window it is meant for.
+static void EscapeWhenFocused(Display* display) {
+  if (!escapeTo[0] || !interacting || !Focused(display, escapeTo)) return;
+  PressEscape(display);
+  escapeTo[0] = '\0';
 }
 
 // Says "shown <title>" once the window looked for is mapped; gives up after 30 s.
@@ -233,10 +265,13 @@ static void Order(const char* line, Display** display) {
     if (client) SmsDie(client);
   } else if (strcmp(line, "cancelled") == 0) {
     if (client) SmsShutdownCancelled(client);
-  } else if (strcmp(line, "escape") == 0) {
+  } else if (strncmp(line, "escape ", 7) == 0) {
     if (!*display) *display = XOpenDisplay(NULL);
-    if (!*display) Say("error: no display for the key");
-    escaping = 1;
+    if (!*display) {
+      Say("error: no display for the key");
+      return;
+    }
+    snprintf(escapeTo, sizeof escapeTo, "%s", line + 7);
   } else if (strncmp(line, "window ", 7) == 0) {
     if (!*display) *display = XOpenDisplay(NULL);
     if (!*display) {
@@ -281,7 +316,7 @@ int main(void) {
   printf("SESSION_MANAGER=%s\n", address);
   fflush(stdout);
 
-  Display* display = NULL;  // opened for the first "escape"
+  Display* display = NULL;  // opened for the first "escape" or "window"
   char line[256];
   size_t held = 0;
   for (;;) {
@@ -292,10 +327,10 @@ int main(void) {
     const int first = n;
     for (int i = 0; i < count && n < 18; ++i)
       fds[n++] = (struct pollfd){.fd = IceGetListenConnectionNumber(listeners[i]), .events = POLLIN};
-    const int pressing = display && escaping && interacting;
+    const int pressing = display && escapeTo[0] && interacting;
     const int looking = display && sought[0];
-    if (poll(fds, (nfds_t)n, looking ? 50 : pressing ? 200 : -1) < 0) continue;
-    if (pressing) PressEscape(display);
+    if (poll(fds, (nfds_t)n, looking || pressing ? 50 : -1) < 0) continue;
+    if (pressing) EscapeWhenFocused(display);
     if (looking) LookForWindow(display);
     if (clientIce && (fds[1].revents & (POLLIN | POLLHUP))) {
       if (IceProcessMessages(clientIce, NULL, NULL) == IceProcessMessagesIOError && clientIce) {
@@ -318,7 +353,7 @@ int main(void) {
       while ((end = strchr(line, '\n')) != NULL) {
         *end = '\0';
         Order(line, &display);
-        if (display && escaping && interacting) PressEscape(display);
+        if (display) EscapeWhenFocused(display);
         const size_t rest = held - (size_t)(end + 1 - line);
         memmove(line, end + 1, rest);
         held = rest;
