@@ -58,7 +58,9 @@ TEST(CxPassOverRs232, RepliesLaterThanTheTimeOutLeaveEveryCellAsAPassWithoutThem
       if (ms > 10000 && (type == std::to_string(MP_STATUS) || read[i] == type + ": ---||")) continue;
       EXPECT_EQ(read[i], plain[i]);
     }
-    if (ms > 10000) EXPECT_EQ(read[0], std::to_string(MP_STATUS) + ": |Control Error|");
+    if (ms > 10000) {
+      EXPECT_EQ(read[0], std::to_string(MP_STATUS) + ": |Control Error|");
+    }
     // The link is in step again: the next pass reads as the first.
     ASSERT_TRUE(setup.Measure(1, true));
     EXPECT_EQ(cells(), plain);
