@@ -626,9 +626,9 @@ TEST_F(WindowTurn, F5DuringAClientsReadStartsTheSnapshotAfterTheAnswer) {
     answered = true;
     ExpectAnsweredAlone(call, file);
     Deadline::Awaiting(std::string("the snapshot of F5 after the read of ") + name);
-    EXPECT_TRUE(PumpUntil([&] { return !measured.empty(); }, 120000)) << "the key was lost";
+    EXPECT_TRUE(PumpUntil([&] { return !measured.empty(); }, 60000)) << "the key was lost";
     Deadline::Awaiting(std::string("the snapshot's stop after the read of ") + name);
-    EXPECT_TRUE(PumpUntil([&] { return !window->ScanInProgress(); }, 120000));
+    EXPECT_TRUE(PumpUntil([&] { return !window->ScanInProgress(); }, 60000));
     QObject::disconnect(status);
     EXPECT_EQ(measured, file);
   }
@@ -656,7 +656,7 @@ TEST_F(WindowTurn, NoDialogOpensInsideAClientsRead) {
     answered = true;
     ExpectAnsweredAlone(call, file);
     Deadline::Awaiting(std::string("the dialog of ") + row.what + ", opened and answered after the read");
-    EXPECT_TRUE(PumpUntil([&] { return steps.Done() == 1 && !QApplication::activeModalWidget(); }, 120000))
+    EXPECT_TRUE(PumpUntil([&] { return steps.Done() == 1 && !QApplication::activeModalWidget(); }, 60000))
         << "the key was lost";
     EXPECT_FALSE(openedInCall) << "the dialog opened inside the client's call";
     EXPECT_EQ(shownBehind, file);
@@ -713,7 +713,7 @@ TEST_F(WindowTurn, KeysAfterTheKeyOfADialogReachTheDialog) {
 #endif
     ExpectAnsweredAlone(call, file);
     Deadline::Awaiting(std::string("the Open dialog of Ctrl+O, opened and closed: ") + row.what);
-    EXPECT_TRUE(PumpUntil([&] { return shown.count == 1 && !QApplication::activeModalWidget(); }, 120000))
+    EXPECT_TRUE(PumpUntil([&] { return shown.count == 1 && !QApplication::activeModalWidget(); }, 60000))
         << "the Open dialog did not open";
     if (row.name) {
       EXPECT_EQ(name, row.name);
@@ -771,7 +771,7 @@ TEST_F(WindowTurn, AClickDuringAClientsReadTakesEffectWhereverThePointerGoes) {
     answered = true;
     ExpectAnsweredAlone(call, file);
     Deadline::Awaiting(std::string("the setup dialog of the click ") + row.what + ", opened and answered");
-    EXPECT_TRUE(PumpUntil([&] { return steps.Done() == 1 && !QApplication::activeModalWidget(); }, 120000))
+    EXPECT_TRUE(PumpUntil([&] { return steps.Done() == 1 && !QApplication::activeModalWidget(); }, 60000))
         << "the click was lost";
     // A second dialog would be one no step expects.
     Deadline::Awaiting(std::string("a second dialog of the click ") + row.what);
