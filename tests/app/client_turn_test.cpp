@@ -501,7 +501,7 @@ class WindowTurn : public ClientTurn {
   struct Call {
     int answer = 99;
     qint64 ms = 0;
-    bool deliveredInCall = false;  // the input reached the window inside the read
+    bool deliveredInCall = false;       // the input reached the window inside the read
     std::vector<std::string> statuses;  // status texts shown during the call
     std::vector<std::string> captions;  // captions shown during the call
     std::string shownAtAnswer;
