@@ -22,20 +22,16 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,36 +126,6 @@ WindowSeen SeenOf(frmMain& w) {
 
 void PrintTo(const WindowSeen& s, std::ostream* os) {
   *os << "{" << s.setup << ", \"" << s.caption << "\", \"" << s.standard << "\", " << s.model << "}";
-}
-
-// The setup `demo` with its channel rows repeated to `channels` channels, as the program
-// writes a long channel list.
-std::string LongSetup(const std::string& demo, int channels) {
-  std::ifstream file(test::DemoFile(demo), std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-  const size_t list = text.find("[Frequency List]");
-  const size_t end = text.find("\n[", list);
-  std::vector<std::vector<std::string>> rows;  // the demo's rows, each as its keys' lines
-  std::istringstream in(text.substr(list, end - list));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos || eq < 2 || line.rfind("Count", 0) == 0) continue;
-    const size_t row = static_cast<size_t>(std::stoi(line.substr(eq - 2, 2)));
-    if (rows.size() < row) rows.resize(row);
-    rows[row - 1].push_back(line.substr(0, eq - 2) + "\x01" + line.substr(eq));
-  }
-  std::string out = text.substr(0, list) + "[Frequency List]" + eol + "Count=" + std::to_string(channels) + eol;
-  for (int c = 1; c <= channels; ++c) {
-    const std::string nn = c < 10 ? "0" + std::to_string(c) : std::to_string(c);
-    for (std::string key : rows[static_cast<size_t>(c - 1) % rows.size()]) {
-      key.replace(key.find('\x01'), 1, nn);
-      out += key + eol;
-    }
-  }
-  return out + text.substr(end + 1);
 }
 
 // The Cx demo in the program folder with the Ax demo beside it, the program's settings
@@ -499,7 +465,8 @@ void Type(const std::string& typed, bool now = false) {
 #endif
 
 // The Cx demo open in the window the user sees, with the program's own event pump; a
-// client opens a setup of 32,000 channels (seconds to read) while the user presses a key.
+// client opens a setup while the user presses a key, the read held until the key has
+// reached the window.
 class WindowTurn : public ClientTurn {
  protected:
   void SetUp() override {
@@ -523,17 +490,18 @@ class WindowTurn : public ClientTurn {
   }
   std::unique_ptr<Deadline> deadline;
 
-  std::string LongFile(const std::string& demo, const std::string& name) {
-    home.Write(name, LongSetup(demo, 32000));
+  // The demo `demo` in the program folder as `name`: the file a client opens.
+  std::string ClientFile(const std::string& demo, const std::string& name) {
+    std::filesystem::copy_file(test::DemoFile(demo), home / name);
     return home / name;
   }
 
-  // What the window showed during the client's FileOpen of `file`, with `key` pressed a
-  // moment into the read, and then the keys that type `typed` (Escape for "\x1b").
+  // What the window showed during the client's FileOpen of `file`, with `key` pressed
+  // inside the read, and then the keys that type `typed` (Escape for "\x1b").
   struct Call {
     int answer = 99;
     qint64 ms = 0;
-    bool pressedInCall = false;
+    bool deliveredInCall = false;       // the input reached the window inside the read
     std::vector<std::string> statuses;  // status texts shown during the call
     std::vector<std::string> captions;  // captions shown during the call
     std::string shownAtAnswer;
@@ -549,7 +517,9 @@ class WindowTurn : public ClientTurn {
   }
 
   // The same with the user's `input` (from a thread of its own, as the window system's)
-  // made a moment into the read.
+  // made inside the read. The read's first turn of window events holds it: the input is
+  // made then, and the read goes on once the window system has delivered all of it to the
+  // window, however small the file.
   Call OpenWhile(const std::string& file, const std::function<void()>& input) {
     Call call;
     Deadline::Awaiting("the window to be active");
@@ -562,35 +532,60 @@ class WindowTurn : public ClientTurn {
     const auto caption = QObject::connect(window.get(), &QWidget::windowTitleChanged, [&](const QString& title) {
       if (inCall) call.captions.push_back(title.toStdString());
     });
-    std::atomic<bool> pressed{false};
-    // A moment into the read, which lets window events run: the input comes once it has
-    // begun, however fast the machine reads (a file read before may be read from memory).
-    std::atomic<bool> reading{false};
-    SetPumpEvents([&reading] {
-      reading = true;
+    struct Turn {
+      std::mutex mutex;
+      std::condition_variable changed;
+      bool go = false;    // the input may be made
+      bool made = false;  // and has been
+    } turn;
+    const auto set = [&turn](bool Turn::*flag) {
+      {
+        const std::lock_guard<std::mutex> lock(turn.mutex);
+        turn.*flag = true;
+      }
+      turn.changed.notify_all();
+    };
+    bool held = false;
+    SetPumpEvents([&] {
+      if (!held) {
+        held = true;
+        set(&Turn::go);
+        Deadline::Awaiting("the user's input, made inside the client's read");
+        {
+          std::unique_lock<std::mutex> lock(turn.mutex);
+          turn.changed.wait(lock, [&turn] { return turn.made; });
+        }
+#if VELMAR_QUEUED_KEYS
+        Deadline::Awaiting("the user's input to reach the window inside the client's read");
+        // Each turn delivers what the window system has queued by then.
+        PumpWindowEvents();
+        while (QWindowSystemInterface::windowSystemEventsQueued() > 0) PumpWindowEvents();
+#endif
+        call.deliveredInCall = true;
+        Deadline::Awaiting("the client's FileOpen to answer");
+      }
       PumpWindowEvents();
     });
-#if VELMAR_QUEUED_KEYS
     std::thread user([&] {
-      for (int i = 0; i < 6000 && !reading; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      {
+        std::unique_lock<std::mutex> lock(turn.mutex);
+        turn.changed.wait(lock, [&turn] { return turn.go; });
+      }
       input();
-      pressed = true;
+      set(&Turn::made);
     });
-#endif
     QElapsedTimer t;
     t.start();
     Deadline::Awaiting("the client's FileOpen to answer");
     call.answer = client.FileOpen(file);
     call.ms = t.elapsed();
-    call.pressedInCall = pressed;
     inCall = false;
     SetPumpEvents(PumpWindowEvents);
     call.shownAtAnswer = window->Setup()->FullPath();
-#if VELMAR_QUEUED_KEYS
+    // A read that let no window events run: the input comes after it.
+    set(&Turn::go);
     Deadline::Awaiting("the user's input to have been made");
     user.join();
-#endif
     QObject::disconnect(status);
     QObject::disconnect(caption);
     return call;
@@ -599,7 +594,7 @@ class WindowTurn : public ClientTurn {
   // A client's call that held nothing of the window's: it answered success within 60 s,
   // the read ran without a scan or the placeholder caption, and the window shows `file`.
   static void ExpectAnsweredAlone(const Call& call, const std::string& file) {
-    ASSERT_TRUE(call.pressedInCall) << "the read ended before the key was pressed";
+    ASSERT_TRUE(call.deliveredInCall) << "the read let no window events run: the input came after it";
     EXPECT_EQ(call.answer, RCAR_SUCCESS);
     EXPECT_LT(call.ms, 60000);
     EXPECT_EQ(std::count(call.statuses.begin(), call.statuses.end(), "Opening channel"), 0)
@@ -612,31 +607,28 @@ class WindowTurn : public ClientTurn {
 
 // F5 during the read of a Bx file and of a Cx file: the client's call answers once its file
 // has been read, and the key, kept meanwhile, starts the snapshot after the answer on the
-// setup the client opened (stopped here as soon as it measures).
+// setup the client opened (stopped by the client as soon as it runs, before it asks the
+// receiver anything).
 TEST_F(WindowTurn, F5DuringAClientsReadStartsTheSnapshotAfterTheAnswer) {
-  QTimer stopper;  // the client stops a snapshot as soon as it measures
-  QObject::connect(&stopper, &QTimer::timeout, [&] {
-    if (client.ScanState() == RCRS_RUNNING) client.ScanStop();
-  });
-  stopper.start(20);
-  const std::pair<const char*, const char*> rows[] = {{"demo_bx.vms", "long_bx.vms"}, {"demo.vms", "long_cx.vms"}};
+  const std::pair<const char*, const char*> rows[] = {{"demo_bx.vms", "client_bx.vms"}, {"demo.vms", "client_cx.vms"}};
   for (const auto& [demo, name] : rows) {
     SCOPED_TRACE(name);
-    const std::string file = LongFile(demo, name);
+    const std::string file = ClientFile(demo, name);
     std::string measured;  // the setup a snapshot started on after the answer
     bool answered = false;
+    bool stopped = false;
     const auto status = QObject::connect(window.get(), &frmMain::StatusChanged, [&] {
       if (answered && measured.empty() && window->StatusPanel(1) == "Opening channel")
         measured = window->Setup()->FullPath();
+      if (answered && !stopped && client.ScanState() == RCRS_RUNNING) stopped = client.ScanStop() == RCAR_SUCCESS;
     });
     const Call call = OpenWhilePressing(file, Qt::Key_F5);
     answered = true;
     ExpectAnsweredAlone(call, file);
-    // A busy machine takes its time over 32,000 channels.
     Deadline::Awaiting(std::string("the snapshot of F5 after the read of ") + name);
-    EXPECT_TRUE(PumpUntil([&] { return !measured.empty(); }, 120000)) << "the key was lost";
+    EXPECT_TRUE(PumpUntil([&] { return !measured.empty(); }, 60000)) << "the key was lost";
     Deadline::Awaiting(std::string("the snapshot's stop after the read of ") + name);
-    EXPECT_TRUE(PumpUntil([&] { return !window->ScanInProgress(); }, 120000));
+    EXPECT_TRUE(PumpUntil([&] { return !window->ScanInProgress(); }, 60000));
     QObject::disconnect(status);
     EXPECT_EQ(measured, file);
   }
@@ -645,7 +637,7 @@ TEST_F(WindowTurn, F5DuringAClientsReadStartsTheSnapshotAfterTheAnswer) {
 // F4 (Setup...) and Ctrl+O (Open...) during a client's read: neither dialog opens inside
 // the call; each opens after the answer, on the setup the client opened.
 TEST_F(WindowTurn, NoDialogOpensInsideAClientsRead) {
-  const std::string file = LongFile("demo_bx.vms", "long_bx.vms");
+  const std::string file = ClientFile("demo_bx.vms", "client_bx.vms");
   struct Row {
     const char* what;
     int key;
@@ -664,7 +656,7 @@ TEST_F(WindowTurn, NoDialogOpensInsideAClientsRead) {
     answered = true;
     ExpectAnsweredAlone(call, file);
     Deadline::Awaiting(std::string("the dialog of ") + row.what + ", opened and answered after the read");
-    EXPECT_TRUE(PumpUntil([&] { return steps.Done() == 1 && !QApplication::activeModalWidget(); }, 120000))
+    EXPECT_TRUE(PumpUntil([&] { return steps.Done() == 1 && !QApplication::activeModalWidget(); }, 60000))
         << "the key was lost";
     EXPECT_FALSE(openedInCall) << "the dialog opened inside the client's call";
     EXPECT_EQ(shownBehind, file);
@@ -678,7 +670,7 @@ TEST_F(WindowTurn, NoDialogOpensInsideAClientsRead) {
 // Escape closes it. A key pressed once the call has answered, while the held ones are still
 // being given, comes after them.
 TEST_F(WindowTurn, KeysAfterTheKeyOfADialogReachTheDialog) {
-  const std::string file = LongFile("demo_bx.vms", "long_bx.vms");
+  const std::string file = ClientFile("demo_bx.vms", "client_bx.vms");
   struct Row {
     const char* what;
     const char* typed;
@@ -721,7 +713,7 @@ TEST_F(WindowTurn, KeysAfterTheKeyOfADialogReachTheDialog) {
 #endif
     ExpectAnsweredAlone(call, file);
     Deadline::Awaiting(std::string("the Open dialog of Ctrl+O, opened and closed: ") + row.what);
-    EXPECT_TRUE(PumpUntil([&] { return shown.count == 1 && !QApplication::activeModalWidget(); }, 120000))
+    EXPECT_TRUE(PumpUntil([&] { return shown.count == 1 && !QApplication::activeModalWidget(); }, 60000))
         << "the Open dialog did not open";
     if (row.name) {
       EXPECT_EQ(name, row.name);
@@ -736,7 +728,7 @@ TEST_F(WindowTurn, KeysAfterTheKeyOfADialogReachTheDialog) {
 // away: the click, kept with the moves that follow it, opens the Setup dialog once after
 // the answer, as it does when the pointer stays.
 TEST_F(WindowTurn, AClickDuringAClientsReadTakesEffectWhereverThePointerGoes) {
-  const std::string file = LongFile("demo_bx.vms", "long_bx.vms");
+  const std::string file = ClientFile("demo_bx.vms", "client_bx.vms");
   QPointingDevice::primaryPointingDevice();  // made here, with the application as its parent
   QWidget* button = window->findChild<QToolBar*>("tbToolBar")->widgetForAction(window->ToolButton("ViewSetup"));
   ASSERT_TRUE(button && button->isVisible());
@@ -779,7 +771,7 @@ TEST_F(WindowTurn, AClickDuringAClientsReadTakesEffectWhereverThePointerGoes) {
     answered = true;
     ExpectAnsweredAlone(call, file);
     Deadline::Awaiting(std::string("the setup dialog of the click ") + row.what + ", opened and answered");
-    EXPECT_TRUE(PumpUntil([&] { return steps.Done() == 1 && !QApplication::activeModalWidget(); }, 120000))
+    EXPECT_TRUE(PumpUntil([&] { return steps.Done() == 1 && !QApplication::activeModalWidget(); }, 60000))
         << "the click was lost";
     // A second dialog would be one no step expects.
     Deadline::Awaiting(std::string("a second dialog of the click ") + row.what);
@@ -795,7 +787,7 @@ TEST_F(WindowTurn, AClickDuringAClientsReadTakesEffectWhereverThePointerGoes) {
 // press more (the window system's second press stands for the double click) and no release
 // less (that press tells the window where its release goes).
 TEST_F(WindowTurn, ADoubleClickDuringAClientsReadReachesTheWidgetAsOne) {
-  const std::string file = LongFile("demo_bx.vms", "long_bx.vms");
+  const std::string file = ClientFile("demo_bx.vms", "client_bx.vms");
   QPointingDevice::primaryPointingDevice();  // made here, with the application as its parent
   QWidget* panel = window->findChild<QWidget*>(QStringLiteral("stbPanel1"));
   ASSERT_TRUE(panel && panel->isVisible());
