@@ -174,16 +174,21 @@ static void PressEscape(Display* display) {
   XFlush(display);
 }
 
-// A mapped window of that title under `window`, or under its children.
-static int Shown(Display* display, Window window, const char* title) {
+// Whether `window` is mapped and has that title.
+static int MappedAs(Display* display, Window window, const char* title) {
   XWindowAttributes attributes;
   char* name = NULL;
-  if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
-      XFetchName(display, window, &name) && name) {
-    const int same = strcmp(name, title) == 0;
-    XFree(name);
-    if (same) return 1;
-  }
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable ||
+      !XFetchName(display, window, &name) || !name)
+    return 0;
+  const int same = strcmp(name, title) == 0;
+  XFree(name);
+  return same;
+}
+
+// A mapped window of that title under `window`, or under its children.
+static int Shown(Display* display, Window window, const char* title) {
+  if (MappedAs(display, window, title)) return 1;
   Window root, parent, *children = NULL;
   unsigned int count = 0;
   int found = 0;
@@ -200,14 +205,7 @@ static int Focused(Display* display, const char* title) {
   XGetInputFocus(display, &focus, &revert);
   const Window top = DefaultRootWindow(display);
   while (focus != None && focus != PointerRoot && focus != top) {
-    XWindowAttributes attributes;
-    char* name = NULL;
-    if (XGetWindowAttributes(display, focus, &attributes) && attributes.map_state == IsViewable &&
-        XFetchName(display, focus, &name) && name) {
-      const int same = strcmp(name, title) == 0;
-      XFree(name);
-      if (same) return 1;
-    }
+    if (MappedAs(display, focus, title)) return 1;
     Window root, parent, *children = NULL;
     unsigned int count = 0;
     if (!XQueryTree(display, focus, &root, &parent, &children, &count)) return 0;

@@ -29,6 +29,19 @@ class MeasureSetup : public clsSetup {
 
 using Recorder = CallLog<MeasureSetup, MP_STATUS>;
 
+// The Cx setup on the simulator's clean channel (473.25 MHz, 10.76 MSym/s, the 6 MHz filter),
+// its calls to the main window recorded.
+struct CxOnTheCleanChannel {
+  CxOnTheCleanChannel() {
+    setup.setParent(parent);
+    setup.setFrequency(1, 473.25);
+    setup.setSymbolRate(1, 10.7622378);
+    setup.setSawBw(6);
+  }
+  MeasureSetup setup;
+  std::shared_ptr<Recorder> parent = std::make_shared<Recorder>(setup);
+};
+
 // Option bits of "READ:INFO:DATA?".
 constexpr uint32_t kP8 = 0x1, kEamod = 0x2, kRb = 0x4, kS7 = 0x4000, kExtRef = 0x2000000;
 

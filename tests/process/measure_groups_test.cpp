@@ -520,12 +520,8 @@ namespace {
 TEST(CxMeasureOnSimulator, AFullPassWithEveryTypeFillsEveryCellAndLeavesTheReceiverAsTheGroupsSay) {
   SimOverTcp sim;
   sim.rx.setClock([] { return GetClock().Monotonic(); });
-  MeasureSetup setup;
-  auto parent = std::make_shared<Recorder>(setup);
-  setup.setParent(parent);
-  setup.setFrequency(1, 473.25);
-  setup.setSymbolRate(1, 10.7622378);
-  setup.setSawBw(6);
+  CxOnTheCleanChannel cx;
+  MeasureSetup& setup = cx.setup;
   PrepareFullPass(setup, sim, MP_RFLEV, MP_LAST);
 
   ASSERT_TRUE(setup.Measure(1, true));
@@ -540,8 +536,8 @@ TEST(CxMeasureOnSimulator, AFullPassWithEveryTypeFillsEveryCellAndLeavesTheRecei
   EXPECT_EQ(sim.rx.Setting("SENS:ATSC:MEAS").value_or(""), "SP_2");
   EXPECT_EQ(setup.Kor().StatusSawFilterBW(), driver::cx::korSaw6MHz);
   EXPECT_DOUBLE_EQ(setup.mdblLastFrequency, -1);
-  ASSERT_FALSE(parent->bars.empty());
-  EXPECT_EQ(parent->bars.back(), 54);
+  ASSERT_FALSE(cx.parent->bars.empty());
+  EXPECT_EQ(cx.parent->bars.back(), 54);
 
   // The next pass tunes again and starts in korNORM.
   ASSERT_TRUE(setup.Measure(1, true));

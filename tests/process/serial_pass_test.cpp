@@ -20,12 +20,8 @@ namespace {
 TEST(CxPassOverRs232, RepliesLaterThanTheTimeOutLeaveEveryCellAsAPassWithoutThemReadsIt) {
   SimOverPty sim;
   sim.rx.setClock([] { return GetClock().Monotonic(); });
-  MeasureSetup setup;
-  auto parent = std::make_shared<Recorder>(setup);
-  setup.setParent(parent);
-  setup.setFrequency(1, 473.25);
-  setup.setSymbolRate(1, 10.7622378);
-  setup.setSawBw(6);
+  CxOnTheCleanChannel cx;
+  MeasureSetup& setup = cx.setup;
   PrepareFullPass(setup, sim, MP_RFLEV, MP_LAST);
   auto cells = [&] {
     std::vector<std::string> out;
