@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -108,13 +107,12 @@ void DisplayLost() {
       gGone = true;
     }
   }
+  // The window has closed and the program's end is decided (also while the watch is still in
+  // place): the close has been made, and the loss ends the process with the status it gave.
+  if (gDecided >= 0) EndProcess(gDecided);
   QCoreApplication* app = QCoreApplication::instance();
-  if (!gClose || !app) {
-    // After the watch, once the program's end is decided, with that status; before the watch
-    // the reporter ends the program as it would.
-    if (gDecided >= 0) EndProcess(gDecided);
-    return;
-  }
+  // Before the watch the reporter ends the program as it would.
+  if (!gClose || !app) return;
   if (!OnMainThread()) LeaveTheCloseToTheMainThread(*app);
   CloseForLostDisplay();
 }
@@ -140,8 +138,9 @@ void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString&
 }
 
 // Xlib's I/O error handler, which Xlib calls when a connection of the process has failed
-// (Qt's own, or GTK's for the GTK platform theme) and which must not return: Xlib would
-// exit(1). Xlib's own words for the loss are reported as the plug-ins report theirs.
+// (Qt's own on X11, or GTK's for the GTK platform theme, on X11 also under Qt on Wayland when
+// GDK_BACKEND keeps GTK on Xwayland) and which must not return: Xlib would exit(1). Xlib's
+// own words for the loss are reported as the plug-ins report theirs.
 extern "C" int OnXlibIoError(Display* display) {
   const int number = errno;
   const char* name = display ? DisplayString(display) : "";
@@ -161,7 +160,8 @@ std::string FieldText(const GLogField& field) {
 
 // GLib's log writer. GTK's GDK (loaded with Qt's GTK platform theme) keeps a display
 // connection of its own; its Wayland back-end reports that connection's loss as a message of
-// its domain "Gdk" and then calls _exit(1), from its event source on the main thread. That
+// its domain "Gdk" and then calls _exit(1), from its event source on the main thread, and so
+// does its X11 back-end from its Xlib I/O error handler, where that handler is GDK's. That
 // message is taken as the plug-ins' warnings are, and the close it makes never returns.
 GLogWriterOutput OnGLibLog(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
   std::string domain, message;
@@ -233,6 +233,10 @@ bool IsDisplayLostMessage(const QString& message) {
     if (message.startsWith(QLatin1String(opening))) return true;
   if (message.startsWith(QLatin1String("Error ")) && message.endsWith(QLatin1String(" dispatching to Wayland display.")))
     return true;  // GDK's Wayland back-end
+  // GDK's X11 back-end, its Xlib I/O error handler: "<program>: Fatal IO error 32 (Broken
+  // pipe) on X server :1."
+  if (message.indexOf(QLatin1String(": Fatal IO error ")) > 0 && message.contains(QLatin1String(" on X server ")))
+    return true;
   return message.startsWith(QLatin1String("X connection to ")) &&
          message.contains(QLatin1String(" broken (explicit kill or server shutdown)"));
 }
@@ -259,10 +263,11 @@ DisplayEndWatch::DisplayEndWatch(std::function<void()> close) {
   gClose = new std::function<void()>(std::move(close));
   InstallHandler();
   gPreviousFilter = QLoggingCategory::installFilter(FilterCategory);
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-    gPreviousXlibHandler = XSetIOErrorHandler(OnXlibIoError);
-    gXlibTaken = true;
-  }
+  // Xlib's handler is the process's, for every connection: Qt's on X11, and GTK's of the GTK
+  // theme, which may be on X11 whatever Qt's platform is (GDK_BACKEND=x11 under Qt on
+  // Wayland). Taken whatever the platform: with no connection it is never called.
+  gPreviousXlibHandler = XSetIOErrorHandler(OnXlibIoError);
+  gXlibTaken = true;
   // GLib takes one writer for the life of the process; without a watch it passes the loss on
   // as it would.
   static std::once_flag writer;

@@ -10,9 +10,9 @@
 // a scan has measured and leave the receiver in remote: Qt's X11 plug-in warns and calls exit(1)
 // on the main thread, the Wayland plug-in warns and calls _exit(1) on the thread that found the
 // loss (its event thread as often as the main thread), and Xlib calls the I/O error handler of
-// whoever set the last one (GTK's, loaded with Qt's GTK platform theme, calls _exit(1)); on
-// Wayland that theme's GDK reports its own connection's loss through GLib's log and calls
-// _exit(1). The watch sees each of them, the warnings whatever the logging rules say, and makes
+// whoever set the last one (GTK's, loaded with Qt's GTK platform theme, calls _exit(1), also
+// under Qt on Wayland when GTK is on Xwayland); on Wayland that theme's GDK reports its own
+// connection's loss through GLib's log and calls _exit(1). The watch sees each of them, the warnings whatever the logging rules say, and makes
 // the close a signal makes as far as it can without a window: once, on the main thread, never
 // returning into the plug-in's exit. Whichever reports first says the loss; the others are not
 // printed. From the loss on nothing may pump events, touch a window or wait for a dialog.
@@ -45,7 +45,7 @@ bool DisplayGone();
 void DecideEndStatus(int status);
 
 // The words in which the display's loss is reported: the warnings of Qt's X11 and Wayland
-// plug-ins, and Xlib's I/O error texts.
+// plug-ins, Xlib's I/O error texts, and GDK's for its Wayland and X11 connections.
 bool IsDisplayLostMessage(const QString& message);
 
 // The display has gone: on the main thread, the close of the watch is made now and never
@@ -65,8 +65,9 @@ class DisplayOpening {
 class DisplayEndWatch {
  public:
   // `close` ends the process; it runs on the main thread, once, when the display has gone,
-  // reported on whichever thread. On X11 (the xcb platform) the watch takes Xlib's I/O error
-  // handler over from the platform and its theme, which have been loaded. One object at a time.
+  // reported on whichever thread. The watch takes Xlib's I/O error handler over from the
+  // platform and its theme, which have been loaded (Qt on X11, GTK on X11 under any platform).
+  // One object at a time.
   explicit DisplayEndWatch(std::function<void()> close);
   ~DisplayEndWatch();
   DisplayEndWatch(const DisplayEndWatch&) = delete;

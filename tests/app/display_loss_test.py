@@ -28,6 +28,12 @@ from session_end_test import (BY_THE_DISPLAY, CHANGED_BY_THE_RECEIVER, NOT_SAVED
 
 QT_X11_WARNING = "The X11 connection broke"
 GONE = "velmar: the display has gone"
+# The loss in the words of the part that found it: Qt's X11 and Wayland plug-ins, Xlib, and GDK
+# for its Wayland and its X11 connection.
+LOSS_WORDS = (QT_X11_WARNING, "The Wayland connection broke", "The Wayland connection experienced a fatal error",
+              "XIO:  fatal IO error", "X connection to ", "Error reading events from display: ",
+              "Error flushing display: ", "Lost connection to Wayland compositor.", " dispatching to Wayland display.",
+              ": Fatal IO error ")
 
 
 SYSCALLS = {"poll": 7, "writev": 20, "ppoll": 271}  # x86_64
@@ -109,6 +115,8 @@ class DisplayHarness(SessionHarness):
     ending = signal.SIGTERM
     # weston logs the requests of its clients (the titles of the windows they show).
     protocol_log = False
+    # An Xwayland of the test's own, a client of weston's; DISPLAY names it.
+    xwayland = False
 
     # ---------------------------------------------------------------- the display servers
 
@@ -138,6 +146,18 @@ class DisplayHarness(SessionHarness):
         while not os.path.exists(socket_path) and self.compositor.poll() is None and time.monotonic() < end:
             time.sleep(0.02)
         self.assertTrue(os.path.exists(socket_path), "weston did not start (status %s)" % self.compositor.poll())
+        if self.xwayland:
+            # On a display number it has taken itself, as the X11 tests' Xvfb (weston's own
+            # Xwayland would start with SIGTERM blocked, as weston's children inherit it).
+            read, write = os.pipe()
+            self.x_server = self.start(["Xwayland", "-displayfd", str(write), "-nolisten", "tcp"],
+                                       dict(env, WAYLAND_DISPLAY=self.display), pass_fds=(write,),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write)
+            with os.fdopen(read) as f:
+                number = f.readline().strip()
+            self.assertTrue(number.isdigit(), "Xwayland did not start")
+            self.x_display = ":" + number
 
     def end_display(self):
         if self.kind == "x11":
@@ -150,8 +170,35 @@ class DisplayHarness(SessionHarness):
             env = super().display_env()
         else:
             env = {"WAYLAND_DISPLAY": self.display, "XDG_RUNTIME_DIR": self.runtime}
+            if self.xwayland:
+                env.update(DISPLAY=self.x_display, XDG_SESSION_TYPE="wayland")
         env.update(self.extra_env)
         return env
+
+    def each_ending(self, case):
+        """`case` run with the display ended by SIGTERM and by SIGKILL, each time with a
+        home, display, bus and receiver of its own."""
+        for ending in (signal.SIGTERM, signal.SIGKILL):
+            with self.subTest(ending=ending.name):
+                self.tearDown()
+                self.setUp()
+                self.ending = ending
+                case()
+
+    def idle_after_a_snapshot_with_unsaved_changes(self):
+        """The program started, a snapshot measured, the setup changed by the receiver's
+        captions and not saved; the program then waits for events."""
+        client = self.start_program(captions=CHANGED_BY_THE_RECEIVER)
+        self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
+        self.assertTrue(pump_until(lambda: client.get("ScanState") == STOPPED and self.results_files(), 60))
+        self.assertTrue(wait_until(lambda: sleeps_in(self.program.pid, ("poll", "ppoll")), 30),
+                        "the main thread is not idle")
+
+    def assert_the_loss_said_once(self):
+        """The loss said once in the words of the part that found it, and once in the program's."""
+        said = [line for line in self.stderr().splitlines() if any(words in line for words in LOSS_WORDS)]
+        self.assertEqual(len(said), 1, self.stderr())
+        self.assertEqual(self.stderr().count(GONE), 1, self.stderr())
 
     # ---------------------------------------------------------------- the steps
 
@@ -289,16 +336,9 @@ class DisplayLoss(DisplayHarness):
         self.assertIn("EPIPE", self.traced(), "the write failed as a broken pipe")
 
 
-@unittest.skipIf(Gio is None, "python3-gi is not installed")
-@unittest.skipUnless(shutil.which("weston"), "weston is not installed")
-class GnomeWayland(DisplayHarness):
-    """The compositor's end on a GNOME desktop on Wayland. There Qt selects its GTK platform
-    theme by itself (XDG_CURRENT_DESKTOP=GNOME, no QT_QPA_PLATFORMTHEME), and the theme's GTK
-    keeps a Wayland connection of its own, whose loss GDK reports before it ends the process.
-    In every state the program can be in, the compositor ended by SIGTERM and by SIGKILL."""
+class GnomeDesktop(DisplayHarness):
+    """A GNOME desktop on Wayland: Qt selects its GTK platform theme by itself."""
     kind = "wayland"
-    extra_env = {"XDG_CURRENT_DESKTOP": "GNOME"}
-    protocol_log = True
 
     def setUp(self):
         super().setUp()
@@ -308,6 +348,17 @@ class GnomeWayland(DisplayHarness):
         theme = os.environ.pop("QT_QPA_PLATFORMTHEME", None)
         if theme is not None:
             self.addCleanup(os.environ.__setitem__, "QT_QPA_PLATFORMTHEME", theme)
+
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+@unittest.skipUnless(shutil.which("weston"), "weston is not installed")
+class GnomeWayland(GnomeDesktop):
+    """The compositor's end on a GNOME desktop on Wayland. There Qt selects its GTK platform
+    theme by itself (XDG_CURRENT_DESKTOP=GNOME, no QT_QPA_PLATFORMTHEME), and the theme's GTK
+    keeps a Wayland connection of its own, whose loss GDK reports before it ends the process.
+    In every state the program can be in, the compositor ended by SIGTERM and by SIGKILL."""
+    extra_env = {"XDG_CURRENT_DESKTOP": "GNOME"}
+    protocol_log = True
 
     def start_program(self, *args, **kw):
         client = super().start_program(*args, **kw)
@@ -325,26 +376,12 @@ class GnomeWayland(DisplayHarness):
                 return request in f.read()
         self.assertTrue(wait_until(logged, 60), "no window %r shown\n%s" % (title, self.stderr()))
 
-    def each_ending(self, case):
-        """`case` run with the compositor ended by SIGTERM and by SIGKILL, each time with a
-        home, display, bus and receiver of its own."""
-        for ending in (signal.SIGTERM, signal.SIGKILL):
-            with self.subTest(ending=ending.name):
-                self.tearDown()
-                self.setUp()
-                self.ending = ending
-                case()
-
     def test_idle_with_unsaved_changes(self):
         def case():
-            client = self.start_program(captions=CHANGED_BY_THE_RECEIVER)
-            self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
-            self.assertTrue(pump_until(lambda: client.get("ScanState") == STOPPED and self.results_files(), 60))
-            self.assertTrue(wait_until(lambda: sleeps_in(self.program.pid, ("poll", "ppoll")), 30),
-                            "the main thread is not idle")
+            self.idle_after_a_snapshot_with_unsaved_changes()
             self.end_display()
             self.assert_ended_cleanly()
-            self.assertEqual(self.stderr().count(GONE), 1, self.stderr())
+            self.assert_the_loss_said_once()
             self.assertIn(NOT_SAVED % BY_THE_DISPLAY, self.stderr())
             self.assertTrue(self.settings_written(), self.stderr())
         self.each_ending(case)
@@ -356,6 +393,7 @@ class GnomeWayland(DisplayHarness):
             self.shown("Notes")
             self.end_display()
             self.assert_ended_cleanly()
+            self.assert_the_loss_said_once()
             self.assert_both_channels_and_the_notes_written()
             self.assertTrue(self.settings_written(), self.stderr())
         self.each_ending(case)
@@ -390,6 +428,7 @@ class GnomeWayland(DisplayHarness):
             self.shown("Velmar")  # the question's box, over the window "quick - Velmar"
             self.end_display()
             self.assert_ended_cleanly()
+            self.assert_the_loss_said_once()
             self.assertIn(NOT_SAVED % BY_THE_DISPLAY, self.stderr())
             self.assertTrue(self.settings_written(), self.stderr())
         self.each_ending(case)
@@ -399,7 +438,7 @@ class GnomeWayland(DisplayHarness):
             self.start_snapshot_held_at_channel(2)
             self.end_display()
             self.assert_ended_cleanly()
-            self.assertIn(GONE, self.stderr())
+            self.assert_the_loss_said_once()
             self.assert_snapshot_kept_channels(1)
         self.each_ending(case)
 
@@ -408,8 +447,41 @@ class GnomeWayland(DisplayHarness):
             backup = self.start_run_until_channel_2()
             self.end_display()
             self.assert_ended_cleanly()
-            self.assertIn(GONE, self.stderr())
+            self.assert_the_loss_said_once()
             self.assert_the_cut_run_kept(backup)
+        self.each_ending(case)
+
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+@unittest.skipUnless(shutil.which("weston") and shutil.which("Xwayland"), "weston or Xwayland is not installed")
+class GtkOnXwayland(GnomeDesktop):
+    """Qt on Wayland, and the GTK theme's GTK on X11 through Xwayland: a GNOME desktop on
+    Wayland where the user keeps GTK programs on Xwayland (GDK_BACKEND=x11). Xwayland ends
+    alone (it crashes, or is restarted) while the compositor stays: GTK's connection is lost,
+    Qt's is whole, and Xlib tells the loss through its I/O error handler, which must be the
+    program's whatever Qt's platform is (GDK's would end the process at once)."""
+    xwayland = True
+    extra_env = {"XDG_CURRENT_DESKTOP": "GNOME", "GDK_BACKEND": "x11"}
+
+    def end_xwayland(self):
+        """Xwayland ended alone: the compositor stays."""
+        self.x_server.send_signal(self.ending)
+        self.assertIsNotNone(wait_for_exit(self.x_server, 10), "Xwayland did not end")
+
+    def test_xwaylands_end_while_the_program_is_idle_with_unsaved_changes(self):
+        def case():
+            self.idle_after_a_snapshot_with_unsaved_changes()
+            self.assertTrue(loaded(self.program.pid, "libqwayland-generic.so"), "Qt is not on Wayland")
+            # GDK's leader window, named as the program, on Xwayland: GTK is on X11.
+            tree = subprocess.run(["xwininfo", "-root", "-children"], env=dict(os.environ, DISPLAY=self.x_display),
+                                  capture_output=True, text=True, timeout=30).stdout
+            self.assertIn('"velmar": ("velmar"', tree, "GTK is not on Xwayland")
+            self.end_xwayland()
+            self.assert_ended_cleanly()
+            self.assert_the_loss_said_once()
+            self.assertIn(NOT_SAVED % BY_THE_DISPLAY, self.stderr())
+            self.assertTrue(self.settings_written(), self.stderr())
+            self.assertIsNone(self.compositor.poll(), "the compositor stays")
         self.each_ending(case)
 
 

@@ -45,6 +45,9 @@ TEST(DisplayLossWords, RecognisedInThePlatformsOwnWords) {
       {"Lost connection to Wayland compositor.", true},
       {"Error 32 (Broken pipe) dispatching to Wayland display.", true},
       {"error reading selection buffer: Broken pipe", false},
+      // GDK's, for its own X11 connection (GDK_BACKEND=x11, also under Qt on Wayland).
+      {"velmar: Fatal IO error 11 (Resource temporarily unavailable) on X server :7.", true},
+      {"velmar: Fatal IO error 11 (Resource temporarily unavailable)", false},
       // Xlib's default I/O error texts, as the program's own handler reports them.
       {"X connection to :7 broken (explicit kill or server shutdown).", true},
       {"XIO:  fatal IO error 11 (Resource temporarily unavailable) on X server \":7\"", true},
@@ -93,7 +96,8 @@ TEST(DisplayOpening, PlatformPluginsAreFoundByTheKeysTheyOffer) {
 // GDK (the GTK theme's) reports its Wayland connection's loss as a message of its domain in
 // GLib's log and then ends the process: the watch makes the close first, and says the loss
 // once, in GDK's words and then its own; a message of another domain is not the loss. With
-// the program's end decided and the watch gone, the loss ends the process with that status.
+// the program's end decided, the loss ends the process with that status, the watch gone or
+// still in place (the window has closed: there is no close left to make).
 TEST(DisplayEndWatch, GdksReportOfItsConnectionsLossMakesTheClose) {
   const auto gdkSays = [] { g_log("Gdk", G_LOG_LEVEL_MESSAGE, "Error reading events from display: %s", "Broken pipe"); };
   EXPECT_EXIT(
@@ -121,6 +125,14 @@ TEST(DisplayEndWatch, GdksReportOfItsConnectionsLossMakesTheClose) {
         std::_Exit(1);
       },
       ::testing::ExitedWithCode(0), "velmar: the display has gone");
+  EXPECT_EXIT(
+      {
+        DisplayEndWatch watch([] { std::_Exit(0); });
+        DecideEndStatus(3);
+        gdkSays();
+        std::_Exit(1);
+      },
+      ::testing::ExitedWithCode(3), "velmar: the display has gone");
 }
 
 // The bit of a signal in the masks of /proc/<pid>/status.
