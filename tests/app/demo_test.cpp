@@ -72,6 +72,7 @@ struct DemoRow {
 };
 
 std::string PrintName(const ::testing::TestParamInfo<DemoRow>& info) { return info.param.family; }
+void PrintTo(const DemoRow& row, std::ostream* os) { *os << row.family << ' ' << row.file; }
 
 const DemoRow kDemos[] = {
     {"Ax", 4, "demo_ax.vms", 30, 13, 4, "SENSE:QAM:FILTER:SAW?", "MHZ8", "DBMV", nullptr},

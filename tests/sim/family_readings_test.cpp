@@ -3,6 +3,7 @@
 // measurements that take their time again at every channel. One row per family.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ const std::vector<const char*> kCrest = {"25", "50", "75", "100", "100"};
 const std::vector<const char*> kSweeps = {"10", "20", "30", "40", "50", "50"};
 
 std::string PrintName(const ::testing::TestParamInfo<Row>& info) { return info.param.name; }
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 const Row kRows[] = {
     {"AxLabelled", "Ax", nullptr, "READ:QAM:RF:LEVEL?", "CONF:ALAR:RES", "READ:ALAR:STAT?", 3, 7},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +94,8 @@ struct CloseCase {
   SimRoute route;
   bool late;  // every reply 6 s late, else no reply to the queue read
 };
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
 class LocalAtTheClose : public OnSimulator<LateCx>, public ::testing::WithParamInterface<CloseCase> {
  protected:
