@@ -38,6 +38,18 @@ bool ParseDecimal(const std::string& text, double& value) {
   return !t.empty() && ec == std::errc() && stop == end;
 }
 
+// A whole number 0 or more as the receiver writes it.
+std::string Rendered(int value, Receiver::NumberRendering rendering) {
+  const std::string number = std::to_string(value);
+  switch (rendering) {
+    case Receiver::NumberRendering::Plain: break;
+    case Receiver::NumberRendering::Sign: return "+" + number;
+    case Receiver::NumberRendering::Zeros: return std::string(5 - std::min<size_t>(5, number.size()), '0') + number;
+    case Receiver::NumberRendering::Blanks: return " " + number + " ";
+  }
+  return number;
+}
+
 // A small screen image in PCX form (8 bits per pixel, run-length coded, with its 256-colour
 // palette), as the receiver hands out its screen buffer.
 std::string ScreenImage() {
@@ -134,9 +146,10 @@ void Receiver::InstallCommon() {
     r.ResetSettings();
     return {};
   });
-  // The enable registers take a number 0 to 255 and read back in NR1; bit 6 of the service
-  // request enable (the summary bit itself) cannot be set and reads 0. A reset leaves both.
-  auto enableRegister = [this](const char* header, int Receiver::*value, int settable) {
+  // The enable registers take a number 0 to 255 and read back in NR1 (the service request
+  // enable in the rendering a test chose); bit 6 of the service request enable (the summary
+  // bit itself) cannot be set and reads 0. A reset leaves both.
+  auto enableRegister = [this](const char* header, int Receiver::*value, int settable, bool rendered) {
     On(header, [value, settable](Receiver& r, const Command& cmd) -> Answer {
       double number = 0;
       if (cmd.args.empty()) return Answer::Refused(-109, "Missing parameter");
@@ -146,10 +159,12 @@ void Receiver::InstallCommon() {
       r.*value = static_cast<int>(rounded) & settable;
       return {};
     });
-    On(std::string(header) + "?", [value](Receiver& r, const Command&) -> Answer { return std::to_string(r.*value); });
+    On(std::string(header) + "?", [value, rendered](Receiver& r, const Command&) -> Answer {
+      return Rendered(r.*value, rendered ? r.mSreRendering : NumberRendering::Plain);
+    });
   };
-  enableRegister("*SRE", &Receiver::mServiceRequestEnable, 0xFF & ~0x40);
-  enableRegister("*ESE", &Receiver::mEventStatusEnable, 0xFF);
+  enableRegister("*SRE", &Receiver::mServiceRequestEnable, 0xFF & ~0x40, true);
+  enableRegister("*ESE", &Receiver::mEventStatusEnable, 0xFF, false);
   On("*ESR?", [](Receiver&, const Command&) -> Answer { return "0"; });
   // Bit 2 of the status byte: the error queue holds an entry.
   On("*STB?", [](Receiver& r, const Command&) -> Answer { return r.mErrors.empty() ? "0" : "4"; });
@@ -306,10 +321,16 @@ void Receiver::ResetAll() {
   mErrors.clear();
   mRemote = false;
   mServiceRequestEnable = mEventStatusEnable = 0;
+  mSreRendering = NumberRendering::Plain;
   mHistory.clear();
   mCounts.clear();
   mAlarmShares.clear();
   ClearFaults();
+}
+
+void Receiver::setSreRendering(NumberRendering rendering) {
+  std::lock_guard lock(mMutex);
+  mSreRendering = rendering;
 }
 
 void Receiver::setSilent(bool silent) {
@@ -638,8 +659,11 @@ while the receiver is silent, never counted in the history):
                                  time in the statistics report: LEVEL, SYNC, MER, EVM,
                                  BVIT, BER or DATA (0: clean again)
   SIM:ALARM NONE                 a clean channel again
+  SIM:SRE PLAIN|SIGN|ZEROS|BLANKS  how *SRE? writes its number: 129, +129, 00129 or
+                                 " 129 " (a blank before and after it)
   SIM:RESET                      back to a new receiver: identity, options, settings,
-                                 errors, remote state, faults, alarm shares, counts
+                                 errors, remote state, faults, alarm shares, counts,
+                                 the *SRE? rendering
   SIM:COUNT? <hdr>               how many lines held <hdr> (with "?" for queries)
   SIM:REMOTE?                    1 after SYST:REM, 0 after SYST:LOC
   SIM:ERRORS?                    how many errors wait in the queue
@@ -661,6 +685,7 @@ Answer Receiver::HandleSim(const Command& cmd) {
         {"SIM:REPLY", &Receiver::SimReply},     {"SIM:IDN", &Receiver::SimIdentity},
         {"SIM:OPTIONS", &Receiver::SimOptions}, {"SIM:SAW", &Receiver::SimSaw},
         {"SIM:ALARM", &Receiver::SimAlarm},     {"SIM:RESET", &Receiver::SimReset},
+        {"SIM:SRE", &Receiver::SimSre},
     };
     for (const auto& [name, step] : kSteps) {
       if (cmd.key != CanonicalHeader(name)) continue;
@@ -802,6 +827,23 @@ bool Receiver::SimAlarm(const std::string& args) {
     return false;
   setAlarmShare(parts[0], percent);
   return true;
+}
+
+// "PLAIN", "SIGN", "ZEROS" or "BLANKS".
+bool Receiver::SimSre(const std::string& args) {
+  static const std::pair<const char*, NumberRendering> kRenderings[] = {
+      {"PLAIN", NumberRendering::Plain},
+      {"SIGN", NumberRendering::Sign},
+      {"ZEROS", NumberRendering::Zeros},
+      {"BLANKS", NumberRendering::Blanks},
+  };
+  const std::string word = Upper(Trim(args));
+  for (const auto& [name, rendering] : kRenderings) {
+    if (word != name) continue;
+    mSreRendering = rendering;
+    return true;
+  }
+  return false;
 }
 
 // Whatever follows the header is not looked at.

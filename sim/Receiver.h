@@ -174,6 +174,11 @@ class Receiver {
   void ClearOverride(const std::string& header);
   // Removes every fault, delay and override.
   void ClearFaults();
+  // How *SRE? writes the register's number: plain ("129"), with a sign ("+129"), with
+  // leading zeros to five digits ("00129") or with a blank before and after it (" 129 "),
+  // as receivers render whole numbers their own ways. Plain until changed or SIM:RESET.
+  enum class NumberRendering { Plain, Sign, Zeros, Blanks };
+  void setSreRendering(NumberRendering rendering);
   // True when a drop was asked for and no line has used it yet (for links that cannot be
   // closed, such as a pty).
   bool DropPending() const;
@@ -218,6 +223,7 @@ class Receiver {
   bool SimSaw(const std::string& args);
   bool SimAlarm(const std::string& args);
   bool SimReset(const std::string& args);
+  bool SimSre(const std::string& args);
   bool Known(const std::string& key, bool query) const;
   static bool TakeFault(std::map<std::string, HeaderFault>& faults, const std::string& key, HeaderFault* out);
 
@@ -237,6 +243,7 @@ class Receiver {
   // The service request and standard event status enable registers (*SRE, *ESE).
   int mServiceRequestEnable = 0;
   int mEventStatusEnable = 0;
+  NumberRendering mSreRendering = NumberRendering::Plain;
 
   bool mSilent = false;
   int mDelayMs = 0;

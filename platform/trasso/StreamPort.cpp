@@ -17,6 +17,7 @@
 #include "platform/error/VelError.h"
 #include "platform/runtime/BrokenPipe.h"
 #include "platform/runtime/Clock.h"
+#include "platform/trasso/SyncAnswer.h"
 
 namespace vel::trasso {
 namespace {
@@ -146,7 +147,6 @@ void StreamPort::SyncLine() {
   const std::string a = std::to_string(first), b = std::to_string(second);
   mOut = "\n*SRE " + a + ";*SRE?;*SRE " + b + ";*SRE?;*SRE 0\n";
   WriteAll(mOut.data(), mOut.size(), deadline);
-  const std::string answer = a + ";" + b;
   size_t scanned = mHead;
   bool inLine = false;  // the bytes before the next line feed end a line thrown away unread
   for (;;) {
@@ -160,7 +160,7 @@ void StreamPort::SyncLine() {
       const size_t end = static_cast<const char*>(lf) - base;
       size_t len = end - mHead;
       if (len > 0 && base[end - 1] == '\r') --len;
-      const bool found = !inLine && std::string_view(base + mHead, len) == answer;
+      const bool found = !inLine && IsSyncAnswer(std::string_view(base + mHead, len), first, second);
       inLine = false;
       mHead = scanned = end + 1;
       if (found) {

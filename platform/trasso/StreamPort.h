@@ -59,7 +59,8 @@ class StreamPort : public TrassoPort {
   // so a query whose reply no other command can produce, written after everything the line
   // may still owe a reply to, is answered after all of those: what came is flushed, one line
   // "*SRE a;*SRE?;*SRE b;*SRE?;*SRE 0" written (a line feed first ends whatever part of
-  // a command the receiver holds), and every line read is thrown away up to "a;b". The
+  // a command the receiver holds), and every line read is thrown away up to "a;b", the two
+  // values read as numbers (a sign, leading zeros and blanks allowed: IsSyncAnswer). The
   // values change from one sync to the next, so that the reply to a sync that timed out
   // is thrown away by the next. The service request enable register has no effect on an
   // RS-232 link and is left at 0, as the driver sets it; the error queue is not touched.

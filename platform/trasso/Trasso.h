@@ -13,15 +13,16 @@
 // late with cannot be taken for a later command's, however late it comes: TCP/IP and the
 // GUI socket connect anew, GPIB sends a device clear, and a serial line syncs: one line
 // "*SRE a;*SRE?;*SRE b;*SRE?;*SRE 0" with values of its own, and every line read is
-// thrown away up to its reply "a;b", which the receiver, answering in order, sends after
-// everything it still owed (within the time-out, else +2013 and the next command syncs
-// again). A serial line opens out of step as well, for the receiver may still owe replies
-// to an earlier port's commands. A command that reads nothing (Write) goes out on a line
-// out of step without a sync, which the next command that reads makes. Every wait runs
-// in slices of at most 50 ms that call PumpEvents(). A transfer made from the events such
-// a wait lets run (the close of a display that went meanwhile) treats the waiting transfer
-// as timed out, so that it starts on a clean link; the waiting one then fails at once,
-// with 40006 when the port was closed meanwhile, else +2013.
+// thrown away up to its reply "a;b" (read as two numbers: "+129; 0166" answers 129 and
+// 166), which the receiver, answering in order, sends after everything it still owed
+// (within the time-out, else +2013 and the next command syncs again). A serial line opens
+// out of step as well, for the receiver may still owe replies to an earlier port's
+// commands. A command that reads nothing (Write) goes out on a line out of step without a
+// sync, which the next command that reads makes. Every wait runs in slices of at most
+// 50 ms that call PumpEvents(). A transfer made from the events such a wait lets run (the
+// close of a display that went meanwhile) treats the waiting transfer as timed out, so
+// that it starts on a clean link; the waiting one then fails at once, with 40006 when the
+// port was closed meanwhile, else +2013.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

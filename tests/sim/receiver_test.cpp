@@ -199,6 +199,29 @@ TEST(SimReceiver, EnableRegistersHoldWhatAnIeee4882ReceiverHolds) {
   EXPECT_EQ(rx.Query("*SRE?;*ESE?"), "0;0");
 }
 
+// SIM:SRE renders *SRE? as receivers render whole numbers, until SIM:RESET; *ESE? stays plain.
+TEST(SimReceiver, TheServiceRequestEnableReadsBackInTheRenderingATestChose) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"PLAIN", "129;0;64"},
+      {"sign", "+129;+0;64"},
+      {"ZEROS", "00129;00000;64"},
+      {" BLANKS ", " 129 ; 0 ;64"},
+  };
+  for (const auto& [rendering, reply] : cases) {
+    Receiver rx;
+    rx.Process(std::string("SIM:SRE ") + rendering);
+    EXPECT_EQ(rx.Process("*SRE 129;*SRE?;*SRE 0;*SRE?;*ESE 64;*ESE?").Wire(), std::string(reply) + "\n") << rendering;
+    EXPECT_TRUE(rx.Errors().empty()) << rendering;
+  }
+  Receiver rx;
+  rx.Process("SIM:SRE SIGN");
+  rx.Process("SIM:SRE WIDE");
+  EXPECT_EQ(rx.Errors(), std::vector<std::string>{"-102,\"Syntax error\""});
+  EXPECT_EQ(rx.Query("*SRE?"), "+0");  // a bad one leaves the rendering
+  rx.Process("SIM:RESET");
+  EXPECT_EQ(rx.Query("*SRE?"), "0");
+}
+
 TEST(SimReceiver, SettingsReadBackUnderEitherSpelling) {
   struct Case {
     const char* write;

@@ -437,6 +437,28 @@ TEST_F(CommPort, ExchangesTheQueryOverAPty) {
   EXPECT_TRUE(second.link->Open());
 }
 
+// The line opens out of step, and its first query syncs: in step whichever way the receiver
+// renders the two numbers it reads back, one sync for the query and none for the next.
+TEST_F(CommPort, ComesBackInStepWhateverRenderingTheReceiverGivesTheSyncsNumbers) {
+  using Rendering = sim::Receiver::NumberRendering;
+  for (Rendering rendering : {Rendering::Plain, Rendering::Sign, Rendering::Zeros, Rendering::Blanks}) {
+    SCOPED_TRACE("rendering " + std::to_string(static_cast<int>(rendering)));
+    mRx.setSreRendering(rendering);
+    Port port = Comm("3");
+    port.link->setOpen(true);
+    port.text->setTimeout(2);
+    const int syncReads = mRx.Count("*SRE?");
+    try {
+      EXPECT_EQ(port.text->Query("*IDN?"), mRx.Query("*IDN?"));
+      EXPECT_EQ(port.text->Query(std::string(test::kPilotQuery)), mRx.Query(test::kPilotQuery));
+    } catch (const VelError& e) {
+      ADD_FAILURE() << e.Description();
+    }
+    EXPECT_EQ(mRx.Count("*SRE?"), syncReads + 2);
+    port.link->setOpen(false);
+  }
+}
+
 TEST_F(CommPort, AReplyLaterThanTheTimeOutNeverAnswersALaterCommand) {
   Port port = Comm("3");
   port.link->setOpen(true);
