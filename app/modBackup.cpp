@@ -18,8 +18,8 @@ namespace vel {
 namespace {
 
 // A program folder's entry is "velmar-resume-<digits>.desktop", the digits the first half of
-// the SHA-256 of the folder's path: a name of 54 bytes whatever the path holds, and 128 bits
-// that no two folders share.
+// the SHA-256 of the folder's path: a name of 54 bytes of [a-z0-9.-] whatever the path holds,
+// and 128 bits, which two folders share by a chance too small to matter.
 constexpr const char* kEntryPrefix = "velmar-resume-";
 constexpr const char* kEntrySuffix = ".desktop";
 constexpr qsizetype kEntryDigits = 32;
@@ -256,10 +256,6 @@ void DeleteEntryOfBackup(const std::string& entry, const std::string& backupPath
 
 std::string ReadResumeBackupPath(const std::string& programFolder) {
   return EntryBackupPath(ResumeEntryPath(programFolder));
-}
-
-bool ResumeEntryNames(const std::string& programFolder, const std::string& backupPath) {
-  return SameFile(ReadResumeBackupPath(programFolder), backupPath);
 }
 
 void DeleteResumeEntryOfRun(const std::string& programFolder, const std::string& backupPath) {

@@ -40,13 +40,10 @@ bool WriteResumeEntry(const std::string& programFolder, const std::string& progr
 // entry is missing or its command line is none of these.
 std::string ReadResumeBackupPath(const std::string& programFolder);
 
-// True when the backup of the entry of `programFolder` is the file `backupPath`, however
-// either path spells it (a relative form, "." and ".." parts, a link to the file).
-bool ResumeEntryNames(const std::string& programFolder, const std::string& backupPath);
-
 // At the end of the run of `backupPath` in `programFolder`: removes the folder's entry when
-// it names that backup or is a file that names none (an empty or torn one, say), and so the
-// one entry "velmar-resume.desktop" of earlier versions, which a run of theirs resumed by this
+// it names that backup, however either path spells it (a relative form, "." and ".." parts, a
+// link to the file), or is a file that names none (an empty or torn one, say); and so the one
+// entry "velmar-resume.desktop" of earlier versions, which a run of theirs resumed by this
 // version left. An entry that names another backup stays.
 void DeleteResumeEntryOfRun(const std::string& programFolder, const std::string& backupPath);
 

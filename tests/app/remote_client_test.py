@@ -214,8 +214,8 @@ def take_unserved_display():
     return None
 
 
-@unittest.skipIf(Gio is None, "python3-gi is not installed")
-class RemoteClient(unittest.TestCase):
+class ProgramHarness(unittest.TestCase):
+    """The program folder of a test, the processes it starts and ends, and korsim."""
     def setUp(self):
         self.velmar = os.environ["VELMAR_EXE"]
         self.home = tempfile.mkdtemp(prefix="velmar-client-")
@@ -280,6 +280,9 @@ class RemoteClient(unittest.TestCase):
     def results_files(self):
         return sorted(n for n in os.listdir(self.home) if n.upper().endswith(".CSV"))
 
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+class RemoteClient(ProgramHarness):
     def test_opens_a_setup_takes_a_snapshot_and_ends_with_its_client(self):
         client = Client()
         program, owner, setup = self.start_for_a_client(client)
@@ -547,52 +550,27 @@ class RemoteClient(unittest.TestCase):
 
 
 @unittest.skipIf(Gio is None, "python3-gi is not installed")
-class TwoProgramFolders(unittest.TestCase):
+class TwoProgramFolders(ProgramHarness):
     """Two programs run at once from two program folders in one session, a receiver each, as a
     lab with two receivers runs them: each run has a resume entry of its own in the session's
     autostart folder. Each program runs offscreen against a korsim of its own, on a bus of its
     own through which the test drives it."""
-    HOURLY = "[Measurement Loop]\nPeriod=1\nUnit (s,m,h,d)=h\n"
-
-    def setUp(self):
-        self.top = tempfile.mkdtemp(prefix="velmar-folders-")
-        self.config = os.path.join(self.top, "config")  # the session's XDG_CONFIG_HOME
-        self.processes = []
-
-    def tearDown(self):
-        for p in self.processes:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-            for stream in (p.stdout, p.stderr):
-                if stream:
-                    stream.close()
-        shutil.rmtree(self.top, ignore_errors=True)
-
-    def start(self, args, env, **kw):
-        p = subprocess.Popen(args, env=env, **kw)
-        self.processes.append(p)
-        return p
-
     def folder(self, name):
         """A program folder with settings naming a korsim of its own, an hourly run and the
         quick setup; returns (folder, environment of its programs, setup)."""
-        folder = os.path.join(self.top, name)
+        folder = os.path.join(self.home, name)
         os.makedirs(folder)
-        korsim = self.start([os.environ["KORSIM_EXE"], "--port", "0", "--family", "Cx"], os.environ.copy(),
-                            stdout=subprocess.PIPE, text=True)
-        line = korsim.stdout.readline()
-        self.assertIn("listening on 127.0.0.1:", line)
         with open(os.path.join(folder, "Velmar.ini"), "w") as f:
             f.write("[Hardware]\nModel=Cx\nMode=14\n[Save]\nAuto Name=-1\n[Comms]\nRemote Control=Trasso.clsEthernet\n"
-                    "IP Address=127.0.0.1\nPort=%s\n%s" % (line.rsplit(":", 1)[1].strip(), self.HOURLY))
+                    "IP Address=127.0.0.1\nPort=%d\n[Measurement Loop]\nPeriod=1\nUnit (s,m,h,d)=h\n"
+                    % self.start_korsim())
         setup = os.path.join(folder, "quick.vms")
         with open(os.environ["VELMAR_DEMO_SETUP"], newline="", encoding="cp1252") as f:
             text = quick_setup(f.read())
         with open(setup, "w", newline="", encoding="cp1252") as f:
             f.write(text)
         # A bus of the folder's programs: both hold the service name, each on its own bus.
-        address = "unix:abstract=velmar-folder-bus-%d-%d" % (os.getpid(), len(self.processes))
+        address = "unix:abstract=velmar-folder-bus-%s-%d" % (os.path.basename(self.home), len(self.processes))
         config = os.path.join(folder, "bus.conf")
         with open(config, "w") as f:
             f.write("<busconfig><type>session</type><listen>%s</listen><auth>EXTERNAL</auth>"
@@ -601,7 +579,7 @@ class TwoProgramFolders(unittest.TestCase):
         daemon = self.start(["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"],
                             os.environ.copy(), stdout=subprocess.PIPE, text=True)
         self.assertTrue(daemon.stdout.readline().strip(), "the bus did not start")
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=self.config,
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                    DBUS_SESSION_BUS_ADDRESS=address)
         env.pop("VELMAR_HOME", None)
         return folder, env, setup
@@ -619,6 +597,7 @@ class TwoProgramFolders(unittest.TestCase):
         return str(client.get("Status")).startswith("Next measurement in ")
 
     def rows(self, folder):
+        """The name of the folder's results file and its lines."""
         files = sorted(n for n in os.listdir(folder) if n.upper().endswith(".CSV"))
         self.assertEqual(len(files), 1, os.listdir(folder))
         with open(os.path.join(folder, files[0]), newline="") as f:
@@ -628,26 +607,27 @@ class TwoProgramFolders(unittest.TestCase):
         return [os.path.join(folder, n) for n in os.listdir(folder) if n.startswith("BACKUP_")]
 
     def entries(self):
-        autostart = os.path.join(self.config, "autostart")
+        autostart = os.path.join(self.home, "config", "autostart")
         return sorted(os.path.join(autostart, n) for n in os.listdir(autostart) if n.endswith(".desktop"))
 
-    def test_two_folders_runs_have_an_entry_each_and_each_resumes_from_its_own(self):
+    def test_the_runs_of_two_folders_have_an_entry_each_and_each_resumes_from_its_own(self):
+        config = os.path.join(self.home, "config")
         # Blanks and UTF-8 in one folder's path, a link in the other's.
         folders = [self.folder("lab 1"), self.folder("r\u00e9cepteur 2")]
-        os.symlink(folders[1][0], os.path.join(self.top, "link"))
-        homes = [folders[0][0], os.path.join(self.top, "link")]
-        programs = [self.start([os.environ["VELMAR_EXE"], setup], dict(env, VELMAR_HOME=home))
+        os.symlink(folders[1][0], os.path.join(self.home, "link"))
+        homes = [folders[0][0], os.path.join(self.home, "link")]
+        programs = [self.start([self.velmar, setup], dict(env, VELMAR_HOME=home))
                     for (_, env, setup), home in zip(folders, homes)]
         clients = [self.client_of(env, p) for (_, env, _), p in zip(folders, programs)]
         for client in clients:
             self.assertEqual(client.call("ScanRun", "s", ""), SUCCESS)
-        expected = sorted(resume_entry(self.config, folder) for folder, _, _ in folders)
+        expected = sorted(resume_entry(config, folder) for folder, _, _ in folders)
         self.assertTrue(pump_until(lambda: all(self.waiting(c) for c in clients), 120), "the first passes measured")
         self.assertEqual(self.entries(), expected, "an entry for each folder")
         for folder, _, _ in folders:
             backups = self.backups(folder)
             self.assertEqual(len(backups), 1, os.listdir(folder))
-            self.assertTrue(os.path.samefile(entry_command(resume_entry(self.config, folder))[-1], backups[0]),
+            self.assertTrue(os.path.samefile(entry_command(resume_entry(config, folder))[-1], backups[0]),
                             "the entry names its own folder's backup")
 
         # The logout's last word for both; the next login starts each entry's command line,
@@ -658,7 +638,7 @@ class TwoProgramFolders(unittest.TestCase):
             client.leave()
         before = [self.rows(folder) for folder, _, _ in folders]
         programs = [self.start(entry_command(entry), env, cwd="/")
-                    for entry, (_, env, _) in zip([resume_entry(self.config, f) for f, _, _ in folders], folders)]
+                    for entry, (_, env, _) in zip([resume_entry(config, f) for f, _, _ in folders], folders)]
         clients = [self.client_of(env, p) for (_, env, _), p in zip(folders, programs)]
 
         def resumed():
@@ -674,10 +654,11 @@ class TwoProgramFolders(unittest.TestCase):
         self.assertEqual(clients[0].call("ScanStop"), SUCCESS)
         self.assertTrue(pump_until(lambda: clients[0].get("ScanState") == STOPPED, 60), "the run ended")
         self.assertEqual(self.backups(folders[0][0]), [])
-        self.assertEqual(self.entries(), [resume_entry(self.config, folders[1][0])])
+        self.assertEqual(self.entries(), [resume_entry(config, folders[1][0])])
         self.assertTrue(os.path.samefile(entry_command(self.entries()[0])[-1], self.backups(folders[1][0])[0]))
         for client in clients:
             client.leave()
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

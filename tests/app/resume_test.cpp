@@ -506,9 +506,10 @@ TEST_F(ResumeEntry, TheBackupIsReadFromEitherFormOfTheCommandLine) {
   }
 }
 
-// The entry names the run's backup when both paths reach one file: while both exist, the
-// file on disk decides (a hard link is the same file under another name, a copy is not);
-// once one is gone, the paths decide, made absolute with "." and ".." resolved.
+// The end of a run removes the entry that names its backup, which it does when both paths
+// reach one file: while both exist, the file on disk decides (a hard link is the same file
+// under another name, a copy is not); once one is gone, the paths decide, made absolute with
+// "." and ".." resolved.
 TEST_F(ResumeEntry, NamesTheBackupWhenBothPathsReachOneFile) {
   namespace fs = std::filesystem;
   const std::string backup = dir / "BACKUP_VM_010201_1035.vms";
@@ -538,7 +539,8 @@ TEST_F(ResumeEntry, NamesTheBackupWhenBothPathsReachOneFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(WriteResumeEntry("/opt/velmar", "/opt/velmar/velmar", c.entry));
-    EXPECT_EQ(ResumeEntryNames("/opt/velmar", c.asked), c.names);
+    DeleteResumeEntryOfRun("/opt/velmar", c.asked);
+    EXPECT_EQ(std::filesystem::exists(ResumeEntryPath("/opt/velmar")), !c.names);
   }
 }
 
