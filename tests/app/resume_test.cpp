@@ -192,7 +192,8 @@ TEST_F(ResumeEntry, WrittenReadAndRemovedInTheAutostartFolder) {
   ASSERT_TRUE(WriteResumeEntry(folder, "/opt/velmar/velmar", backup));
   EXPECT_EQ(dir.Read("cfg/autostart/" + EntryName(folder)),
             "[Desktop Entry]\nType=Application\nName=Resume Velmar\n"
-            "Exec=env \"VELMAR_HOME=/nonexistent/velmar lab\" /bin/sh -c \"exec \\\\\"\\\\$0\\\\\" \\\\\"\\\\$@\\\\\"\" "
+            "Exec=env \"VELMAR_HOME=/nonexistent/velmar lab\" "
+            "/bin/sh -c \"exec \\\\\"\\\\$0\\\\\" \\\\\"\\\\$@\\\\\"\" "
             "\"/opt/velmar/velmar\" \"/nonexistent/velmar lab/BACKUP_VM_010201_1035.vms\"\n");
   EXPECT_EQ(ReadResumeBackupPath(folder), backup);
   DeleteResumeEntryOfRun(folder, folder + "/BACKUP_VM_010201_1040.vms");
@@ -244,7 +245,8 @@ TEST_F(ResumeEntry, EachProgramFolderHasAnEntryOfItsOwn) {
   // Two programs' runs at once: two entries, each naming its own backup, written each
   // through a temporary file of its own; the end of one run leaves the other's entry.
   const std::string other = dir / "other lab";
-  const std::string labBackup = dir / "lab/BACKUP_VM_010201_1035.vms", otherBackup = other + "/BACKUP_VM_010201_1035.vms";
+  const std::string labBackup = dir / "lab/BACKUP_VM_010201_1035.vms";
+  const std::string otherBackup = other + "/BACKUP_VM_010201_1035.vms";
   ASSERT_TRUE(WriteResumeEntry(dir / "lab", "/opt/velmar/velmar", labBackup));
   std::vector<std::string> whileWritten;
   SetProfileWriteHook([&](size_t, size_t) {
@@ -273,8 +275,9 @@ TEST_F(ResumeEntry, EachProgramFolderHasAnEntryOfItsOwn) {
 TEST_F(ResumeEntry, TheEntryOfEarlierVersionsGoesWithTheRunItNames) {
   const std::string folder = "/srv/lab", backup = "/srv/lab/BACKUP_VM_010201_1035.vms";
   const std::string shared = "cfg/autostart/velmar-resume.desktop";
-  const std::string earlier = "[Desktop Entry]\nType=Application\nName=Resume Velmar\n"
-                              "Exec=env \"VELMAR_HOME=/srv/lab\" \"/opt/velmar/velmar\" \"/srv/lab/BACKUP_VM_010201_1035.vms\"\n";
+  const std::string earlier =
+      "[Desktop Entry]\nType=Application\nName=Resume Velmar\n"
+      "Exec=env \"VELMAR_HOME=/srv/lab\" \"/opt/velmar/velmar\" \"/srv/lab/BACKUP_VM_010201_1035.vms\"\n";
   std::filesystem::create_directories(dir / "cfg/autostart");
   dir.Write(shared, earlier);
   EXPECT_EQ(ReadResumeBackupPath(folder), "");

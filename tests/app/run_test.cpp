@@ -807,7 +807,8 @@ TEST_F(ScanControl, AResumeEntryThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
     EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
     ASSERT_EQ(boxes.size(), 1u) << "nothing asked but the faults at the end";
     EXPECT_EQ(boxes[0].caption, "Communications Fault");
-    const std::string failure = "The resume entry " + ResumeEntryPath(home.Path()) + " cannot be written (" + c.reason + ")";
+    const std::string failure =
+        "The resume entry " + ResumeEntryPath(home.Path()) + " cannot be written (" + c.reason + ")";
     ASSERT_EQ(notices.size(), 1u) << "said once, not in every cycle";
     EXPECT_TRUE(!notices[0].box || !notices[0].box->isVisible()) << "closed at the end of its run";
     EXPECT_FALSE(notices[0].modal);
