@@ -556,7 +556,8 @@ bool frmMain::BackupStep(RunBackup& backup) {
     // anything (the user may be gone for the night), and the fault log and a notice say
     // once that only opening the backup resumes it. A later cycle tries the entry again.
     backup.EntryFailureShown = true;
-    const std::string failure = "The resume entry " + ResumeEntryPath() + " cannot be written (" + entryReason + ")";
+    const std::string failure =
+        "The resume entry " + ResumeEntryPath(ProgramFolder()) + " cannot be written (" + entryReason + ")";
     LogFault(failure + ": the run goes on, but does not resume at the next login; its backup is " + backup.Path);
     ScanNotice(failure + "." + kCrLf + kCrLf +
                    "The run goes on, but if it is interrupted it does not resume at the next login: open its backup " +
@@ -610,13 +611,13 @@ bool frmMain::NameStep(const std::function<void()>& name) {
 
 void frmMain::RunEndCleanup(const RunBackup& backup) {
   // Only the run's own backup goes: never a file that was there before it, nor a folder;
-  // and the resume entry only while it names that backup, so that another interrupted run
-  // still resumes at the next start. The entry is compared while the backup still exists.
-  // A clean-up that fails leaves the files as they are.
+  // and the program folder's resume entry only while it names that backup (or none, which
+  // starts nothing a login could resume), so that another interrupted run still resumes at
+  // the next start. The entry is compared while the backup still exists. A clean-up that
+  // fails leaves the files as they are.
   if (!backup.Written || backup.Path.empty()) return;
   Step([&] {
-    // An entry that names no backup starts nothing a login could resume.
-    if (ResumeEntryNames(backup.Path) || ResumeEntryUnreadable()) DeleteResumeEntry();
+    DeleteResumeEntryOfRun(ProgramFolder(), backup.Path);
     if (IsRegularFile(backup.Path)) {
       std::error_code ec;
       std::filesystem::remove(backup.Path, ec);

@@ -8,13 +8,23 @@
 #include <sstream>
 #include <vector>
 
+#include <QByteArray>
+#include <QCryptographicHash>
+
 #include "platform/win/Profile.h"
 #include "platform/win/TextEncoding.h"
 
 namespace vel {
 namespace {
 
-constexpr const char* kEntryName = "velmar-resume.desktop";
+// A program folder's entry is "velmar-resume-<digits>.desktop", the digits the first half of
+// the SHA-256 of the folder's path: a name of 54 bytes of [a-z0-9.-] whatever the path holds,
+// and 128 bits, which two folders share by a chance too small to matter.
+constexpr const char* kEntryPrefix = "velmar-resume-";
+constexpr const char* kEntrySuffix = ".desktop";
+constexpr qsizetype kEntryDigits = 32;
+// The one entry of the earlier versions, for whatever folder the run had.
+constexpr const char* kSharedEntryName = "velmar-resume.desktop";
 // The program folder the entry starts the program with, as scripts/run sets it.
 constexpr const char* kHomeVariable = "VELMAR_HOME";
 
@@ -134,9 +144,9 @@ bool SameFile(const std::string& a, const std::string& b) {
   return !eca && !ecb && ca == cb;
 }
 
-}  // namespace
-
-std::string ResumeEntryPath() {
+// $XDG_CONFIG_HOME/autostart, or ~/.config/autostart when the variable is unset, empty or
+// not an absolute path.
+std::string AutostartFolder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   std::string base;
   if (config && *config == '/') {
@@ -145,7 +155,34 @@ std::string ResumeEntryPath() {
     const char* home = std::getenv("HOME");
     base = std::string(home ? home : "") + "/.config";
   }
-  return base + "/autostart/" + kEntryName;
+  return base + "/autostart";
+}
+
+// The path that names a program folder however it is spelt: absolute, with ".", ".." and
+// links resolved as far as the folder exists, and no trailing "/". A run started with
+// VELMAR_HOME=lab, the run resumed with the entry's full path and a start through a link to
+// the folder all name one folder.
+std::string FolderIdentity(const std::string& programFolder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path path = fs::absolute(programFolder, ec);
+  if (ec) path = programFolder;
+  const fs::path resolved = fs::weakly_canonical(path, ec);
+  path = ec ? path.lexically_normal() : resolved;
+  std::string s = path.string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+std::string ResumeEntryPath(const std::string& programFolder) {
+  const std::string folder = FolderIdentity(programFolder);
+  const QByteArray digits = QCryptographicHash::hash(QByteArray(folder.data(), static_cast<qsizetype>(folder.size())),
+                                                     QCryptographicHash::Sha256)
+                                .toHex()
+                                .left(kEntryDigits);
+  return AutostartFolder() + "/" + kEntryPrefix + digits.toStdString() + kEntrySuffix;
 }
 
 std::string ResumeExecLine(const std::string& programFolder, const std::string& programPath,
@@ -164,7 +201,7 @@ bool WriteResumeEntry(const std::string& programFolder, const std::string& progr
   const std::string refused = UnwritableReason(programFolder, programPath, backupPath);
   if (!refused.empty()) return fail(refused);
   const std::string exec = ResumeExecLine(programFolder, programPath, backupPath);
-  const std::filesystem::path path = ResumeEntryPath();
+  const std::filesystem::path path = ResumeEntryPath(programFolder);
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return fail(ec.message());
@@ -178,8 +215,12 @@ bool WriteResumeEntry(const std::string& programFolder, const std::string& progr
   return true;
 }
 
-std::string ReadResumeBackupPath() {
-  std::ifstream in(ResumeEntryPath(), std::ios::binary);
+namespace {
+
+// The backup an entry file names, "" when it is missing or names none (see
+// ReadResumeBackupPath).
+std::string EntryBackupPath(const std::string& entry) {
+  std::ifstream in(entry, std::ios::binary);
   if (!in) return {};
   std::string line;
   bool inEntry = false;
@@ -203,18 +244,24 @@ std::string ReadResumeBackupPath() {
   return {};
 }
 
-bool ResumeEntryNames(const std::string& backupPath) {
-  return SameFile(ReadResumeBackupPath(), backupPath);
+// Removes the entry file when it names `backupPath`, or is a file that names no backup.
+void DeleteEntryOfBackup(const std::string& entry, const std::string& backupPath) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(entry, ec)) return;
+  const std::string named = EntryBackupPath(entry);
+  if (named.empty() || SameFile(named, backupPath)) std::filesystem::remove(entry, ec);
 }
 
-bool ResumeEntryUnreadable() {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(ResumeEntryPath(), ec) && ReadResumeBackupPath().empty();
+}  // namespace
+
+std::string ReadResumeBackupPath(const std::string& programFolder) {
+  return EntryBackupPath(ResumeEntryPath(programFolder));
 }
 
-void DeleteResumeEntry() {
-  std::error_code ec;
-  std::filesystem::remove(ResumeEntryPath(), ec);
+void DeleteResumeEntryOfRun(const std::string& programFolder, const std::string& backupPath) {
+  DeleteEntryOfBackup(ResumeEntryPath(programFolder), backupPath);
+  // An earlier version's run resumed by this one ends here too: its entry goes with it.
+  DeleteEntryOfBackup(AutostartFolder() + "/" + kSharedEntryName, backupPath);
 }
 
 }  // namespace vel

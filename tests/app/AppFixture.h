@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "app/clsApp.h"
 #include "app/clsCommonDialog.h"
 #include "app/frmOptions.h"
+#include "app/modBackup.h"
 #include "interfaces/ISetup.h"
 #include "platform/com/ComObject.h"
 #include "platform/win/MessageBox.h"
@@ -26,6 +29,12 @@
 #include "tests/common/TempFolder.h"
 
 namespace vel::test {
+
+// The text of the resume entry of the program folder `folder`; "" when there is none.
+inline std::string ResumeEntryText(const std::string& folder) {
+  std::ifstream in(ResumeEntryPath(folder), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // Why the tests of the real plug-ins of the families named ("Ax", "Cx", ...) cannot run
 // here, "" when they can: the demo setups (VELMAR_DEMO_SETUP) and each family's plug-in,

@@ -345,7 +345,7 @@ TEST_F(ClientTurn, TheUsersRunRightAfterAClientsSnapshotLeavesTheClientItsSnapsh
   bool backedUp = false;
   QTimer stopper;  // a run would go on until stopped
   QObject::connect(&stopper, &QTimer::timeout, [&] {
-    if (ReadResumeBackupPath().empty()) return;
+    if (ReadResumeBackupPath(home.Path()).empty()) return;
     backedUp = true;
     client.ScanStop();
   });

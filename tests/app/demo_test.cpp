@@ -425,7 +425,7 @@ TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
   if (close.run && close.results == CloseRow::kNone) {
     for (const auto& file : std::filesystem::directory_iterator(home.Path()))
       EXPECT_NE(file.path().filename().string().rfind("BACKUP_", 0), 0u) << file.path();
-    EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath()));
+    EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath(home.Path())));
   }
   if (close.results == CloseRow::kFirstPass) {
     const std::string results = home.Read(files[0]);
@@ -437,7 +437,7 @@ TEST_P(CloseDuringScan, EndsTheProgramKeepingWhatTheScanMeasured) {
     EXPECT_EQ(Occurrences(results, "\r\n\"Channel "), channels) << results;
     const std::string backup = home / ("BACKUP_" + std::filesystem::path(files[0]).stem().string() + ".vms");
     EXPECT_TRUE(std::filesystem::exists(backup));
-    EXPECT_EQ(ReadResumeBackupPath(), backup);
+    EXPECT_EQ(ReadResumeBackupPath(home.Path()), backup);
     EXPECT_EQ(rx.Count("SYST:LOC"), 0) << "the run was not stopped";
   }
 }
@@ -650,7 +650,7 @@ TEST_F(SignalClose, WithTheNotesBeforeARunOpenEndsThemAndStartsNothing) {
     EXPECT_TRUE(test::ResultsFiles(home.Path()).empty());
     EXPECT_TRUE(server.AllDisconnected()) << "what the program sent, all taken in";
     EXPECT_EQ(rx.Count("SYST:REM"), 0);
-    EXPECT_EQ(ReadResumeBackupPath(), "");
+    EXPECT_EQ(ReadResumeBackupPath(home.Path()), "");
   }
 }
 
@@ -734,7 +734,7 @@ TEST_F(SignalClose, OnceARunsStopIsAskedForFinishesTheRun) {
     EXPECT_EQ(rx.Query("SIM:REMOTE?"), "0") << "the receiver put back to local";
     for (const auto& file : fs::directory_iterator(home.Path()))
       EXPECT_NE(file.path().filename().string().rfind("BACKUP_", 0), 0u) << file.path();
-    EXPECT_FALSE(fs::exists(ResumeEntryPath()));
+    EXPECT_FALSE(fs::exists(ResumeEntryPath(home.Path())));
   }
 }
 
@@ -795,7 +795,7 @@ TEST_F(SignalClose, BeforeTheSettingsAreReadLeavesTheSettingsFileAsItWas) {
   home.Write("BACKUP_SITE_261216_1200.vms",
              home.Read("demo.vms") + "\r\n[Backup]\r\nFull Path=" + (home / "demo.vms") + "\r\n");
   ASSERT_TRUE(WriteResumeEntry(home.Path(), program, backup));
-  const std::string entry = home.Read("config/autostart/velmar-resume.desktop");
+  const std::string entry = test::ResumeEntryText(home.Path());
   struct Case {
     const char* what;
     std::string file;
@@ -812,7 +812,7 @@ TEST_F(SignalClose, BeforeTheSettingsAreReadLeavesTheSettingsFileAsItWas) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << home.Read("stderr");
     EXPECT_EQ(home.Read("Velmar.ini"), settings);
-    EXPECT_EQ(home.Read("config/autostart/velmar-resume.desktop"), entry) << "the run is still to resume";
+    EXPECT_EQ(test::ResumeEntryText(home.Path()), entry) << "the run is still to resume";
     EXPECT_TRUE(std::filesystem::exists(backup));
   }
 }

@@ -7,6 +7,7 @@ Environment: VELMAR_EXE, KORSIM_EXE, VELMAR_DEMO_SETUP, VELMAR_SERVICE_FILE (the
 activation file the build writes); DBUS_SESSION_BUS_ADDRESS for the session bus
 (scripts/test runs the tests inside dbus-run-session).
 """
+import hashlib
 import os
 import shutil
 import socket
@@ -142,6 +143,20 @@ def exec_arguments(value):
     return args
 
 
+def resume_entry(config, folder):
+    """The resume entry of the program folder `folder` in the autostart folder of the
+    configuration folder `config` (XDG_CONFIG_HOME): named after the first 32 hexadecimal
+    digits of the SHA-256 of the folder's path, links resolved."""
+    digest = hashlib.sha256(os.fsencode(os.path.realpath(folder))).hexdigest()[:32]
+    return os.path.join(config, "autostart", "velmar-resume-%s.desktop" % digest)
+
+
+def entry_command(entry):
+    """The argument vector of the entry's command line, as a desktop launcher makes it."""
+    with open(entry) as f:
+        return exec_arguments([line[5:].rstrip("\n") for line in f if line.startswith("Exec=")][0])
+
+
 def running(pid):
     """True while the process exists and has not ended (a zombie has ended)."""
     try:
@@ -199,8 +214,8 @@ def take_unserved_display():
     return None
 
 
-@unittest.skipIf(Gio is None, "python3-gi is not installed")
-class RemoteClient(unittest.TestCase):
+class ProgramHarness(unittest.TestCase):
+    """The program folder of a test, the processes it starts and ends, and korsim."""
     def setUp(self):
         self.velmar = os.environ["VELMAR_EXE"]
         self.home = tempfile.mkdtemp(prefix="velmar-client-")
@@ -265,6 +280,9 @@ class RemoteClient(unittest.TestCase):
     def results_files(self):
         return sorted(n for n in os.listdir(self.home) if n.upper().endswith(".CSV"))
 
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+class RemoteClient(ProgramHarness):
     def test_opens_a_setup_takes_a_snapshot_and_ends_with_its_client(self):
         client = Client()
         program, owner, setup = self.start_for_a_client(client)
@@ -340,9 +358,7 @@ class RemoteClient(unittest.TestCase):
 
     def test_a_run_ended_by_the_logout_resumes_in_its_own_folder_when_the_session_starts_its_entry(self):
         def launch(entry, env):
-            with open(entry) as f:
-                value = [line[5:].rstrip("\n") for line in f if line.startswith("Exec=")][0]
-            return self.start(exec_arguments(value), env, cwd="/")
+            return self.start(entry_command(entry), env, cwd="/")
         self.resume_after_logout(launch)
 
     def test_a_program_whose_path_holds_an_equals_sign_resumes_when_a_desktop_launcher_starts_its_entry(self):
@@ -409,7 +425,7 @@ class RemoteClient(unittest.TestCase):
         program, _, setup = self.start_for_a_client(client, settings="[Measurement Loop]\nPeriod=1\nUnit (s,m,h,d)=h\n")
         self.assertEqual(client.call("FileOpen", "s", setup), SUCCESS)
         self.assertEqual(client.call("ScanRun", "s", ""), SUCCESS)
-        entry = os.path.join(self.home, "config", "autostart", "velmar-resume.desktop")
+        entry = resume_entry(os.path.join(self.home, "config"), self.home)
         waiting = lambda: str(client.get("Status")).startswith("Next measurement in ")
         self.assertTrue(pump_until(lambda: waiting() and os.path.exists(entry), 120), "the first pass measured")
         # The logout's last word: the program has no time to end the run.
@@ -531,6 +547,117 @@ class RemoteClient(unittest.TestCase):
                 _, err = program.communicate(timeout=20)
                 self.assertEqual(program.returncode, 1, err)
                 self.assertIn("QT_QPA_PLATFORM=offscreen", err)
+
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+class TwoProgramFolders(ProgramHarness):
+    """Two programs run at once from two program folders in one session, a receiver each, as a
+    lab with two receivers runs them: each run has a resume entry of its own in the session's
+    autostart folder. Each program runs offscreen against a korsim of its own, on a bus of its
+    own through which the test drives it."""
+    def folder(self, name):
+        """A program folder with settings naming a korsim of its own, an hourly run and the
+        quick setup; returns (folder, environment of its programs, setup)."""
+        folder = os.path.join(self.home, name)
+        os.makedirs(folder)
+        with open(os.path.join(folder, "Velmar.ini"), "w") as f:
+            f.write("[Hardware]\nModel=Cx\nMode=14\n[Save]\nAuto Name=-1\n[Comms]\nRemote Control=Trasso.clsEthernet\n"
+                    "IP Address=127.0.0.1\nPort=%d\n[Measurement Loop]\nPeriod=1\nUnit (s,m,h,d)=h\n"
+                    % self.start_korsim())
+        setup = os.path.join(folder, "quick.vms")
+        with open(os.environ["VELMAR_DEMO_SETUP"], newline="", encoding="cp1252") as f:
+            text = quick_setup(f.read())
+        with open(setup, "w", newline="", encoding="cp1252") as f:
+            f.write(text)
+        # A bus of the folder's programs: both hold the service name, each on its own bus.
+        address = "unix:abstract=velmar-folder-bus-%s-%d" % (os.path.basename(self.home), len(self.processes))
+        config = os.path.join(folder, "bus.conf")
+        with open(config, "w") as f:
+            f.write("<busconfig><type>session</type><listen>%s</listen><auth>EXTERNAL</auth>"
+                    "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
+                    "<allow own=\"*\"/></policy></busconfig>\n" % address)
+        daemon = self.start(["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"],
+                            os.environ.copy(), stdout=subprocess.PIPE, text=True)
+        self.assertTrue(daemon.stdout.readline().strip(), "the bus did not start")
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                   DBUS_SESSION_BUS_ADDRESS=address)
+        env.pop("VELMAR_HOME", None)
+        return folder, env, setup
+
+    def client_of(self, env, program):
+        """A client on the program's bus once the program has taken its name and shown its
+        window."""
+        client = Client(env["DBUS_SESSION_BUS_ADDRESS"])
+        self.assertTrue(pump_until(lambda: client.owner() is not None or program.poll() is not None, 60))
+        self.assertIsNotNone(client.owner(), "velmar ended with %s before taking its name" % program.poll())
+        self.assertTrue(pump_until(lambda: client.get("Visible") is True, 30), "the window is not shown")
+        return client
+
+    def waiting(self, client):
+        return str(client.get("Status")).startswith("Next measurement in ")
+
+    def rows(self, folder):
+        """The name of the folder's results file and its lines."""
+        files = sorted(n for n in os.listdir(folder) if n.upper().endswith(".CSV"))
+        self.assertEqual(len(files), 1, os.listdir(folder))
+        with open(os.path.join(folder, files[0]), newline="") as f:
+            return files[0], f.read().split("\r\n")[:-1]
+
+    def backups(self, folder):
+        return [os.path.join(folder, n) for n in os.listdir(folder) if n.startswith("BACKUP_")]
+
+    def entries(self):
+        autostart = os.path.join(self.home, "config", "autostart")
+        return sorted(os.path.join(autostart, n) for n in os.listdir(autostart) if n.endswith(".desktop"))
+
+    def test_the_runs_of_two_folders_have_an_entry_each_and_each_resumes_from_its_own(self):
+        config = os.path.join(self.home, "config")
+        # Blanks and UTF-8 in one folder's path, a link in the other's.
+        folders = [self.folder("lab 1"), self.folder("r\u00e9cepteur 2")]
+        os.symlink(folders[1][0], os.path.join(self.home, "link"))
+        homes = [folders[0][0], os.path.join(self.home, "link")]
+        programs = [self.start([self.velmar, setup], dict(env, VELMAR_HOME=home))
+                    for (_, env, setup), home in zip(folders, homes)]
+        clients = [self.client_of(env, p) for (_, env, _), p in zip(folders, programs)]
+        for client in clients:
+            self.assertEqual(client.call("ScanRun", "s", ""), SUCCESS)
+        expected = sorted(resume_entry(config, folder) for folder, _, _ in folders)
+        self.assertTrue(pump_until(lambda: all(self.waiting(c) for c in clients), 120), "the first passes measured")
+        self.assertEqual(self.entries(), expected, "an entry for each folder")
+        for folder, _, _ in folders:
+            backups = self.backups(folder)
+            self.assertEqual(len(backups), 1, os.listdir(folder))
+            self.assertTrue(os.path.samefile(entry_command(resume_entry(config, folder))[-1], backups[0]),
+                            "the entry names its own folder's backup")
+
+        # The logout's last word for both; the next login starts each entry's command line,
+        # in a folder of its own and without the program folder.
+        for client, program in zip(clients, programs):
+            program.kill()
+            program.wait()
+            client.leave()
+        before = [self.rows(folder) for folder, _, _ in folders]
+        programs = [self.start(entry_command(entry), env, cwd="/")
+                    for entry, (_, env, _) in zip([resume_entry(config, f) for f, _, _ in folders], folders)]
+        clients = [self.client_of(env, p) for (_, env, _), p in zip(folders, programs)]
+
+        def resumed():
+            return all(len(self.rows(folder)[1]) >= len(rows) + len(CHANNELS)
+                       for (folder, _, _), (_, rows) in zip(folders, before))
+        self.assertTrue(pump_until(lambda: resumed() and all(self.waiting(c) for c in clients), 120),
+                        "each run resumed into its own results file")
+        for (folder, _, _), (name, rows) in zip(folders, before):
+            self.assertEqual(self.rows(folder)[0], name)
+            self.assertEqual(self.rows(folder)[1][:len(rows)], rows)
+
+        # The first run stopped: its backup and entry go, the other's stay.
+        self.assertEqual(clients[0].call("ScanStop"), SUCCESS)
+        self.assertTrue(pump_until(lambda: clients[0].get("ScanState") == STOPPED, 60), "the run ended")
+        self.assertEqual(self.backups(folders[0][0]), [])
+        self.assertEqual(self.entries(), [resume_entry(config, folders[1][0])])
+        self.assertTrue(os.path.samefile(entry_command(self.entries()[0])[-1], self.backups(folders[1][0])[0]))
+        for client in clients:
+            client.leave()
 
 
 if __name__ == "__main__":

@@ -788,7 +788,7 @@ TEST_F(Remote, AHiddenProgramWhoseLastClientLeftShowsNoNoticeOfItsResumeEntry) {
   EXPECT_EQ(stop, RCAR_SUCCESS);
   EXPECT_EQ(notices, 0);
   EXPECT_TRUE(boxes.empty()) << boxes[0].text;
-  EXPECT_NE(home.Read("Velmar.log").find("The resume entry " + ResumeEntryPath() + " cannot be written"),
+  EXPECT_NE(home.Read("Velmar.log").find("The resume entry " + ResumeEntryPath(home.Path()) + " cannot be written"),
             std::string::npos);
   b.Leave();
   EXPECT_TRUE(PumpUntil([&] { return window->Unloaded(); })) << "the last client has gone";
@@ -1158,7 +1158,7 @@ TEST_F(AxOnTheBus, ADialogOrBoxOpenWhenTheLastClientLeavesIsEndedAndTheProgramEn
       // A run that ended: its backup and resume entry go, as at any end of a run.
       for (const auto& e : std::filesystem::directory_iterator(home.Path()))
         EXPECT_NE(e.path().filename().string().rfind("BACKUP_", 0), 0u) << e.path();
-      EXPECT_EQ(ReadResumeBackupPath(), "");
+      EXPECT_EQ(ReadResumeBackupPath(home.Path()), "");
     }
     End();
     for (const auto& f : files) std::filesystem::remove(home / f);

@@ -117,7 +117,7 @@ class AutoNamedResults : public test::AppFixture {
   // backup named by the resume entry, is in `backup` afterwards (path and contents).
   void RunUntilThePeriodWait(std::string& backupPath, std::string& backup) {
     UntilThePeriodWait([&] { window->Run(); }, [&] {
-      backupPath = ReadResumeBackupPath();
+      backupPath = ReadResumeBackupPath(home.Path());
       if (std::filesystem::exists(backupPath)) backup = Read(std::filesystem::path(backupPath).filename());
     });
   }
@@ -252,7 +252,7 @@ TEST_F(AutoNamedResults, ABackupOpenedWhileTheEntryNamesAnotherRunResumesIntoIts
   ResumeInto(firstPath, "VM_010201_1852.CSV", firstResults);
   EXPECT_EQ(Read("VM_010201_1855.CSV"), secondResults) << "the other run's results file is untouched";
   EXPECT_EQ(Read("BACKUP_VM_010201_1855.vms"), second) << "the other run's backup stays";
-  EXPECT_EQ(ReadResumeBackupPath(), secondPath) << "the entry stays for the other run";
+  EXPECT_EQ(ReadResumeBackupPath(home.Path()), secondPath) << "the entry stays for the other run";
   EXPECT_FALSE(std::filesystem::exists(firstPath)) << "the resumed run removes its own backup";
 }
 
@@ -354,13 +354,13 @@ TEST_F(AutoNamedResults, AResumedRunWritesToTheProgramFolderWhereverItsBackupWas
       EXPECT_EQ(Read("site.vms"), setup) << "a setup that is no backup is not removed";
       EXPECT_EQ(away.Read("site.vms"), backup) << "the copy is left as it is";
       EXPECT_TRUE(fs::exists(own)) << "the interrupted run's backup is another run's";
-      EXPECT_EQ(ReadResumeBackupPath(), own) << "and so is the entry";
+      EXPECT_EQ(ReadResumeBackupPath(home.Path()), own) << "and so is the entry";
       continue;
     }
     ResumeInto(opened, "VM_010201_1852.CSV", run);
     EXPECT_EQ(Read("VM_010201_1853.CSV"), snapshot) << "the snapshot's file is not the run's";
     EXPECT_FALSE(fs::exists(own)) << "the program folder's backup is removed";
-    EXPECT_EQ(ReadResumeBackupPath(), "") << "the entry named it";
+    EXPECT_EQ(ReadResumeBackupPath(home.Path()), "") << "the entry named it";
     if (how == kOwn) continue;
     EXPECT_EQ(away.Listing(), "BACKUP_VM_010201_1852.vms ") << "nothing lands beside what was opened";
     if (how == kCopy) {
@@ -404,7 +404,7 @@ TEST_F(AutoNamedResults, APrefixTooLongForItsNamesIsCutSoThatARunAndASnapshotWor
     SetPumpEvents([&] {
       if (stopped || window->StatusPanel(1).rfind("Next measurement in ", 0) != 0) return;
       stopped = true;
-      entry = ReadResumeBackupPath();
+      entry = ReadResumeBackupPath(home.Path());
       EXPECT_TRUE(fs::is_regular_file(entry)) << entry;
       EXPECT_EQ(std::make_shared<RemoteControl>()->ScanStop(), RCAR_SUCCESS);
     });
@@ -451,7 +451,7 @@ TEST_F(AutoNamedResults, AChosenNameWhoseBackupCannotBeNamedEndsTheRunAsABackupT
   EXPECT_TRUE(BackToLocal()) << "the receiver put back to local";
   EXPECT_TRUE(window->RunItem()->isEnabled());
   EXPECT_EQ(Count(home.Read(std::string(248, 'r') + ".csv"), "11.7"), 0u) << "no pass measured";
-  EXPECT_EQ(ReadResumeBackupPath(), "");
+  EXPECT_EQ(ReadResumeBackupPath(home.Path()), "");
 
   boxes.clear();
   window->Options().AutoName = true;
@@ -586,7 +586,7 @@ TEST_F(AutoNamedResults, ARunBackupThatCannotBeWrittenWholeEndsTheRunWithNothing
       }
       if (c.laterCycle && !full && status.rfind("Communication fault, retry in ", 0) == 0) {
         // The first cycle's backup removed, and the disk full from here on.
-        const std::string first = ReadResumeBackupPath();
+        const std::string first = ReadResumeBackupPath(home.Path());
         const auto size = fs::file_size(first);
         fs::remove(first);
         full = std::make_unique<FileSizeLimit>(size - 1);
@@ -612,7 +612,7 @@ TEST_F(AutoNamedResults, ARunBackupThatCannotBeWrittenWholeEndsTheRunWithNothing
     EXPECT_EQ(Count(Read(results), "\r\n\"Channel "), c.laterCycle ? 5u : 0u)
         << "no pass after the backup's failure";
     EXPECT_FALSE(fs::exists(backup));
-    EXPECT_FALSE(fs::exists(ResumeEntryPath()));
+    EXPECT_FALSE(fs::exists(ResumeEntryPath(home.Path())));
     for (const auto& file : fs::directory_iterator(home.Path()))
       EXPECT_EQ(file.path().filename().string().find(".tmp"), std::string::npos) << file.path();
     EXPECT_TRUE(BackToLocal());
@@ -629,14 +629,14 @@ TEST_F(AutoNamedResults, ARunWhoseResumeEntryCannotBeWrittenMeasuresOnWithNothin
   namespace fs = std::filesystem;
   // The entry a run of this minute writes, for its size: the folder is full for that write.
   ASSERT_TRUE(WriteResumeEntry(home.Path(), ExecutablePath(), home / "BACKUP_VM_010201_1852.vms"));
-  const auto size = fs::file_size(ResumeEntryPath());
-  fs::remove(ResumeEntryPath());
+  const auto size = fs::file_size(ResumeEntryPath(home.Path()));
+  fs::remove(ResumeEntryPath(home.Path()));
   SetProfileWriteHook([size](size_t, size_t total) { return total != size; });
   struct Unhook {
     ~Unhook() { SetProfileWriteHook(nullptr); }
   } unhook;
   const std::string failure =
-      "The resume entry " + ResumeEntryPath() + " cannot be written (" + std::strerror(ENOSPC) + ")";
+      "The resume entry " + ResumeEntryPath(home.Path()) + " cannot be written (" + std::strerror(ENOSPC) + ")";
   // The notices open on the screen, as the window's children that are message boxes.
   const auto notices = [&] {
     std::vector<std::string> texts;
@@ -676,7 +676,7 @@ TEST_F(AutoNamedResults, ARunWhoseResumeEntryCannotBeWrittenMeasuresOnWithNothin
   const std::string log = Read("Velmar.log");
   EXPECT_EQ(Count(log, failure), 1u) << log;
   EXPECT_FALSE(fs::exists(home / "BACKUP_VM_010201_1852.vms")) << "removed at the end of the run";
-  EXPECT_FALSE(fs::exists(ResumeEntryPath()));
+  EXPECT_FALSE(fs::exists(ResumeEntryPath(home.Path())));
 
   EXPECT_TRUE(notices().empty()) << "closed with its run, whose backup it names is gone";
 
@@ -719,7 +719,7 @@ TEST_F(AutoNamedResults, AProgramFolderWhoseNameHoldsABackslashIsThatFolder) {
   std::string entry;
   bool backedUp = false;
   UntilThePeriodWait([&] { window->Run(); }, [&] {
-    entry = ReadResumeBackupPath();
+    entry = ReadResumeBackupPath(folder);
     backedUp = fs::is_regular_file(entry);
   });
   EXPECT_TRUE(boxes.empty()) << boxes.front().text;

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -168,22 +171,123 @@ class ResumeEntry : public ::testing::Test {
   std::string mOld;
 };
 
+// The file name of the entry of `folder` in the autostart folder.
+std::string EntryName(const std::string& folder) { return std::filesystem::path(ResumeEntryPath(folder)).filename(); }
+
+// The names in the autostart folder, sorted.
+std::vector<std::string> AutostartNames(const test::TempFolder& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "cfg/autostart", ec))
+    names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST_F(ResumeEntry, WrittenReadAndRemovedInTheAutostartFolder) {
-  EXPECT_EQ(ResumeEntryPath(), dir / "cfg/autostart/velmar-resume.desktop");
-  EXPECT_EQ(ReadResumeBackupPath(), "");
-  ASSERT_TRUE(WriteResumeEntry("/srv/lab", "/opt/velmar/velmar", "/srv/lab/BACKUP_VM_010201_1035.vms"));
-  EXPECT_EQ(dir.Read("cfg/autostart/velmar-resume.desktop"),
+  // The digits: the start of `printf %s '/nonexistent/velmar lab' | sha256sum`.
+  const std::string folder = "/nonexistent/velmar lab", backup = folder + "/BACKUP_VM_010201_1035.vms";
+  EXPECT_EQ(ResumeEntryPath(folder), dir / "cfg/autostart/velmar-resume-b783292b9094d899f1e704d86208da69.desktop");
+  EXPECT_EQ(ReadResumeBackupPath(folder), "");
+  ASSERT_TRUE(WriteResumeEntry(folder, "/opt/velmar/velmar", backup));
+  EXPECT_EQ(dir.Read("cfg/autostart/" + EntryName(folder)),
             "[Desktop Entry]\nType=Application\nName=Resume Velmar\n"
-            "Exec=env \"VELMAR_HOME=/srv/lab\" /bin/sh -c \"exec \\\\\"\\\\$0\\\\\" \\\\\"\\\\$@\\\\\"\" "
-            "\"/opt/velmar/velmar\" \"/srv/lab/BACKUP_VM_010201_1035.vms\"\n");
-  EXPECT_EQ(ReadResumeBackupPath(), "/srv/lab/BACKUP_VM_010201_1035.vms");
-  EXPECT_FALSE(ResumeEntryUnreadable());
-  DeleteResumeEntry();
-  EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath()));
-  EXPECT_FALSE(ResumeEntryUnreadable()) << "no entry is no unreadable one";
-  DeleteResumeEntry();  // a missing entry is no error
-  dir.Write("cfg/autostart/velmar-resume.desktop", "");
-  EXPECT_TRUE(ResumeEntryUnreadable()) << "an empty entry names no backup";
+            "Exec=env \"VELMAR_HOME=/nonexistent/velmar lab\" "
+            "/bin/sh -c \"exec \\\\\"\\\\$0\\\\\" \\\\\"\\\\$@\\\\\"\" "
+            "\"/opt/velmar/velmar\" \"/nonexistent/velmar lab/BACKUP_VM_010201_1035.vms\"\n");
+  EXPECT_EQ(ReadResumeBackupPath(folder), backup);
+  DeleteResumeEntryOfRun(folder, folder + "/BACKUP_VM_010201_1040.vms");
+  EXPECT_EQ(ReadResumeBackupPath(folder), backup) << "an entry of another run stays";
+  DeleteResumeEntryOfRun(folder, backup);
+  EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath(folder)));
+  DeleteResumeEntryOfRun(folder, backup);  // a missing entry is no error
+  dir.Write("cfg/autostart/" + EntryName(folder), "");
+  DeleteResumeEntryOfRun(folder, backup + ".other");
+  EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath(folder))) << "an empty entry names no backup";
+}
+
+// Each program folder has an entry of its own, however its path is spelt, with a name of
+// the autostart folder's kind whatever the path holds; a run's end removes only its own.
+TEST_F(ResumeEntry, EachProgramFolderHasAnEntryOfItsOwn) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir / "lab");
+  fs::create_directories(dir / "sub");
+  fs::create_directory_symlink(dir / "lab", dir / "link");
+  const std::string lab = ResumeEntryPath(dir / "lab");
+  for (const std::string& spelling : {dir / "lab/", dir / "lab/.//", dir / "sub/../lab", dir / "link",
+                                      dir / "link/../lab", dir / "gone/../lab"}) {
+    SCOPED_TRACE(spelling);
+    EXPECT_EQ(ResumeEntryPath(spelling), lab);
+  }
+  const fs::path working = fs::current_path();
+  fs::current_path(dir.Path());
+  EXPECT_EQ(ResumeEntryPath("lab"), lab) << "a relative program folder";
+  fs::current_path(working);
+  EXPECT_EQ(ResumeEntryPath("/srv/gone/../lab"), ResumeEntryPath("/srv/lab")) << "a folder that is not there";
+
+  // Other folders, among them paths of every kind: blanks, UTF-8, Latin-1, control
+  // characters, a path of 4000 bytes.
+  std::string deep;
+  while (deep.size() < 4000) deep += "/" + std::string(200, 'd');
+  const std::vector<std::string> others = {
+      dir / "Lab", dir / "lab2", dir / "lab/sub", dir.Path(), "/", "/srv/my lab \"2\" $HOME %f",
+      "/srv/Mesures \xC3\xA9t\xC3\xA9", "/srv/caf\xE9", "/srv/a\nExec=x\r\t\x7f", deep,
+  };
+  std::set<std::string> names = {EntryName(dir / "lab")};
+  for (const std::string& folder : others) {
+    SCOPED_TRACE(folder.substr(0, 80));
+    const std::string name = EntryName(folder);
+    EXPECT_EQ(fs::path(ResumeEntryPath(folder)).parent_path(), dir / "cfg/autostart");
+    EXPECT_TRUE(std::regex_match(name, std::regex("velmar-resume-[0-9a-f]{32}\\.desktop"))) << name;
+    EXPECT_TRUE(names.insert(name).second) << "a name of another folder";
+  }
+
+  // Two programs' runs at once: two entries, each naming its own backup, written each
+  // through a temporary file of its own; the end of one run leaves the other's entry.
+  const std::string other = dir / "other lab";
+  const std::string labBackup = dir / "lab/BACKUP_VM_010201_1035.vms";
+  const std::string otherBackup = other + "/BACKUP_VM_010201_1035.vms";
+  ASSERT_TRUE(WriteResumeEntry(dir / "lab", "/opt/velmar/velmar", labBackup));
+  std::vector<std::string> whileWritten;
+  SetProfileWriteHook([&](size_t, size_t) {
+    whileWritten = AutostartNames(dir);
+    return true;
+  });
+  const bool written = WriteResumeEntry(other, "/opt/velmar/velmar", otherBackup);
+  SetProfileWriteHook(nullptr);
+  ASSERT_TRUE(written);
+  ASSERT_EQ(whileWritten.size(), 2u);
+  EXPECT_EQ(whileWritten[0].rfind("." + EntryName(other) + ".tmp", 0), 0u) << whileWritten[0];
+  EXPECT_EQ(whileWritten[1], EntryName(dir / "lab"));
+  EXPECT_EQ(AutostartNames(dir).size(), 2u);
+  EXPECT_EQ(ReadResumeBackupPath(dir / "lab"), labBackup);
+  EXPECT_EQ(ReadResumeBackupPath(other), otherBackup);
+  DeleteResumeEntryOfRun(dir / "lab", otherBackup);
+  EXPECT_EQ(AutostartNames(dir).size(), 2u) << "the other folder's backup is no run of this folder";
+  DeleteResumeEntryOfRun(dir / "lab", labBackup);
+  EXPECT_EQ(AutostartNames(dir), std::vector<std::string>{EntryName(other)});
+  EXPECT_EQ(ReadResumeBackupPath(other), otherBackup);
+}
+
+// The one entry of earlier versions, "velmar-resume.desktop", is never read for a folder's
+// run, but goes at the end of the run whose backup it names, as the folder's entry does: a
+// run of an earlier version resumed by this one ends with it.
+TEST_F(ResumeEntry, TheEntryOfEarlierVersionsGoesWithTheRunItNames) {
+  const std::string folder = "/srv/lab", backup = "/srv/lab/BACKUP_VM_010201_1035.vms";
+  const std::string shared = "cfg/autostart/velmar-resume.desktop";
+  const std::string earlier =
+      "[Desktop Entry]\nType=Application\nName=Resume Velmar\n"
+      "Exec=env \"VELMAR_HOME=/srv/lab\" \"/opt/velmar/velmar\" \"/srv/lab/BACKUP_VM_010201_1035.vms\"\n";
+  std::filesystem::create_directories(dir / "cfg/autostart");
+  dir.Write(shared, earlier);
+  EXPECT_EQ(ReadResumeBackupPath(folder), "");
+  DeleteResumeEntryOfRun(folder, "/srv/lab/BACKUP_VM_010201_1040.vms");
+  EXPECT_EQ(dir.Read(shared), earlier) << "the entry of another run stays";
+  DeleteResumeEntryOfRun(folder, backup);
+  EXPECT_FALSE(std::filesystem::exists(dir / shared));
+  dir.Write(shared, "");
+  DeleteResumeEntryOfRun(folder, backup);
+  EXPECT_FALSE(std::filesystem::exists(dir / shared)) << "an empty entry names no backup";
 }
 
 // The argument vector a desktop launcher makes of an entry's Exec value: the value's own
@@ -231,9 +335,9 @@ std::vector<std::string> LauncherArguments(const std::string& value) {
 
 // What the entry starts, started as a launcher starts it: its Exec value split into
 // arguments and run with the program's search path; what the started program printed.
-std::string LaunchEntry(const test::TempFolder& dir) {
+std::string LaunchEntry(const test::TempFolder& dir, const std::string& folder) {
   std::string value;
-  std::istringstream entry(dir.Read("cfg/autostart/velmar-resume.desktop"));
+  std::istringstream entry(dir.Read("cfg/autostart/" + EntryName(folder)));
   for (std::string line; std::getline(entry, line);)
     if (line.rfind("Exec=", 0) == 0) value = line.substr(5);
   std::vector<std::string> args = LauncherArguments(value);
@@ -280,8 +384,8 @@ TEST_F(ResumeEntry, TheLoginStartsTheProgramWithItsFolderAndBackupWhateverThePat
     std::string reason = "not said";
     ASSERT_TRUE(WriteResumeEntry(folder, program, backup, &reason));
     EXPECT_EQ(reason, "");
-    EXPECT_EQ(LaunchEntry(dir), folder + "\n" + program + "\n1\n" + backup + "\nexit 0");
-    EXPECT_EQ(ReadResumeBackupPath(), backup) << "read back as one argument";
+    EXPECT_EQ(LaunchEntry(dir, folder), folder + "\n" + program + "\n1\n" + backup + "\nexit 0");
+    EXPECT_EQ(ReadResumeBackupPath(folder), backup) << "read back as one argument";
   }
 }
 
@@ -289,7 +393,7 @@ TEST_F(ResumeEntry, TheLoginStartsTheProgramWithItsFolderAndBackupWhateverThePat
 TEST_F(ResumeEntry, APathNoEntryCanHoldIsRefused) {
   const std::string folder = "/srv/lab", program = "/opt/velmar/velmar", backup = "/srv/lab/BACKUP_a.vms";
   ASSERT_TRUE(WriteResumeEntry(folder, program, backup));
-  const std::string before = dir.Read("cfg/autostart/velmar-resume.desktop");
+  const std::string before = dir.Read("cfg/autostart/" + EntryName(folder));
   struct Case {
     std::string folder, program, backup, reason;
   };
@@ -309,7 +413,8 @@ TEST_F(ResumeEntry, APathNoEntryCanHoldIsRefused) {
     std::string reason;
     EXPECT_FALSE(WriteResumeEntry(c.folder, c.program, c.backup, &reason));
     EXPECT_EQ(reason, c.reason);
-    EXPECT_EQ(dir.Read("cfg/autostart/velmar-resume.desktop"), before) << "the entry is left as it was";
+    EXPECT_EQ(dir.Read("cfg/autostart/" + EntryName(folder)), before) << "the entry is left as it was";
+    EXPECT_EQ(AutostartNames(dir), std::vector<std::string>{EntryName(folder)}) << "and no other written";
   }
 }
 
@@ -317,7 +422,7 @@ TEST_F(ResumeEntry, APathNoEntryCanHoldIsRefused) {
 // one, and no temporary file in the autostart folder, and says why.
 TEST_F(ResumeEntry, AWriteThatFailsLeavesTheEntryAsItWas) {
   namespace fs = std::filesystem;
-  const std::string entry = "cfg/autostart/velmar-resume.desktop";
+  const std::string entry = "cfg/autostart/" + EntryName("/srv/lab");
   const std::string backup = dir / "a rather long folder name for the backup/BACKUP_VM_010201_1040.vms";
   struct Case {
     const char* what;
@@ -358,15 +463,13 @@ TEST_F(ResumeEntry, AWriteThatFailsLeavesTheEntryAsItWas) {
     EXPECT_EQ(reason, c.reason);
     if (c.hasEntry) {
       EXPECT_EQ(dir.Read(entry), before) << "the earlier entry, whole";
-      std::vector<std::string> names;
-      for (const auto& e : fs::directory_iterator(dir / "cfg/autostart")) names.push_back(e.path().filename());
-      EXPECT_EQ(names, std::vector<std::string>{"velmar-resume.desktop"}) << "no temporary file is left";
-      EXPECT_EQ(ReadResumeBackupPath(), "/srv/lab/BACKUP_VM_010201_1035.vms");
+      EXPECT_EQ(AutostartNames(dir), std::vector<std::string>{EntryName("/srv/lab")}) << "no temporary file is left";
+      EXPECT_EQ(ReadResumeBackupPath("/srv/lab"), "/srv/lab/BACKUP_VM_010201_1035.vms");
     }
   }
   std::signal(SIGXFSZ, oldXfsz);
   EXPECT_TRUE(WriteResumeEntry("/srv/lab", "/opt/velmar/velmar", backup)) << "the next write is whole again";
-  EXPECT_EQ(ReadResumeBackupPath(), backup);
+  EXPECT_EQ(ReadResumeBackupPath("/srv/lab"), backup);
 }
 
 // What the entry's command line says, read as the session reads it: the backup is the last
@@ -400,15 +503,16 @@ TEST_F(ResumeEntry, TheBackupIsReadFromEitherFormOfTheCommandLine) {
   std::filesystem::create_directories(dir / "cfg/autostart");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.exec);
-    dir.Write("cfg/autostart/velmar-resume.desktop",
+    dir.Write("cfg/autostart/" + EntryName("/srv/lab"),
               std::string("[Desktop Entry]\r\nType=Application\r\nExec=") + c.exec + "\r\n");
-    EXPECT_EQ(ReadResumeBackupPath(), c.backup);
+    EXPECT_EQ(ReadResumeBackupPath("/srv/lab"), c.backup);
   }
 }
 
-// The entry names the run's backup when both paths reach one file: while both exist, the
-// file on disk decides (a hard link is the same file under another name, a copy is not);
-// once one is gone, the paths decide, made absolute with "." and ".." resolved.
+// The end of a run removes the entry that names its backup, which it does when both paths
+// reach one file: while both exist, the file on disk decides (a hard link is the same file
+// under another name, a copy is not); once one is gone, the paths decide, made absolute with
+// "." and ".." resolved.
 TEST_F(ResumeEntry, NamesTheBackupWhenBothPathsReachOneFile) {
   namespace fs = std::filesystem;
   const std::string backup = dir / "BACKUP_VM_010201_1035.vms";
@@ -438,7 +542,8 @@ TEST_F(ResumeEntry, NamesTheBackupWhenBothPathsReachOneFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(WriteResumeEntry("/opt/velmar", "/opt/velmar/velmar", c.entry));
-    EXPECT_EQ(ResumeEntryNames(c.asked), c.names);
+    DeleteResumeEntryOfRun("/opt/velmar", c.asked);
+    EXPECT_EQ(std::filesystem::exists(ResumeEntryPath("/opt/velmar")), !c.names);
   }
 }
 

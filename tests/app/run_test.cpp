@@ -156,7 +156,7 @@ TEST_F(ScanControl, SnapshotChecksConfiguresMeasuresEveryChannelAndWritesTheResu
   EXPECT_EQ(w->ResultFileName(), home / "VM_010201_1035.CSV");
   EXPECT_EQ(w->RxFirmware(), "4.48");
   EXPECT_EQ(runState.State(), psStopped);
-  EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath())) << "a snapshot keeps no backup";
+  EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath(home.Path()))) << "a snapshot keeps no backup";
 }
 
 TEST_F(ScanControl, NotesShownBeforeAndAfterTheSnapshot) {
@@ -284,7 +284,7 @@ TEST_F(ScanControl, RunRepeatsPassesAtThePeriodAndEndsAfterTheFinalPass) {
     if (i == 1 && ++passes == 2) {
       w->setStopping(frmMain::StopMode::FinalPass);  // "Final Pass"
       EXPECT_TRUE(std::filesystem::exists(backup));
-      EXPECT_EQ(ReadResumeBackupPath(), backup);
+      EXPECT_EQ(ReadResumeBackupPath(home.Path()), backup);
     }
     return true;
   });
@@ -298,7 +298,7 @@ TEST_F(ScanControl, RunRepeatsPassesAtThePeriodAndEndsAfterTheFinalPass) {
   EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
   EXPECT_TRUE(boxes.empty());
   EXPECT_FALSE(std::filesystem::exists(backup)) << "removed at the end of the run";
-  EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath()));
+  EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath(home.Path())));
   EXPECT_EQ(runState.State(), psStopped);
 }
 
@@ -314,8 +314,8 @@ TEST_F(ScanControl, TheResumeEntryOfARelativeProgramFolderNamesItsPathsInFull) {
   {
     test::ScopedEnv relative("VELMAR_HOME", fs::path(home.Path()).filename().string());
     control->setMeasureScript([&](int32_t) {
-      entry = home.Read("config/autostart/velmar-resume.desktop");
-      backup = ReadResumeBackupPath();
+      entry = test::ResumeEntryText(home.Path());
+      backup = ReadResumeBackupPath(home.Path());
       w->setStopping(frmMain::StopMode::FinalPass);
       return true;
     });
@@ -387,7 +387,7 @@ TEST_F(ScanControl, ClosingTheWindowDuringARunEndsTheProgramWithTheBackupKept) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_TRUE(std::filesystem::exists(backup));
-  EXPECT_EQ(ReadResumeBackupPath(), backup);
+  EXPECT_EQ(ReadResumeBackupPath(home.Path()), backup);
   EXPECT_NE(home.Read("Velmar.ini").find("[Event Log]"), std::string::npos) << "the settings written at the close";
 }
 
@@ -550,7 +550,7 @@ TEST_F(ScanControl, StopDuringThePeriodWaitEndsTheRunAtOnce) {
 TEST_F(ScanControl, ABackupSetupResumesItsRunOnActivation) {
   auto w = Window(2);
   const std::string backup = Backup("BACKUP_VM_010201_1035.vms", 2);
-  ASSERT_TRUE(WriteResumeEntry("/opt/velmar", "/opt/velmar/velmar", backup));
+  ASSERT_TRUE(WriteResumeEntry(home.Path(), "/opt/velmar/velmar", backup));
   home.Write("VM_010201_1035.csv", "\"header\"\r\n");  // what the interrupted run wrote
   Open(*w, backup);
   ASSERT_TRUE(w->IsBackup());
@@ -566,7 +566,7 @@ TEST_F(ScanControl, ABackupSetupResumesItsRunOnActivation) {
   EXPECT_EQ(Count(FaultLog(), "Remote control restored"), 1u);
   EXPECT_EQ(Count(FaultLog(), "Remote control interrupted"), 0u);
   EXPECT_FALSE(control->BackupFlag());
-  EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath()));
+  EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath(home.Path())));
   EXPECT_FALSE(std::filesystem::exists(backup));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Communications Fault");
@@ -594,7 +594,7 @@ TEST_F(ScanControl, AResumedRunKeepsRetryingWhileTheReceiverIsAway) {
 TEST_F(ScanControl, AResumedRunContinuesTheResultsFileAsTheInterruptedRunNamedIt) {
   auto w = Window(1);
   const std::string backup = Backup("BACKUP_VM_010201_1035.vms");
-  ASSERT_TRUE(WriteResumeEntry("/opt/velmar", "/opt/velmar/velmar", backup));
+  ASSERT_TRUE(WriteResumeEntry(home.Path(), "/opt/velmar/velmar", backup));
   home.Write("VM_010201_1035.CSV", "\"header\"\r\n");
   Open(*w, backup);
   StopAfterTheFirstPass(*w);
@@ -648,7 +648,7 @@ TEST_F(ScanControl, AResumedRunIsTheRunOfTheBackupTheWindowOpened) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::error_code ec;
-    std::filesystem::remove(ResumeEntryPath(), ec);
+    std::filesystem::remove(ResumeEntryPath(home.Path()), ec);
     std::filesystem::remove_all(home / "sub", ec);
     std::filesystem::remove(link, ec);
     std::filesystem::create_directory(home / "sub");
@@ -657,7 +657,7 @@ TEST_F(ScanControl, AResumedRunIsTheRunOfTheBackupTheWindowOpened) {
     Backup("BACKUP_VM_010201_1035.vms");
     std::filesystem::create_symlink(own, home / "sub/BACKUP_VM_010201_1030.vms");
     if (!c.entry.empty()) {
-      ASSERT_TRUE(WriteResumeEntry("/opt/velmar", "/opt/velmar/velmar", c.entry));
+      ASSERT_TRUE(WriteResumeEntry(home.Path(), "/opt/velmar/velmar", c.entry));
     }
     home.Write("VM_010201_1030.csv", "\"header\"\r\n");
 
@@ -672,7 +672,7 @@ TEST_F(ScanControl, AResumedRunIsTheRunOfTheBackupTheWindowOpened) {
     EXPECT_EQ(std::filesystem::path(w->ResultFileName()).filename(), "VM_010201_1030.csv");
     EXPECT_FALSE(std::filesystem::exists(own)) << "the run's own backup is removed";
     EXPECT_TRUE(std::filesystem::exists(other)) << "the other run's backup stays";
-    EXPECT_EQ(ReadResumeBackupPath(), c.entryStays ? c.entry : "");
+    EXPECT_EQ(ReadResumeBackupPath(home.Path()), c.entryStays ? c.entry : "");
   }
 }
 
@@ -726,7 +726,7 @@ TEST_F(ScanControl, AResultsFileOrBackupThatCannotBeWrittenEndsTheScanAsSuch) {
     EXPECT_TRUE(CallsOf({"Measure"}).empty());
     EXPECT_EQ(CallsOf({"Online"}), (Calls{"Online=1", "Online=0"}));
     EXPECT_EQ(runState.State(), psStopped);
-    EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath()));
+    EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath(home.Path())));
     if (c.headerFails) {
       EXPECT_TRUE(boxes.empty()) << "the plug-in reports its results file's error itself";
     } else {
@@ -769,8 +769,8 @@ TEST_F(ScanControl, AResumeEntryThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
        [&] {
          // The entry the run writes, once, for its size: the disk is full for that write.
          ASSERT_TRUE(WriteResumeEntry(home.Path(), ExecutablePath(), backup));
-         const auto size = fs::file_size(ResumeEntryPath());
-         home.Write("config/autostart/velmar-resume.desktop", "");
+         const auto size = fs::file_size(ResumeEntryPath(home.Path()));
+         fs::resize_file(ResumeEntryPath(home.Path()), 0);  // an empty entry
          SetProfileWriteHook([size](size_t, size_t total) { return total != size; });
        },
        std::strerror(ENOSPC)},
@@ -807,7 +807,8 @@ TEST_F(ScanControl, AResumeEntryThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
     EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
     ASSERT_EQ(boxes.size(), 1u) << "nothing asked but the faults at the end";
     EXPECT_EQ(boxes[0].caption, "Communications Fault");
-    const std::string failure = "The resume entry " + ResumeEntryPath() + " cannot be written (" + c.reason + ")";
+    const std::string failure =
+        "The resume entry " + ResumeEntryPath(home.Path()) + " cannot be written (" + c.reason + ")";
     ASSERT_EQ(notices.size(), 1u) << "said once, not in every cycle";
     EXPECT_TRUE(!notices[0].box || !notices[0].box->isVisible()) << "closed at the end of its run";
     EXPECT_FALSE(notices[0].modal);
@@ -817,7 +818,7 @@ TEST_F(ScanControl, AResumeEntryThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
     const size_t logged = log.find(failure);
     EXPECT_TRUE(logged != std::string::npos && log.find(failure, logged + 1) == std::string::npos) << log;
     EXPECT_FALSE(fs::exists(backup)) << "removed at the end of the run";
-    EXPECT_FALSE(fs::exists(ResumeEntryPath())) << "no entry is left that names no backup";
+    EXPECT_FALSE(fs::exists(ResumeEntryPath(home.Path()))) << "no entry is left that names no backup";
   }
 }
 

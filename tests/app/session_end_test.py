@@ -20,8 +20,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from remote_client_test import (Client, Gio, GLib, STOPPED, SUCCESS, exec_arguments, pump_until,  # noqa: E402
-                                quick_setup, wait_for_exit)
+from remote_client_test import (Client, Gio, GLib, STOPPED, SUCCESS, entry_command, pump_until,  # noqa: E402
+                                quick_setup, resume_entry, wait_for_exit)
 
 SETTINGS_WRITTEN = "[Event Log]"  # a section only the program writes
 # The receiver's firmware captions the symbol-rate offset "(Hz)" when the link opens: a
@@ -330,13 +330,15 @@ class SessionHarness(unittest.TestCase):
         self.assertEqual(len(backups), 1, "the backup is written before the first pass")
         return backups[0]
 
+    def resume_entry(self):
+        return resume_entry(os.path.join(self.home, "config"), self.home)
+
     def assert_the_cut_run_kept(self, backup):
         """A run cut in its channel 2: its backup and resume entry kept, its results file of
         whole lines with channel 1 alone, the receiver left in remote for the resume, the
         settings written."""
         self.assertTrue(os.path.exists(os.path.join(self.home, backup)), "the backup kept")
-        entry = os.path.join(self.home, "config", "autostart", "velmar-resume.desktop")
-        with open(entry) as f:
+        with open(self.resume_entry()) as f:
             self.assertIn(backup, f.read(), "the resume entry kept")
         files = self.results_files()
         self.assertEqual(len(files), 1)
@@ -523,9 +525,6 @@ class SessionEnd(SessionHarness):
         self.assert_ended_cleanly()
         self.assert_snapshot_kept_channels(1, cut_short=True)
 
-    def resume_entry(self):
-        return os.path.join(self.home, "config", "autostart", "velmar-resume.desktop")
-
     def backups(self):
         return [n for n in os.listdir(self.home) if n.startswith("BACKUP_")]
 
@@ -536,14 +535,13 @@ class SessionEnd(SessionHarness):
 
     def launch_the_resume_entry(self):
         """The next login: the session starts the run's resume entry, on a display again."""
-        with open(self.resume_entry()) as f:
-            value = [line[5:].rstrip("\n") for line in f if line.startswith("Exec=")][0]
+        command = entry_command(self.resume_entry())
         if self.xvfb.poll() is not None:
             self.start_display()
         env = dict(self.program_env, DISPLAY=self.display)
         env.pop("VELMAR_HOME")  # the entry names the program folder
         with open(self.err, "w") as err:
-            self.program = self.start(exec_arguments(value), env, stderr=err, cwd="/")
+            self.program = self.start(command, env, stderr=err, cwd="/")
         return self.client_of_the_program()
 
     def end_the_session(self, how):
