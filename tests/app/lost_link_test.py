@@ -29,8 +29,8 @@ class LostLink(SessionHarness):
         return self.read("Velmar.log") if os.path.exists(path) else ""
 
     def snapshot_whose_receiver_is_killed(self, serial):
-        # Channel 2's RF level held: channel 1 is measured, and channel 2 waits for its
-        # reading, the receiver in remote, when korsim is killed.
+        # The quick setup's channel 2 held in its RF level's read: channel 1 is measured, and
+        # channel 2 waits for its reading, the receiver in remote, when korsim is killed.
         client = self.start_snapshot_held_at_channel(2, "Cx", 14, serial=serial)
         self.korsim.kill()
         self.korsim.wait()
@@ -51,15 +51,16 @@ class LostLink(SessionHarness):
         self.assertEqual(log.count(LEFT_IN_REMOTE), 1, log)
         self.assertIn(lines[0][len("velmar: "):], log)
 
-        # What was measured is kept: channel 1 done, with a reading.
+        # What was measured is kept: channel 1's RF level, and channel 2 without the reading
+        # that the link's loss cut (a prefix, the value and a postfix for each channel).
         files = self.results_files()
         self.assertEqual(len(files), 1, os.listdir(self.home))
         results = self.read(files[0])
-        rows = {line.split(",")[0]: line.rstrip(",").split(",")[1:] for line in results.split("\r\n")}
-        self.assertEqual(rows.get('"Status"', [])[:3], ['""', '"Done"', '""'], results)
-        level = [fields for name, fields in rows.items() if name.startswith('"RF Level')]
+        level = [line.split(",")[1:] for line in results.split("\r\n") if line.startswith('"RF Level')]
         self.assertEqual(len(level), 1, results)
-        float(level[0][1].strip('"'))
+        self.assertRegex(level[0][1], r'^"-?\d+(\.\d+)?"$', "channel 1's reading\n" + results)
+        self.assertIn('"---"', level[0][3:6], "channel 2 not read\n" + results)
+        self.assertTrue(results.endswith("\r\n"), "only whole lines\n" + results)
 
     def test_a_receiver_killed_mid_snapshot_over_tcp_ip_is_said_left_in_remote_once(self):
         self.snapshot_whose_receiver_is_killed(serial=False)
