@@ -107,18 +107,15 @@ void frmMain::ScanNotice(const std::string& text, const std::string& caption) {
 }
 
 void frmMain::GoOffline() {
-  // A link that dropped (the receiver switched off, its cable pulled) has taken the driver
-  // off-line already: there is nothing to do, and nothing to report.
-  bool online = true;
-  Step([&] { online = mobjDriver->Online(); });
-  if (!online) return;
   // The link is closed whatever comes back; a receiver that could not be put back to local
-  // is said to whoever finds it in remote after the program.
+  // is said to whoever finds it in remote after the program. A link that dropped (the
+  // receiver switched off, its cable pulled) has taken the driver off-line already: the
+  // driver says here, once, whether it left the receiver in remote, and otherwise that it
+  // is off-line already, which is nothing to report.
   try {
     mobjDriver->setOnline(false);
   } catch (const VelError& e) {
-    std::fprintf(stderr, "velmar: %s\n", e.Description().c_str());
-    LogFault(e.Description());
+    if (e.Number() != kDriverAlreadyOffline) SayFault(e.Description());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velmar: step skipped: %s\n", e.what());
   } catch (...) {

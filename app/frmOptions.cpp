@@ -23,6 +23,7 @@
 #include "app/WaitCursor.h"
 #include "app/clsApp.h"
 #include "app/frmMain.h"
+#include "app/modFaultLog.h"
 #include "app/modModes.h"
 #include "app/modResultsName.h"
 #include "common/modParameterUtilities.h"
@@ -650,6 +651,9 @@ void frmOptions::cmdTest_Click(int index) {
     std::fprintf(stderr, "velmar: connection test: %s\n", e.what());
     ok = false;
   }
+  // The test raises nothing: a receiver that its going off-line left in remote is said here,
+  // as at a scan's end.
+  if (Driver && !Driver->TestOfflineError().empty()) SayFault(Driver->TestOfflineError());
   if (!ok) {
     result->setText(QStringLiteral("Failed"));
   } else {

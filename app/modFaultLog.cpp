@@ -66,6 +66,11 @@ void LogFault(const std::string& message) {
   }
 }
 
+void SayFault(const std::string& message) {
+  std::fprintf(stderr, "velmar: %s\n", message.c_str());
+  LogFault(message);
+}
+
 std::string NotWrittenText(const std::string& file, int32_t number, const std::string& error) {
   switch (number) {
     case 61: return file + kCrLf + kCrLf + "Destination disk drive is full.";

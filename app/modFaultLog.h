@@ -26,6 +26,10 @@ void WriteFaultLog(const std::string& message);
 // stderr, with why, and is lost.
 void LogFault(const std::string& message);
 
+// A fault said without waiting for anyone: "velmar: " and the message on stderr, and the
+// message in the fault log.
+void SayFault(const std::string& message);
+
 // What a box or the fault log says when `file` could not be written: in the words of the
 // results file's boxes for the file error (`number`, 0 for none, with its description
 // `error`), else that the program cannot write it, with the error if there was one.

@@ -1,6 +1,7 @@
 #pragma once
 // IDriver: what the main program needs of the family's receiver driver without knowing its
 // class. Implemented on the setup object over the driver that it owns.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,9 @@
 #include "platform/omnival/OmnivalNode.h"
 
 namespace vel {
+
+// What the driver raises when told to go off-line while off-line already.
+constexpr int32_t kDriverAlreadyOffline = 2003;
 
 class IDriver {
  public:
@@ -17,6 +21,10 @@ class IDriver {
   // closes the link. Never raises; False on any failure. strIdentity is always written
   // (empty on failure); strHardware and udtMode only on success.
   virtual bool Test(std::string& strIdentity, std::string& strHardware, VmModes& udtMode) = 0;
+  // What the last Test's going off-line raised, for its caller to say, as Test raises
+  // nothing: the description of the driver's vbObjectError + 2005 (the receiver may be left
+  // in remote); "" when it raised none.
+  virtual std::string TestOfflineError() = 0;
   // The driver's settings tree, the same node at every call; the main program reads and
   // writes the connection settings ("General.Remote Control", ...) in it.
   virtual std::shared_ptr<IOmnivalNode> Settings() = 0;
@@ -26,7 +34,9 @@ class IDriver {
   // it opened is read back from Online), False closes it; setting the state it already has
   // raises the driver's 2002 / 2003. False closes the link in any event; when the command
   // that puts the receiver back to local could not be written first, it raises
-  // vbObjectError + 2005 afterwards, whose description says so.
+  // vbObjectError + 2005 afterwards, whose description says so. A link lost while the
+  // receiver was in remote reads off-line (Online False), and the next False lets go of it
+  // and raises that 2005 in place of 2003, once.
   virtual bool Online() = 0;
   virtual void setOnline(bool value) = 0;
   // The installed option tokens joined by ",".

@@ -62,6 +62,7 @@ void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
       LogMessage(5, "", *answer);
       if (Accepted(*answer, words)) return;
     } catch (const VelError& e) {
+      NoteLinkLost(e, held);
       if (intTry >= mintRetryLimit) throw;
       // A type mismatch comes from a reply the port could not hand over; it is tried
       // again like a transient error.
@@ -84,6 +85,7 @@ bool KorDriver::Repeated(const std::function<void()>& transfer, bool busyOnly) {
       transfer();
       return true;
     } catch (const VelError& e) {
+      NoteLinkLost(e, held);
       if (StopHonoured()) return false;
       const bool again = busyOnly ? e.Number() == trasso::kErrBusy && !SendTimedOut(e) : IsTransient(e);
       if (intTry < mintRetryLimit && again) {
@@ -94,6 +96,11 @@ bool KorDriver::Repeated(const std::function<void()>& transfer, bool busyOnly) {
       throw;
     }
   }
+}
+
+void KorDriver::NoteLinkLost(const VelError& e, const std::shared_ptr<ITrassoPort>& held) {
+  if (e.Number() == trasso::kErrNotOpen && held && held == mobjPortLink && mstrLinkLost.empty())
+    mstrLinkLost = e.Description();
 }
 
 std::string KorDriver::QueryString(const std::optional<std::string>& strCommand) {

@@ -131,7 +131,10 @@ void KorDriver::setOnLine(bool value) {
   if (OnLine() == value) {
     if (value)
       mobjErrorService.Raise(kordrv::kAlreadyOnline, SourceOf("OnLine"), "Driver already on-line");
-    mobjErrorService.Raise(kordrv::kAlreadyOffline, SourceOf("OnLine"), "Driver already off-line");
+    // A link lost while the receiver was in remote is still held: going off-line lets go of
+    // it and says, this once, that the receiver was not put back to local.
+    if (!mobjPortLink || !mblnRemote)
+      mobjErrorService.Raise(kordrv::kAlreadyOffline, SourceOf("OnLine"), "Driver already off-line");
   }
   if (value) {
     GoOnline();
@@ -178,6 +181,8 @@ void KorDriver::GoOnline() {
   mobjPort.reset();
   mobjPortLink.reset();
   mobjPortBinary.reset();
+  mblnRemote = false;
+  mstrLinkLost.clear();
   if (port.link->Open()) {
     mobjPortLink = port.link;
     mobjPort = port.text;
@@ -189,7 +194,10 @@ void KorDriver::GoOnline() {
       mintRetryLimit = 0;
       InvalidateCachesGoingOnline();
       WriteCommand("*CLS;*SRE 0;*ESE 0");
-      if (remote) WriteCommand("SYST:REM");
+      if (remote) {
+        WriteCommand("SYST:REM");
+        mblnRemote = true;
+      }
       mintRetryLimit = 10;
     } catch (...) {
       // A receiver that does not answer the start-up leaves the driver off-line,
@@ -212,7 +220,10 @@ std::string KorDriver::GoOffline() {
   }
   mintRetryLimit = 0;
   std::string notLocal;
-  if (mobjPortLink) {
+  if (mobjPortLink && !mobjPortLink->Open()) {
+    // The link was lost: nothing can go out on it.
+    if (mblnRemote) notLocal = mstrLinkLost.empty() ? "the link to the receiver was lost" : mstrLinkLost;
+  } else if (mobjPortLink) {
     mblnGoingOffline = true;
     if (UsesRemoteLocal(mstrPortClass)) {
       try {
@@ -237,6 +248,8 @@ std::string KorDriver::GoOffline() {
   mobjPort.reset();
   mobjPortLink.reset();
   mobjPortBinary.reset();
+  mblnRemote = false;
+  mstrLinkLost.clear();
   mobjPacelet.Wait(1);
   return notLocal;
 }

@@ -228,13 +228,22 @@ class KorDriver : public ComObject, public IDriverSetup {
   void GoOnline();
   // Never fails: the port is let go of in any event. "SYST:LOC" goes out even when the
   // error-queue read before it gets no answer, for it asks for no reply itself. Returns
-  // why it could not be written ("" when it was, or was not due).
+  // why it could not be written ("" when it was, or was not due): over a lost link,
+  // nothing goes out, and the receiver left in remote is said with the link's loss.
   std::string GoOffline();
   bool IsTransient(const VelError& e) const;
   // The stop request as the command layer honours it: not while going off-line, whose
   // last commands go out whatever is pending.
   bool StopHonoured() const { return !mblnGoingOffline && mobjPacelet.StopRequested(); }
   bool mblnGoingOffline = false;
+  // "SYST:REM" has gone out over the held port, and "SYST:LOC" not yet: a link lost
+  // meanwhile leaves the receiver in remote, which the next going off-line says (2005),
+  // once, letting go of the port; a going on-line starts afresh.
+  bool mblnRemote = false;
+  // What the transport said of the first transfer since going on-line that found the held
+  // link lost (40006), the reason that going off-line gives.
+  std::string mstrLinkLost;
+  void NoteLinkLost(const VelError& e, const std::shared_ptr<ITrassoPort>& held);
   // One transfer with the repeat rules of the plain transfer operations: a stop request
   // ends it quietly (false); a transient error (busyOnly: only a busy link) is tried
   // again after 1 s while tries are left; any other error passes on.

@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 
+#include "platform/error/VelError.h"
 #include "platform/runtime/Runtime.h"
 
 namespace vel::process {
@@ -56,6 +57,7 @@ DriverBinding::~DriverBinding() = default;
 bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmModes& udtMode) {
   bool result = true;
   strIdentity.clear();
+  mstrTestOfflineError.clear();
   BoundDriver* drv = nullptr;
   Try([&] { drv = &Bound(); });
   if (!drv) return false;
@@ -96,8 +98,14 @@ bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmM
     Try([&] { ReceiverIdentified(); });
   }
 
-  // The test leaves the link closed, also when it was open before the test.
-  Try([&] { drv->Setup().setOnLine(false); });
+  // The test leaves the link closed, also when it was open before the test (or lets go of
+  // one lost meanwhile). A receiver left in remote is kept for the caller to say.
+  try {
+    drv->Setup().setOnLine(false);
+  } catch (const VelError& e) {
+    if (e.Number() != kDriverAlreadyOffline) mstrTestOfflineError = e.Description();
+  } catch (const std::exception&) {
+  }
   return result;
 }
 

@@ -46,6 +46,7 @@ class DriverBinding : public IDriver, public ICheckHardware {
   // goes off-line again. Never raises. strHardware and udtMode are written only when the
   // identity matched; a receiver that cannot be reached leaves them as they were.
   bool Test(std::string& strIdentity, std::string& strHardware, VmModes& udtMode) override;
+  std::string TestOfflineError() override { return mstrTestOfflineError; }
   std::shared_ptr<IOmnivalNode> Settings() override;
   std::string FirmwareVersion() override;
   std::string SerialNumber() override;
@@ -87,6 +88,9 @@ class DriverBinding : public IDriver, public ICheckHardware {
   // the SAW filter of `sawBw` MHz; nullopt when the filter needs no option. A family
   // whose driver lists its filters otherwise (one entry for two filters) gives its own.
   virtual std::optional<std::string> SawFilterToken(int32_t sawBw) const;
+
+ private:
+  std::string mstrTestOfflineError;
 };
 
 // The option tests of the checks, for the family code that needs the same rule.

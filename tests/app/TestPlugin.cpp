@@ -184,6 +184,7 @@ class clsTestSetup : public ComObject,
     strIdentity.clear();
     return false;
   }
+  std::string TestOfflineError() override { return ""; }
   std::shared_ptr<IOmnivalNode> Settings() override { return mSettings; }
   std::string FirmwareVersion() override {
     mRecord->calls.push_back("FirmwareVersion");
@@ -196,9 +197,17 @@ class clsTestSetup : public ComObject,
   bool Online() override { return mOnline; }
   void setOnline(bool value) override {
     mRecord->calls.push_back(std::string("Online=") + (value ? "1" : "0"));
+    const bool wasOnline = mOnline, lost = mLinkLost;
     mOnline = value && mReachable;
-    // Off-line in any event, then what the driver says of it (a receiver left in remote).
-    if (!value) RaiseIf("Online=0");
+    mLinkLost = false;
+    if (value) return;
+    // Off-line in any event, then what the driver says of it: a receiver left in remote, or
+    // a driver off-line already.
+    RaiseIf("Online=0");
+    if (lost)
+      throw VelError(vbObjectError + 2005, "VelprocTx.clsSetup",
+                     "Receiver may be left in remote: SYST:LOC not sent (the link was lost)");
+    if (!wasOnline) throw VelError(kDriverAlreadyOffline, "VelprocTx.clsSetup", "Driver already off-line");
   }
   std::string InstalledHardware() override {
     mRecord->calls.push_back("InstalledHardware");
@@ -238,6 +247,10 @@ class clsTestSetup : public ComObject,
   std::vector<std::string>& Calls() override { return mRecord->calls; }
   std::shared_ptr<test::StandInRecord> Record() override { return mRecord; }
   void setReachable(bool value) override { mReachable = value; }
+  void LoseLink() override {
+    mLinkLost = mOnline;
+    mOnline = false;
+  }
   void setIdentity(const std::string& firmware, const std::string& hardware) override {
     mFirmware = firmware;
     mHardware = hardware;
@@ -319,6 +332,7 @@ class clsTestSetup : public ComObject,
   bool mEditAnswer = false;
   std::shared_ptr<test::StandInRecord> mRecord = std::make_shared<test::StandInRecord>();
   bool mOnline = false;
+  bool mLinkLost = false;
   bool mReachable = false;
   std::string mFirmware = "4.48";
   std::string mHardware = "KOR-S7";

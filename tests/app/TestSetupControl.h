@@ -45,6 +45,9 @@ class ITestSetupControl {
   virtual std::shared_ptr<StandInRecord> Record() = 0;
   // Whether setting Online True brings the link up.
   virtual void setReachable(bool value) = 0;
+  // The link is lost while on-line, the receiver in remote: Online reads False, and the
+  // next going off-line raises the driver's 2005 once (off-line already, it raises 2003).
+  virtual void LoseLink() = 0;
   virtual void setIdentity(const std::string& firmware, const std::string& hardware) = 0;
   virtual void setCheck(CheckResults mode, bool activates) = 0;
   // Channel measurement: the script answers Measure(i); true when none is set.

@@ -634,6 +634,12 @@ class ConnectionTest : public test::AppFixture {
     d->txtRemotePort->setText(QString::number(port));
     return d;
   }
+  // The dialog on `receiver`, served over TCP/IP on loopback until the test ends.
+  std::unique_ptr<frmOptions> OpenOnTheReceiver() {
+    const uint16_t port = served.ListenTcp();
+    served.Start();
+    return Open(port);
+  }
   static sim::FamilyProfile Profile(uint32_t mask, const std::string& mode) {
     sim::FamilyProfile p = sim::FamilyProfile::ForFamily("Cx");
     p.optionMask = mask;
@@ -649,18 +655,16 @@ class ConnectionTest : public test::AppFixture {
   std::vector<int32_t> states;
   clsOptions record{"Cx", 14};
   std::vector<Change> changes;
+  sim::Receiver receiver;
+  sim::Server served{receiver};
 };
 
 TEST_F(ConnectionTest, AReceiverThatSupportsTheStandardShowsItsIdentity) {
   if (!driver)
     GTEST_SKIP() << "the plug-in libVelprocCx.so is not found beside the program or in VELMAR_PLUGIN_PATH";
-  sim::Receiver rx;
-  sim::Server server(rx);
-  const uint16_t port = server.ListenTcp();
-  server.Start();
-  auto d = Open(port);
+  auto d = OpenOnTheReceiver();
   d->cmdTest_Click(2);
-  EXPECT_EQ(Text(d->txtTestResult[2]), rx.Profile().IdentityReply());
+  EXPECT_EQ(Text(d->txtTestResult[2]), receiver.Profile().IdentityReply());
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
   EXPECT_TRUE(changes.empty());
   ASSERT_GE(states.size(), 2u);
@@ -672,7 +676,6 @@ TEST_F(ConnectionTest, AReceiverThatSupportsTheStandardShowsItsIdentity) {
   for (QWidget* c : std::initializer_list<QWidget*>{d->cmdOK, d->cmdCancel, d->cmdTest[2], d->lvwStandards,
                                                    d->sstOptions, d->txtRemoteHost})
     EXPECT_FALSE(c->testAttribute(Qt::WA_ForceDisabled)) << "enabled again: " << c->objectName().toStdString();
-  server.Stop();
 }
 
 TEST_F(ConnectionTest, AReceiverWithoutTheStandardIsOfferedOneItSupports) {
@@ -708,6 +711,31 @@ TEST_F(ConnectionTest, AReceiverWithoutTheStandardIsOfferedOneItSupports) {
     EXPECT_EQ(run.State(), psStopped);
     server.Stop();
   }
+}
+
+// The receiver's link lost during the test, the receiver in remote: the test fails as any
+// other, and stderr and the fault log say once that the receiver may be left in remote.
+TEST_F(ConnectionTest, AReceiverLostInRemoteDuringTheTestIsSaidOnStderrAndInTheFaultLog) {
+  if (!driver)
+    GTEST_SKIP() << "the plug-in libVelprocCx.so is not found beside the program or in VELMAR_PLUGIN_PATH";
+  // The first line after the receiver went to remote (the identity's) closes the link.
+  receiver.After("SYST:REM", [](sim::Receiver& r, const sim::Command&) { r.DropNext(); });
+  auto d = OpenOnTheReceiver();
+  ::testing::internal::CaptureStderr();
+  d->cmdTest_Click(2);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Text(d->txtTestResult[2]), "Failed");
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+  EXPECT_TRUE(receiver.Remote()) << "no SYST:LOC reached the receiver";
+  const std::string said = "Receiver may be left in remote: SYST:LOC not sent (The link to 127.0.0.1:" +
+                           std::to_string(served.Port()) + " was closed by the receiver; the port is closed)";
+  EXPECT_NE(err.find("velmar: " + said + "\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find(said), err.rfind(said)) << err;
+  const std::string log = home.Read("Velmar.log");
+  EXPECT_NE(log.find(said), std::string::npos) << log;
+  EXPECT_EQ(log.find(said), log.rfind(said)) << log;
+  EXPECT_EQ(run.State(), psStopped);
+  EXPECT_TRUE(d->cmdOK->isEnabled());
 }
 
 TEST_F(ConnectionTest, NoReceiverFails) {

@@ -355,6 +355,45 @@ TEST_F(ScanControl, RunSurvivesACommunicationFaultAndLogsTheOutage) {
             "Support from the help menu and click the Fault Log button.");
 }
 
+// Two outages whose links were lost with the receiver in remote, the second with a
+// reconnection that fails once: each is said left in remote once, at the cycle's end before
+// its fault wait, and the cycle that found no receiver says nothing more.
+TEST_F(ScanControl, EachOutageThatLostTheLinkInRemoteIsSaidOnce) {
+  auto w = Window(3);
+  int measured = 0;
+  control->setMeasureScript([&](int32_t i) {
+    ++measured;
+    if (measured == 5 || measured == 6) {  // channel 2 of the second pass, channel 1 of the third
+      control->LoseLink();
+      if (measured == 6) control->setReachable(false);
+      return false;
+    }
+    if (measured == 7 && i == 1) w->setStopping(frmMain::StopMode::FinalPass);
+    return true;
+  });
+  SetPumpEvents([&] {
+    if (CallsOf({"Online=1"}).size() == 3) control->setReachable(true);
+  });
+  ::testing::internal::CaptureStderr();
+  w->Run();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  SetPumpEvents({});
+  EXPECT_EQ(CallsOf({"Online"}), (Calls{"Online=1", "Online=0", "Online=1", "Online=0", "Online=1", "Online=0",
+                                        "Online=1", "Online=0"}));
+  const std::string said = "Receiver may be left in remote: SYST:LOC not sent (the link was lost)";
+  EXPECT_EQ(Count(err, "velmar: " + said + "\n"), 2u) << err;
+  EXPECT_EQ(Count(err, "already off-line"), 0u) << err;
+  const std::string log = FaultLog();
+  EXPECT_EQ(Count(log, said), 2u) << log;
+  EXPECT_EQ(Count(log, "Remote control interrupted"), 2u) << log;
+  EXPECT_EQ(Count(log, "Remote control restored"), 2u) << log;
+  const size_t second = log.find(said, log.find(said) + 1);
+  EXPECT_LT(log.find(said), log.find("interrupted"));
+  EXPECT_LT(second, log.find("interrupted", log.find("interrupted") + 1));
+  EXPECT_GT(second, log.find("restored"));
+  EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+}
+
 TEST_F(ScanControl, RunWhoseStandardCannotBeActivatedEndsLikeASnapshot) {
   auto w = Window(2);
   control->setCheck(CR_Match, false);

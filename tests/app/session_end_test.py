@@ -137,10 +137,11 @@ class SessionHarness(unittest.TestCase):
         self.bus = address
 
     def start_receiver(self, family, pty=False):
-        """korsim on a port of its own, which the test's SIM: lines take; with `pty`, serving
-        a pty too, whose path is then self.pty."""
+        """korsim (self.korsim) on a port of its own, which the test's SIM: lines take; with
+        `pty`, serving a pty too, whose path is then self.pty."""
         korsim = self.start([os.environ["KORSIM_EXE"], "--port", "0", "--family", family] + (["--pty"] if pty else []),
                             stdout=subprocess.PIPE, text=True)
+        self.korsim = korsim
         line = korsim.stdout.readline()
         if pty:
             self.assertTrue(line.startswith("pty: "), line)

@@ -1,6 +1,7 @@
 // Going on-line and off-line: the exact exchanges on every route, the waits, the state.
 #include <gtest/gtest.h>
 
+#include "tests/driver/CxSettingsFixture.h"
 #include "tests/driver/DriverFixture.h"
 
 namespace vel::test {
@@ -194,10 +195,57 @@ TEST_F(OnOffLine, ADroppedLinkReadsOffLineAndANewPortReplacesTheOld) {
   auto first = Online(kRoutes[0], StartUp(false));
   first->Drop();
   EXPECT_FALSE(driver.OnLine());
-  EXPECT_THROW(driver.setOnLine(false), VelError);  // 2003, nothing changes
   auto second = Online(kRoutes[0], StartUp(false));
   EXPECT_TRUE(driver.OnLine());
   EXPECT_TRUE(second->done());
+}
+
+// A link lost while the receiver is in remote: the next going off-line lets go of the port,
+// sends nothing, and says once that SYST:LOC could not go out, with the loss as the
+// transport reported it; then the driver is off-line as any other (2003).
+TEST_F(OnOffLine, ALinkLostInRemoteIsSaidAtTheNextGoingOffLineOnce) {
+  const std::string leftInRemote = "Receiver may be left in remote: SYST:LOC not sent (";
+  const int32_t left = driver::kordrv::Raised(driver::kordrv::kCommandFailed);
+  struct Case {
+    const char* what;
+    bool transfer;       // a transfer finds the loss, else only OnLine does
+    const char* reason;  // nullptr: nothing to say, 2003
+  } cases[] = {
+      {"found by a transfer", true, "The link was closed by the receiver"},
+      {"found by OnLine", false, "the link to the receiver was lost"},
+  };
+  for (const Route& r : {kRoutes[0], kRoutes[1]}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(r.display) + ", " + c.what);
+      FakePort::Script script = StartUp(false);
+      if (c.transfer) script.push_back(FakePort::Raise("SYST:ERR?", FakePort::Dropped()));
+      auto port = Online(r, script);
+      if (c.transfer) EXPECT_THROW(driver.SendCommand("*IDN?"), VelError);
+      port->Drop();
+      // Asked again before going off-line: the report waits for it.
+      EXPECT_FALSE(driver.OnLine());
+      EXPECT_FALSE(driver.OnLine());
+      const size_t transfers = port->calls().size();
+      ExpectRaises([&] { driver.setOnLine(false); }, left, "clsKorCx.OnLine", leftInRemote + c.reason + ")");
+      EXPECT_EQ(port->calls().size(), transfers) << "nothing sent on the lost link";
+      ExpectRaises([&] { driver.setOnLine(false); }, 2003, "clsKorCx.OnLine", "Driver already off-line");
+      EXPECT_TRUE(port->done());
+    }
+  }
+
+  // Each going on-line is its own: lost again after a reconnection, it is said again; put
+  // back to local, then lost, nothing is.
+  auto first = Online(kRoutes[0], StartUp(false));
+  first->Drop();
+  auto second = Online(kRoutes[0], StartUp(false));
+  second->Drop();
+  ExpectRaises([&] { driver.setOnLine(false); }, left, "clsKorCx.OnLine",
+               leftInRemote + "the link to the receiver was lost)");
+  auto third = Online(kRoutes[0], StartUpAndClose(false));
+  driver.setOnLine(false);
+  third->Drop();
+  ExpectRaises([&] { driver.setOnLine(false); }, 2003, "clsKorCx.OnLine", "Driver already off-line");
+  EXPECT_TRUE(third->done());
 }
 
 // A family whose receivers take the remote and local commands over RS-232 and TCP/IP only.
@@ -226,6 +274,14 @@ TEST_F(OnOffLine, AFamilyMayLeaveOutTheRemoteAndLocalCommands) {
   ax.setOnLine(true);
   ax.setOnLine(false);
   EXPECT_TRUE(lan->done());
+
+  // Never put in remote over GPIB, a receiver whose link is lost is not said left in it.
+  auto lost = std::make_shared<FakePort>(FakePort::Script{kErrOk, {"*CLS;*SRE 0;*ESE 0", std::nullopt}}, PortKind::Gpib);
+  ax.Settings()->Item("Remote Control")->setValue(Variant("GPIB"));
+  farm.Next("Trasso.clsGPIB", lost);
+  ax.setOnLine(true);
+  lost->Drop();
+  ExpectRaises([&] { ax.setOnLine(false); }, 2003, "clsKorAx.OnLine", "Driver already off-line");
 }
 
 TEST(OnLineRs232, WithoutSerialPortsGoingOnLineSaysSo) {

@@ -114,6 +114,7 @@ class TestSetup : public ComObject, public ISetup, public IMeasure, public IDriv
     strIdentity.clear();
     return false;
   }
+  std::string TestOfflineError() override { return ""; }
   std::shared_ptr<IOmnivalNode> Settings() override { return mSettings; }
   std::string FirmwareVersion() override { return "5.10"; }
   std::string SerialNumber() override { return "100001"; }

@@ -406,6 +406,31 @@ TEST_F(CxBinding, TestOfARefusedIdentityIsExactlyThisExchange) {
   EXPECT_FALSE(setup.Dirty());
 }
 
+// Test raises nothing: what its going off-line raised is kept for the caller, until the
+// next Test.
+TEST_F(CxBinding, TestKeepsTheReceiverLeftInRemoteForItsCaller) {
+  setup.Kor();
+  driver().Settings()->Item("Remote Control")->setValue(Variant("TCP/IP"));
+  for (const bool local : {false, true}) {
+    SCOPED_TRACE(local ? "put back to local" : "SYST:LOC not written");
+    auto port = std::make_shared<FakePort>(
+        FakePort::Script{kErrOk, {"*CLS;*SRE 0;*ESE 0", std::nullopt}, kErrOk, {"SYST:REM", std::nullopt}, kErrOk,
+                         {"*IDN?", "OTHER,KOR,1,1"}, kErrOk,
+                         local ? FakePort::Exchange{"SYST:LOC", std::nullopt}
+                               : FakePort::Raise("SYST:LOC", FakePort::SendTimedOut())},
+        PortKind::Ethernet);
+    farm.Next("Trasso.clsEthernet", port);
+    std::string identity, hardware;
+    VmModes mode = vmDVBT;
+    EXPECT_FALSE(driver().Test(identity, hardware, mode));
+    EXPECT_TRUE(port->done());
+    EXPECT_EQ(driver().TestOfflineError(),
+              local ? "" : "Receiver may be left in remote: SYST:LOC not sent (" +
+                               FakePort::SendTimedOut().Description() + ")");
+    EXPECT_FALSE(setup.Online());
+  }
+}
+
 TEST_F(CxBinding, TestWithNoReceiverReturnsFalseAndTouchesNothing) {
   // The port does not open / it opens but the receiver never answers.
   auto closed = std::make_shared<FakePort>(FakePort::Script{}, PortKind::Gpib);
