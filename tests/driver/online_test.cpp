@@ -220,7 +220,9 @@ TEST_F(OnOffLine, ALinkLostInRemoteIsSaidAtTheNextGoingOffLineOnce) {
       FakePort::Script script = StartUp(false);
       if (c.transfer) script.push_back(FakePort::Raise("SYST:ERR?", FakePort::Dropped()));
       auto port = Online(r, script);
-      if (c.transfer) EXPECT_THROW(driver.SendCommand("*IDN?"), VelError);
+      if (c.transfer) {
+        EXPECT_THROW(driver.SendCommand("*IDN?"), VelError);
+      }
       port->Drop();
       // Asked again before going off-line: the report waits for it.
       EXPECT_FALSE(driver.OnLine());
