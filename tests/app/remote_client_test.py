@@ -157,6 +157,19 @@ def entry_command(entry):
         return exec_arguments([line[5:].rstrip("\n") for line in f if line.startswith("Exec=")][0])
 
 
+def start_private_bus(start, config, address):
+    """A session bus of the test's own on `address` (an abstract socket), configured in the
+    file `config`, started by the harness's `start` (which ends it): the program and the test
+    meet on it, and no other program holds its name there. True once it listens."""
+    with open(config, "w") as f:
+        f.write("<busconfig><type>session</type><listen>%s</listen><auth>EXTERNAL</auth>"
+                "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
+                "<allow own=\"*\"/></policy></busconfig>\n" % address)
+    daemon = start(["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"], os.environ.copy(),
+                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return bool(daemon.stdout.readline().strip())
+
+
 def running(pid):
     """True while the process exists and has not ended (a zombie has ended)."""
     try:
@@ -571,14 +584,8 @@ class TwoProgramFolders(ProgramHarness):
             f.write(text)
         # A bus of the folder's programs: both hold the service name, each on its own bus.
         address = "unix:abstract=velmar-folder-bus-%s-%d" % (os.path.basename(self.home), len(self.processes))
-        config = os.path.join(folder, "bus.conf")
-        with open(config, "w") as f:
-            f.write("<busconfig><type>session</type><listen>%s</listen><auth>EXTERNAL</auth>"
-                    "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
-                    "<allow own=\"*\"/></policy></busconfig>\n" % address)
-        daemon = self.start(["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"],
-                            os.environ.copy(), stdout=subprocess.PIPE, text=True)
-        self.assertTrue(daemon.stdout.readline().strip(), "the bus did not start")
+        self.assertTrue(start_private_bus(self.start, os.path.join(folder, "bus.conf"), address),
+                        "the bus did not start")
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                    DBUS_SESSION_BUS_ADDRESS=address)
         env.pop("VELMAR_HOME", None)

@@ -21,7 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from remote_client_test import (Client, Gio, GLib, STOPPED, SUCCESS, entry_command, pump_until,  # noqa: E402
-                                quick_setup, resume_entry, wait_for_exit)
+                                quick_setup, resume_entry, start_private_bus, wait_for_exit)
 
 SETTINGS_WRITTEN = "[Event Log]"  # a section only the program writes
 # The receiver's firmware captions the symbol-rate offset "(Hz)" when the link opens: a
@@ -125,15 +125,9 @@ class SessionHarness(unittest.TestCase):
     def start_bus(self):
         """A session bus of the program's own, on an abstract socket: the program and the test
         meet on it, and no other program holds its name there."""
-        config = os.path.join(self.home, "bus.conf")
         address = "unix:abstract=velmar-session-bus-%s" % os.path.basename(self.home)
-        with open(config, "w") as f:
-            f.write("<busconfig><type>session</type><listen>%s</listen><auth>EXTERNAL</auth>"
-                    "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
-                    "<allow own=\"*\"/></policy></busconfig>\n" % address)
-        daemon = self.start(["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"],
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.assertTrue(daemon.stdout.readline().strip(), "the bus did not start")
+        self.assertTrue(start_private_bus(self.start, os.path.join(self.home, "bus.conf"), address),
+                        "the bus did not start")
         self.bus = address
 
     def start_receiver(self, family, pty=False):
