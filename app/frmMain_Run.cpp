@@ -109,13 +109,16 @@ void frmMain::ScanNotice(const std::string& text, const std::string& caption) {
 void frmMain::GoOffline() {
   // The link is closed whatever comes back; a receiver that could not be put back to local
   // is said to whoever finds it in remote after the program. A link that dropped (the
-  // receiver switched off, its cable pulled) has taken the driver off-line already: the
-  // driver says here, once, whether it left the receiver in remote, and otherwise that it
-  // is off-line already, which is nothing to report.
+  // receiver switched off, its cable pulled) is still held: the driver lets go of it and
+  // says, once, whether it left the receiver in remote. With no link held (none opened, or
+  // closed already) there is nothing to do and nothing to say.
+  bool held = false;
+  Step([&] { held = mobjDriver->HoldsLink(); });
+  if (!held) return;
   try {
     mobjDriver->setOnline(false);
   } catch (const VelError& e) {
-    if (e.Number() != kDriverAlreadyOffline) SayFault(e.Description());
+    SayFault(e.Description());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velmar: step skipped: %s\n", e.what());
   } catch (...) {
@@ -397,6 +400,8 @@ void frmMain::Snapshot(Asker who) {
   Step([&] { mobjDriver->setOnline(true); });
   Step([&] { online = mobjDriver->Online(); });
   if (!online) {
+    // A link lost as it opened leaves the receiver in remote: said before the box.
+    GoOffline();
     ReceiverNotFound("connections");
     return;
   }
@@ -671,6 +676,7 @@ bool frmMain::RunOpenLink(RunProgress& run) {
     // The cycle runs on without measuring and ends in the next fault wait.
     mScanOK = false;
   } else {
+    GoOffline();
     ReceiverNotFound("cables");
     return false;
   }

@@ -6,12 +6,10 @@
 #include <string>
 
 #include "interfaces/Velface.h"
+#include "platform/hublink/Hublink.h"
 #include "platform/omnival/OmnivalNode.h"
 
 namespace vel {
-
-// What the driver raises when told to go off-line while off-line already.
-constexpr int32_t kDriverAlreadyOffline = 2003;
 
 class IDriver {
  public:
@@ -39,6 +37,9 @@ class IDriver {
   // and raises that 2005 in place of 2003, once.
   virtual bool Online() = 0;
   virtual void setOnline(bool value) = 0;
+  // True while the driver holds a link, open or lost (IDriverSetup::HoldsLink): only then
+  // has going off-line anything to do or to say.
+  virtual bool HoldsLink() = 0;
   // The installed option tokens joined by ",".
   virtual std::string InstalledHardware() = 0;
 };

@@ -413,6 +413,7 @@ void Receiver::ClearFaults() {
   mDash.clear();
   mSilentFor.clear();
   mReject.clear();
+  mDropAfter.clear();
   mOverrides.clear();
 }
 
@@ -581,9 +582,12 @@ Response Receiver::Process(const std::string& rawLine) {
     bool stop = false;
     Answer a = Dispatch(cmd, stop);
     if (a.HasReply()) answers.push_back(std::move(a));
+    if (TakeFault(mDropAfter, countKey, nullptr)) response.drop = true;
     if (stop) break;
   }
 
+  // The line has had its effect (SYST:REM has put the receiver in remote); its link goes.
+  if (response.drop) return response;
   response.delayMs = delay;
   if (answers.empty() || silent) return response;
   response.hasReply = true;
@@ -641,6 +645,9 @@ while the receiver is silent, never counted in the history):
   SIM:FAULT SILENT <hdr>[,<n>]   no reply to a line that queries <hdr> (the next n times)
   SIM:FAULT DROP                 the next line closes the connection (TCP, Unix socket);
                                  on a pty the line goes dead until SIM:FAULT NONE
+  SIM:FAULT DROP <hdr>[,<n>]     a line that holds <hdr> is carried out, then closes the
+                                 connection (goes dead on a pty) instead of answering
+                                 (the next n times)
   SIM:FAULT DASH <hdr>[,<n>]     answer "---" to queries of <hdr> (the next n times)
   SIM:FAULT REJECT <hdr>[,<n>]   refuse <hdr> (the next n times): queue
                                  -200,"Execution error" and answer nothing
@@ -706,7 +713,7 @@ std::optional<Answer> Receiver::SimQuery(const Command& cmd) {
   return std::nullopt;
 }
 
-// "NONE", "SILENT", "DROP", or "SILENT|DASH|REJECT <hdr>[,<n>]".
+// "NONE", "SILENT", "DROP", or "SILENT|DASH|REJECT|DROP <hdr>[,<n>]".
 bool Receiver::SimFault(const std::string& args) {
   const size_t blank = args.find_first_of(" \t");
   const std::string kind = Upper(args.substr(0, blank));
@@ -725,6 +732,8 @@ bool Receiver::SimFault(const std::string& args) {
     DashFor(header, count);
   } else if (kind == "REJECT" && HeaderAndCount(rest, header, count)) {
     RejectFor(header, count);
+  } else if (kind == "DROP" && HeaderAndCount(rest, header, count)) {
+    mDropAfter[FaultKey(header)] = HeaderFault{count, 0, {}};
   } else {
     return false;
   }

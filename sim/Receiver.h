@@ -259,6 +259,8 @@ class Receiver {
   std::map<std::string, HeaderFault> mDash;
   std::map<std::string, HeaderFault> mSilentFor;
   std::map<std::string, HeaderFault> mReject;
+  // Headers whose line is carried out, then closes the connection instead of answering.
+  std::map<std::string, HeaderFault> mDropAfter;
   std::map<std::string, std::string> mOverrides;
   std::function<double()> mClock;
 };

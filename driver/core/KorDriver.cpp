@@ -129,12 +129,10 @@ bool KorDriver::OnLine() { return mobjPortLink && mobjPortLink->Open(); }
 
 void KorDriver::setOnLine(bool value) {
   if (OnLine() == value) {
-    if (value)
-      mobjErrorService.Raise(kordrv::kAlreadyOnline, SourceOf("OnLine"), "Driver already on-line");
-    // A link lost while the receiver was in remote is still held: going off-line lets go of
-    // it and says, this once, that the receiver was not put back to local.
-    if (!mobjPortLink || !mblnRemote)
-      mobjErrorService.Raise(kordrv::kAlreadyOffline, SourceOf("OnLine"), "Driver already off-line");
+    if (value) mobjErrorService.Raise(kDriverAlreadyOnline, SourceOf("OnLine"), "Driver already on-line");
+    // A link lost since it opened is still held: going off-line lets go of it and says, this
+    // once, when the receiver was left in remote.
+    if (!HoldsLink()) mobjErrorService.Raise(kDriverAlreadyOffline, SourceOf("OnLine"), "Driver already off-line");
   }
   if (value) {
     GoOnline();

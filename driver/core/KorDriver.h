@@ -39,9 +39,6 @@ constexpr int32_t kFunctionNotAvailable = 2019;
 constexpr int32_t kBadRemoteControlPort = 2024;
 constexpr int32_t Raised(int32_t code) { return vbObjectError + code; }
 
-// Plain numbers of going on-line and off-line.
-constexpr int32_t kAlreadyOnline = 2002;
-constexpr int32_t kAlreadyOffline = 2003;
 // The transport's "wrong connection state", passed on unchanged by every property.
 constexpr int32_t kPassedOn = 40006;
 // Raised when the receiver's error queue does not report `0,"No error"` within
@@ -64,6 +61,7 @@ class KorDriver : public ComObject, public IDriverSetup {
   // --- IDriverSetup ---
   void setOnLine(bool value) override;
   bool OnLine() override;
+  bool HoldsLink() override { return mobjPortLink != nullptr; }
   std::shared_ptr<IOmnivalNode> Settings() override { return mobjSettings; }
   std::string Name() override { return mstrName; }
   void setName(const std::string& value) override { mstrName = value; }

@@ -66,8 +66,12 @@ bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmM
   Try([&] { drv->Setup().setOnLine(true); });
   bool online = false;
   Try([&] { online = drv->Setup().OnLine(); });
-  // Nothing answered: the caller's values stay, and there is no link to close.
-  if (!online) return false;
+  // Nothing answered: the caller's values stay. A link lost as it opened (after SYST:REM)
+  // is let go of, and the receiver left in remote kept for the caller to say.
+  if (!online) {
+    TestOffline(*drv);
+    return false;
+  }
 
   IDriverIdentify& id = drv->Identify();
   bool manufacturerOk = false;
@@ -99,14 +103,21 @@ bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmM
   }
 
   // The test leaves the link closed, also when it was open before the test (or lets go of
-  // one lost meanwhile). A receiver left in remote is kept for the caller to say.
+  // one lost meanwhile).
+  TestOffline(*drv);
+  return result;
+}
+
+void DriverBinding::TestOffline(BoundDriver& drv) {
+  bool held = false;
+  Try([&] { held = drv.Setup().HoldsLink(); });
+  if (!held) return;
   try {
-    drv->Setup().setOnLine(false);
+    drv.Setup().setOnLine(false);
   } catch (const VelError& e) {
-    if (e.Number() != kDriverAlreadyOffline) mstrTestOfflineError = e.Description();
+    mstrTestOfflineError = e.Description();
   } catch (const std::exception&) {
   }
-  return result;
 }
 
 std::shared_ptr<IOmnivalNode> DriverBinding::Settings() { return Bound().Setup().Settings(); }
@@ -123,6 +134,8 @@ void DriverBinding::setOnline(bool value) {
   // Going off-line never reaches the hook; neither does a link that did not open.
   if (drv.Setup().OnLine()) ReceiverIdentified();
 }
+
+bool DriverBinding::HoldsLink() { return Bound().Setup().HoldsLink(); }
 
 std::string DriverBinding::InstalledHardware() { return Bound().Identify().InstalledHardware(); }
 

@@ -53,6 +53,7 @@ class DriverBinding : public IDriver, public ICheckHardware {
   bool Online() override;
   // Errors of the driver (2002, 2003 among them) reach the caller unchanged.
   void setOnline(bool value) override;
+  bool HoldsLink() override;
   std::string InstalledHardware() override;
 
   // ---- ICheckHardware ----
@@ -91,6 +92,8 @@ class DriverBinding : public IDriver, public ICheckHardware {
 
  private:
   std::string mstrTestOfflineError;
+  // The test's going off-line, when the driver holds a link; what it raises is kept.
+  void TestOffline(BoundDriver& drv);
 };
 
 // The option tests of the checks, for the family code that needs the same rule.

@@ -195,6 +195,8 @@ class clsTestSetup : public ComObject,
     return "100001";
   }
   bool Online() override { return mOnline; }
+  // Held: open, or lost in remote (LoseLink) and not let go of yet.
+  bool HoldsLink() override { return mOnline || mLinkLost; }
   void setOnline(bool value) override {
     mRecord->calls.push_back(std::string("Online=") + (value ? "1" : "0"));
     const bool wasOnline = mOnline, lost = mLinkLost;

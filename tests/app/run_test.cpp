@@ -378,8 +378,9 @@ TEST_F(ScanControl, EachOutageThatLostTheLinkInRemoteIsSaidOnce) {
   w->Run();
   const std::string err = ::testing::internal::GetCapturedStderr();
   SetPumpEvents({});
-  EXPECT_EQ(CallsOf({"Online"}), (Calls{"Online=1", "Online=0", "Online=1", "Online=0", "Online=1", "Online=0",
-                                        "Online=1", "Online=0"}));
+  // The reconnection that found no receiver holds no link: nothing to go off-line from.
+  EXPECT_EQ(CallsOf({"Online"}),
+            (Calls{"Online=1", "Online=0", "Online=1", "Online=0", "Online=1", "Online=1", "Online=0"}));
   const std::string said = "Receiver may be left in remote: SYST:LOC not sent (the link was lost)";
   EXPECT_EQ(Count(err, "velmar: " + said + "\n"), 2u) << err;
   EXPECT_EQ(Count(err, "already off-line"), 0u) << err;

@@ -227,9 +227,11 @@ TEST_F(OnOffLine, ALinkLostInRemoteIsSaidAtTheNextGoingOffLineOnce) {
       // Asked again before going off-line: the report waits for it.
       EXPECT_FALSE(driver.OnLine());
       EXPECT_FALSE(driver.OnLine());
+      EXPECT_TRUE(driver.HoldsLink());
       const size_t transfers = port->calls().size();
       ExpectRaises([&] { driver.setOnLine(false); }, left, "clsKorCx.OnLine", leftInRemote + c.reason + ")");
       EXPECT_EQ(port->calls().size(), transfers) << "nothing sent on the lost link";
+      EXPECT_FALSE(driver.HoldsLink());
       ExpectRaises([&] { driver.setOnLine(false); }, 2003, "clsKorCx.OnLine", "Driver already off-line");
       EXPECT_TRUE(port->done());
     }
@@ -277,12 +279,18 @@ TEST_F(OnOffLine, AFamilyMayLeaveOutTheRemoteAndLocalCommands) {
   ax.setOnLine(false);
   EXPECT_TRUE(lan->done());
 
-  // Never put in remote over GPIB, a receiver whose link is lost is not said left in it.
+  // Never put in remote over GPIB, a receiver whose link is lost is not said left in it:
+  // going off-line lets go of the lost link without a word, and only then is the driver
+  // off-line already.
   auto lost = std::make_shared<FakePort>(FakePort::Script{kErrOk, {"*CLS;*SRE 0;*ESE 0", std::nullopt}}, PortKind::Gpib);
   ax.Settings()->Item("Remote Control")->setValue(Variant("GPIB"));
   farm.Next("Trasso.clsGPIB", lost);
   ax.setOnLine(true);
   lost->Drop();
+  EXPECT_FALSE(ax.OnLine());
+  EXPECT_TRUE(ax.HoldsLink());
+  EXPECT_NO_THROW(ax.setOnLine(false));
+  EXPECT_FALSE(ax.HoldsLink());
   ExpectRaises([&] { ax.setOnLine(false); }, 2003, "clsKorAx.OnLine", "Driver already off-line");
 }
 

@@ -56,6 +56,7 @@ class StubDriver : public process::BoundDriver, public IDriverSetup, public IDri
 
   void setOnLine(bool value) override { online = value; }
   bool OnLine() override { return online; }
+  bool HoldsLink() override { return online; }
   std::shared_ptr<IOmnivalNode> Settings() override { return nullptr; }
   std::string Name() override { return ""; }
   void setName(const std::string&) override {}

@@ -186,6 +186,21 @@ TEST(SimServer, TcpLoopbackServesLinesBlocksAndFaults) {
   }
   EXPECT_EQ(server.Accepted(), 4);
 
+  // A drop after a header: the line that holds it is carried out (SYST:REM puts the
+  // receiver in remote), then its connection closes; the next one is served.
+  {
+    const int identities = rx.Count("*IDN?");
+    Client dropped = Client::Tcp(port);
+    dropped.Send("SIM:FAULT DROP SYST:REM,1\n*CLS\nSYST:REM\n*IDN?\n");
+    EXPECT_TRUE(dropped.Closed());
+    EXPECT_EQ(dropped.Pending(), 0u);
+    EXPECT_TRUE(rx.Remote());
+    Client next = Client::Tcp(port);
+    next.Send("SYST:REM\n");
+    EXPECT_EQ(next.Ask("*IDN?"), kIdentity);
+    EXPECT_EQ(rx.Count("*IDN?"), identities + 1) << "the line after the dropping one is never read";
+  }
+
   // Two clients at once share the one receiver.
   Client a = Client::Tcp(port);
   Client b = Client::Tcp(port);

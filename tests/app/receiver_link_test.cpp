@@ -1,0 +1,243 @@
+// The family Cx plug-in against the simulated receiver while its link comes and goes: the
+// driver, its error service and the event log as the program has them. Going off-line with
+// no link held records nothing anywhere; a link lost with the receiver in remote, also in the
+// second after SYST:REM, is said once on stderr and in the fault log.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "app/frmMain.h"
+#include "app/frmOptions.h"
+#include "interfaces/IDriver.h"
+#include "platform/com/ComObject.h"
+#include "platform/runstate/PaceletState.h"
+#include "platform/runtime/Clock.h"
+#include "sim/Receiver.h"
+#include "sim/Server.h"
+#include "tests/app/AppFixture.h"
+
+namespace vel {
+namespace {
+
+constexpr const char* kLeftInRemote = "Receiver may be left in remote: SYST:LOC not sent (";
+constexpr const char* kNotFound = "Kor not found on selected communication channel";
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The test's clock, which waits no real time, holds its first wait after the receiver went
+// to remote until the receiver's end has closed the link: the driver's second after
+// SYST:REM, in which the link is lost, takes as long as the loss takes to show.
+class LossSettlingClock : public VirtualClock {
+ public:
+  LossSettlingClock(const sim::Receiver& rx, const sim::Server& server) : mRx(rx), mServer(server) {}
+  void Sleep(double seconds) override {
+    if (mArmed) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!mRx.Remote() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      mServer.AllDisconnected(std::chrono::seconds(20));
+      mArmed = false;
+    }
+    VirtualClock::Sleep(seconds);
+  }
+  bool mArmed = true;
+
+ private:
+  const sim::Receiver& mRx;
+  const sim::Server& mServer;
+};
+
+class ReceiverLink : public test::AppFixture {
+ protected:
+  void SetUp() override {
+    if (const std::string notFound = test::PluginsNotFound({"Cx"}); !notFound.empty()) GTEST_SKIP() << notFound;
+    rx.setClock([] { return GetClock().Monotonic(); });
+    port = server->ListenTcp();
+    server->Start();
+  }
+  void TearDown() override {
+    SetPumpEvents({});
+    SetClock(nullptr);
+  }
+
+  // The Cx demo opened in a window on the receiver, with a run's period of `period` minutes.
+  std::unique_ptr<frmMain> Window(int period = 1) {
+    WriteSettingsAndDemo("Cx", 14, port, "demo.vms",
+                         "[Save]\nAuto Name=-1\n[Measurement Loop]\nPeriod=" + std::to_string(period) +
+                             "\nUnit (s,m,h,d)=m\n");
+    auto w = std::make_unique<frmMain>();
+    setMainWindow(w.get());
+    w->Form_Load(home / "demo.vms");
+    EXPECT_TRUE(w->HasProcessObjects());
+    return w;
+  }
+  void Close(std::unique_ptr<frmMain>& w) {
+    setMainWindow(nullptr);
+    w.reset();
+  }
+
+  // The link closes as soon as the receiver has taken SYST:REM; the clock holds the
+  // driver's second after it until the loss has reached this end.
+  void DropTheLinkWithItsRemote() {
+    rx.Query("SIM:FAULT DROP SYST:REM,1");
+    SetClock(std::make_shared<LossSettlingClock>(rx, *server));
+  }
+
+  std::string FaultLog() const { return std::filesystem::exists(home / "Velmar.log") ? home.Read("Velmar.log") : ""; }
+  // Every event file's lines.
+  std::string EventLog() const {
+    std::string all;
+    const std::filesystem::path logs = home / "Logs";
+    if (!std::filesystem::is_directory(logs)) return all;
+    for (const auto& file : std::filesystem::directory_iterator(logs))
+      if (file.path().filename().string().rfind("EVENT", 0) == 0)
+        all += home.Read("Logs/" + file.path().filename().string());
+    return all;
+  }
+  void ExpectLeftInRemoteSaidOnce(const std::string& err) {
+    const std::string said = std::string(kLeftInRemote) + "the link to the receiver was lost)";
+    EXPECT_EQ(Count(err, "velmar: " + said + "\n"), 1u) << err;
+    EXPECT_EQ(Count(err, kLeftInRemote), 1u) << err;
+    const std::string log = FaultLog();
+    EXPECT_EQ(Count(log, said), 1u) << log;
+    EXPECT_EQ(Count(log, kLeftInRemote), 1u) << log;
+    EXPECT_TRUE(rx.Remote()) << "no SYST:LOC could reach the receiver";
+  }
+
+  sim::Receiver rx{"Cx"};
+  std::unique_ptr<sim::Server> server = std::make_unique<sim::Server>(rx);
+  uint16_t port = 0;
+};
+
+// korsim gone mid-pass, three reconnections refused, then back: the run goes on, the
+// lost link in remote is said once, and no going off-line of a driver that holds no link
+// leaves a line anywhere.
+TEST_F(ReceiverLink, ARunsOutageOfThreeRefusedCyclesRecordsNoFalseError) {
+  ScopedVirtualClock clock;
+  auto w = Window(60);
+  int reopenings = 0;
+  bool lost = false, restored = false, stopped = false;
+  std::string last;
+  SetPumpEvents([&] {
+    const std::string status = w->StatusPanel(1);
+    if (!lost && w->Measure() && w->Measure()->Measured(1)) {
+      lost = true;
+      server.reset();  // the receiver switched off: its link closes, connections are refused
+    }
+    if (status != last && status == "Communication fault, re-opening channel") ++reopenings;
+    if (reopenings == 3 && !restored && status.rfind("Communication fault, retry in ", 0) == 0) {
+      restored = true;
+      server = std::make_unique<sim::Server>(rx);
+      server->ListenTcp(port);
+      server->Start();
+    }
+    // Stopped as the automation's ScanStop asks, once a pass after the outage has ended (or
+    // when the outage goes on past its three cycles, so that a failure ends too).
+    if (!stopped && ((restored && status.rfind("Next measurement in ", 0) == 0) || reopenings > 5)) {
+      stopped = true;
+      IPaceletState().Stop();
+    }
+    last = status;
+  });
+  ::testing::internal::CaptureStderr();
+  w->Run();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  SetPumpEvents({});
+  EXPECT_TRUE(stopped) << w->StatusPanel(1) << "\n" << err;
+  EXPECT_EQ(reopenings, 4);
+  Close(w);
+
+  const std::string events = EventLog();
+  EXPECT_EQ(Count(events, "Driver already off-line"), 0u) << events;
+  EXPECT_EQ(Count(events, "\"2003\""), 0u) << events;
+  // What did happen is there: the receiver left in remote by the lost link, once.
+  EXPECT_EQ(Count(events, kLeftInRemote), 1u) << events;
+  EXPECT_EQ(Count(err, "already off-line"), 0u) << err;
+  EXPECT_EQ(Count(err, kLeftInRemote), 1u) << err;
+  const std::string log = FaultLog();
+  EXPECT_EQ(Count(log, "Remote control interrupted"), 1u) << log;
+  EXPECT_EQ(Count(log, "Remote control restored"), 1u) << log;
+  EXPECT_EQ(Count(log, kLeftInRemote), 1u) << log;
+  EXPECT_EQ(Count(log, "already off-line"), 0u) << log;
+}
+
+// No receiver at all: the snapshot and the run find none, and going off-line has nothing
+// to say.
+TEST_F(ReceiverLink, AReceiverNotThereRecordsNoFalseError) {
+  ScopedVirtualClock clock;
+  server.reset();
+  auto w = Window();
+  ::testing::internal::CaptureStderr();
+  w->Snapshot();
+  w->Run();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text.rfind(kNotFound, 0), 0u) << boxes[0].text;
+  EXPECT_EQ(boxes[1].text.rfind(kNotFound, 0), 0u) << boxes[1].text;
+  Close(w);
+  const std::string events = EventLog();
+  EXPECT_EQ(Count(events, "Driver already off-line"), 0u) << events;
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(Count(FaultLog(), "off-line"), 0u);
+}
+
+// The link lost in the second after SYST:REM: the snapshot and the run end as for a
+// receiver not found, with their box and status, and the receiver left in remote is said.
+TEST_F(ReceiverLink, ALinkLostRightAfterRemoteIsSaidBySnapshotAndRun) {
+  for (const bool run : {false, true}) {
+    SCOPED_TRACE(run ? "run" : "snapshot");
+    auto w = Window();
+    if (std::filesystem::exists(home / "Velmar.log")) std::filesystem::remove(home / "Velmar.log");
+    boxes.clear();
+    DropTheLinkWithItsRemote();
+    ::testing::internal::CaptureStderr();
+    run ? w->Run() : w->Snapshot();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    SetClock(nullptr);
+    EXPECT_EQ(w->StatusPanel(1), kNotFound);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, std::string(kNotFound) + ".\n\nPlease check Option settings and " +
+                                 (run ? "cables" : "connections") + " and try again.");
+    ExpectLeftInRemoteSaidOnce(err);
+    Close(w);
+    rx.Query("SYST:LOC");
+    std::filesystem::remove(home / "demo.vms");
+  }
+}
+
+// The same loss in Tools > Options' connection test: "Failed", and the line said once.
+TEST_F(ReceiverLink, ALinkLostRightAfterRemoteIsSaidByTheConnectionTest) {
+  ComPtr object = CreateObject("VelprocCx.clsSetup");
+  auto driver = QueryInterface<IDriver>(object);
+  ASSERT_TRUE(driver);
+  clsOptions record{"Cx", 14};
+  frmOptions d;
+  d.Options = &record;
+  d.Driver = driver;
+  d.Form_Activate();
+  d.cmbRemoteControl->setCurrentIndex(d.cmbRemoteControl->findText("TCP/IP"));
+  d.txtRemoteHost->setText("127.0.0.1");
+  d.txtRemotePort->setText(QString::number(port));
+  DropTheLinkWithItsRemote();
+  ::testing::internal::CaptureStderr();
+  d.cmdTest_Click(2);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(d.txtTestResult[2]->text().toStdString(), "Failed");
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+  ExpectLeftInRemoteSaidOnce(err);
+  EXPECT_FALSE(driver->HoldsLink()) << "the lost link let go of";
+}
+
+}  // namespace
+}  // namespace vel
