@@ -2,7 +2,8 @@
 """A settings file naming a family whose plug-in is not there (a typo, or a family not
 built): the program comes up unbound, refuses its client's file and scan commands, never
 speaks to the receiver, and ends on SIGTERM with status 0. Velmar runs offscreen as the bus
-starts it, against korsim on loopback (remote_client_test.py's harness).
+starts it, on a session bus of the test's own, against korsim on loopback
+(remote_client_test.py's harness).
 
 Environment: VELMAR_EXE, KORSIM_EXE, VELMAR_DEMO_SETUP.
 """
@@ -13,7 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from remote_client_test import FAILURE, STOPPED, Client, Gio, ProgramHarness, pump_until, quick_setup  # noqa: E402
-from remote_client_test import wait_for_exit  # noqa: E402
+from remote_client_test import start_private_bus, wait_for_exit  # noqa: E402
 from session_end_test import ask_receiver  # noqa: E402
 
 
@@ -30,11 +31,14 @@ class NoPlugin(ProgramHarness):
         with open(setup, "w", newline="", encoding="cp1252") as f:
             f.write(text)
 
-        client = Client()
-        self.assertIsNone(client.owner(), "another program holds the service on this bus")
+        # A bus of the test's own, which no other program's test takes the service name on.
+        address = "unix:abstract=velmar-noplugin-bus-%s" % os.path.basename(self.home)
+        self.assertTrue(start_private_bus(self.start, os.path.join(self.home, "bus.conf"), address),
+                        "the bus did not start")
+        client = Client(address)
         # Started for a client, with a setup named on its command line.
-        program = self.start([self.velmar, setup], self.program_env(DBUS_STARTER_BUS_TYPE="session"),
-                             stderr=subprocess.PIPE, text=True)
+        env = self.program_env(DBUS_SESSION_BUS_ADDRESS=address, DBUS_STARTER_BUS_TYPE="session")
+        program = self.start([self.velmar, setup], env, stderr=subprocess.PIPE, text=True)
         self.assertTrue(pump_until(lambda: client.owner() is not None or program.poll() is not None, 20))
         self.assertIsNotNone(client.owner(), "velmar ended with %s before taking its name" % program.poll())
 
