@@ -154,6 +154,10 @@ void frmMain::UpdateCommandStates() {
     if (a) a->setEnabled(bound);
   for (int k = 1; k <= 4; ++k)
     if (mnuFileRecent[static_cast<size_t>(k)]) mnuFileRecent[static_cast<size_t>(k)]->setEnabled(bound);
+  // While a snapshot or run goes on, the run state sets the scan commands.
+  if (mobjRunState.State() != psStopped) return;
+  for (QAction* a : {mnuScanSnapshot, mnuScanRun, ToolButton("SingleMeasurement"), ToolButton("RepetitiveMeasurement")})
+    if (a) a->setEnabled(CanMeasure());
 }
 
 void frmMain::Guarded(const char* where, const std::function<void()>& f) {
@@ -195,8 +199,15 @@ void frmMain::LoadWindow(const std::string& commandLine) {
   if (Options().ClearLogFiles) ClearEventLogFiles();
   ApplyEventLogOptions();
 
+  const std::string setupFile = CommandLineSetup(commandLine);
   if (!Options().Model.empty()) {
+    // A stored family that cannot be bound (a typo, a family not built) leaves the window
+    // unbound: the box says where another is chosen, and that the setup asked for is not
+    // opened, as no plug-in is there to read it.
+    mBindingErrorNote = "The family is chosen in Tools > Options, on its Standard tab.";
+    if (!setupFile.empty()) mBindingErrorNote += kCrLf + (kCrLf + ("The setup " + setupFile + " was not opened."));
     CreateProcessObjects(true);
+    mBindingErrorNote.clear();
   } else {
     // First start, no family chosen yet: the window binds family Ax and its standard, so
     // that the options dialog has a driver to test the connection with. An installation
@@ -229,7 +240,7 @@ void frmMain::LoadWindow(const std::string& commandLine) {
   RebuildGrid();
   ShowStatus("Ready");
   if (ended()) return;
-  HandleCommandLine(commandLine);
+  HandleCommandLine(setupFile);
 }
 
 void frmMain::SetupEventLog() {
@@ -276,15 +287,23 @@ void frmMain::ApplyEventLogOptions() {
   mobjEventLog.setCategoryEnabled(6, Options().LogRemoteControlMessages);
 }
 
-void frmMain::HandleCommandLine(const std::string& commandLine) {
+std::string frmMain::CommandLineSetup(const std::string& commandLine) {
   std::string file = CommandLineFile(commandLine);
-  if (file.empty()) return;
   // A path relative to where the program was started is taken to its full form, so that
   // the caption's folder and the recent list name the file wherever the program runs next.
-  if (file.front() != '/') {
+  if (!file.empty() && file.front() != '/') {
     std::error_code ec;
     const auto full = std::filesystem::absolute(file, ec);
     if (!ec) file = full.lexically_normal().string();
+  }
+  return file;
+}
+
+void frmMain::HandleCommandLine(const std::string& file) {
+  if (file.empty()) return;
+  if (!HasProcessObjects()) {
+    std::fprintf(stderr, "velmar: command line: %s not opened: no measurement plug-in is bound\n", file.c_str());
+    return;
   }
   Guarded("command line", [&] { OpenSetup(file); });
 }
@@ -332,7 +351,8 @@ void frmMain::ReleaseProcessObjects() {
 void frmMain::ReportBindingError(const std::string& model, const std::string& what) {
   std::fprintf(stderr, "velmar: the plug-in of family \"%s\" cannot be loaded: %s\n", model.c_str(), what.c_str());
   if (mQuietBindingErrors || !ShowsOwnBoxes()) return;
-  MsgBox("The measurement plug-in of family \"" + model + "\" cannot be loaded." + kCrLf + kCrLf + what,
+  const std::string note = mBindingErrorNote.empty() ? std::string() : kCrLf + (kCrLf + mBindingErrorNote);
+  MsgBox("The measurement plug-in of family \"" + model + "\" cannot be loaded." + kCrLf + kCrLf + what + note,
          vbExclamation, clsApp().Title);
 }
 
@@ -732,8 +752,9 @@ void PumpWindowEvents() {
 }
 
 bool frmMain::DoRCAction(int32_t udtRCAction) {
-  // Asked once the client's call may start (CommandMayStart).
-  if (mClientScan != Scan::None) return false;
+  // Asked once the client's call may start (CommandMayStart). Without a plug-in to measure
+  // with, nothing would start: the client is told so.
+  if (mClientScan != Scan::None || !CanMeasure()) return false;
   mClientScan = udtRCAction == 2 ? Scan::Run : Scan::Snapshot;
   tmrRemoteControl->start();
   return true;

@@ -122,6 +122,8 @@ class frmMain : public QMainWindow, public ICallBack {
   void ModelChange(const std::string& strModel, VmModes udtMode, bool& blnCancel);
   // True while a complete pair of plug-in objects is bound.
   bool HasProcessObjects() const { return mobjSetup != nullptr; }
+  // A snapshot or run has a plug-in to measure with.
+  bool CanMeasure() const { return mobjSetup && mobjMeasure && mobjDriver; }
 
   // ---- setup files and recent files ----
   void mnuFileNewSetup_Click();
@@ -368,7 +370,9 @@ class frmMain : public QMainWindow, public ICallBack {
   // The steps of Form_Load; the load ends at the step after a close was decided.
   void LoadWindow(const std::string& commandLine);
   void SetupEventLog();
-  void HandleCommandLine(const std::string& commandLine);
+  // The setup file the command line names, with its full path; "" for none.
+  static std::string CommandLineSetup(const std::string& commandLine);
+  void HandleCommandLine(const std::string& file);
   void FillGridLine(int32_t index, int16_t type);
   // Runs a handler of a command, reporting an error it raised instead of losing it.
   void Guarded(const char* where, const std::function<void()>& f);
@@ -534,6 +538,8 @@ class frmMain : public QMainWindow, public ICallBack {
   bool mWritingSetup = false;
   bool mUseLocalSettings = false;
   bool mQuietBindingErrors = false;
+  // Said after the reason in the box of a binding that fails (the start's).
+  std::string mBindingErrorNote;
   std::string RxFirmwareVersion;
   std::string RxInstalledHardware;
   std::string RxSerialNumber;

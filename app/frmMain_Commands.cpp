@@ -167,6 +167,7 @@ void frmMain::mobjRunState_Changed() {
       mnuScanRun->setEnabled(true);
       mnuScanUseLocal->setEnabled(true);
       SetStopMenuEnabled(false);
+      UpdateCommandStates();
       break;
     case psRunning: {
       for (QAction* a : mToolButtons) a->setEnabled(false);

@@ -356,7 +356,7 @@ bool frmMain::ScanMayStart(Asker who) const {
   // The window's scan does not take the place of the one a client has asked for, which
   // waits on tmrRemoteControl for its turn: the client could not tell them apart.
   const bool busy = who == Asker::ClientScan ? mScan != Scan::None : ScanInProgress();
-  return !busy && mobjSetup && mobjMeasure && mobjDriver;
+  return !busy && CanMeasure();
 }
 
 void frmMain::Snapshot(Asker who) {

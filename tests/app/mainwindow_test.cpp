@@ -106,6 +106,54 @@ TEST_F(MainWindow, NoPluginAtAllLeavesTheWindowUnboundWithCommandsRefused) {
   EXPECT_NE(home.Read("Velmar.ini").find("[Hardware]\r\nModel=\r\n"), std::string::npos);
 }
 
+// A stored family whose plug-in is not there (a typo, a family not built): the start's box
+// says where the family is chosen and, with a setup on the command line, that it was not
+// opened; the window and a client are refused the scans until a standard is bound.
+TEST_F(MainWindow, AStoredFamilyWithoutPluginRefusesTheScansUntilAStandardIsBound) {
+  UseStandIn("Cx");
+  const std::string file = SetupFile("site.vms", "Cx", 14);
+  const auto scans = [](frmMain& w) {
+    return std::vector<QAction*>{w.SnapshotItem(), w.RunItem(), w.ToolButton("SingleMeasurement"),
+                                 w.ToolButton("RepetitiveMeasurement")};
+  };
+  struct Unset {
+    ~Unset() { setMainWindow(nullptr); }
+  } unset;
+  for (const std::string& commandLine : {std::string(), file}) {
+    SCOPED_TRACE("command line \"" + commandLine + "\"");
+    boxes.clear();
+    auto w = Loaded("Zz", 14, commandLine);
+    ASSERT_FALSE(w->HasProcessObjects());
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string& text = boxes[0].text;
+    EXPECT_EQ(text.rfind("The measurement plug-in of family \"Zz\" cannot be loaded.\r\n\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("libVelprocZz.so"), std::string::npos) << text;
+    EXPECT_NE(text.find("Tools > Options, on its Standard tab"), std::string::npos) << text;
+    EXPECT_EQ(text.find("The setup " + file + " was not opened."),
+              commandLine.empty() ? std::string::npos : text.size() - ("The setup " + file + " was not opened.").size())
+        << text;
+    EXPECT_EQ(Caption(*w), "Untitled - Velmar");
+    for (QAction* a : scans(*w)) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+
+    setMainWindow(w.get());
+    auto rc = std::make_shared<RemoteControl>();
+    EXPECT_EQ(rc->ScanSnapshot(), RCAR_FAILURE);
+    EXPECT_EQ(rc->ScanRun(), RCAR_FAILURE);
+    EXPECT_EQ(rc->FileOpen(file), RCAR_FAILURE);
+    EXPECT_EQ(w->StatusPanel(1), "Ready") << "nothing started";
+
+    // The standard chosen in the options dialog binds its family, and the scans with it.
+    bool cancel = true;
+    w->ModelChange("Cx", vmATSC, cancel);
+    EXPECT_FALSE(cancel);
+    ASSERT_TRUE(w->HasProcessObjects());
+    for (QAction* a : scans(*w)) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_EQ(rc->FileOpen(file), RCAR_SUCCESS);
+    EXPECT_EQ(boxes.size(), 1u);
+    setMainWindow(nullptr);
+  }
+}
+
 TEST_F(MainWindow, TheSettingsOfAFirstStartAreWrittenBackAtExit) {
   Missing("Ax");
   UseStandIn("Cx");
