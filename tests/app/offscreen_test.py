@@ -119,6 +119,7 @@ class Offscreen(SessionHarness):
             self.assertIn(CANNOT_READ, err)
             self.assertIn(missing, err)
         self.assertEqual(err.count(FAULT_BOX), 1, err)
+        self.assertIn('the dialog "Notes"', err)
         self.assertIn(FAULT_BOX.replace("  ", "\r\n\r\n"), self.read("Velmar.log"))
         # The notes before the snapshot, as they stood, went into its results file.
         files = self.results_files()
