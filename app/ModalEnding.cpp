@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
+
 #include "app/modDisplay.h"
 
 namespace vel {
@@ -54,7 +56,14 @@ bool ModalEnding::eventFilter(QObject* watched, QEvent* event) {
     auto* w = static_cast<QWidget*>(watched);
     if (IsModalWindow(w)) {
       Track(w);
-      if (mDecided()) EndLater(w);
+      if (mDecided()) {
+        EndLater(w);
+      } else if (DrawnNowhere()) {
+        // Nobody sees it to answer it: it ends as when the close has been decided.
+        std::fprintf(stderr, "velmar: the dialog \"%s\" is drawn nowhere: it ends unanswered\n",
+                     w->windowTitle().toUtf8().constData());
+        EndLater(w);
+      }
     }
   } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
     // Hidden by its answer, not minimised (a minimised window stays visible).

@@ -4,7 +4,9 @@
 // program shows is an application-modal window run by its own loop (the program's
 // dialogs, the message boxes, the plug-ins' Setup dialogs, the file dialogs), so one filter
 // on the application sees them all, whoever shows them: those open when the close is
-// decided are ended then, and one shown later is ended as soon as its loop runs.
+// decided are ended then, and one shown later is ended as soon as its loop runs. Where the
+// windows are drawn nowhere (DrawnNowhere) every one is ended so as soon as its loop runs,
+// and a line on stderr names it.
 #include <QObject>
 
 #include <functional>

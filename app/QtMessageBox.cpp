@@ -4,8 +4,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cstdio>
+
 #include "app/ModalDialogs.h"
 #include "app/clsApp.h"
+#include "app/modDisplay.h"
+#include "app/modFaultLog.h"
 #include "platform/win/MessageBox.h"
 
 namespace vel {
@@ -62,13 +66,32 @@ int ShowQtBox(const std::string& text, const std::string& caption, int style) {
   return EscapeMsgBoxAnswer(style);
 }
 
+// The handler of MsgBox where the windows are drawn nowhere: nobody reads the box or answers
+// it, so it is not shown. A box that only tells (a fault, a file not read) is said on stderr
+// and kept in the fault log, to be read later; a question takes its Escape answer, which asks
+// nothing and loses nothing, as when a decided close ends it, and stderr says which.
+int SayUnseenBox(const std::string& text, const std::string&, int style) {
+  const int answer = EscapeMsgBoxAnswer(style);
+  if ((style & 7) == vbOKOnly) {
+    SayFault(text);
+  } else {
+    static const char* const kNames[] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
+    std::fprintf(stderr, "velmar: %s [drawn nowhere: answered %s]\n", OneLine(text).c_str(), kNames[answer]);
+  }
+  return answer;
+}
+
 }  // namespace
 
-void InstallQtMessageBoxes() { SetMessageBoxHandler(ShowQtBox); }
+void InstallQtMessageBoxes() { SetMessageBoxHandler(DrawnNowhere() ? SayUnseenBox : ShowQtBox); }
 
 QString QtBoxText(const std::string& text) { return QtLineBreaks(BoxText(text)); }
 
 QMessageBox* ShowNotice(const std::string& text, const std::string& caption, QWidget* parent) {
+  if (DrawnNowhere()) {
+    std::fprintf(stderr, "velmar: %s\n", OneLine(BoxText(text)).c_str());
+    return nullptr;
+  }
   auto* box = new QMessageBox(QMessageBox::Warning, QtBoxText(caption), QtBoxText(text), QMessageBox::Ok, parent);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);

@@ -9,7 +9,9 @@ class QWidget;
 
 namespace vel {
 
-// Installs the Qt handler (the program calls it once after creating the application).
+// Installs the Qt handler (the program calls it once after creating the application). Where
+// the windows are drawn nowhere (DrawnNowhere) no box is shown or waits: what it says goes to
+// stderr, a box that only tells into the fault log too, and a question takes its Escape answer.
 void InstallQtMessageBoxes();
 
 // A text as a Qt box shows it: shortened as BoxText shortens it, its CR LF line breaks (the
@@ -19,6 +21,7 @@ QString QtBoxText(const std::string& text);
 
 // A warning box that asks nothing and holds nothing: shown, never run (no loop of its own,
 // not modal, so not one of the modal windows a close ends), and deleted once it is closed.
+// Drawn nowhere, it is a line on stderr instead, and null.
 QMessageBox* ShowNotice(const std::string& text, const std::string& caption, QWidget* parent);
 
 }  // namespace vel

@@ -15,16 +15,9 @@
 #include "app/clsApp.h"
 #include "app/frmMain.h"
 #include "app/modFaultLog.h"
-#include "platform/runtime/Runtime.h"
 #include "platform/win/MessageBox.h"
 
 namespace vel {
-namespace {
-
-// A box's text as one line of stderr.
-std::string OneLine(const std::string& text) { return rt::Replace(text, "\r\n", " "); }
-
-}  // namespace
 
 void UnloadIfAutomation() {
   if (StartMode() == 1 && MainWindow()) MainWindow()->CloseWhenIdle();
@@ -98,14 +91,10 @@ void frmMain::EndUnderScan() {
       std::string text = "The results file " + mResultFileName + " is not written";
       for (const std::string& box : said) text += "\r\n\r\n" + box;
       said.clear();
-      std::fprintf(stderr, "velmar: %s\n", OneLine(text).c_str());
-      LogFault(text);
+      SayFault(text);
     }
   }
-  for (const std::string& box : said) {
-    std::fprintf(stderr, "velmar: %s\n", OneLine(box).c_str());
-    LogFault(box);
-  }
+  for (const std::string& box : said) SayFault(box);
   WriteSettings(SS_ALL);
   EndProcess(0);
 }

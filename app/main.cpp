@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
   std::optional<vel::DisplayOpening> opening(std::in_place);
   QApplication app(argc, argv);
   opening.reset();
+  // Here, not in Main, which the tests run too on the platform they run on.
+  vel::DecideDrawnNowhere();
   // QApplication takes the C locale from the environment. Keep numbers in the C library
   // at ".": receiver commands and files must never see the user's decimal character
   // (the platform reads that once, from the environment, for the window positions in the

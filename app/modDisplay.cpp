@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -33,6 +34,7 @@ namespace {
 std::atomic<bool> gOpening{false};
 std::atomic<bool> gGone{false};
 std::atomic<bool> gClosing{false};
+bool gDrawnNowhere = false;
 std::atomic<std::function<void()>*> gClose{nullptr};
 // The status the program ends with, once its end is decided (-1 until then).
 std::atomic<int> gDecided{-1};
@@ -216,6 +218,13 @@ bool PlatformPluginInstalled(const QString& key) {
 }
 
 bool DisplayGone() { return gGone; }
+
+bool DrawnNowhere() { return gDrawnNowhere; }
+
+void DecideDrawnNowhere() {
+  const QString platform = QGuiApplication::platformName();
+  gDrawnNowhere = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
 
 void DecideEndStatus(int status) { gDecided = status; }
 

@@ -39,6 +39,14 @@ bool PlatformPluginInstalled(const QString& key);
 // True once the display has gone (and the loss has been said on stderr).
 bool DisplayGone();
 
+// True when the windows are drawn nowhere: Qt's offscreen and minimal platforms show no window
+// to anyone, so nobody reads a box or dialog, let alone answers it, and none may wait for an
+// answer. The program's start decides it once from the platform, as soon as QApplication has
+// opened it (DecideDrawnNowhere); until then, and in code run without that start (tests that
+// answer the boxes and dialogs themselves), the windows are taken to be seen.
+bool DrawnNowhere();
+void DecideDrawnNowhere();
+
 // The program's end is decided, with `status`: a loss of the display reported from now on,
 // where no close is left to make (the window has unloaded), ends the process with it, also
 // in its last steps after the watch.

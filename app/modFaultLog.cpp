@@ -66,8 +66,12 @@ void LogFault(const std::string& message) {
   }
 }
 
+std::string OneLine(const std::string& text) {
+  return rt::RTrim(rt::Replace(rt::Replace(text, kCrLf, " "), "\n", " "));
+}
+
 void SayFault(const std::string& message) {
-  std::fprintf(stderr, "velmar: %s\n", message.c_str());
+  std::fprintf(stderr, "velmar: %s\n", OneLine(message).c_str());
   LogFault(message);
 }
 

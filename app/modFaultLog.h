@@ -26,8 +26,12 @@ void WriteFaultLog(const std::string& message);
 // stderr, with why, and is lost.
 void LogFault(const std::string& message);
 
-// A fault said without waiting for anyone: "velmar: " and the message on stderr, and the
-// message in the fault log.
+// A text as one line of stderr: its line breaks (a box's text has them) as blanks, and
+// none at its end.
+std::string OneLine(const std::string& text);
+
+// A fault said without waiting for anyone: "velmar: " and the message on stderr (OneLine),
+// and the message in the fault log.
 void SayFault(const std::string& message);
 
 // What a box or the fault log says when `file` could not be written: in the words of the

@@ -98,6 +98,12 @@ class Client:
         except GLib.Error:
             return None
 
+    def owner_pid(self):
+        """The process id of the program that holds the service."""
+        return self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "GetConnectionUnixProcessID", GLib.Variant("(s)", (self.owner(),)), None,
+                                  Gio.DBusCallFlags.NONE, 2000, None).unpack()[0]
+
     def subscribe(self, sender, interface, member, handler, arg0=None):
         self.bus.signal_subscribe(sender, interface, member, PATH, arg0, Gio.DBusSignalFlags.NONE,
                                   lambda _c, _s, _p, _i, _m, parameters: handler(*parameters.unpack()))
@@ -157,16 +163,20 @@ def entry_command(entry):
         return exec_arguments([line[5:].rstrip("\n") for line in f if line.startswith("Exec=")][0])
 
 
-def start_private_bus(start, config, address):
+def start_private_bus(start, config, address, services=None, env=None, stderr=subprocess.DEVNULL):
     """A session bus of the test's own on `address` (an abstract socket), configured in the
     file `config`, started by the harness's `start` (which ends it): the program and the test
-    meet on it, and no other program holds its name there. True once it listens."""
+    meet on it, and no other program holds its name there. With `services`, a folder of
+    activation files: the bus starts a service's program for the first client that calls it,
+    as a desktop's session bus does, with the bus's environment `env` and its stderr. True
+    once it listens."""
+    folder = "<servicedir>%s</servicedir>" % services if services else ""
     with open(config, "w") as f:
-        f.write("<busconfig><type>session</type><listen>%s</listen><auth>EXTERNAL</auth>"
+        f.write("<busconfig><type>session</type><listen>%s</listen>%s<auth>EXTERNAL</auth>"
                 "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
-                "<allow own=\"*\"/></policy></busconfig>\n" % address)
-    daemon = start(["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"], os.environ.copy(),
-                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                "<allow own=\"*\"/></policy></busconfig>\n" % (address, folder))
+    daemon = start(["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"],
+                   env or os.environ.copy(), stdout=subprocess.PIPE, stderr=stderr, text=True)
     return bool(daemon.stdout.readline().strip())
 
 
@@ -515,24 +525,17 @@ class RemoteClient(ProgramHarness):
         # A socket in the abstract namespace, which no file holds: a socket file's path in the
         # temporary folder would be refused beyond 107 bytes.
         address = "unix:abstract=velmar-test-bus-%d-%s" % (os.getpid(), os.path.basename(self.home))
-        config = os.path.join(bus_dir, "bus.conf")
-        with open(config, "w") as f:
-            f.write("<busconfig><type>session</type><listen>%s</listen><servicedir>%s</servicedir>"
-                    "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-                    "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n" % (address, services))
         # The activation file the build writes.
         shutil.copy(os.environ["VELMAR_SERVICE_FILE"], services)
-        daemon = self.start(["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"],
-                            self.program_env(DBUS_SESSION_BUS_ADDRESS=address), stdout=subprocess.PIPE, text=True)
-        self.assertTrue(daemon.stdout.readline().strip(), "the bus did not start")
+        self.assertTrue(start_private_bus(self.start, os.path.join(bus_dir, "bus.conf"), address, services,
+                                          self.program_env(DBUS_SESSION_BUS_ADDRESS=address), None),
+                        "the bus did not start")
 
         client = Client(address)
         self.assertEqual(client.get("ScanState"), STOPPED)  # the bus starts velmar for this read
         self.assertEqual(client.get("Status"), "Ready", "no first-start dialog holds the calls")
         self.assertIs(client.get("Visible"), False)
-        pid = client.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                   "GetConnectionUnixProcessID", GLib.Variant("(s)", (client.owner(),)), None,
-                                   Gio.DBusCallFlags.NONE, 2000, None).unpack()[0]
+        pid = client.owner_pid()
         self.activated = pid
 
         client.leave()

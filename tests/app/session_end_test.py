@@ -174,19 +174,44 @@ class SessionHarness(unittest.TestCase):
 
     def start_program(self, family="Cx", mode=14, captions=None, session=False, notes_after=False, settings="",
                       channels=2, serial=False):
-        """Velmar as the user starts it on the display, with the Cx demo cut down to the RF
-        level of its first `channels` (quick_setup) or the Ax demo whole, opened from the
-        command line, with `settings` added to its settings file, with `session` in the
-        session of the test's session manager, and with `serial` over RS-232 (korsim's pty as
-        COM1) instead of TCP/IP; with `notes_after` the setup's notes are "Site A", shown after
-        a snapshot or run. Returns the client that drives it."""
-        self.family = family
+        """Velmar as the user starts it on the display, on the program folder that
+        write_program_folder writes (with its arguments), the setup opened from the command
+        line, and with `session` in the session of the test's session manager. Returns the
+        client that drives it."""
         self.start_display()
         env = {}
         if session:
             env = dict(SESSION_MANAGER=self.start_manager(), ICEAUTHORITY=os.path.join(self.home, "ICEauthority"))
         self.start_bus()
         self.start_receiver(family, pty=serial)
+        env.update(self.write_program_folder(family, mode, captions, notes_after, settings, channels, serial))
+        self.program_env = self.program_environment(env)
+        with open(self.err, "w") as err:
+            self.program = self.start([os.environ["VELMAR_EXE"], self.setup], self.program_env, stderr=err)
+        return self.client_of_the_program(session)
+
+    def program_environment(self, env):
+        """The test's environment with the display the test has started in place of any other,
+        the program folder, the bus (self.bus) and the configuration folder of the test, and
+        `env`."""
+        program_env = {k: v for k, v in os.environ.items()
+                       if k not in ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "SESSION_MANAGER")}
+        program_env.update(VELMAR_HOME=self.home, DBUS_SESSION_BUS_ADDRESS=self.bus,
+                           XDG_CONFIG_HOME=os.path.join(self.home, "config"))
+        program_env.update(self.display_env())
+        program_env.update(env)
+        return program_env
+
+    def write_program_folder(self, family="Cx", mode=14, captions=None, notes_after=False, settings="", channels=2,
+                             serial=False):
+        """The settings file naming the receiver (start_receiver's) and the setup (self.setup):
+        the Cx demo cut down to the RF level of its first `channels` (quick_setup) or the Ax
+        demo whole, with `settings` added to the settings file, and with `serial` over RS-232
+        (korsim's pty as COM1) instead of TCP/IP; with `notes_after` the setup's notes are
+        "Site A", shown after a snapshot or run. Returns what the program's environment needs
+        for them."""
+        self.family = family
+        env = {}
         if serial:
             route = "Remote Control=Trasso.clsComm\nComm Port=1\n"
             # COM2 to COM16 lead nowhere: the program's port listing touches none of this computer's.
@@ -214,16 +239,7 @@ class SessionHarness(unittest.TestCase):
             f.write(text)
         with open(self.setup, "rb") as f:
             self.setup_before = f.read()
-        program_env = {k: v for k, v in os.environ.items()
-                       if k not in ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "SESSION_MANAGER")}
-        program_env.update(VELMAR_HOME=self.home, DBUS_SESSION_BUS_ADDRESS=self.bus,
-                           XDG_CONFIG_HOME=os.path.join(self.home, "config"))
-        program_env.update(self.display_env())
-        program_env.update(env)
-        self.program_env = program_env
-        with open(self.err, "w") as err:
-            self.program = self.start([os.environ["VELMAR_EXE"], self.setup], program_env, stderr=err)
-        return self.client_of_the_program(session)
+        return env
 
     def client_of_the_program(self, session=False):
         """A client on the program's bus, once the program has taken its name and shown its
