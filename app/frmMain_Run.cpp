@@ -544,15 +544,10 @@ bool frmMain::BackupStep(RunBackup& backup) {
     return false;
   }
   mRunResumable = true;
-  // The session starts the entry from a folder of its own: a relative program folder
-  // (VELMAR_HOME=demo) is written as the folder it is here.
-  const auto absolute = [](const std::string& path) {
-    std::error_code ec;
-    const std::string full = std::filesystem::absolute(path, ec).string();
-    return ec ? path : full;
-  };
+  // The session starts the entry from a folder of its own, maybe once a link is gone: the
+  // entry names the program folder (VELMAR_HOME=demo, a link) and the backup resolved.
   std::string entryReason;
-  if (!WriteResumeEntry(absolute(ProgramFolder()), ExecutablePath(), absolute(backup.Path), &entryReason) &&
+  if (!WriteResumeEntry(ProgramFolder(), ExecutablePath(), backup.Path, &entryReason) &&
       !backup.EntryFailureShown) {
     // The backup is whole, so the run is not lost: it goes on, nobody having to answer
     // anything (the user may be gone for the night), and the fault log and a notice say

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -174,6 +175,21 @@ std::string FolderIdentity(const std::string& programFolder) {
   return s;
 }
 
+// The path of a file in a folder, the folder's part resolved as FolderIdentity resolves it
+// and the file's own name kept (a backup that is a link stays the file of its name).
+std::string FileIdentity(const std::string& file) {
+  const std::filesystem::path path(file);
+  const std::filesystem::path folder = path.parent_path();
+  return (std::filesystem::path(FolderIdentity(folder.empty() ? "." : folder.string())) / path.filename()).string();
+}
+
+// The program folder and the backup as the entry's command line names them: resolved, so
+// that the login finds them however the run spelt them (a link gone by then, a path relative
+// to where the program started); "" stays "", a path that is not known.
+std::pair<std::string, std::string> EntryPaths(const std::string& programFolder, const std::string& backupPath) {
+  return {programFolder.empty() ? "" : FolderIdentity(programFolder), backupPath.empty() ? "" : FileIdentity(backupPath)};
+}
+
 }  // namespace
 
 std::string ResumeEntryPath(const std::string& programFolder) {
@@ -187,9 +203,10 @@ std::string ResumeEntryPath(const std::string& programFolder) {
 
 std::string ResumeExecLine(const std::string& programFolder, const std::string& programPath,
                            const std::string& backupPath) {
-  if (!UnwritableReason(programFolder, programPath, backupPath).empty()) return {};
-  return std::string("env ") + QuoteArgument(std::string(kHomeVariable) + "=" + programFolder) + " " + kShell +
-         " -c " + QuoteArgument(kShellScript) + " " + QuoteArgument(programPath) + " " + QuoteArgument(backupPath);
+  const auto [folder, backup] = EntryPaths(programFolder, backupPath);
+  if (!UnwritableReason(folder, programPath, backup).empty()) return {};
+  return std::string("env ") + QuoteArgument(std::string(kHomeVariable) + "=" + folder) + " " + kShell + " -c " +
+         QuoteArgument(kShellScript) + " " + QuoteArgument(programPath) + " " + QuoteArgument(backup);
 }
 
 bool WriteResumeEntry(const std::string& programFolder, const std::string& programPath,
@@ -198,7 +215,8 @@ bool WriteResumeEntry(const std::string& programFolder, const std::string& progr
     if (reason) *reason = why;
     return false;
   };
-  const std::string refused = UnwritableReason(programFolder, programPath, backupPath);
+  const auto [folder, backup] = EntryPaths(programFolder, backupPath);
+  const std::string refused = UnwritableReason(folder, programPath, backup);
   if (!refused.empty()) return fail(refused);
   const std::string exec = ResumeExecLine(programFolder, programPath, backupPath);
   const std::filesystem::path path = ResumeEntryPath(programFolder);

@@ -17,6 +17,9 @@ std::string ResumeEntryPath(const std::string& programFolder);
 
 // The Exec value that starts the program on the backup with the program folder the run
 // had: env "VELMAR_HOME=<folder>" /bin/sh -c "exec \"\$0\" \"\$@\"" "<program>" "<backup>",
+// the folder (and the backup's folder) made absolute with links, "." and ".." resolved as
+// for the entry's name, so that a link gone by the login or a relative spelling still
+// reaches them,
 // each argument quoted as the desktop-entry format requires, so that no path can add
 // arguments or field codes, and the program and the backup given to the shell as its
 // arguments, so that whatever they hold ("=", blanks, quotes, "$", "%", backslashes) env

@@ -641,11 +641,12 @@ class TwoProgramFolders(ProgramHarness):
                             "the entry names its own folder's backup")
 
         # The logout's last word for both; the next login starts each entry's command line,
-        # in a folder of its own and without the program folder.
+        # in a folder of its own and without the program folder, the link gone by then.
         for client, program in zip(clients, programs):
             program.kill()
             program.wait()
             client.leave()
+        os.unlink(homes[1])
         before = [self.rows(folder) for folder, _, _ in folders]
         programs = [self.start(entry_command(entry), env, cwd="/")
                     for entry, (_, env, _) in zip([resume_entry(config, f) for f, _, _ in folders], folders)]

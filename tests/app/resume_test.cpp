@@ -384,8 +384,38 @@ TEST_F(ResumeEntry, TheLoginStartsTheProgramWithItsFolderAndBackupWhateverThePat
     std::string reason = "not said";
     ASSERT_TRUE(WriteResumeEntry(folder, program, backup, &reason));
     EXPECT_EQ(reason, "");
-    EXPECT_EQ(LaunchEntry(dir, folder), folder + "\n" + program + "\n1\n" + backup + "\nexit 0");
-    EXPECT_EQ(ReadResumeBackupPath(folder), backup) << "read back as one argument";
+    // The folder as the entry names it, resolved (the temporary folder may be reached through a link).
+    const std::string resolved = std::filesystem::canonical(folder);
+    const std::string resolvedBackup = resolved + "/BACKUP_" + part + ".vms";
+    EXPECT_EQ(LaunchEntry(dir, folder), resolved + "\n" + program + "\n1\n" + resolvedBackup + "\nexit 0");
+    EXPECT_EQ(ReadResumeBackupPath(folder), resolvedBackup) << "read back as one argument";
+  }
+}
+
+// The entry names the program folder and the backup resolved, as its own name does: a run
+// whose folder was reached through a link (or spelt relative to where it started) resumes
+// at the login even when the link has gone by then.
+TEST_F(ResumeEntry, TheEntryNamesTheFolderAndBackupResolvedSoThatAGoneLinkStillResumes) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir / "lab");
+  fs::create_directories(dir / "sub");
+  dir.Write("lab/BACKUP_VM_010201_1035.vms", "[Application]\n");
+  const std::string lab = fs::canonical(dir / "lab");
+  const std::string program = dir / "velmar";
+  // The stand-in resumes only when the folder and the backup are there.
+  dir.Write("velmar", "#!/bin/sh\n[ -d \"$VELMAR_HOME\" ] && [ -f \"$1\" ] && printf '%s\\n' \"$VELMAR_HOME\" \"$1\"\n");
+  fs::permissions(program, fs::perms::owner_all);
+  const fs::path working = fs::current_path();
+  for (const std::string& spelling : {dir / "link", dir / "sub/../link/", std::string("./sub/../link")}) {
+    SCOPED_TRACE(spelling);
+    fs::create_directory_symlink(dir / "lab", dir / "link");
+    fs::current_path(dir.Path());
+    const bool written = WriteResumeEntry(spelling, program, spelling + "/BACKUP_VM_010201_1035.vms");
+    fs::current_path(working);
+    ASSERT_TRUE(written);
+    fs::remove(dir / "link");
+    EXPECT_EQ(LaunchEntry(dir, lab), lab + "\n" + lab + "/BACKUP_VM_010201_1035.vms\nexit 0");
+    EXPECT_EQ(ReadResumeBackupPath(lab), lab + "/BACKUP_VM_010201_1035.vms");
   }
 }
 

@@ -13,12 +13,12 @@ namespace vel::test {
 
 class TempFolder {
  public:
-  TempFolder() : TempFolder(std::filesystem::temp_directory_path(), 0) {}
+  TempFolder() : TempFolder(Resolved(std::filesystem::temp_directory_path()), 0) {}
   // A fresh folder for Unix-domain sockets, whose paths the system takes up to 107 bytes:
   // under $TMPDIR where a socket's path there fits, else under /tmp.
   static TempFolder ForSockets() {
-    const std::filesystem::path base = std::filesystem::temp_directory_path();
-    return TempFolder(base.string().size() + 40 <= 107 ? base : std::filesystem::path("/tmp"), 0);
+    const std::filesystem::path base = Resolved(std::filesystem::temp_directory_path());
+    return TempFolder(base.string().size() + 40 <= 107 ? base : Resolved("/tmp"), 0);
   }
   TempFolder(TempFolder&& other) noexcept : mPath(std::move(other.mPath)), mOwned(other.mOwned) {
     other.mOwned = false;
@@ -54,6 +54,13 @@ class TempFolder {
   }
 
  private:
+  // The folder's path with its links resolved, as the program writes a folder's path into
+  // its resume entry: a TMPDIR reached through a link reads back as the folder it reaches.
+  static std::filesystem::path Resolved(const std::filesystem::path& base) {
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::canonical(base, ec);
+    return ec ? base : resolved;
+  }
   TempFolder(const std::filesystem::path& base, int) {
     std::string tmpl = (base / "velcommon-XXXXXX").string();
     char* made = ::mkdtemp(tmpl.data());

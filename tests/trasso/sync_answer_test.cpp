@@ -9,6 +9,13 @@
 namespace vel::trasso {
 namespace {
 
+// A line as a C string literal, its control characters escaped ("129;166\r"), and cut after
+// 60 bytes, so that a failing case never reads like one that passes.
+std::string Shown(const std::string& line) {
+  const std::string shown = ::testing::PrintToString(line.substr(0, 60));
+  return line.size() > 60 ? shown + "... (" + std::to_string(line.size()) + " bytes)" : shown;
+}
+
 TEST(SyncAnswer, TakesTheTwoValuesInAnyRenderingOfWholeNumbersAndNothingElse) {
   struct Case {
     std::string line;
@@ -35,6 +42,8 @@ TEST(SyncAnswer, TakesTheTwoValuesInAnyRenderingOfWholeNumbersAndNothingElse) {
       {"-129;166", 129, 166, false},
       {"129;-166", 129, 166, false},
       {"0;0", 129, 166, false},
+      {"385;166", 129, 166, false},         // 129 + 256: a reader that wraps at a byte
+      {"4294967425;166", 129, 166, false},  // 129 + 2^32: one that wraps at 32 bits
       {huge + ";166", 129, 166, false},
       {"129;" + huge, 129, 166, false},
       {"000000000000000000000000000000000000000000129" + huge + ";166", 129, 166, false},
@@ -64,7 +73,7 @@ TEST(SyncAnswer, TakesTheTwoValuesInAnyRenderingOfWholeNumbersAndNothingElse) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsSyncAnswer(c.line, c.first, c.second), c.taken)
-        << "\"" << c.line.substr(0, 60) << "\" for " << c.first << ";" << c.second;
+        << Shown(c.line) << " for " << c.first << ";" << c.second;
   }
 }
 
