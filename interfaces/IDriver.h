@@ -32,9 +32,9 @@ class IDriver {
   // it opened is read back from Online), False closes it; setting the state it already has
   // raises the driver's 2002 / 2003. False closes the link in any event; when the command
   // that puts the receiver back to local could not be written first, it raises
-  // vbObjectError + 2005 afterwards, whose description says so. A link lost while the
-  // receiver was in remote reads off-line (Online False), and the next False lets go of it
-  // and raises that 2005 in place of 2003, once.
+  // vbObjectError + 2005 afterwards, whose description says so. A lost link reads off-line
+  // (Online False) but is still held (HoldsLink): the next False lets go of it, raising that
+  // 2005 in place of 2003, once, when the receiver was in remote, and nothing otherwise.
   virtual bool Online() = 0;
   virtual void setOnline(bool value) = 0;
   // True while the driver holds a link, open or lost (IDriverSetup::HoldsLink): only then

@@ -46,7 +46,9 @@ class LossSettlingClock : public VirtualClock {
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       while (!mRx.Remote() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      mServer.AllDisconnected(std::chrono::seconds(20));
+      // A wait before SYST:REM would leave the loss to chance: the test says so.
+      if (!mRx.Remote()) ADD_FAILURE() << "the first wait came before the receiver went to remote";
+      EXPECT_TRUE(mServer.AllDisconnected(std::chrono::seconds(20))) << "the receiver's end did not close the link";
       mArmed = false;
     }
     VirtualClock::Sleep(seconds);
