@@ -250,7 +250,6 @@ class Offscreen(SessionHarness):
         self.assertIn("velmar: " + missing + "  " + CANNOT_READ, self.stderr())
 
 
-
 @unittest.skipIf(Gio is None, "python3-gi is not installed")
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "Xvfb or xdotool is not installed")
 class OnAVirtualDisplay(SessionHarness):
