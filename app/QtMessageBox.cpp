@@ -50,10 +50,10 @@ QString QtLineBreaks(const std::string& text) {
   return shown;
 }
 
-// The handler of MsgBox, which hands it the text and caption shortened already.
+// A box shown on the screen, modal, its text and caption shortened as a box shows them.
 int ShowQtBox(const std::string& text, const std::string& caption, int style) {
   const std::string title = caption.empty() ? clsApp().Title : caption;
-  QMessageBox box(IconFor(style), QtLineBreaks(title), QtLineBreaks(text), QMessageBox::NoButton,
+  QMessageBox box(IconFor(style), QtBoxText(title), QtBoxText(text), QMessageBox::NoButton,
                   QApplication::activeWindow());
   const auto buttons = ButtonsFor(style);
   for (const auto& b : buttons) box.addButton(b.button);
@@ -66,10 +66,10 @@ int ShowQtBox(const std::string& text, const std::string& caption, int style) {
   return EscapeMsgBoxAnswer(style);
 }
 
-// The handler of MsgBox where the windows are drawn nowhere: nobody reads the box or answers
-// it, so it is not shown. A box that only tells (a fault, a file not read) is said on stderr
-// and kept in the fault log, to be read later; a question takes its Escape answer, which asks
-// nothing and loses nothing, as when a decided close ends it, and stderr says which.
+// A box where the windows are drawn nowhere: nobody reads it or answers it, so it is not
+// shown. A box that only tells (a fault, a file not read) is said on stderr and kept in the
+// fault log, whole, to be read later; a question takes its Escape answer, which asks nothing
+// and loses nothing, as when a decided close ends it, and stderr says which.
 int SayUnseenBox(const std::string& text, const std::string&, int style) {
   const int answer = EscapeMsgBoxAnswer(style);
   if ((style & 7) == vbOKOnly) {
@@ -81,15 +81,21 @@ int SayUnseenBox(const std::string& text, const std::string&, int style) {
   return answer;
 }
 
+// The handler of MsgBox: whether the box can be seen is asked at each box, not once when the
+// handler is installed, so that it holds whenever the start decides it.
+int AnswerBox(const std::string& text, const std::string& caption, int style) {
+  return DrawnNowhere() ? SayUnseenBox(text, caption, style) : ShowQtBox(text, caption, style);
+}
+
 }  // namespace
 
-void InstallQtMessageBoxes() { SetMessageBoxHandler(DrawnNowhere() ? SayUnseenBox : ShowQtBox); }
+void InstallQtMessageBoxes() { SetMessageBoxHandler(AnswerBox); }
 
 QString QtBoxText(const std::string& text) { return QtLineBreaks(BoxText(text)); }
 
 QMessageBox* ShowNotice(const std::string& text, const std::string& caption, QWidget* parent) {
   if (DrawnNowhere()) {
-    std::fprintf(stderr, "velmar: %s\n", OneLine(BoxText(text)).c_str());
+    std::fprintf(stderr, "velmar: %s\n", OneLine(text).c_str());
     return nullptr;
   }
   auto* box = new QMessageBox(QMessageBox::Warning, QtBoxText(caption), QtBoxText(text), QMessageBox::Ok, parent);

@@ -225,10 +225,13 @@ void frmMain::LoadWindow(const std::string& commandLine) {
       ShowModeName();
       CreateProcessObjects(true);
     }
-    // Under automation nobody would see the dialog, and every client call would wait
-    // behind it: the program keeps the default standard it has just bound. The family is
-    // cleared also when the load ends before the dialog, so that the next start asks.
-    if (StartMode() != 1) {
+    // Nobody would see the dialog (a program the bus started, or one drawn nowhere), and
+    // every client call would wait behind it: the program keeps the default standard it has
+    // just bound, and says which. Otherwise the family is cleared also when the load ends
+    // before the dialog, so that the next start asks.
+    if (NobodySeesTheWindow()) {
+      SayFirstStartStandard();
+    } else {
       Options().Model.clear();
       if (!ended()) mnuToolsOptions_Click();
     }
@@ -238,9 +241,19 @@ void frmMain::LoadWindow(const std::string& commandLine) {
   mnuHelpAbout->setText(Q("About " + clsApp().Title + "..."));
   BuildRecentMenu();
   RebuildGrid();
-  ShowStatus("Ready");
+  ShowReady();
   if (ended()) return;
   HandleCommandLine(setupFile);
+}
+
+void frmMain::SayFirstStartStandard() {
+  if (!HasProcessObjects()) return;
+  std::fprintf(stderr,
+               "velmar: no settings file names a standard and a connection (%s): the standard \"%s\" of family %s "
+               "(Model=%s, Mode=%d) and the connection %s are used\n",
+               SettingsFilePath().c_str(), ModeName(Options().Mode).c_str(), Options().Model.c_str(),
+               Options().Model.c_str(), static_cast<int>(Options().Mode),
+               ConnectionText(mobjDriver ? mobjDriver->Settings() : nullptr).c_str());
 }
 
 void frmMain::SetupEventLog() {
@@ -442,7 +455,7 @@ void frmMain::FinishBinding(bool blnRebuild, const std::shared_ptr<IOmnivalNode>
   UpdateCommandStates();
   if (blnRebuild) {
     RebuildGrid();
-    ShowStatus("Ready");
+    ShowReady();
   }
 }
 
@@ -503,7 +516,7 @@ void frmMain::mnuToolsOptions_Click() {
   }
   mRememberedDriver.reset();
   RebuildGrid();
-  ShowStatus("Ready");
+  ShowReady();
 }
 
 void frmMain::mnuViewProperties_Click() {
@@ -515,7 +528,7 @@ void frmMain::EditSetup() {
   Guarded("Setup", [this] {
     if (mobjSetup->Edit()) {
       RebuildGrid();
-      ShowStatus("Ready");
+      ShowReady();
     }
   });
 }
@@ -654,6 +667,8 @@ void frmMain::ShowStatus(const std::string& text) {
   emit StatusChanged();
 }
 
+void frmMain::ShowReady() { ShowStatus(CanMeasure() ? "Ready" : kUnboundStatus); }
+
 void frmMain::SetStatusSuffix(const std::string& text) {
   StatusSuffix = text;
   mPanels[0]->setText(Q(StatusText + StatusSuffix));
@@ -703,8 +718,9 @@ int32_t frmMain::ErrInfo(const std::string& sMsg, bool blnLogOnly) {
                        "Firmware Version:         " + RxFirmwareVersion + kCrLf +
                        "Software Version:         " + VersionText();
   WriteFaultLog(report);
-  // Nobody would answer the question: the scan goes on as if it had only been logged.
-  if (blnLogOnly || !AnyoneToAsk()) return vbYes;
+  // Nobody would answer the question (nobody left, or the windows drawn nowhere): the scan
+  // goes on as if it had only been logged.
+  if (blnLogOnly || !AnyoneToAsk() || DrawnNowhere()) return vbYes;
   report += std::string(kCrLf) + kCrLf + "If you require support, please send us this information." + kCrLf +
             kCrLf + "For contact details, choose Technical Support from the Help menu." + kCrLf + kCrLf +
             "Do you wish to continue?";
@@ -755,7 +771,9 @@ bool frmMain::DoRCAction(int32_t udtRCAction) {
   // Asked once the client's call may start (CommandMayStart). Without a plug-in to measure
   // with, nothing would start: the client is told so.
   if (mClientScan != Scan::None || !CanMeasure()) return false;
-  mClientScan = udtRCAction == 2 ? Scan::Run : Scan::Snapshot;
+  const Scan asked = udtRCAction == 2 ? Scan::Run : Scan::Snapshot;
+  if (ResultsNamedOnlyInADialog(asked)) return false;
+  mClientScan = asked;
   tmrRemoteControl->start();
   return true;
 }

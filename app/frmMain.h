@@ -107,9 +107,10 @@ class frmMain : public QMainWindow, public ICallBack {
   // errors, which its client cannot see (it hears of them in its call's answer and on
   // stderr); the boxes of the scan a client asked for it shows, as for a user.
   static bool ShowsOwnBoxes();
-  // Started by the bus for a client and not shown: nobody can see the save question, let
-  // alone answer it, and the program would wait behind it for ever. A client that has shown
-  // the window gets the question, as a user does.
+  // Started by the bus for a client and not shown, or drawn nowhere however it was started:
+  // nobody can see the first start's options or the save question, let alone answer them,
+  // and the program would wait behind them for ever. A client that has shown the window of
+  // a program on a screen gets the question, as a user does.
   bool NobodySeesTheWindow() const;
 
   // ---- plug-in binding ----
@@ -164,6 +165,10 @@ class frmMain : public QMainWindow, public ICallBack {
 
   // ---- status bar and grid ----
   void ShowStatus(const std::string& text);
+  // "Ready", or while no measurement plug-in is bound (CanMeasure) kUnboundStatus, which
+  // tells a client why its calls are refused.
+  void ShowReady();
+  static constexpr const char* kUnboundStatus = "No measurement plug-in bound";
   void SetStatusSuffix(const std::string& text);
   std::string StatusPanel(int panel) const;
   void RebuildGrid();
@@ -241,7 +246,8 @@ class frmMain : public QMainWindow, public ICallBack {
 
   // ---- automation ----
   // Schedules a remote snapshot (1) or run (2) on tmrRemoteControl; false while one is
-  // still waiting or running.
+  // still waiting or running, with nothing to measure with, or with no way to name its
+  // results file (ResultsNamedOnlyInADialog).
   bool DoRCAction(int32_t udtRCAction);
   void tmrRemoteControl_Timer();
   // The scan a client asked for (1 snapshot, 2 run) until it has ended, else 0.
@@ -369,6 +375,9 @@ class frmMain : public QMainWindow, public ICallBack {
   void ResumeIfBackup();
   // The steps of Form_Load; the load ends at the step after a close was decided.
   void LoadWindow(const std::string& commandLine);
+  // The first start that nobody sees: a line on stderr names the standard and connection
+  // bound in place of the options dialog's choice.
+  void SayFirstStartStandard();
   void SetupEventLog();
   // The setup file the command line names, with its full path; "" for none.
   static std::string CommandLineSetup(const std::string& commandLine);
@@ -488,6 +497,12 @@ class frmMain : public QMainWindow, public ICallBack {
   // No other scan executes, nor waits for its turn when the window asks, and the objects
   // to measure with are bound.
   bool ScanMayStart(Asker who) const;
+  // Drawn nowhere, a scan of `kind` whose results file only the Save As dialog could name
+  // ([Save] Auto Name=0, parameters to save, not a run resumed from its backup) is refused
+  // before it starts, with a line on stderr that says how to name it without the dialog:
+  // the dialog would end unanswered, and the scan with it, leaving its client nothing to
+  // tell it from a scan that has ended.
+  bool ResultsNamedOnlyInADialog(Scan kind);
   // A stop has been asked for the run in progress: Stop, Final Frequency or Final Pass.
   bool RunStopAsked() const;
   // A close cuts the scan in progress short instead of stopping it and waiting for its end:

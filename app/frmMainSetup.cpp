@@ -231,7 +231,7 @@ bool frmMain::LoadSetupFile(const std::string& sFileToLoad, bool& unreadable) {
       AddRecentFile(mobjSetup->FullPath());
       if (mobjMeasure) mobjMeasure->ResetMeasurement();
       RebuildGrid();
-      ShowStatus("Ready");
+      ShowReady();
       // A run backup names its results file by its own path: a resumed run needs it.
       std::error_code ec;
       const auto full = std::filesystem::absolute(sFileToLoad, ec);

@@ -14,6 +14,7 @@
 #include "app/RemoteControl.h"
 #include "app/clsApp.h"
 #include "app/frmMain.h"
+#include "app/modDisplay.h"
 #include "app/modFaultLog.h"
 #include "platform/win/MessageBox.h"
 
@@ -151,7 +152,7 @@ bool frmMain::AnyoneToAsk() const { return !CloseDecided(); }
 
 bool frmMain::ShowsOwnBoxes() { return StartMode() != 1; }
 
-bool frmMain::NobodySeesTheWindow() const { return StartMode() == 1 && !isVisible(); }
+bool frmMain::NobodySeesTheWindow() const { return DrawnNowhere() || (StartMode() == 1 && !isVisible()); }
 
 bool frmMain::MoveClose(CloseStep step) {
   const CloseWait from = mClose;

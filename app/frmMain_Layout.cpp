@@ -98,7 +98,7 @@ void frmMain::LayOutAgain() {
 void frmMain::mnuViewTransposeAxes_Click() {
   mSettings.XAxisIsFrequency = !mSettings.XAxisIsFrequency;
   RebuildGrid();
-  ShowStatus("Ready");
+  ShowReady();
   WriteSettings(SS_LAYOUT);
 }
 

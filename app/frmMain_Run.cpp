@@ -18,6 +18,7 @@
 #include "app/clsApp.h"
 #include "app/frmMain.h"
 #include "app/modBackup.h"
+#include "app/modDisplay.h"
 #include "app/ModalDialogs.h"
 #include "app/QtMessageBox.h"
 #include "app/frmNotes.h"
@@ -185,6 +186,20 @@ bool frmMain::GetResultFileName() {
   const auto slash = mResultFileName.rfind('/');
   mResultFileTitle = slash == std::string::npos ? mResultFileName : mResultFileName.substr(slash + 1);
   if (slash != std::string::npos) d.InitDir = mResultFileName.substr(0, slash);
+  return true;
+}
+
+bool frmMain::ResultsNamedOnlyInADialog(Scan kind) {
+  if (!DrawnNowhere() || Options().AutoName) return false;
+  bool resumed = false;
+  bool save = false;
+  Step([&] { resumed = kind == Scan::Run && mobjSetup->IsBackup(); });
+  Step([&] { save = SaveDecision(); });
+  if (resumed || !save) return false;
+  std::fprintf(stderr,
+               "velmar: the %s is refused: its results file is named in the Save As dialog, which is drawn nowhere; "
+               "Auto Name=-1 in the [Save] section of %s names results files without a dialog\n",
+               kind == Scan::Run ? "run" : "snapshot", SettingsFilePath().c_str());
   return true;
 }
 
@@ -360,7 +375,7 @@ bool frmMain::ScanMayStart(Asker who) const {
 }
 
 void frmMain::Snapshot(Asker who) {
-  if (!CommandMayStart(who) || !ScanMayStart(who)) return;
+  if (!CommandMayStart(who) || !ScanMayStart(who) || ResultsNamedOnlyInADialog(Scan::Snapshot)) return;
   mScan = Scan::Snapshot;
   ScanAccount account(Scan::Snapshot);
   mAccount = &account;
@@ -754,7 +769,7 @@ void frmMain::RunFinish(const RunProgress& run) {
 }
 
 void frmMain::Run(Asker who) {
-  if (!CommandMayStart(who) || !ScanMayStart(who)) return;
+  if (!CommandMayStart(who) || !ScanMayStart(who) || ResultsNamedOnlyInADialog(Scan::Run)) return;
   mScan = Scan::Run;
   RunProgress run;
   mAccount = &run;

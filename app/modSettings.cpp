@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "app/clsApp.h"
+#include "common/modParameterUtilities.h"
 #include "platform/com/ProgramFolder.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/win/Profile.h"
@@ -189,6 +190,28 @@ void CopyComms(const std::shared_ptr<IOmnivalNode>& from, const std::shared_ptr<
     auto node = from->Find(c.node);
     return node ? node->Value().ToString() : std::string(c.defaultValue);
   });
+}
+
+std::string ConnectionText(const std::shared_ptr<IOmnivalNode>& driverSettings) {
+  const auto value = [&](const char* node) {
+    auto item = driverSettings ? driverSettings->Find(node) : nullptr;
+    return item ? item->Value().ToString() : std::string();
+  };
+  const std::string route = value("General.Remote Control");
+  std::string name = route;
+  if (auto item = driverSettings ? driverSettings->Find("General.Remote Control") : nullptr) {
+    try {
+      name = modParameterUtilities::GetDisplayValueOf(item->List(), route);
+    } catch (const VelError&) {
+      // A route outside the list is named as it is stored.
+    }
+  }
+  if (route == "Trasso.clsGPIB")
+    return name + ", board " + value("General.GPIB.Board") + ", address " + value("General.GPIB.Primary Address");
+  if (route == "Trasso.clsEthernet")
+    return name + ", host " + value("General.TCP/IP.Remote Host") + ", port " + value("General.TCP/IP.Remote Port");
+  if (route == "Trasso.clsComm") return name + ", COM" + value("General.RS232.Comm Port");
+  return name;
 }
 
 void ReadSettingsFile(int32_t flags, ProgramSettings& s,

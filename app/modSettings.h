@@ -67,4 +67,9 @@ void ReadSettingsFile(int32_t flags, ProgramSettings& settings,
 // this computer no longer offers) becomes what the read would make of it.
 void CopyComms(const std::shared_ptr<IOmnivalNode>& from, const std::shared_ptr<IOmnivalNode>& to);
 
+// The connection a driver's settings tree names, in the words of the options dialog's route
+// and the settings that reach the receiver on it: "GPIB, board 0, address 6", "TCP/IP, host
+// 127.0.0.1, port 5025", "RS232, COM1", "GUI".
+std::string ConnectionText(const std::shared_ptr<IOmnivalNode>& driverSettings);
+
 }  // namespace vel

@@ -77,10 +77,8 @@ int MsgBox(const std::string& text, int buttons, const std::string& caption) {
     std::lock_guard<std::mutex> lock(gMutex);
     handler = gHandler;
   }
-  const std::string shownText = BoxText(text);
-  const std::string shownCaption = BoxText(caption);
-  if (handler) return handler(shownText, shownCaption, buttons);
-  std::fprintf(stderr, "%s%s%s\n", shownCaption.c_str(), shownCaption.empty() ? "" : ": ", shownText.c_str());
+  if (handler) return handler(text, caption, buttons);
+  std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
   return DefaultMsgBoxAnswer(buttons);
 }
 

@@ -34,8 +34,8 @@ using MessageBoxHandler =
 // Installs the handler (an empty one restores the default) and returns the one before.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
-// Shows the box modally and returns the button chosen. The handler is given the text and
-// caption shortened by BoxText.
+// Shows the box modally and returns the button chosen. The handler is given the whole text
+// and caption: a box shows them shortened (BoxText), what is logged or said keeps them whole.
 int MsgBox(const std::string& text, int buttons = vbOKOnly, const std::string& caption = {});
 
 // A text as a box shows it: each line of more than kBoxLineLength bytes (a path, a

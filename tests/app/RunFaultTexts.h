@@ -1,7 +1,7 @@
 #pragma once
-// What a run says of a backup or a resume entry that cannot be written, as the user sees it:
-// shortened by the box's own rule, so that a long program folder (a long TMPDIR) reads as
-// the box shows it.
+// What a run says of a backup or a resume entry that cannot be written: the box's text as the
+// program hands it over, whole (a long program folder, a long TMPDIR, included), and the
+// notice as the user sees it, shortened by the box's own rule.
 #include <string>
 
 #include <QString>
@@ -13,8 +13,8 @@ namespace vel::test {
 
 // The box of a run backup that cannot be written; `reason` "" when none is given.
 inline std::string BackupNotWrittenBox(const std::string& backup, const std::string& reason) {
-  return BoxText("The run backup " + backup + " cannot be written" + (reason.empty() ? "" : " (" + reason + ")") +
-                 ".\r\n\r\nWithout it an interrupted run could not be resumed: the run ends.");
+  return "The run backup " + backup + " cannot be written" + (reason.empty() ? "" : " (" + reason + ")") +
+         ".\r\n\r\nWithout it an interrupted run could not be resumed: the run ends.";
 }
 
 // The notice of a resume entry that cannot be written, `failure` the line that names the

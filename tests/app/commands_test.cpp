@@ -255,12 +255,11 @@ class FailedSave : public test::AppFixture {
     if (how == kDiskFull) return std::make_unique<test::FileSizeLimit>(100);
     return nullptr;
   }
-  // The box that names the file and why it was not written, as the box shows it.
+  // The box that names the file and why it was not written, its text whole.
   static std::string Said(Failure how, const std::string& file) {
-    if (how == kFolderMissing)
-      return BoxText(file + "\r\nPath does not exist.\r\nPlease verify the correct path was given.");
-    if (how == kReadOnly) return BoxText("Access to " + file + " was denied.");
-    return BoxText(file + "\r\n\r\nDestination disk drive is full.");
+    if (how == kFolderMissing) return file + "\r\nPath does not exist.\r\nPlease verify the correct path was given.";
+    if (how == kReadOnly) return "Access to " + file + " was denied.";
+    return file + "\r\n\r\nDestination disk drive is full.";
   }
   // The file's bytes, "(none)" when there is no such file.
   static std::string Bytes(const std::string& file) {

@@ -25,13 +25,12 @@ namespace {
 std::string Port(frmMain& w) { return w.Driver()->Settings()->Item("General.TCP/IP.Remote Port")->Value().ToString(); }
 
 // The options of an OK on the read-only settings file: in force, and the box that says the
-// file is not written (as the box shows it: a long folder's name shortened).
+// file is not written (handed over whole: a long folder's name too).
 class ReadOnlySettings : public test::AppFixture {
  protected:
   void ExpectNotWrittenBox() {
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, BoxText("Access to " + SettingsPath() +
-                                     " was denied.\r\n\r\nThe options are in force until Velmar ends."));
+    EXPECT_EQ(boxes[0].text, "Access to " + SettingsPath() + " was denied.\r\n\r\nThe options are in force until Velmar ends.");
     boxes.clear();
   }
 };

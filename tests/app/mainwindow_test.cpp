@@ -140,7 +140,7 @@ TEST_F(MainWindow, AStoredFamilyWithoutPluginRefusesTheScansUntilAStandardIsBoun
     EXPECT_EQ(rc->ScanSnapshot(), RCAR_FAILURE);
     EXPECT_EQ(rc->ScanRun(), RCAR_FAILURE);
     EXPECT_EQ(rc->FileOpen(file), RCAR_FAILURE);
-    EXPECT_EQ(w->StatusPanel(1), "Ready") << "nothing started";
+    EXPECT_EQ(w->StatusPanel(1), "No measurement plug-in bound") << "nothing started, and the status says why";
 
     // The standard chosen in the options dialog binds its family, and the scans with it.
     bool cancel = true;
@@ -148,6 +148,7 @@ TEST_F(MainWindow, AStoredFamilyWithoutPluginRefusesTheScansUntilAStandardIsBoun
     EXPECT_FALSE(cancel);
     ASSERT_TRUE(w->HasProcessObjects());
     for (QAction* a : scans(*w)) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_EQ(w->StatusPanel(1), "Ready");
     EXPECT_EQ(rc->FileOpen(file), RCAR_SUCCESS);
     EXPECT_EQ(boxes.size(), 1u);
     setMainWindow(nullptr);
@@ -383,7 +384,8 @@ TEST_F(MainWindow, AFamilyAndStandardThatDoNotBelongTogetherMakeTheFileUnreadabl
 }
 
 // A path longer than the system takes is refused at once, without a save question and
-// without the plug-in asked to read it; its box shows the path shortened.
+// without the plug-in asked to read it; its box is handed the whole path (the shown box
+// shortens it: Remote.AnEndlessPathIsRefusedAtOnce).
 TEST_F(MainWindow, APathLongerThanTheSystemTakesIsRefusedAtOnce) {
   UseStandIn("Cx");
   auto w = Loaded("Cx", 14);
@@ -393,9 +395,7 @@ TEST_F(MainWindow, APathLongerThanTheSystemTakesIsRefusedAtOnce) {
   EXPECT_FALSE(w->OpenSetup(path));
   EXPECT_EQ(Control(*w)->LoadCalls(), loads);
   ASSERT_EQ(boxes.size(), 1u) << "no save question";
-  EXPECT_LE(boxes[0].text.size(), kBoxTextLength);
-  EXPECT_EQ(boxes[0].text.rfind("/aaaa", 0), 0u);
-  EXPECT_NE(boxes[0].text.find("/end.vms\r\n\r\nVelmar cannot read this file."), std::string::npos);
+  EXPECT_EQ(boxes[0].text.rfind(path + "\r\n\r\nVelmar cannot read this file.", 0), 0u);
   EXPECT_TRUE(w->Setup()->Dirty()) << "the setup kept as it was";
   boxes.clear();
   setStartMode(1);

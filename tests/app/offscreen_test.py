@@ -1,23 +1,28 @@
 #!/usr/bin/python3
-"""The program on a platform that draws its windows nowhere (QT_QPA_PLATFORM=offscreen, and
-no display at all), started by a user and by the session bus for a client: nobody can read
-or answer a box or dialog there, and none waits. A client's FileOpen of a missing file
+"""The program on a platform that draws its windows nowhere (QT_QPA_PLATFORM=offscreen or
+minimal, and no display at all), started by a user and by the session bus for a client: nobody
+can read or answer a box or dialog there, and none waits. A client's FileOpen of a missing file
 answers at once and the next one opens; the notes before a snapshot go in as they stand; a
 snapshot whose receiver is killed mid-channel ends as a communication fault, and the client
-sees it end. What the boxes say is on stderr, the fault's box in the fault log too. The
-program, its bus and its receiver are session_end_test.py's, the display left out.
+sees it end, and the setup its check changed is opened again without a question. What the
+boxes say is on stderr, the fault's box in the fault log too, whole.
+Started by a user, it keeps the rules of the program the bus started: the first start asks
+nothing and opens the first setup, a changed setup is not asked about, a scan whose results
+file only a dialog could name is refused at the call. On a virtual X display a box is still
+shown and waits. The program, its bus and its receiver are session_end_test.py's.
 
 Environment: VELMAR_EXE, KORSIM_EXE, VELMAR_DEMO_SETUP, VELMAR_SERVICE_FILE.
 """
 import os
 import shutil
+import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from remote_client_test import (FAILURE, STOPPED, SUCCESS, Client, Gio, pump_until, running,  # noqa: E402
-                                start_private_bus)
-from session_end_test import SessionHarness  # noqa: E402
+from remote_client_test import (FAILURE, INTERFACE, PATH, SERVICE, STOPPED, SUCCESS, Client, Gio, GLib,  # noqa: E402
+                                pump_until, running, start_private_bus)
+from session_end_test import CHANGED_BY_THE_RECEIVER, SessionHarness, ask_receiver  # noqa: E402
 
 CANNOT_READ = "Velmar cannot read this file.  Either it is invalid, or it does not exist."
 FAULT_BOX = "The measurement has been aborted due to a communication fault  Please check connections and try again"
@@ -26,6 +31,25 @@ FAULT_ABORT = "Measurement aborted due to communication fault"
 NOTES_BEFORE = "[Notes]\r\nTemplate=Site A\r\nShow Before=-1\r\n"
 # What the client's calls wait for at most: a box or dialog that waited would hold them for ever.
 CALL_TIMEOUT = 20
+# The first start's line, which names the standard and connection used in place of the dialog's.
+FIRST_START = "velmar: no settings file names a standard and a connection ("
+FIRST_START_AX = 'the standard "QAM / DVB-C / J.83/A/C" of family Ax (Model=Ax, Mode=4) and the connection %s are used'
+NOT_ASKED = "velmar: no window to ask in: the changes to the setup quick are not saved"
+SAVE_QUESTION = "Do you want to save the changes?"
+AUTO_NAME = "Auto Name=-1 in the [Save] section of %s names results files without a dialog"
+UNBOUND = "No measurement plug-in bound"
+
+
+def settings_value(text, section, key):
+    """A key's value in a settings file's section, as the program wrote it; None when it has none."""
+    current = None
+    for line in text.splitlines():
+        line = line.strip()
+        if line.startswith("["):
+            current = line
+        elif current == "[%s]" % section and line.startswith(key + "="):
+            return line.split("=", 1)[1]
+    return None
 
 
 @unittest.skipIf(Gio is None, "python3-gi is not installed")
@@ -43,33 +67,44 @@ class Offscreen(SessionHarness):
         """Nothing: the windows are drawn nowhere."""
 
     def display_env(self):
-        return {"QT_QPA_PLATFORM": "offscreen"}
+        return {"QT_QPA_PLATFORM": getattr(self, "platform", "offscreen")}
 
-    def start_offscreen(self, by_the_bus, model=None):
+    def start_offscreen(self, by_the_bus, model=None, captions=None, settings=None, command_line=True):
         """The program offscreen on the quick setup, with its notes shown before a snapshot,
-        and `model` for the family in its settings: started by the user with the setup on its
-        command line (self.program), or by a bus of the test's own with the build's activation
-        file, for the client's first call, its stderr the bus's (self.activated). Returns the
-        client, once the program has answered it."""
+        and `model` for the family in its settings, `captions` for the setup's (quick_setup's),
+        `settings` making the settings file's text of the one written (its text "": no
+        settings file): started by the user, with the setup on its command line unless
+        `command_line` is false (self.program), or by a bus of the test's own with the
+        build's activation file, for the client's first call, its stderr the bus's
+        (self.activated). Returns the client, once the program has answered it."""
         self.start_receiver("Cx")
-        env = self.write_program_folder()
+        env = self.write_program_folder(captions=captions)
         with open(self.setup, "r+b") as f:
             text = f.read().replace(b"[Notes]\r\nTemplate=\r\nShow Before=0\r\n", NOTES_BEFORE.encode())
             f.seek(0)
             f.write(text)
-        if model:
-            settings = os.path.join(self.home, "Velmar.ini")
-            with open(settings) as f:
-                text = f.read().replace("Model=Cx", "Model=" + model)
-            with open(settings, "w") as f:
-                f.write(text)
+        with open(self.setup, "rb") as f:
+            self.setup_before = f.read()
+        settings_file = os.path.join(self.home, "Velmar.ini")
+        if model or settings:
+            with open(settings_file) as f:
+                text = f.read()
+            if model:
+                text = text.replace("Model=Cx", "Model=" + model)
+            if settings:
+                text = settings(text)
+            os.remove(settings_file)
+            if text:
+                with open(settings_file, "w") as f:
+                    f.write(text)
         self.bus = "unix:abstract=velmar-offscreen-bus-%s" % os.path.basename(self.home)
         self.program_env = self.program_environment(env)
         config = os.path.join(self.home, "bus.conf")
         if not by_the_bus:
             self.assertTrue(start_private_bus(self.start, config, self.bus), "the bus did not start")
+            args = [os.environ["VELMAR_EXE"]] + ([self.setup] if command_line else [])
             with open(self.err, "w") as err:
-                self.program = self.start([os.environ["VELMAR_EXE"], self.setup], self.program_env, stderr=err)
+                self.program = self.start(args, self.program_env, stderr=err)
             return self.client_of_the_program()
         services = os.path.join(self.home, "services")
         os.makedirs(services)
@@ -96,7 +131,9 @@ class Offscreen(SessionHarness):
             self.assert_ended_cleanly()
 
     def nothing_waits_for_an_answer(self, by_the_bus):
-        client = self.start_offscreen(by_the_bus)
+        # A setup that the receiver's check changes as the snapshot starts: the FileOpen after
+        # it asks nobody about the changes.
+        client = self.start_offscreen(by_the_bus, captions=CHANGED_BY_THE_RECEIVER)
         missing = os.path.join(self.home, "missing.vms")
         self.assertEqual(client.call("FileOpen", "s", missing, timeout=CALL_TIMEOUT), FAILURE, self.stderr())
         self.assertEqual(client.call("FileOpen", "s", self.setup, timeout=CALL_TIMEOUT), SUCCESS,
@@ -119,6 +156,10 @@ class Offscreen(SessionHarness):
             self.assertIn(CANNOT_READ, err)
             self.assertIn(missing, err)
         self.assertEqual(err.count(FAULT_BOX), 1, err)
+        self.assertEqual(err.count(NOT_ASKED), 1, err)
+        self.assertNotIn(SAVE_QUESTION, err)
+        with open(self.setup, "rb") as f:
+            self.assertEqual(f.read(), self.setup_before, "saved unasked")
         self.assertIn('the dialog "Notes"', err)
         self.assertIn(FAULT_BOX.replace("  ", "\r\n\r\n"), self.read("Velmar.log"))
         # The notes before the snapshot, as they stood, went into its results file.
@@ -140,8 +181,102 @@ class Offscreen(SessionHarness):
                 self.setUp()
                 client = self.start_offscreen(by_the_bus, model="Zz")
                 self.assertEqual(client.get("ScanState", timeout=CALL_TIMEOUT), STOPPED)
+                self.assertEqual(client.get("Status"), UNBOUND, "why its calls answer 0")
                 self.assertIn('"Zz"', self.stderr())
                 self.end(client)
+
+    def test_a_first_start_started_by_a_user_asks_nothing_and_opens_the_first_setup(self):
+        def comms_only(_):
+            return "[Comms]\nRemote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=%d\n" % self.port
+
+        def none(_):
+            return ""
+        for platform, settings, opened_by in (("offscreen", none, "FileOpen"),
+                                              ("offscreen", comms_only, "command line"),
+                                              ("minimal", none, "command line")):
+            with self.subTest(platform=platform, settings=settings.__name__, opened_by=opened_by):
+                # A program folder, bus and receiver of its own.
+                self.tearDown()
+                self.setUp()
+                self.platform = platform
+                client = self.start_offscreen(False, settings=settings, command_line=opened_by != "FileOpen")
+                if opened_by == "FileOpen":
+                    self.assertEqual(client.call("FileOpen", "s", self.setup, timeout=CALL_TIMEOUT), SUCCESS,
+                                     "the first FileOpen\n" + self.stderr())
+                self.assertEqual(client.get("Status"), "Ready")
+                self.end(client)
+
+                err = self.stderr()
+                connection = ("TCP/IP, host 127.0.0.1, port %d" % self.port if settings is comms_only
+                              else "GPIB, board 0, address 6")
+                self.assertEqual(err.count(FIRST_START), 1, err)
+                self.assertIn(FIRST_START + os.path.join(self.home, "Velmar.ini") + "): " + FIRST_START_AX % connection,
+                              err)
+                self.assertNotIn("ends unanswered", err, "no Options dialog")
+                self.assertNotIn('family ""', err)
+                # The setup opened switched the program to its family, which the close writes.
+                written = self.read("Velmar.ini")
+                self.assertEqual((settings_value(written, "Hardware", "Model"),
+                                  settings_value(written, "Hardware", "Mode")), ("Cx", "14"), written)
+                if os.path.exists(os.path.join(self.home, "Velmar.log")):
+                    self.assertNotIn('family ""', self.read("Velmar.log"))
+
+    def test_results_files_named_in_a_dialog_refuse_the_scans_at_the_call(self):
+        client = self.start_offscreen(False, settings=lambda text: text.replace("Auto Name=-1", "Auto Name=0"))
+        for method in ("ScanSnapshot", "ScanRun", "ScanSnapshot"):
+            with self.subTest(method):
+                self.assertEqual(client.call(method, "s", "", timeout=CALL_TIMEOUT), FAILURE, self.stderr())
+                self.assertEqual(client.get("ScanState"), STOPPED)
+        self.assertEqual(client.get("Status"), "Ready")
+        self.end(client)
+        err = self.stderr()
+        self.assertEqual(err.count(AUTO_NAME % os.path.join(self.home, "Velmar.ini")), 3, err)
+        self.assertEqual(err.count("velmar: the snapshot is refused: "), 2, err)
+        self.assertEqual(err.count("velmar: the run is refused: "), 1, err)
+        self.assertNotIn('the dialog "Save As"', err, "refused before its dialog")
+        self.assertNotIn('the dialog "Notes"', err, "refused before the notes")
+        self.assertEqual(ask_receiver(self.port, "SIM:COUNT? SYST:REM"), "0", "nothing measured")
+        self.assertEqual(self.results_files(), [])
+        self.assertIn("Auto Name=0", self.read("Velmar.ini"), "the settings as they were")
+
+    def test_a_box_keeps_its_whole_text_in_the_fault_log_and_on_stderr(self):
+        client = self.start_offscreen(False)
+        # A path longer than a box's line (300 bytes), in folders a name can be.
+        missing = os.path.join(self.home, "d" * 200, "m" * 150 + ".vms")
+        self.assertEqual(client.call("FileOpen", "s", missing, timeout=CALL_TIMEOUT), FAILURE, self.stderr())
+        self.end(client)
+        said = missing + "\r\n\r\n" + CANNOT_READ
+        self.assertIn(said, self.read("Velmar.log"))
+        self.assertIn("velmar: " + missing + "  " + CANNOT_READ, self.stderr())
+
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+@unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "Xvfb or xdotool is not installed")
+class OnAVirtualDisplay(SessionHarness):
+    """The same program on an X display of the test's own (Xvfb): its windows are drawn, and
+    a box waits for its answer as on a screen."""
+
+    def test_a_box_is_shown_and_waits_for_its_answer(self):
+        client = self.start_program()
+        missing = os.path.join(self.home, "missing.vms")
+        answers = []
+        client.bus.call(SERVICE, PATH, INTERFACE, "FileOpen", GLib.Variant("(s)", (missing,)), None,
+                        Gio.DBusCallFlags.NONE, 120000, None,
+                        lambda bus, result: answers.append(bus.call_finish(result).unpack()[0]))
+        # The box, titled as the program (its window is "quick - Velmar"), on the display.
+        box = ["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Velmar$"]
+        env = dict(os.environ, DISPLAY=self.display)
+        subprocess.run(box, env=env, check=True, timeout=30, stdout=subprocess.DEVNULL)
+        self.assertFalse(pump_until(lambda: answers, 2), "the call answered behind a box nobody closed")
+        # Its OK, the default button, pressed on the keyboard once the box has the focus.
+        subprocess.run(box + ["windowfocus", "--sync"], env=env, check=True, timeout=30)
+        subprocess.run(["xdotool", "key", "Return"], env=env, check=True, timeout=30)
+        self.assertTrue(pump_until(lambda: answers, CALL_TIMEOUT), "the box's OK did not end the call")
+        self.assertEqual(answers, [FAILURE])
+        self.program.terminate()
+        self.assert_ended_cleanly()
+        self.assertNotIn(CANNOT_READ, self.stderr(), "shown, not said")
+        self.assertNotIn(FIRST_START, self.stderr())
 
 
 if __name__ == "__main__":

@@ -113,18 +113,20 @@ TEST(BoxText, NoCutFallsInsideACharacterOrALineBreak) {
   }
 }
 
-TEST(MsgBox, TheHandlerIsHandedTheShortenedTextAndCaption) {
+// The handler is handed the whole text and caption: what it logs or says keeps them whole,
+// and a box it shows shortens them (BoxText) itself.
+TEST(MsgBox, TheHandlerIsHandedTheWholeTextAndCaption) {
   std::vector<std::string> seen;
   ScopedMessageBoxHandler handler([&](const std::string& text, const std::string& caption, int) {
     seen = {text, caption};
     return vbOK;
   });
   const std::string path = std::string(1'000'000, 'p');
-  EXPECT_EQ(MsgBox(path + "\r\n\r\nx", vbExclamation, std::string(5000, 'c')), vbOK);
+  const std::string caption(5000, 'c');
+  EXPECT_EQ(MsgBox(path + "\r\n\r\nx", vbExclamation, caption), vbOK);
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0], BoxText(path + "\r\n\r\nx"));
-  EXPECT_LE(seen[0].size(), kBoxLineLength + 5);
-  EXPECT_LE(seen[1].size(), kBoxLineLength);
+  EXPECT_EQ(seen[0], path + "\r\n\r\nx");
+  EXPECT_EQ(seen[1], caption);
 }
 
 }  // namespace
