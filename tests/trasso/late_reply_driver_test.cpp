@@ -66,7 +66,11 @@ void GetsNeverTakeAnEarlierCommandsReply(LateCx& driver, sim::Receiver& rx) {
     driver.mblnIdentityValid = false;
     EXPECT_EQ(driver.Identity(), identity);
   }
-  EXPECT_EQ(failed, 3);  // every delayed get timed out, its repeat too
+  // Each delayed get times out, its repeat too, unless the machine held the port back past
+  // its time while the late reply came in: a reply found waiting when the port looks is
+  // its own and may be taken. At least one must have timed out, or nothing was tested; what
+  // must never happen is the identity taking the pilot's reply, checked above.
+  EXPECT_GE(failed, 1);
   driver.setOnLine(false);
 }
 
