@@ -128,16 +128,16 @@ std::string KorDriver::SettingText(const std::string& key) const { return mobjSe
 bool KorDriver::OnLine() { return mobjPortLink && mobjPortLink->Open(); }
 
 void KorDriver::setOnLine(bool value) {
-  if (OnLine() == value) {
-    if (value) mobjErrorService.Raise(kDriverAlreadyOnline, SourceOf("OnLine"), "Driver already on-line");
-    // A link lost since it opened is still held: going off-line lets go of it and says, this
-    // once, when the receiver was left in remote.
-    if (!HoldsLink()) mobjErrorService.Raise(kDriverAlreadyOffline, SourceOf("OnLine"), "Driver already off-line");
-  }
   if (value) {
+    if (OnLine()) mobjErrorService.Raise(kDriverAlreadyOnline, SourceOf("OnLine"), "Driver already on-line");
     GoOnline();
     return;
   }
+  // With no link held (none opened, or let go of already) going off-line has nothing to do
+  // and nothing to say, whoever asks: no error, no wait, the run state untouched. A link
+  // held, open or lost since it opened, is let go of; a lost one says, this once, when it
+  // left the receiver in remote.
+  if (!mobjPortLink) return;
   const std::string notLocal = GoOffline();
   if (!notLocal.empty())
     mobjErrorService.Raise(kordrv::Raised(kordrv::kCommandFailed), SourceOf("OnLine"),

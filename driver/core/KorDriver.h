@@ -61,7 +61,6 @@ class KorDriver : public ComObject, public IDriverSetup {
   // --- IDriverSetup ---
   void setOnLine(bool value) override;
   bool OnLine() override;
-  bool HoldsLink() override { return mobjPortLink != nullptr; }
   std::shared_ptr<IOmnivalNode> Settings() override { return mobjSettings; }
   std::string Name() override { return mstrName; }
   void setName(const std::string& value) override { mstrName = value; }

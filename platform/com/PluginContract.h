@@ -14,7 +14,7 @@
 
 namespace vel {
 
-constexpr uint32_t kPluginContractVersion = 1;
+constexpr uint32_t kPluginContractVersion = 2;
 
 // The name of the stamp: a 32-bit unsigned object holding the version.
 constexpr const char* kContractSymbol = "VelmarPluginContract";
