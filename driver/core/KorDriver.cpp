@@ -218,10 +218,16 @@ std::string KorDriver::GoOffline() {
   }
   mintRetryLimit = 0;
   std::string notLocal;
-  if (mobjPortLink && !mobjPortLink->Open()) {
-    // The link was lost: nothing can go out on it.
+  // The link was lost, before or during the going off-line: nothing can go out on it, and
+  // the receiver left in remote is said with the loss as the transport reported it.
+  const auto lost = [&] {
     if (mblnRemote) notLocal = mstrLinkLost.empty() ? "the link to the receiver was lost" : mstrLinkLost;
+  };
+  if (mobjPortLink && !mobjPortLink->Open()) {
+    lost();
   } else if (mobjPortLink) {
+    // Kept for the close: a call made from the events the queue read lets run may let go of it.
+    const auto held = mobjPortLink;
     mblnGoingOffline = true;
     if (UsesRemoteLocal(mstrPortClass)) {
       try {
@@ -229,17 +235,21 @@ std::string KorDriver::GoOffline() {
       } catch (...) {
         // A receiver late with the queue's reply, or silent, still takes the command.
       }
-      try {
-        WriteOnly("SYST:LOC");
-      } catch (const VelError& e) {
-        notLocal = e.Description().empty() ? "error " + std::to_string(e.Number()) : e.Description();
-      } catch (const std::exception& e) {
-        notLocal = e.what();
+      if (!held->Open()) {
+        lost();  // lost in the queue's read
+      } else {
+        try {
+          WriteOnly("SYST:LOC");
+        } catch (const VelError& e) {
+          notLocal = e.Description().empty() ? "error " + std::to_string(e.Number()) : e.Description();
+        } catch (const std::exception& e) {
+          notLocal = e.what();
+        }
       }
     }
     mblnGoingOffline = false;
     try {
-      mobjPortLink->setOpen(false);
+      held->setOpen(false);
     } catch (...) {
     }
   }

@@ -115,6 +115,8 @@ class KorDriver : public ComObject, public IDriverSetup {
   void ClearErrorQueue();
   std::string ReadErrorQueue();
   void LogMessage(int32_t lngCategory, const std::string& strText, const std::string& strDetail);
+  // A query's command into the traffic log as sent (category 6), unless the link cannot take it.
+  void LogQuery(const std::string& strCommand);
 
   // ---- reply parsing ----
   // Splits the reply into mstrPrefix, mstrPostfix and the value text it returns; keeps

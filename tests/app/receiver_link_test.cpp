@@ -73,11 +73,12 @@ class ReceiverLink : public test::AppFixture {
     SetClock(nullptr);
   }
 
-  // The Cx demo opened in a window on the receiver, with a run's period of `period` minutes.
-  std::unique_ptr<frmMain> Window(int period = 1) {
+  // The Cx demo opened in a window on the receiver, with a run's period of `period` minutes
+  // and the settings file's further `sections`.
+  std::unique_ptr<frmMain> Window(int period = 1, const std::string& sections = "") {
     WriteSettingsAndDemo("Cx", 14, port, "demo.vms",
                          "[Save]\nAuto Name=-1\n[Measurement Loop]\nPeriod=" + std::to_string(period) +
-                             "\nUnit (s,m,h,d)=m\n");
+                             "\nUnit (s,m,h,d)=m\n" + sections);
     auto w = std::make_unique<frmMain>();
     setMainWindow(w.get());
     w->Form_Load(home / "demo.vms");
@@ -296,6 +297,41 @@ TEST_F(ReceiverLink, GoingOffLineWithNoLinkRecordsNothingWhoeverAsks) {
   const std::string after = EventLog();
   EXPECT_EQ(Count(after, "Driver already on-line"), 1u) << after;
   EXPECT_EQ(Count(after, "off-line"), 0u) << after;
+  Close(w);
+}
+
+// The link lost in going off-line's own error-queue read (the receiver closes it on
+// SYST:ERR?): the left-in-remote line gives the loss the transport reported, and with the
+// remote-control messages logged, SYST:LOC, never written, is not logged as sent.
+TEST_F(ReceiverLink, ALinkLostInGoingOfflinesQueueReadIsSaidWithItsLossAndSystLocIsNotLoggedAsSent) {
+  ScopedVirtualClock clock;
+  auto w = Window(1, "[Event Log]\nRemote Control Messages=True\n");
+  auto driver = QueryInterface<IDriver>(CreateObject("VelprocCx.clsSetup"));
+  ASSERT_TRUE(driver);
+  driver->Settings()->Item("Remote Control")->setValue(Variant("TCP/IP"));
+  driver->Settings()->Item("General.TCP/IP.Remote Host")->setValue(Variant("127.0.0.1"));
+  driver->Settings()->Item("General.TCP/IP.Remote Port")->setValue(Variant(int32_t{port}));
+  driver->setOnline(true);
+  ASSERT_TRUE(driver->Online());
+  rx.Query("SIM:FAULT DROP SYST:ERR?,1");
+  std::string said;
+  try {
+    driver->setOnline(false);
+    ADD_FAILURE() << "going off-line said nothing";
+  } catch (const VelError& e) {
+    said = e.Description();
+  }
+  EXPECT_EQ(said.rfind(std::string(kLeftInRemote) + "The link to ", 0), 0u) << said;
+  EXPECT_NE(said.find("was closed by the receiver"), std::string::npos) << said;
+  EXPECT_EQ(said.find("is not open"), std::string::npos) << said;
+  EXPECT_FALSE(driver->Online());
+  EXPECT_TRUE(rx.Remote()) << "no SYST:LOC reached the receiver";
+
+  const std::string events = EventLog();
+  EXPECT_EQ(Count(events, "\"Kor\",\"SYST:REM\""), 1u) << "the traffic is logged\n" << events;
+  EXPECT_EQ(Count(events, "\"Kor\",\"SYST:LOC\""), 0u) << events;
+  EXPECT_EQ(Count(events, "SYST:LOC not sent"), 1u) << events;
+  EXPECT_EQ(Count(events, "is not open"), 0u) << events;
   Close(w);
 }
 

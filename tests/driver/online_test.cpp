@@ -1,6 +1,11 @@
 // Going on-line and off-line: the exact exchanges on every route, the waits, the state.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
+#include "platform/eventlog/ChronelLog.h"
+#include "tests/common/TempFolder.h"
 #include "tests/driver/CxSettingsFixture.h"
 #include "tests/driver/DriverFixture.h"
 
@@ -8,6 +13,12 @@ namespace vel::test {
 namespace {
 
 using trasso::PortKind;
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 struct Route {
   const char* display;  // "Remote Control" as the user picks it
@@ -133,7 +144,16 @@ TEST_F(OnOffLine, AReceiverThatNeverAnswersEndsOffLineWithoutAnError) {
   EXPECT_TRUE(port->done());
 }
 
+// The event log takes the command as sent only once it has been written.
 TEST_F(OnOffLine, ALocalCommandThatCannotGoOutIsSaidOnceTheLinkIsClosed) {
+  TempFolder logs;
+  IChronelLog log;
+  log.setLogFolder(logs.Path());
+  const auto events = [&] {
+    std::string all;
+    for (const auto& file : std::filesystem::directory_iterator(logs.Path())) all += logs.Read(file.path().filename().string());
+    return all;
+  };
   for (const Route& r : {kRoutes[0], kRoutes[1]}) {
     SCOPED_TRACE(r.display);
     FakePort::Script script = StartUp(false);
@@ -155,6 +175,10 @@ TEST_F(OnOffLine, ALocalCommandThatCannotGoOutIsSaidOnceTheLinkIsClosed) {
     EXPECT_EQ(port->closes(), 1);
     EXPECT_TRUE(port->done());
   }
+  const std::string written = events();
+  log.setLogFolder("");
+  EXPECT_EQ(Count(written, "\"Kor\",\"SYST:REM\""), 2u) << written;
+  EXPECT_EQ(Count(written, "\"Kor\",\"SYST:LOC\""), 0u) << written;
 }
 
 TEST_F(OnOffLine, ARejectedStartUpCommandIsNotRepeated) {
