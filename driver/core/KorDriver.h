@@ -227,8 +227,9 @@ class KorDriver : public ComObject, public IDriverSetup {
   void GoOnline();
   // Never fails: the port is let go of in any event. "SYST:LOC" goes out even when the
   // error-queue read before it gets no answer, for it asks for no reply itself. Returns
-  // why it could not be written ("" when it was, or was not due): over a lost link,
-  // nothing goes out, and the receiver left in remote is said with the link's loss.
+  // why it could not be written ("" when it was, or was not due): over a lost link (also
+  // one lost in that read), nothing goes out, and the receiver left in remote is said with
+  // the link's loss.
   std::string GoOffline();
   bool IsTransient(const VelError& e) const;
   // The stop request as the command layer honours it: not while going off-line, whose
