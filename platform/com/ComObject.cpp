@@ -45,8 +45,9 @@ std::optional<uint32_t> ContractStamp(const std::string& path) {
            ::pread(fd, out, n, static_cast<off_t>(offset)) == static_cast<ssize_t>(n);
   };
   const auto readTable = [&](const ElfW(Shdr)& section, std::vector<char>& out) {
+    if (section.sh_type == SHT_NOBITS || section.sh_size > size) return false;
     out.resize(section.sh_size);
-    return section.sh_type != SHT_NOBITS && readAt(section.sh_offset, out.data(), out.size());
+    return readAt(section.sh_offset, out.data(), out.size());
   };
 
   ElfW(Ehdr) header {};

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "platform/com/ComObject.h"
 #include "platform/com/ProgramFolder.h"
@@ -86,6 +89,31 @@ TEST(CreateObject, APluginOfAnotherContractIsRefusedUnopened) {
     ASSERT_NE(h, nullptr) << ::dlerror();
     EXPECT_STREQ(std::getenv("VELMAR_FOREIGN_PLUGIN_RAN"), "static initialiser");
     ::dlclose(h);
+  }
+}
+
+// A file that is no whole library of this machine carries no readable stamp: it is refused
+// as unstamped, never read past its end. The cut copies are of a library stamped right.
+TEST(CreateObject, AFileThatIsNoWholeLibraryIsRefusedAsUnstamped) {
+  std::ifstream in(ExecutableFolder() + "/libVelfaceTest.so", std::ios::binary);
+  const std::string good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_GT(good.size(), 4096u);
+  const std::pair<const char*, std::string> cases[] = {
+      {"not a library", "not a library\n"},
+      {"empty", ""},
+      {"the ELF header alone", good.substr(0, 64)},
+      {"cut in half", good.substr(0, good.size() / 2)},
+      {"its last byte cut", good.substr(0, good.size() - 1)},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    TempFolder folder;
+    folder.Write("libVelprocZq.so", bytes);
+    ScopedEnv path("VELMAR_PLUGIN_PATH", folder.Path());
+    EXPECT_EQ(RefusalOf("VelprocZq.clsSetup"),
+              "Cannot create object \"VelprocZq.clsSetup\": " + (folder / "libVelprocZq.so") +
+                  " carries no plug-in contract version (VelmarPluginContract); this program takes contract " +
+                  std::to_string(kPluginContractVersion));
   }
 }
 
