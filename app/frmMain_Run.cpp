@@ -112,10 +112,7 @@ void frmMain::GoOffline() {
   // is said to whoever finds it in remote after the program. A link that dropped (the
   // receiver switched off, its cable pulled) is still held: the driver lets go of it and
   // says, once, whether it left the receiver in remote. With no link held (none opened, or
-  // closed already) there is nothing to do and nothing to say.
-  bool held = false;
-  Step([&] { held = mobjDriver->HoldsLink(); });
-  if (!held) return;
+  // closed already) the driver does nothing and says nothing.
   try {
     mobjDriver->setOnline(false);
   } catch (const VelError& e) {

@@ -29,17 +29,14 @@ class IDriver {
   virtual std::string FirmwareVersion() = 0;
   virtual std::string SerialNumber() = 0;
   // True while the link is open. Setting True opens it with the values in Settings (whether
-  // it opened is read back from Online), False closes it; setting the state it already has
-  // raises the driver's 2002 / 2003. False closes the link in any event; when the command
-  // that puts the receiver back to local could not be written first, it raises
-  // vbObjectError + 2005 afterwards, whose description says so. A lost link reads off-line
-  // (Online False) but is still held (HoldsLink): the next False lets go of it, raising that
-  // 2005 in place of 2003, once, when the receiver was in remote, and nothing otherwise.
+  // it opened is read back from Online); while it is open, True raises the driver's 2002.
+  // False closes the link in any event; when the command that puts the receiver back to
+  // local could not be written first, it raises vbObjectError + 2005 afterwards, whose
+  // description says so. A lost link reads off-line (Online False) but is still held: the
+  // next False lets go of it, raising that 2005 once when the receiver was in remote, and
+  // nothing otherwise. With no link held, False does nothing and raises nothing.
   virtual bool Online() = 0;
   virtual void setOnline(bool value) = 0;
-  // True while the driver holds a link, open or lost (IDriverSetup::HoldsLink): only then
-  // has going off-line anything to do or to say.
-  virtual bool HoldsLink() = 0;
   // The installed option tokens joined by ",".
   virtual std::string InstalledHardware() = 0;
 };

@@ -4,7 +4,9 @@
 // busy link, unless the command itself could not be written in time) and an unexpected
 // reply are tried again after 1 s up to the retry limit; a stop requested by the user
 // ends the repeats quietly; before each command the receiver's error queue is emptied,
-// so that an error text read after a failure belongs to the commands sent since.
+// so that an error text read after a failure belongs to the commands sent since. A command
+// goes into the traffic log as sent once it has been written: a command that reads nothing
+// when its write returned, a query when it goes out on an open link.
 #include <optional>
 
 #include "driver/core/KorDriver.h"
@@ -51,11 +53,12 @@ void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
   int16_t intTry = 0;
   for (;;) {
     ClearErrorQueue();
-    LogMessage(6, strCommand, "");
+    if (answer) LogQuery(strCommand);
     const auto held = mobjPortLink;  // see Repeated
     try {
       if (!answer) {
         Port().Send(strCommand);
+        LogMessage(6, strCommand, "");
         return;
       }
       Port().Send(strCommand, answer);
@@ -103,11 +106,16 @@ void KorDriver::NoteLinkLost(const VelError& e, const std::shared_ptr<ITrassoPor
     mstrLinkLost = e.Description();
 }
 
+void KorDriver::LogQuery(const std::string& strCommand) {
+  // A link that is not open takes nothing: the command is not written.
+  if (mobjPortLink && mobjPortLink->Open()) LogMessage(6, strCommand, "");
+}
+
 std::string KorDriver::QueryString(const std::optional<std::string>& strCommand) {
   std::string reply;
   if (strCommand) {
     ClearErrorQueue();
-    LogMessage(6, *strCommand, "");
+    LogQuery(*strCommand);
   }
   if (!Repeated([&] { reply = Port().Query(strCommand); })) return std::string();
   LogMessage(5, "", reply);
@@ -118,7 +126,7 @@ Variant KorDriver::QueryBinary(int16_t intCount, const std::optional<std::string
   ByteArray bytes;
   if (strCommand) {
     ClearErrorQueue();
-    LogMessage(6, *strCommand, "");
+    LogQuery(*strCommand);
   }
   if (!Repeated([&] { bytes = PortBinary().ReadBytes(intCount, strCommand); })) return Variant();
   LogMessage(5, "", std::to_string(bytes.size()) + " bytes");
@@ -131,17 +139,14 @@ void KorDriver::WriteCommand(const std::string& strCommand) {
 }
 
 void KorDriver::WriteOnly(const std::string& strCommand) {
-  LogMessage(6, strCommand, "");
-  Repeated([&] { Port().Write(strCommand); });
+  if (Repeated([&] { Port().Write(strCommand); })) LogMessage(6, strCommand, "");
 }
 
 void KorDriver::WriteBinary(int16_t intCount, const Variant& data, const std::optional<std::string>& strCommand) {
-  if (strCommand) {
-    ClearErrorQueue();
-    LogMessage(6, *strCommand, "");
-  }
+  if (strCommand) ClearErrorQueue();
   const ByteArray bytes = data.ToBytes();
-  Repeated([&] { PortBinary().WriteBytes(intCount, bytes, strCommand.value_or(std::string())); });
+  if (Repeated([&] { PortBinary().WriteBytes(intCount, bytes, strCommand.value_or(std::string())); }) && strCommand)
+    LogMessage(6, *strCommand, "");
 }
 
 void KorDriver::ClearErrorQueue() {
@@ -167,7 +172,7 @@ std::string KorDriver::ReadErrorQueue() {
   std::optional<ScopedTimeout> own;
   if (msngOwnTimeout >= 0 && HasPort() && Port().Timeout() != msngOwnTimeout) own.emplace(*this, msngOwnTimeout);
   std::string reply;
-  LogMessage(6, "SYST:ERR?", "");
+  LogQuery("SYST:ERR?");
   // Only a busy link is worth another try here: a time-out while reading the queue
   // means the receiver is not answering at all.
   if (!Repeated([&] { reply = Port().Query(std::string("SYST:ERR?")); }, true)) return std::string();

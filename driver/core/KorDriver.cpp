@@ -128,16 +128,16 @@ std::string KorDriver::SettingText(const std::string& key) const { return mobjSe
 bool KorDriver::OnLine() { return mobjPortLink && mobjPortLink->Open(); }
 
 void KorDriver::setOnLine(bool value) {
-  if (OnLine() == value) {
-    if (value) mobjErrorService.Raise(kDriverAlreadyOnline, SourceOf("OnLine"), "Driver already on-line");
-    // A link lost since it opened is still held: going off-line lets go of it and says, this
-    // once, when the receiver was left in remote.
-    if (!HoldsLink()) mobjErrorService.Raise(kDriverAlreadyOffline, SourceOf("OnLine"), "Driver already off-line");
-  }
   if (value) {
+    if (OnLine()) mobjErrorService.Raise(kDriverAlreadyOnline, SourceOf("OnLine"), "Driver already on-line");
     GoOnline();
     return;
   }
+  // With no link held (none opened, or let go of already) going off-line has nothing to do
+  // and nothing to say, whoever asks: no error, no wait, the run state untouched. A link
+  // held, open or lost since it opened, is let go of; a lost one says, this once, when it
+  // left the receiver in remote.
+  if (!mobjPortLink) return;
   const std::string notLocal = GoOffline();
   if (!notLocal.empty())
     mobjErrorService.Raise(kordrv::Raised(kordrv::kCommandFailed), SourceOf("OnLine"),
@@ -218,10 +218,16 @@ std::string KorDriver::GoOffline() {
   }
   mintRetryLimit = 0;
   std::string notLocal;
-  if (mobjPortLink && !mobjPortLink->Open()) {
-    // The link was lost: nothing can go out on it.
+  // The link was lost, before or during the going off-line: nothing can go out on it, and
+  // the receiver left in remote is said with the loss as the transport reported it.
+  const auto lost = [&] {
     if (mblnRemote) notLocal = mstrLinkLost.empty() ? "the link to the receiver was lost" : mstrLinkLost;
+  };
+  if (mobjPortLink && !mobjPortLink->Open()) {
+    lost();
   } else if (mobjPortLink) {
+    // Kept for the close: a call made from the events the queue read lets run may let go of it.
+    const auto held = mobjPortLink;
     mblnGoingOffline = true;
     if (UsesRemoteLocal(mstrPortClass)) {
       try {
@@ -229,17 +235,21 @@ std::string KorDriver::GoOffline() {
       } catch (...) {
         // A receiver late with the queue's reply, or silent, still takes the command.
       }
-      try {
-        WriteOnly("SYST:LOC");
-      } catch (const VelError& e) {
-        notLocal = e.Description().empty() ? "error " + std::to_string(e.Number()) : e.Description();
-      } catch (const std::exception& e) {
-        notLocal = e.what();
+      if (!held->Open()) {
+        lost();  // lost in the queue's read
+      } else {
+        try {
+          WriteOnly("SYST:LOC");
+        } catch (const VelError& e) {
+          notLocal = e.Description().empty() ? "error " + std::to_string(e.Number()) : e.Description();
+        } catch (const std::exception& e) {
+          notLocal = e.what();
+        }
       }
     }
     mblnGoingOffline = false;
     try {
-      mobjPortLink->setOpen(false);
+      held->setOpen(false);
     } catch (...) {
     }
   }

@@ -61,7 +61,6 @@ class KorDriver : public ComObject, public IDriverSetup {
   // --- IDriverSetup ---
   void setOnLine(bool value) override;
   bool OnLine() override;
-  bool HoldsLink() override { return mobjPortLink != nullptr; }
   std::shared_ptr<IOmnivalNode> Settings() override { return mobjSettings; }
   std::string Name() override { return mstrName; }
   void setName(const std::string& value) override { mstrName = value; }
@@ -116,6 +115,8 @@ class KorDriver : public ComObject, public IDriverSetup {
   void ClearErrorQueue();
   std::string ReadErrorQueue();
   void LogMessage(int32_t lngCategory, const std::string& strText, const std::string& strDetail);
+  // A query's command into the traffic log as sent (category 6), unless the link cannot take it.
+  void LogQuery(const std::string& strCommand);
 
   // ---- reply parsing ----
   // Splits the reply into mstrPrefix, mstrPostfix and the value text it returns; keeps
@@ -226,8 +227,9 @@ class KorDriver : public ComObject, public IDriverSetup {
   void GoOnline();
   // Never fails: the port is let go of in any event. "SYST:LOC" goes out even when the
   // error-queue read before it gets no answer, for it asks for no reply itself. Returns
-  // why it could not be written ("" when it was, or was not due): over a lost link,
-  // nothing goes out, and the receiver left in remote is said with the link's loss.
+  // why it could not be written ("" when it was, or was not due): over a lost link (also
+  // one lost in that read), nothing goes out, and the receiver left in remote is said with
+  // the link's loss.
   std::string GoOffline();
   bool IsTransient(const VelError& e) const;
   // The stop request as the command layer honours it: not while going off-line, whose

@@ -1,15 +1,19 @@
 #pragma once
 // Creation by programmatic identifier ("VelprocCx.clsSetup", "Trasso.clsEthernet").
 //
-// The part before the dot names a shared library lib<part>.so, looked for in the
-// program's folder (VELMAR_HOME, then the executable's own folder) and then in each
-// folder of VELMAR_PLUGIN_PATH (":"-separated). The library exports one C factory,
-// VELMAR_EXPORT_FACTORY below, that answers a class name with a new object.
+// The part before the dot names a shared library lib<part>.so, looked for beside the
+// executable and then in each folder of VELMAR_PLUGIN_PATH (":"-separated), never in the
+// program folder (VELMAR_HOME), which holds the user's files. The library exports one C
+// factory and the version of the contract it was built with, both defined by
+// VELMAR_EXPORT_FACTORY below; a library of another contract version, or of none, is
+// refused as a missing one is, before it is opened (PluginContract.h).
 // Asking an object for another of its interfaces is a dynamic_cast (QueryInterface).
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/com/PluginContract.h"
 
 namespace vel {
 
@@ -22,7 +26,7 @@ class ComObject {
 using ComPtr = std::shared_ptr<ComObject>;
 
 // Creates the object; raises VelError 429 with a description naming what was missing
-// when the library or the class cannot be found.
+// when the library or the class cannot be found, or the library that was refused and why.
 ComPtr CreateObject(const std::string& progId);
 
 // Test seam: while a maker is registered for `progId`, CreateObject(progId) returns what
@@ -59,7 +63,7 @@ std::shared_ptr<I> CreateObjectAs(const std::string& progId) {
 
 }  // namespace vel
 
-// In one .cpp of a plug-in library:
+// In one .cpp of a plug-in library (this also stamps the library with the contract version):
 //   VELMAR_EXPORT_FACTORY({"clsSetup", [] { return std::make_shared<clsSetup>(); }},
 //                         {"clsSupport", [] { return std::make_shared<clsSupport>(); }})
 #include <functional>
@@ -71,6 +75,8 @@ bool Dispatch(const std::vector<Maker>& makers, const char* className, ComPtr* o
 }  // namespace vel::detail
 
 #define VELMAR_EXPORT_FACTORY(...)                                                       \
+  extern "C" __attribute__((visibility("default"))) const uint32_t VelmarPluginContract = \
+      ::vel::kPluginContractVersion;                                                     \
   extern "C" __attribute__((visibility("default"))) bool VelmarCreateObject(            \
       const char* className, ::vel::ComPtr* out) {                                       \
     static const std::vector<::vel::detail::Maker> makers{__VA_ARGS__};                  \

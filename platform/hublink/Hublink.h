@@ -15,24 +15,18 @@ class IRegister {
   virtual std::string GetClassName() = 0;
 };
 
-// What a driver raises, as plain numbers, when told to go to the state it is in.
+// What a driver raises, as a plain number, when told to go on-line while on-line.
 constexpr int32_t kDriverAlreadyOnline = 2002;
-constexpr int32_t kDriverAlreadyOffline = 2003;
 
 class IDriverSetup {
  public:
   virtual ~IDriverSetup() = default;
-  // True opens the link; False puts the receiver back to local and lets go of the link.
-  // The state the driver is in already raises kDriverAlreadyOnline / kDriverAlreadyOffline,
-  // except that False lets go of a link that is still held (HoldsLink) though lost.
+  // True opens the link, and raises kDriverAlreadyOnline while it is open. False puts the
+  // receiver back to local and lets go of the link the driver holds, open or lost since it
+  // opened; with none held it does nothing and says nothing.
   virtual void setOnLine(bool value) = 0;
   // True while the link is held and open.
   virtual bool OnLine() = 0;
-  // True while the driver holds a link, open or lost since it opened: going off-line has
-  // something to do (put the receiver back to local, or say it could not, and let go of the
-  // link). False: going off-line would only raise kDriverAlreadyOffline, which is nothing to
-  // report, so a caller that only wants the link closed asks this first.
-  virtual bool HoldsLink() = 0;
   virtual std::shared_ptr<IOmnivalNode> Settings() = 0;
   virtual std::string Name() = 0;
   virtual void setName(const std::string& value) = 0;

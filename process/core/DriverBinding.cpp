@@ -109,9 +109,6 @@ bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmM
 }
 
 void DriverBinding::TestOffline(BoundDriver& drv) {
-  bool held = false;
-  Try([&] { held = drv.Setup().HoldsLink(); });
-  if (!held) return;
   try {
     drv.Setup().setOnLine(false);
   } catch (const VelError& e) {
@@ -134,8 +131,6 @@ void DriverBinding::setOnline(bool value) {
   // Going off-line never reaches the hook; neither does a link that did not open.
   if (drv.Setup().OnLine()) ReceiverIdentified();
 }
-
-bool DriverBinding::HoldsLink() { return Bound().Setup().HoldsLink(); }
 
 std::string DriverBinding::InstalledHardware() { return Bound().Identify().InstalledHardware(); }
 

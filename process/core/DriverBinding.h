@@ -51,9 +51,8 @@ class DriverBinding : public IDriver, public ICheckHardware {
   std::string FirmwareVersion() override;
   std::string SerialNumber() override;
   bool Online() override;
-  // Errors of the driver (2002, 2003 among them) reach the caller unchanged.
+  // Errors of the driver (2002 among them) reach the caller unchanged.
   void setOnline(bool value) override;
-  bool HoldsLink() override;
   std::string InstalledHardware() override;
 
   // ---- ICheckHardware ----
@@ -92,7 +91,7 @@ class DriverBinding : public IDriver, public ICheckHardware {
 
  private:
   std::string mstrTestOfflineError;
-  // The test's going off-line, when the driver holds a link; what it raises is kept.
+  // The test's going off-line (nothing when the driver holds no link); what it raises is kept.
   void TestOffline(BoundDriver& drv);
 };
 

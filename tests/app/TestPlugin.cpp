@@ -195,21 +195,18 @@ class clsTestSetup : public ComObject,
     return "100001";
   }
   bool Online() override { return mOnline; }
-  // Held: open, or lost in remote (LoseLink) and not let go of yet.
-  bool HoldsLink() override { return mOnline || mLinkLost; }
   void setOnline(bool value) override {
     mRecord->calls.push_back(std::string("Online=") + (value ? "1" : "0"));
-    const bool wasOnline = mOnline, lost = mLinkLost;
+    const bool lost = mLinkLost;
     mOnline = value && mReachable;
     mLinkLost = false;
     if (value) return;
-    // Off-line in any event, then what the driver says of it: a receiver left in remote, or
-    // a driver off-line already.
+    // Off-line in any event, then what the driver says of it: a receiver left in remote. With
+    // no link held there is nothing to say.
     RaiseIf("Online=0");
     if (lost)
       throw VelError(vbObjectError + 2005, "VelprocTx.clsSetup",
                      "Receiver may be left in remote: SYST:LOC not sent (the link was lost)");
-    if (!wasOnline) throw VelError(kDriverAlreadyOffline, "VelprocTx.clsSetup", "Driver already off-line");
   }
   std::string InstalledHardware() override {
     mRecord->calls.push_back("InstalledHardware");

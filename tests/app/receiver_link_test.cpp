@@ -73,11 +73,12 @@ class ReceiverLink : public test::AppFixture {
     SetClock(nullptr);
   }
 
-  // The Cx demo opened in a window on the receiver, with a run's period of `period` minutes.
-  std::unique_ptr<frmMain> Window(int period = 1) {
+  // The Cx demo opened in a window on the receiver, with a run's period of `period` minutes
+  // and the settings file's further `sections`.
+  std::unique_ptr<frmMain> Window(int period = 1, const std::string& sections = "") {
     WriteSettingsAndDemo("Cx", 14, port, "demo.vms",
                          "[Save]\nAuto Name=-1\n[Measurement Loop]\nPeriod=" + std::to_string(period) +
-                             "\nUnit (s,m,h,d)=m\n");
+                             "\nUnit (s,m,h,d)=m\n" + sections);
     auto w = std::make_unique<frmMain>();
     setMainWindow(w.get());
     w->Form_Load(home / "demo.vms");
@@ -238,7 +239,100 @@ TEST_F(ReceiverLink, ALinkLostRightAfterRemoteIsSaidByTheConnectionTest) {
   EXPECT_EQ(d.txtTestResult[2]->text().toStdString(), "Failed");
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
   ExpectLeftInRemoteSaidOnce(err);
-  EXPECT_FALSE(driver->HoldsLink()) << "the lost link let go of";
+  // The lost link was let go of: going off-line again has nothing to say.
+  EXPECT_NO_THROW(driver->setOnline(false));
+}
+
+// Going off-line with no link held is nothing, whoever asks: the driver created by
+// identifier and told directly (as the benchmarks do), the plug-in's IDriver, its connection
+// test and the window's snapshot, neither of which finds a receiver. The real error service
+// and event log of a program window record nothing, and nothing is said anywhere; the same
+// event log takes the 2002 of going on-line twice.
+TEST_F(ReceiverLink, GoingOffLineWithNoLinkRecordsNothingWhoeverAsks) {
+  ScopedVirtualClock clock;
+  auto w = Window();
+  auto kor = CreateObjectAs<IDriverSetup>("KordrvCx.clsKorCx");
+  auto driver = QueryInterface<IDriver>(CreateObject("VelprocCx.clsSetup"));
+  ASSERT_TRUE(driver);
+  const std::string events = EventLog();
+  const std::string log = FaultLog();
+  const int32_t state = IPaceletState().State();
+  ::testing::internal::CaptureStderr();
+  clock->ResetWaited();
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_NO_THROW(kor->setOnLine(false));
+    EXPECT_NO_THROW(driver->setOnline(false));
+  }
+  EXPECT_DOUBLE_EQ(clock->Waited(), 0);
+  EXPECT_EQ(IPaceletState().State(), state);
+  server.reset();  // no receiver: the connection test and the snapshot open no link
+  std::string identity, hardware;
+  VmModes mode = vmATSC;
+  EXPECT_FALSE(driver->Test(identity, hardware, mode));
+  EXPECT_EQ(driver->TestOfflineError(), "");
+  w->Snapshot();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind(kNotFound, 0), 0u) << boxes[0].text;
+  EXPECT_EQ(EventLog(), events);
+  EXPECT_EQ(Count(FaultLog(), "off-line"), Count(log, "off-line"));
+
+  // The event log is live: going on-line twice is recorded there with its 2002.
+  server = std::make_unique<sim::Server>(rx);
+  server->ListenTcp(port);
+  server->Start();
+  kor->Settings()->Item("Remote Control")->setValue(Variant("TCP/IP"));
+  kor->Settings()->Item("General.TCP/IP.Remote Host")->setValue(Variant("127.0.0.1"));
+  kor->Settings()->Item("General.TCP/IP.Remote Port")->setValue(Variant(int32_t{port}));
+  kor->setOnLine(true);
+  ASSERT_TRUE(kor->OnLine());
+  try {
+    kor->setOnLine(true);
+    ADD_FAILURE() << "no 2002";
+  } catch (const VelError& e) {
+    EXPECT_EQ(e.Number(), kDriverAlreadyOnline);
+  }
+  kor->setOnLine(false);
+  const std::string after = EventLog();
+  EXPECT_EQ(Count(after, "Driver already on-line"), 1u) << after;
+  EXPECT_EQ(Count(after, "off-line"), 0u) << after;
+  Close(w);
+}
+
+// The link lost in going off-line's own error-queue read (the receiver closes it on
+// SYST:ERR?): the left-in-remote line gives the loss the transport reported, and with the
+// remote-control messages logged, SYST:LOC, never written, is not logged as sent.
+TEST_F(ReceiverLink, ALinkLostInGoingOfflinesQueueReadIsSaidWithItsLossAndSystLocIsNotLoggedAsSent) {
+  ScopedVirtualClock clock;
+  auto w = Window(1, "[Event Log]\nRemote Control Messages=True\n");
+  auto driver = QueryInterface<IDriver>(CreateObject("VelprocCx.clsSetup"));
+  ASSERT_TRUE(driver);
+  driver->Settings()->Item("Remote Control")->setValue(Variant("TCP/IP"));
+  driver->Settings()->Item("General.TCP/IP.Remote Host")->setValue(Variant("127.0.0.1"));
+  driver->Settings()->Item("General.TCP/IP.Remote Port")->setValue(Variant(int32_t{port}));
+  driver->setOnline(true);
+  ASSERT_TRUE(driver->Online());
+  rx.Query("SIM:FAULT DROP SYST:ERR?,1");
+  std::string said;
+  try {
+    driver->setOnline(false);
+    ADD_FAILURE() << "going off-line said nothing";
+  } catch (const VelError& e) {
+    said = e.Description();
+  }
+  EXPECT_EQ(said.rfind(std::string(kLeftInRemote) + "The link to ", 0), 0u) << said;
+  EXPECT_NE(said.find("was closed by the receiver"), std::string::npos) << said;
+  EXPECT_EQ(said.find("is not open"), std::string::npos) << said;
+  EXPECT_FALSE(driver->Online());
+  EXPECT_TRUE(rx.Remote()) << "no SYST:LOC reached the receiver";
+
+  const std::string events = EventLog();
+  EXPECT_EQ(Count(events, "\"Kor\",\"SYST:REM\""), 1u) << "the traffic is logged\n" << events;
+  EXPECT_EQ(Count(events, "\"Kor\",\"SYST:LOC\""), 0u) << events;
+  EXPECT_EQ(Count(events, "SYST:LOC not sent"), 1u) << events;
+  EXPECT_EQ(Count(events, "is not open"), 0u) << events;
+  Close(w);
 }
 
 }  // namespace

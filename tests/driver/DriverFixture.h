@@ -88,6 +88,7 @@ template <class Driver>
 class DriverProbe : public Driver {
  public:
   using KorDriver::ClearErrorQueue;
+  using KorDriver::HasPort;
   using KorDriver::LogMessage;
   using KorDriver::ParseResponse;
   using KorDriver::ParseValuePair;

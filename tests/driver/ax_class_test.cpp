@@ -92,7 +92,9 @@ TEST_F(AxTest, OnLineAndOffLineSequencesByPortClass) {
     EXPECT_EQ(d.mintRetryLimit, 0);
     EXPECT_EQ(link->closes(), 1);
     EXPECT_EQ(Waited(), 1);
-    ExpectRaises([&] { d.setOnLine(false); }, 2003, "clsKorAx.OnLine", "Driver already off-line");
+    clock->ResetWaited();
+    EXPECT_NO_THROW(d.setOnLine(false));  // off-line already: nothing, not even the wait
+    EXPECT_EQ(Waited(), 0);
     EXPECT_TRUE(link->done());
   }
 }

@@ -1,6 +1,11 @@
 // Going on-line and off-line: the exact exchanges on every route, the waits, the state.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
+#include "platform/eventlog/ChronelLog.h"
+#include "tests/common/TempFolder.h"
 #include "tests/driver/CxSettingsFixture.h"
 #include "tests/driver/DriverFixture.h"
 
@@ -8,6 +13,12 @@ namespace vel::test {
 namespace {
 
 using trasso::PortKind;
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 struct Route {
   const char* display;  // "Remote Control" as the user picks it
@@ -88,15 +99,14 @@ TEST_F(OnOffLine, PortTakesTheDriversParameters) {
   EXPECT_TRUE(port->done());
 }
 
-TEST_F(OnOffLine, WritingTheCurrentStateRaises2002Or2003WithoutTraffic) {
-  try {
-    driver.setOnLine(false);
-    ADD_FAILURE() << "no 2003";
-  } catch (const VelError& e) {
-    EXPECT_EQ(e.Number(), 2003);
-    EXPECT_EQ(e.Source(), "clsKorCx.OnLine");
-    EXPECT_EQ(e.Description(), "Driver already off-line");
-  }
+// Going off-line with no link held is nothing, for whoever asks: no error, no port, no wait,
+// the run state as it was. Going on-line while on-line raises 2002 without traffic.
+TEST_F(OnOffLine, OnLineWhileOnLineRaises2002AndOffLineWithNoLinkIsNothing) {
+  const int32_t state = run.State();
+  for (int again = 0; again < 2; ++again) EXPECT_NO_THROW(driver.setOnLine(false));
+  EXPECT_DOUBLE_EQ(clock->Waited(), 0);
+  EXPECT_EQ(run.State(), state);
+  EXPECT_EQ(farm.Created("Trasso.clsEthernet"), 1);  // the creation's own
   auto port = Online(kRoutes[0], StartUp(false));
   clock->ResetWaited();
   try {
@@ -134,7 +144,16 @@ TEST_F(OnOffLine, AReceiverThatNeverAnswersEndsOffLineWithoutAnError) {
   EXPECT_TRUE(port->done());
 }
 
+// The event log takes the command as sent only once it has been written.
 TEST_F(OnOffLine, ALocalCommandThatCannotGoOutIsSaidOnceTheLinkIsClosed) {
+  TempFolder logs;
+  IChronelLog log;
+  log.setLogFolder(logs.Path());
+  const auto events = [&] {
+    std::string all;
+    for (const auto& file : std::filesystem::directory_iterator(logs.Path())) all += logs.Read(file.path().filename().string());
+    return all;
+  };
   for (const Route& r : {kRoutes[0], kRoutes[1]}) {
     SCOPED_TRACE(r.display);
     FakePort::Script script = StartUp(false);
@@ -156,6 +175,10 @@ TEST_F(OnOffLine, ALocalCommandThatCannotGoOutIsSaidOnceTheLinkIsClosed) {
     EXPECT_EQ(port->closes(), 1);
     EXPECT_TRUE(port->done());
   }
+  const std::string written = events();
+  log.setLogFolder("");
+  EXPECT_EQ(Count(written, "\"Kor\",\"SYST:REM\""), 2u) << written;
+  EXPECT_EQ(Count(written, "\"Kor\",\"SYST:LOC\""), 0u) << written;
 }
 
 TEST_F(OnOffLine, ARejectedStartUpCommandIsNotRepeated) {
@@ -202,14 +225,14 @@ TEST_F(OnOffLine, ADroppedLinkReadsOffLineAndANewPortReplacesTheOld) {
 
 // A link lost while the receiver is in remote: the next going off-line lets go of the port,
 // sends nothing, and says once that SYST:LOC could not go out, with the loss as the
-// transport reported it; then the driver is off-line as any other (2003).
+// transport reported it; then the driver holds no link, and going off-line is nothing.
 TEST_F(OnOffLine, ALinkLostInRemoteIsSaidAtTheNextGoingOffLineOnce) {
   const std::string leftInRemote = "Receiver may be left in remote: SYST:LOC not sent (";
   const int32_t left = driver::kordrv::Raised(driver::kordrv::kCommandFailed);
   struct Case {
     const char* what;
     bool transfer;       // a transfer finds the loss, else only OnLine does
-    const char* reason;  // nullptr: nothing to say, 2003
+    const char* reason;
   } cases[] = {
       {"found by a transfer", true, "The link was closed by the receiver"},
       {"found by OnLine", false, "the link to the receiver was lost"},
@@ -227,12 +250,13 @@ TEST_F(OnOffLine, ALinkLostInRemoteIsSaidAtTheNextGoingOffLineOnce) {
       // Asked again before going off-line: the report waits for it.
       EXPECT_FALSE(driver.OnLine());
       EXPECT_FALSE(driver.OnLine());
-      EXPECT_TRUE(driver.HoldsLink());
       const size_t transfers = port->calls().size();
       ExpectRaises([&] { driver.setOnLine(false); }, left, "clsKorCx.OnLine", leftInRemote + c.reason + ")");
       EXPECT_EQ(port->calls().size(), transfers) << "nothing sent on the lost link";
-      EXPECT_FALSE(driver.HoldsLink());
-      ExpectRaises([&] { driver.setOnLine(false); }, 2003, "clsKorCx.OnLine", "Driver already off-line");
+      EXPECT_FALSE(driver.HasPort()) << "the lost link let go of";
+      clock->ResetWaited();
+      EXPECT_NO_THROW(driver.setOnLine(false));
+      EXPECT_DOUBLE_EQ(clock->Waited(), 0) << "said once; then nothing to go off-line from";
       EXPECT_TRUE(port->done());
     }
   }
@@ -248,7 +272,7 @@ TEST_F(OnOffLine, ALinkLostInRemoteIsSaidAtTheNextGoingOffLineOnce) {
   auto third = Online(kRoutes[0], StartUpAndClose(false));
   driver.setOnLine(false);
   third->Drop();
-  ExpectRaises([&] { driver.setOnLine(false); }, 2003, "clsKorCx.OnLine", "Driver already off-line");
+  EXPECT_NO_THROW(driver.setOnLine(false));
   EXPECT_TRUE(third->done());
 }
 
@@ -256,6 +280,7 @@ TEST_F(OnOffLine, ALinkLostInRemoteIsSaidAtTheNextGoingOffLineOnce) {
 class SerialAndLanOnly : public KorDriver {
  public:
   SerialAndLanOnly() : KorDriver("clsKorAx") {}
+  using KorDriver::HasPort;
 
  protected:
   bool UsesRemoteLocal(const std::string& portClass) const override {
@@ -280,18 +305,16 @@ TEST_F(OnOffLine, AFamilyMayLeaveOutTheRemoteAndLocalCommands) {
   EXPECT_TRUE(lan->done());
 
   // Never put in remote over GPIB, a receiver whose link is lost is not said left in it:
-  // going off-line lets go of the lost link without a word, and only then is the driver
-  // off-line already.
+  // going off-line lets go of the lost link without a word.
   auto lost = std::make_shared<FakePort>(FakePort::Script{kErrOk, {"*CLS;*SRE 0;*ESE 0", std::nullopt}}, PortKind::Gpib);
   ax.Settings()->Item("Remote Control")->setValue(Variant("GPIB"));
   farm.Next("Trasso.clsGPIB", lost);
   ax.setOnLine(true);
   lost->Drop();
   EXPECT_FALSE(ax.OnLine());
-  EXPECT_TRUE(ax.HoldsLink());
+  EXPECT_TRUE(ax.HasPort()) << "the lost link is still held";
   EXPECT_NO_THROW(ax.setOnLine(false));
-  EXPECT_FALSE(ax.HoldsLink());
-  ExpectRaises([&] { ax.setOnLine(false); }, 2003, "clsKorAx.OnLine", "Driver already off-line");
+  EXPECT_FALSE(ax.HasPort()) << "the lost link let go of";
 }
 
 TEST(OnLineRs232, WithoutSerialPortsGoingOnLineSaysSo) {

@@ -120,7 +120,6 @@ class TestSetup : public ComObject, public ISetup, public IMeasure, public IDriv
   std::string SerialNumber() override { return "100001"; }
   bool Online() override { return mOnline; }
   void setOnline(bool value) override { mOnline = value; }
-  bool HoldsLink() override { return mOnline; }
   std::string InstalledHardware() override { return "KOR-P33,KOR-S7"; }
 
   // ICheckHardware

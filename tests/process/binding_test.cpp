@@ -56,7 +56,6 @@ class StubDriver : public process::BoundDriver, public IDriverSetup, public IDri
 
   void setOnLine(bool value) override { online = value; }
   bool OnLine() override { return online; }
-  bool HoldsLink() override { return online; }
   std::shared_ptr<IOmnivalNode> Settings() override { return nullptr; }
   std::string Name() override { return ""; }
   void setName(const std::string&) override {}
@@ -505,9 +504,8 @@ TEST_F(CxBinding, OnlineAndTheForwardersPassTheDriversStateAndErrorsOn) {
   EXPECT_FALSE(setup.Online());
   EXPECT_FALSE(setup.Dirty());
 
-  const VelError off = ErrorOf([&] { setup.setOnline(false); });
-  EXPECT_EQ(off.Number(), 2003);
-  EXPECT_EQ(off.Description(), "Driver already off-line");
+  // Off-line with no link held: nothing to do and nothing raised.
+  EXPECT_NO_THROW(setup.setOnline(false));
 
   Receiver(kP8 | kS7 | kExtRef, {6});
   Online();
