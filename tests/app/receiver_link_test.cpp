@@ -434,6 +434,8 @@ TEST_P(LinkLostInTheCheck, IsACommunicationFault) {
   EXPECT_EQ(Count(err, "velmar: " + std::string(kLeftInRemote)), static_cast<size_t>(losses)) << err;
   EXPECT_EQ(Count(err, kLeftInRemote), static_cast<size_t>(losses)) << err;
   EXPECT_EQ(Count(FaultLog(), kLeftInRemote), static_cast<size_t>(losses)) << FaultLog();
+  // Once the program's end of the link has closed, the receiver has taken what it sent.
+  EXPECT_TRUE(server->AllDisconnected(std::chrono::seconds(20)));
   EXPECT_EQ(rx.Remote(), losses > 0 && endsInRemote) << "SYST:LOC reaches the receiver while its link holds";
   EXPECT_EQ(Count(EventLog(), "\"2003\""), 0u) << EventLog();
 }
