@@ -245,7 +245,19 @@ void frmMain::ReadHardwareInfo() {
 
 void frmMain::HardwareCheck(CheckOutcome& outcome) {
   auto stopped = [this] { return mobjRunState.StopRequested() || !mScanOK; };
-  if (!stopped()) ReadHardwareInfo();
+  // A step that failed, or answered, with the link gone has told nothing of the receiver's
+  // hardware: it is a communication fault, as a standard that cannot be activated is, and
+  // the check judges nothing more.
+  auto linkGone = [this] {
+    bool online = false;
+    Step([&] { online = mobjDriver->Online(); });
+    if (!online) mScanOK = false;
+    return !online;
+  };
+  if (!stopped()) {
+    ReadHardwareInfo();
+    linkGone();
+  }
   if (!stopped()) {
     // The leading number of the text with "." as the decimal point, whatever the locale.
     const double v = rt::Val(RxFirmwareVersion);
@@ -271,25 +283,36 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
   };
   CheckResults r = CR_NotSupported;
   if (check) Step([&] { r = check->Mode(); });
-  if (r == CR_NotSupported || (r == CR_Supported && mUseLocalSettings)) {
+  if (linkGone()) {
+    // Nothing is tested.
+  } else if (r == CR_NotSupported || (r == CR_Supported && mUseLocalSettings)) {
     list = "Mode";
   } else if (!mUseLocalSettings) {
     SetProgressBar(3);
     bool activated = false;
     Step([&] { activated = check->ActivateMode(); });
-    if (!activated) {
+    if (!activated || linkGone()) {
       mScanOK = false;
     } else {
-      bool ok = true;
-      SetProgressBar(9);
-      WaitSeconds(0.25f);
-      if (Step([&] { ok = check->SawFilterBw(); }) && !ok) add("SAW Filter Bandwidth");
-      SetProgressBar(10);
-      WaitSeconds(0.25f);
-      if (Step([&] { ok = check->ExtRef(); }) && !ok) add("10 MHz Reference");
-      SetProgressBar(11);
-      WaitSeconds(0.25f);
-      if (Step([&] { ok = check->InputPort(); }) && !ok) add("Input Route");
+      struct OptionTest {
+        int progress;
+        bool (ICheckHardware::*test)();
+        const char* setting;
+      };
+      static constexpr OptionTest kTests[] = {{9, &ICheckHardware::SawFilterBw, "SAW Filter Bandwidth"},
+                                              {10, &ICheckHardware::ExtRef, "10 MHz Reference"},
+                                              {11, &ICheckHardware::InputPort, "Input Route"}};
+      for (const OptionTest& t : kTests) {
+        SetProgressBar(t.progress);
+        WaitSeconds(0.25f);
+        bool ok = true;
+        const bool answered = Step([&] { ok = (check.get()->*t.test)(); });
+        if (linkGone()) {
+          list.clear();
+          break;
+        }
+        if (answered && !ok) add(t.setting);
+      }
     }
   }
   SetProgressBar(12);

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include "platform/error/VelError.h"
 #include "platform/runtime/Runtime.h"
@@ -74,6 +75,8 @@ bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmM
   }
 
   IDriverIdentify& id = drv->Identify();
+  std::optional<std::string> hardware;
+  std::optional<VmModes> mode;
   bool manufacturerOk = false;
   Try([&] { manufacturerOk = rt::UCase(id.Manufacturer()) == "QADMON"; });
   if (!manufacturerOk) {
@@ -84,8 +87,8 @@ bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmM
     if (!modelOk) {
       result = false;
     } else {
-      Try([&] { strHardware = id.InstalledHardware(); });
-      Try([&] { udtMode = static_cast<VmModes>(drv->Mode()); });
+      Try([&] { hardware = id.InstalledHardware(); });
+      Try([&] { mode = static_cast<VmModes>(drv->Mode()); });
     }
   }
 
@@ -99,6 +102,18 @@ bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmM
       const std::string firmware = id.FirmwareVersion();
       strIdentity = manufacturer + "," + model + "," + serial + "," + firmware;
     });
+  }
+  // A link that went during the test leaves a receiver half read: its identity may be the
+  // one kept from before the loss, its options and standard are not what it has.
+  bool stillOnline = false;
+  Try([&] { stillOnline = drv->Setup().OnLine(); });
+  if (!stillOnline) {
+    result = false;
+    strIdentity.clear();
+  }
+  if (result) {
+    if (hardware) strHardware = *hardware;
+    if (mode) udtMode = *mode;
     Try([&] { ReceiverIdentified(); });
   }
 

@@ -17,6 +17,7 @@
 #include "platform/error/VelError.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/trasso/PortSettings.h"
+#include "platform/trasso/Trasso.h"
 #include "platform/win/Profile.h"
 #include "tests/app/TestSetupControl.h"
 
@@ -186,14 +187,8 @@ class clsTestSetup : public ComObject,
   }
   std::string TestOfflineError() override { return ""; }
   std::shared_ptr<IOmnivalNode> Settings() override { return mSettings; }
-  std::string FirmwareVersion() override {
-    mRecord->calls.push_back("FirmwareVersion");
-    return mFirmware;
-  }
-  std::string SerialNumber() override {
-    mRecord->calls.push_back("SerialNumber");
-    return "100001";
-  }
+  std::string FirmwareVersion() override { return CheckStep("FirmwareVersion") ? "0" : mFirmware; }
+  std::string SerialNumber() override { return CheckStep("SerialNumber") ? "" : "100001"; }
   bool Online() override { return mOnline; }
   void setOnline(bool value) override {
     mRecord->calls.push_back(std::string("Online=") + (value ? "1" : "0"));
@@ -208,28 +203,13 @@ class clsTestSetup : public ComObject,
       throw VelError(vbObjectError + 2005, "VelprocTx.clsSetup",
                      "Receiver may be left in remote: SYST:LOC not sent (the link was lost)");
   }
-  std::string InstalledHardware() override {
-    mRecord->calls.push_back("InstalledHardware");
-    return mHardware;
-  }
+  std::string InstalledHardware() override { return CheckStep("InstalledHardware") ? "" : mHardware; }
 
   // ---- ICheckHardware ----
-  bool ActivateMode() override {
-    mRecord->calls.push_back("ActivateMode");
-    return mActivates;
-  }
-  bool SawFilterBw() override {
-    mRecord->calls.push_back("SawFilterBw");
-    return true;
-  }
-  bool ExtRef() override {
-    mRecord->calls.push_back("ExtRef");
-    return true;
-  }
-  bool InputPort() override {
-    mRecord->calls.push_back("InputPort");
-    return true;
-  }
+  bool ActivateMode() override { return CheckStep("ActivateMode") || mActivates; }
+  bool SawFilterBw() override { return !CheckStep("SawFilterBw"); }
+  bool ExtRef() override { return !CheckStep("ExtRef"); }
+  bool InputPort() override { return !CheckStep("InputPort"); }
 
   // ---- ITestSetupControl ----
   std::string Family() override { return mFamily; }
@@ -241,6 +221,10 @@ class clsTestSetup : public ComObject,
   void setRefuseAsOwnFamily(bool value) override { mRefuseAsOwnFamily = value; }
   void setSaveFails(bool value) override { mSaveFails = value; }
   void setRaiseIn(const std::string& member) override { mRaiseIn = member; }
+  void setLoseLinkIn(const std::string& member, bool raises) override {
+    mLoseLinkIn = member;
+    mLoseLinkRaises = raises;
+  }
   void setEditAnswer(bool value) override { mEditAnswer = value; }
   int EditCalls() override { return mRecord->edits; }
   std::vector<std::string>& Calls() override { return mRecord->calls; }
@@ -302,14 +286,24 @@ class clsTestSetup : public ComObject,
   std::string mSetupNotes;
   bool mRunShowNotesAfter = false;
   std::string mRunNotes;
-  CheckResults ICheckHardware_Mode() override {
-    mRecord->calls.push_back("Mode");
-    return mCheckMode;
-  }
+  CheckResults ICheckHardware_Mode() override { return CheckStep("Mode") ? CR_NotSupported : mCheckMode; }
 
  private:
   void RaiseIf(const char* member) const {
     if (mRaiseIn == member) throw VelError(5, "VelprocTx.clsSetup", std::string(member) + " fails");
+  }
+  // A member of the hardware check: recorded, raising when told, and true when the link
+  // goes in it and the member answers all the same (setLoseLinkIn).
+  bool CheckStep(const char* member) {
+    mRecord->calls.push_back(member);
+    RaiseIf(member);
+    if (mLoseLinkIn != member) return false;
+    mLoseLinkIn.clear();
+    LoseLink();
+    if (mLoseLinkRaises)
+      throw VelError(trasso::kErrNotOpen, "VelprocTx.clsSetup",
+                     std::string(member) + ": the link to the receiver was closed by the receiver");
+    return true;
   }
 
   static constexpr int16_t kLastStatic = 2;
@@ -328,6 +322,8 @@ class clsTestSetup : public ComObject,
   bool mRefuseAsOwnFamily = false;
   bool mSaveFails = false;
   std::string mRaiseIn;
+  std::string mLoseLinkIn;
+  bool mLoseLinkRaises = false;
   bool mEditAnswer = false;
   std::shared_ptr<test::StandInRecord> mRecord = std::make_shared<test::StandInRecord>();
   bool mOnline = false;

@@ -48,6 +48,12 @@ class ITestSetupControl {
   // The link is lost while on-line, the receiver in remote: Online reads False, and the
   // next going off-line raises the driver's 2005 once (off-line already, it raises nothing).
   virtual void LoseLink() = 0;
+  // The link is lost, as by LoseLink, in the hardware-check member named ("FirmwareVersion",
+  // "InstalledHardware", "SerialNumber", "Mode", "ActivateMode", "SawFilterBw", "ExtRef",
+  // "InputPort"), which then raises as the driver's read of a closed port does, or answers
+  // as a receiver short of it would: firmware "0", no options, CR_NotSupported, False for
+  // an option test, and True for ActivateMode; "" for none.
+  virtual void setLoseLinkIn(const std::string& member, bool raises) = 0;
   virtual void setIdentity(const std::string& firmware, const std::string& hardware) = 0;
   virtual void setCheck(CheckResults mode, bool activates) = 0;
   // Channel measurement: the script answers Measure(i); true when none is set.

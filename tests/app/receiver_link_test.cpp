@@ -1,14 +1,18 @@
-// The family Cx plug-in against the simulated receiver while its link comes and goes: the
+// The family plug-ins against the simulated receiver while its link comes and goes: the
 // driver, its error service and the event log as the program has them. Going off-line with
 // no link held records nothing anywhere; a link lost with the receiver in remote, also in the
-// second after SYST:REM, is said once on stderr and in the fault log.
+// second after SYST:REM, is said once on stderr and in the fault log; a link lost while the
+// receiver is being checked is a communication fault, never a verdict on its hardware.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -22,6 +26,7 @@
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/ScopedEnv.h"
 
 namespace vel {
 namespace {
@@ -29,41 +34,57 @@ namespace {
 constexpr const char* kLeftInRemote = "Receiver may be left in remote: SYST:LOC not sent (";
 constexpr const char* kNotFound = "Kor not found on selected communication channel";
 
+// The boxes' texts, one a line, for a failure's message.
+std::string Texts(const std::vector<test::Box>& boxes) {
+  std::string all;
+  for (const auto& box : boxes) all += box.caption + ": " + box.text + "\n";
+  return all;
+}
+
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
 }
 
-// The test's clock, which waits no real time, holds its first wait after the receiver went
-// to remote until the receiver's end has closed the link: the driver's second after
-// SYST:REM, in which the link is lost, takes as long as the loss takes to show.
+// The test's clock, which waits no real time. Once armed, it holds the driver's second after
+// going on-line (its first wait of a second or more) until the receiver has taken a further
+// SYST:REM and its end has closed the link: that second, in which the link is lost, takes
+// as long as the loss takes to show.
 class LossSettlingClock : public VirtualClock {
  public:
   LossSettlingClock(const sim::Receiver& rx, const sim::Server& server) : mRx(rx), mServer(server) {}
+  void Arm() {
+    mRemotes = mRx.Count("SYST:REM");
+    mArmed = true;
+  }
   void Sleep(double seconds) override {
-    if (mArmed) {
+    if (mArmed && seconds >= 1) {
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!mRx.Remote() && std::chrono::steady_clock::now() < until)
+      auto taken = [&] { return mRx.Count("SYST:REM") > mRemotes; };
+      while (!taken() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       // A wait before SYST:REM would leave the loss to chance: the test says so.
-      if (!mRx.Remote()) ADD_FAILURE() << "the first wait came before the receiver went to remote";
+      if (!taken()) ADD_FAILURE() << "the first wait came before the receiver went to remote";
       EXPECT_TRUE(mServer.AllDisconnected(std::chrono::seconds(20))) << "the receiver's end did not close the link";
       mArmed = false;
     }
     VirtualClock::Sleep(seconds);
   }
-  bool mArmed = true;
 
  private:
   const sim::Receiver& mRx;
   const sim::Server& mServer;
+  int mRemotes = 0;
+  bool mArmed = false;
 };
 
 class ReceiverLink : public test::AppFixture {
  protected:
+  explicit ReceiverLink(std::string family = "Cx") : family(std::move(family)) {}
   void SetUp() override {
-    if (const std::string notFound = test::PluginsNotFound({"Cx"}); !notFound.empty()) GTEST_SKIP() << notFound;
+    if (const std::string notFound = test::PluginsNotFound({family.c_str()}); !notFound.empty())
+      GTEST_SKIP() << notFound;
     rx.setClock([] { return GetClock().Monotonic(); });
     port = server->ListenTcp();
     server->Start();
@@ -73,15 +94,15 @@ class ReceiverLink : public test::AppFixture {
     SetClock(nullptr);
   }
 
-  // The Cx demo opened in a window on the receiver, with a run's period of `period` minutes
-  // and the settings file's further `sections`.
+  // The family's demo opened in a window on the receiver, with a run's period of `period`
+  // minutes and the settings file's further `sections`.
   std::unique_ptr<frmMain> Window(int period = 1, const std::string& sections = "") {
-    WriteSettingsAndDemo("Cx", 14, port, "demo.vms",
+    WriteSettingsAndDemo(family, Standard(), port, Demo(),
                          "[Save]\nAuto Name=-1\n[Measurement Loop]\nPeriod=" + std::to_string(period) +
                              "\nUnit (s,m,h,d)=m\n" + sections);
     auto w = std::make_unique<frmMain>();
     setMainWindow(w.get());
-    w->Form_Load(home / "demo.vms");
+    w->Form_Load(home / Demo());
     EXPECT_TRUE(w->HasProcessObjects());
     return w;
   }
@@ -90,11 +111,30 @@ class ReceiverLink : public test::AppFixture {
     w.reset();
   }
 
+  std::string Demo() const { return family == "Cx" ? "demo.vms" : "demo_ax.vms"; }
+  int Standard() const { return family == "Cx" ? 14 : 4; }
+
   // The link closes as soon as the receiver has taken SYST:REM; the clock holds the
   // driver's second after it until the loss has reached this end.
   void DropTheLinkWithItsRemote() {
     rx.Query("SIM:FAULT DROP SYST:REM,1");
-    SetClock(std::make_shared<LossSettlingClock>(rx, *server));
+    auto clock = std::make_shared<LossSettlingClock>(rx, *server);
+    clock->Arm();
+    SetClock(clock);
+  }
+
+  // Tools > Options over TCP/IP to the receiver, on the family's own setup object.
+  std::unique_ptr<frmOptions> OptionsOnTheReceiver(std::shared_ptr<IDriver>& driver, clsOptions& record) {
+    ComPtr object = CreateObject("Velproc" + family + ".clsSetup");
+    driver = QueryInterface<IDriver>(object);
+    auto d = std::make_unique<frmOptions>();
+    d->Options = &record;
+    d->Driver = driver;
+    d->Form_Activate();
+    d->cmbRemoteControl->setCurrentIndex(d->cmbRemoteControl->findText("TCP/IP"));
+    d->txtRemoteHost->setText("127.0.0.1");
+    d->txtRemotePort->setText(QString::number(port));
+    return d;
   }
 
   std::string FaultLog() const { return std::filesystem::exists(home / "Velmar.log") ? home.Read("Velmar.log") : ""; }
@@ -118,7 +158,10 @@ class ReceiverLink : public test::AppFixture {
     EXPECT_TRUE(rx.Remote()) << "no SYST:LOC could reach the receiver";
   }
 
-  sim::Receiver rx{"Cx"};
+  const std::string family;
+  // A run's resume entry goes into the test's own folder.
+  test::ScopedEnv config{"XDG_CONFIG_HOME", home / "config"};
+  sim::Receiver rx{family};
   std::unique_ptr<sim::Server> server = std::make_unique<sim::Server>(rx);
   uint16_t port = 0;
 };
@@ -221,22 +264,15 @@ TEST_F(ReceiverLink, ALinkLostRightAfterRemoteIsSaidBySnapshotAndRun) {
 
 // The same loss in Tools > Options' connection test: "Failed", and the line said once.
 TEST_F(ReceiverLink, ALinkLostRightAfterRemoteIsSaidByTheConnectionTest) {
-  ComPtr object = CreateObject("VelprocCx.clsSetup");
-  auto driver = QueryInterface<IDriver>(object);
-  ASSERT_TRUE(driver);
+  std::shared_ptr<IDriver> driver;
   clsOptions record{"Cx", 14};
-  frmOptions d;
-  d.Options = &record;
-  d.Driver = driver;
-  d.Form_Activate();
-  d.cmbRemoteControl->setCurrentIndex(d.cmbRemoteControl->findText("TCP/IP"));
-  d.txtRemoteHost->setText("127.0.0.1");
-  d.txtRemotePort->setText(QString::number(port));
+  auto d = OptionsOnTheReceiver(driver, record);
+  ASSERT_TRUE(driver);
   DropTheLinkWithItsRemote();
   ::testing::internal::CaptureStderr();
-  d.cmdTest_Click(2);
+  d->cmdTest_Click(2);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(d.txtTestResult[2]->text().toStdString(), "Failed");
+  EXPECT_EQ(d->txtTestResult[2]->text().toStdString(), "Failed");
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
   ExpectLeftInRemoteSaidOnce(err);
   // The lost link was let go of: going off-line again has nothing to say.
@@ -334,6 +370,180 @@ TEST_F(ReceiverLink, ALinkLostInGoingOfflinesQueueReadIsSaidWithItsLossAndSystLo
   EXPECT_EQ(Count(events, "is not open"), 0u) << events;
   Close(w);
 }
+
+// ---- a link lost at each point of going on-line, the hardware check and the first reading
+
+// Where the drop takes the link: while going on-line (the receiver is not found), while the
+// receiver is being checked, or at the first reading of a pass.
+enum class LostIn { GoingOnline, Check, Reading };
+struct DropPoint {
+  const char* family;
+  const char* header;  // the line korsim carries out before it closes the link
+  LostIn where;
+};
+// Family Cx reads the identity as it goes on-line; family Ax first in the check.
+constexpr DropPoint kDropPoints[] = {
+    {"Cx", "SYST:REM", LostIn::GoingOnline},       {"Cx", "*IDN?", LostIn::GoingOnline},
+    {"Cx", "READ:INFO:DATA?", LostIn::Check},      {"Cx", "SYST:MODE?", LostIn::Check},
+    {"Cx", "READ:SIGN:RF?", LostIn::Reading},      {"Ax", "SYST:REM", LostIn::GoingOnline},
+    {"Ax", "*IDN?", LostIn::Check},                {"Ax", "READ:INFO:DATA?", LostIn::Check},
+    {"Ax", "SYST:MODE?", LostIn::Check},           {"Ax", "READ:SIGNAL:RF?", LostIn::Reading},
+};
+// What meets the drop: a snapshot, a new run's first connection cycle, a run's reconnection
+// after a link lost mid-pass, Tools > Options' connection test.
+enum class Meets { Snapshot, FirstCycle, Reconnection, ConnectionTest };
+const char* const kMeets[] = {"Snapshot", "FirstCycle", "Reconnection", "ConnectionTest"};
+void PrintTo(const DropPoint& d, std::ostream* os) { *os << d.family << " " << d.header; }
+void PrintTo(Meets m, std::ostream* os) { *os << kMeets[static_cast<int>(m)]; }
+
+class LinkLostInTheCheck : public ReceiverLink,
+                           public ::testing::WithParamInterface<std::tuple<DropPoint, Meets>> {
+ protected:
+  LinkLostInTheCheck() : ReceiverLink(std::get<0>(GetParam()).family) {}
+  const DropPoint& drop() const { return std::get<0>(GetParam()); }
+  Meets meets() const { return std::get<1>(GetParam()); }
+
+  // The drop, once: korsim carries out the next line that holds the header, then closes.
+  void ArmTheDrop() {
+    rx.Query(std::string("SIM:FAULT DROP ") + drop().header + ",1");
+    if (std::string(drop().header) == "SYST:REM") clock->Arm();
+  }
+  bool BackupAndEntryThere() const {
+    bool backup = false;
+    for (const auto& file : std::filesystem::directory_iterator(home.Path()))
+      backup = backup || file.path().filename().string().rfind("BACKUP_", 0) == 0;
+    return backup && !test::ResumeEntryText(home.Path()).empty();
+  }
+
+  std::shared_ptr<LossSettlingClock> clock = std::make_shared<LossSettlingClock>(rx, *server);
+};
+
+// A link lost in the check fails the snapshot, and the run that has measured, as a
+// communication fault does: the run waits, reconnects and measures on with its backup and
+// resume entry; the connection test fails. The lost link in remote is said once per loss.
+TEST_P(LinkLostInTheCheck, IsACommunicationFault) {
+  SetClock(clock);
+  const std::string aborted = "The measurement has been aborted due to a communication fault\r\n\r\n"
+                              "Please check connections and try again";
+  const std::string reopening = "Communication fault, re-opening channel";
+  const LostIn where = drop().where;
+  int losses = 1;
+  // A run that reconnects puts the receiver back to local at its end.
+  bool endsInRemote = true;
+  ::testing::internal::CaptureStderr();
+
+  if (meets() == Meets::ConnectionTest) {
+    std::shared_ptr<IDriver> driver;
+    clsOptions record{family, Standard()};
+    auto d = OptionsOnTheReceiver(driver, record);
+    ArmTheDrop();
+    d->cmdTest_Click(2);
+    const std::string result = d->txtTestResult[2]->text().toStdString();
+    if (where == LostIn::Reading) {
+      // The test reads nothing of a measurement: the receiver answers it whole.
+      losses = 0;
+      EXPECT_EQ(result.rfind("QADMON,KOR,", 0), 0u) << result;
+    } else {
+      EXPECT_EQ(result, "Failed");
+    }
+    EXPECT_TRUE(boxes.empty()) << Texts(boxes);
+  } else if (meets() == Meets::Snapshot) {
+    auto w = Window();
+    ArmTheDrop();
+    w->Snapshot();
+    ASSERT_EQ(boxes.size(), 1u) << Texts(boxes);
+    if (where == LostIn::GoingOnline) {
+      EXPECT_EQ(w->StatusPanel(1), kNotFound);
+      EXPECT_EQ(boxes[0].text.rfind(kNotFound, 0), 0u) << boxes[0].text;
+    } else {
+      EXPECT_EQ(w->StatusPanel(1), "Measurement aborted due to communication fault");
+      EXPECT_EQ(boxes[0].text, aborted);
+    }
+    Close(w);
+  } else {
+    // A run of an hour's period, whose passes end in a period wait: reconnecting after its
+    // first pass when it meets the drop there.
+    auto w = Window(60);
+    const bool reconnects = meets() == Meets::Reconnection || where == LostIn::Reading;
+    endsInRemote = !reconnects;
+    const int faults = meets() == Meets::Reconnection ? 2 : 1;
+    if (meets() == Meets::Reconnection) losses = 2;
+    if (meets() == Meets::FirstCycle) ArmTheDrop();
+    int reopenings = 0;
+    bool cutFirstPass = false, armed = meets() == Meets::FirstCycle, stopped = false, keptAtLaterPass = false;
+    std::string last;
+    SetPumpEvents([&] {
+      const std::string status = w->StatusPanel(1);
+      if (status == last) return;
+      last = status;
+      if (status == reopening) ++reopenings;
+      const bool periodWait = status.rfind("Next measurement in ", 0) == 0;
+      if (meets() == Meets::Reconnection && periodWait && !cutFirstPass) {
+        // The next pass loses the link at its first reading; the drop meets the reconnection.
+        cutFirstPass = true;
+        rx.Query(std::string("SIM:FAULT DROP ") + (family == "Cx" ? "READ:SIGN:RF?" : "READ:SIGNAL:RF?") + ",1");
+      }
+      if (!armed && status.rfind("Communication fault, retry in ", 0) == 0) {
+        armed = true;
+        ArmTheDrop();
+      }
+      // Stopped at the period wait of a pass after the outage (or once it goes on too long,
+      // so that a failure ends too), as the automation's ScanStop asks.
+      if (!stopped && ((periodWait && reopenings == faults) || reopenings > faults + 2)) {
+        stopped = true;
+        keptAtLaterPass = periodWait && BackupAndEntryThere();
+        IPaceletState().Stop();
+      }
+    });
+    w->Run();
+    SetPumpEvents({});
+    if (!reconnects && where == LostIn::GoingOnline) {
+      EXPECT_EQ(w->StatusPanel(1), kNotFound);
+      ASSERT_EQ(boxes.size(), 1u) << Texts(boxes);
+      EXPECT_EQ(boxes[0].text.rfind(kNotFound, 0), 0u) << boxes[0].text;
+    } else if (!reconnects) {
+      // Before any pass: the run ends as a snapshot does, and has written no backup.
+      EXPECT_EQ(w->StatusPanel(1), "Measurement aborted due to communication fault");
+      ASSERT_EQ(boxes.size(), 1u) << Texts(boxes);
+      EXPECT_EQ(boxes[0].text, aborted);
+      EXPECT_FALSE(BackupAndEntryThere());
+    } else {
+      EXPECT_TRUE(stopped) << w->StatusPanel(1);
+      EXPECT_EQ(reopenings, faults);
+      EXPECT_TRUE(keptAtLaterPass) << "the backup and the resume entry at the pass after the outage";
+      EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+      ASSERT_EQ(boxes.size(), 1u) << Texts(boxes);
+      EXPECT_EQ(boxes[0].caption, "Communications Fault");
+      const std::string log = FaultLog();
+      EXPECT_GE(Count(log, "Remote control restored"), 1u) << log;
+      EXPECT_EQ(Count(log, "Remote control restored"), Count(log, "Remote control interrupted")) << log;
+      EXPECT_GT(log.rfind("Remote control restored"), log.rfind("Remote control interrupted")) << log;
+    }
+    Close(w);
+  }
+
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  SetClock(nullptr);
+  EXPECT_EQ(Count(err, "velmar: " + std::string(kLeftInRemote)), static_cast<size_t>(losses)) << err;
+  EXPECT_EQ(Count(err, kLeftInRemote), static_cast<size_t>(losses)) << err;
+  EXPECT_EQ(Count(FaultLog(), kLeftInRemote), static_cast<size_t>(losses)) << FaultLog();
+  // Once the program's end of the link has closed, the receiver has taken what it sent.
+  EXPECT_TRUE(server->AllDisconnected(std::chrono::seconds(20)));
+  EXPECT_EQ(rx.Remote(), losses > 0 && endsInRemote) << "SYST:LOC reaches the receiver while its link holds";
+  EXPECT_EQ(Count(EventLog(), "\"2003\""), 0u) << EventLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDropPoint, LinkLostInTheCheck,
+                         ::testing::Combine(::testing::ValuesIn(kDropPoints),
+                                            ::testing::Values(Meets::Snapshot, Meets::FirstCycle, Meets::Reconnection,
+                                                              Meets::ConnectionTest)),
+                         [](const ::testing::TestParamInfo<LinkLostInTheCheck::ParamType>& info) {
+                           const DropPoint& d = std::get<0>(info.param);
+                           std::string name = std::string(d.family) + "_";
+                           for (const char* c = d.header; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name + "_" + kMeets[static_cast<int>(std::get<1>(info.param))];
+                         });
 
 }  // namespace
 }  // namespace vel

@@ -276,6 +276,58 @@ TEST_F(ScanControl, HardwareCheckOutcomesEndTheSnapshotBeforeAnyResult) {
   }
 }
 
+// A check step in which the link goes ends the snapshot as a communication fault, whether
+// the step then raises or answers as a receiver short of it would: no verdict on firmware or
+// options, nothing configured or measured. The same step raising with the link up is
+// skipped and keeps its verdict.
+TEST_F(ScanControl, ALinkLostInAnyHardwareCheckStepIsACommunicationFault) {
+  const std::string aborted =
+      "The measurement has been aborted due to a communication fault\r\n\r\nPlease check connections and try again";
+  // The status of each step raising with the link up: a firmware never read fails its rule,
+  // a standard never confirmed is not supported, a refused activation is a fault.
+  const std::pair<const char*, const char*> steps[] = {
+      {"FirmwareVersion", "Incorrect firmware version"},
+      {"InstalledHardware", "Measurement complete"},
+      {"SerialNumber", "Measurement complete"},
+      {"Mode", "Hardware options missing"},
+      {"ActivateMode", "Measurement aborted due to communication fault"},
+      {"SawFilterBw", "Measurement complete"},
+      {"ExtRef", "Measurement complete"},
+      {"InputPort", "Measurement complete"},
+  };
+  for (const auto& [step, linkUpStatus] : steps) {
+    for (const char* how : {"raises", "answers", "raises with the link up"}) {
+      SCOPED_TRACE(std::string(step) + " " + how);
+      auto w = Window(2);
+      const bool lost = std::string(how) != "raises with the link up";
+      if (lost)
+        control->setLoseLinkIn(step, std::string(how) == "raises");
+      else
+        control->setRaiseIn(step);
+      ::testing::internal::CaptureStderr();
+      w->Snapshot();
+      const std::string err = ::testing::internal::GetCapturedStderr();
+      if (lost) {
+        EXPECT_EQ(w->StatusPanel(1), "Measurement aborted due to communication fault");
+        ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? "" : boxes.back().text);
+        EXPECT_EQ(boxes[0].text, aborted);
+        EXPECT_TRUE(CallsOf({"SetConfiguration", "Measure", "Save 1"}).empty());
+        // No test of the receiver's standard or options after the step that lost the link
+        // (the identity reads go on as far as they answer).
+        const Calls& calls = control->Calls();
+        const auto at = std::find(calls.begin(), calls.end(), step);
+        ASSERT_NE(at, calls.end());
+        for (auto later = at + 1; later != calls.end(); ++later)
+          for (const char* test : {"Mode", "ActivateMode", "SawFilterBw", "ExtRef", "InputPort"})
+            EXPECT_NE(*later, test);
+        EXPECT_EQ(Count(err, "Receiver may be left in remote"), 1u) << err;
+      } else {
+        EXPECT_EQ(w->StatusPanel(1), linkUpStatus);
+      }
+    }
+  }
+}
+
 TEST_F(ScanControl, RunRepeatsPassesAtThePeriodAndEndsAfterTheFinalPass) {
   auto w = Window(3);
   w->Options().LoopPeriod = 1;

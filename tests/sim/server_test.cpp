@@ -187,8 +187,10 @@ TEST(SimServer, TcpLoopbackServesLinesBlocksAndFaults) {
   EXPECT_EQ(server.Accepted(), 4);
 
   // A drop after a header: the line that holds it is carried out (SYST:REM puts the
-  // receiver in remote), then its connection closes; the next one is served.
+  // receiver, in local until then, in remote), then its connection closes; the next one is
+  // served.
   {
+    rx.setRemote(false);
     const int identities = rx.Count("*IDN?");
     Client dropped = Client::Tcp(port);
     dropped.Send("SIM:FAULT DROP SYST:REM,1\n*CLS\nSYST:REM\n*IDN?\n");

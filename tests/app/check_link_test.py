@@ -1,0 +1,93 @@
+#!/usr/bin/python3
+"""A link lost in the hardware check, as a receiver that accepts the connection and then
+goes (rebooting, a flapping link) loses it: korsim carries out the options read and closes
+the link. The snapshot ends as a communication fault, never with a verdict on options it did
+not read; a run's reconnection waits and reconnects, with its backup and resume entry kept.
+Each loss that left the receiver in remote is said once. Velmar runs on a display of the
+test's own, driven over a session bus of its own (session_end_test.py's harness).
+
+Environment: VELMAR_EXE, KORSIM_EXE, VELMAR_DEMO_SETUP.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import lost_link_test  # noqa: E402
+from lost_link_test import FAULT_ABORT, LEFT_IN_REMOTE  # noqa: E402
+from remote_client_test import SUCCESS, Gio, pump_until, resume_entry  # noqa: E402
+from session_end_test import HOURLY, SessionHarness, tell_receiver  # noqa: E402
+
+REOPENING = "Communication fault, re-opening channel"
+DROP_AFTER_THE_OPTIONS = "SIM:FAULT DROP READ:INFO:DATA?,1"
+
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+@unittest.skipUnless(shutil.which("Xvfb"), "Xvfb is not installed")
+class CheckLink(SessionHarness):
+    fault_log = lost_link_test.LostLink.fault_log
+
+    def statuses_of(self, client):
+        statuses = []
+        client.subscribe(None, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                         lambda interface, changed, invalidated: "Status" in changed and statuses.append(changed["Status"]),
+                         arg0="Velmar.RemoteControl")
+        return statuses
+
+    def assert_no_verdict_and_each_loss_said(self, statuses, losses):
+        self.assertNotIn("Hardware options missing", statuses)
+        err = self.stderr()
+        self.assertNotIn("not supported by hardware", err)
+        self.assertEqual(err.count("velmar: " + LEFT_IN_REMOTE), losses, err)
+        self.assertEqual(err.count(LEFT_IN_REMOTE), losses, err)
+        self.assertEqual(self.fault_log().count(LEFT_IN_REMOTE), losses, self.fault_log())
+
+    def test_a_snapshot_whose_link_goes_after_the_options_read_ends_as_a_communication_fault(self):
+        client = self.start_program("Cx")
+        statuses = self.statuses_of(client)
+        tell_receiver(self.port, DROP_AFTER_THE_OPTIONS)
+        self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
+        # The abort box waits on the display: the status tells the end.
+        self.assertTrue(pump_until(lambda: client.get("Status") == FAULT_ABORT, 60),
+                        "%s\n%s" % (statuses[-5:], self.stderr()))
+        self.assertTrue(pump_until(lambda: LEFT_IN_REMOTE in self.fault_log(), 30), self.stderr())
+        self.program.terminate()
+        self.assert_ended_cleanly()
+        self.assert_no_verdict_and_each_loss_said(statuses, 1)
+
+    def test_a_run_whose_reconnection_loses_the_link_after_the_options_read_reconnects_again(self):
+        client = self.start_program("Cx", settings=HOURLY)
+        statuses = self.statuses_of(client)
+        # The first pass cut by korsim's end at channel 2; korsim, back on its port, drops the
+        # link again after the reconnection's options read.
+        self.measure_until_held(client, "ScanRun", 2)
+        self.korsim.kill()
+        self.korsim.wait()
+        back = self.start([os.environ["KORSIM_EXE"], "--port", str(self.port), "--family", "Cx"],
+                          stdout=subprocess.PIPE, text=True)
+        self.assertIn("listening on 127.0.0.1:%d" % self.port, back.stdout.readline())
+        tell_receiver(self.port, DROP_AFTER_THE_OPTIONS)
+        self.assertTrue(pump_until(lambda: statuses.count(REOPENING) >= 2
+                                   and statuses[-1].startswith("Next measurement in "), 150),
+                        "%s\n%s" % (statuses[-5:], self.stderr()))
+        self.assertEqual(statuses.count(REOPENING), 2, statuses)
+        self.assertEqual(client.get("ScanState"), 2, "the run goes on")
+        self.assertEqual(len([n for n in os.listdir(self.home) if n.startswith("BACKUP_")]), 1, "the backup kept")
+        self.assertTrue(os.path.exists(resume_entry(os.path.join(self.home, "config"), self.home)),
+                        "the resume entry kept")
+        self.assertEqual(client.call("ScanStop"), SUCCESS)
+        self.assertTrue(pump_until(lambda: client.get("ScanState") == 1, 30), self.stderr())
+        self.program.terminate()
+        self.assert_ended_cleanly()
+        self.assert_no_verdict_and_each_loss_said(statuses, 2)
+        # Each reconnection that came on-line says so; the run ends restored.
+        log = self.fault_log()
+        self.assertEqual(log.count("Remote control interrupted"), 2, log)
+        self.assertEqual(log.count("Remote control restored"), 2, log)
+        self.assertGreater(log.rfind("Remote control restored"), log.rfind("Remote control interrupted"), log)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
