@@ -25,6 +25,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
+#include "platform/trasso/Trasso.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "tests/app/AppFixture.h"
@@ -82,6 +83,72 @@ class LossSettlingClock : public VirtualClock {
   bool mArmed = false;
 };
 
+// The real serial port with every time-out at a fifth of what is asked: a dead line's reads,
+// and the driver's repeats of them, take a fifth of the time; all else is the port's own.
+class PortAtAFifth : public ComObject, public ITrassoPort, public ITrassoText, public ITrassoBinary {
+ public:
+  explicit PortAtAFifth(ComPtr real)
+      : mReal(std::move(real)),
+        mLink(QueryInterface<ITrassoPort>(mReal)),
+        mText(QueryInterface<ITrassoText>(mReal)),
+        mBinary(QueryInterface<ITrassoBinary>(mReal)) {}
+  std::shared_ptr<IOmnivalNode> Settings() override { return mLink->Settings(); }
+  void setName(const std::string& name) override { mLink->setName(name); }
+  std::string Name() override { return mLink->Name(); }
+  void setOpen(bool open) override { mLink->setOpen(open); }
+  bool Open() override { return mLink->Open(); }
+  float Timeout() override { return mAsked; }
+  void setTimeout(float seconds) override {
+    mText->setTimeout(seconds / 5);
+    mAsked = seconds;
+  }
+  void Send(const std::string& command, std::string* answer) override { mText->Send(command, answer); }
+  void Write(const std::string& command) override { mText->Write(command); }
+  std::string Query(const std::optional<std::string>& command) override { return mText->Query(command); }
+  ByteArray ReadBytes(int16_t count, const std::optional<std::string>& command) override {
+    return mBinary->ReadBytes(count, command);
+  }
+  void WriteBytes(int16_t count, const ByteArray& data, const std::string& command) override {
+    mBinary->WriteBytes(count, data, command);
+  }
+
+ private:
+  ComPtr mReal;
+  std::shared_ptr<ITrassoPort> mLink;
+  std::shared_ptr<ITrassoText> mText;
+  std::shared_ptr<ITrassoBinary> mBinary;
+  float mAsked = trasso::kDefaultTimeout;
+};
+
+// Where the program creates its serial port, for the life of the object: the real one at a
+// fifth of its time-outs.
+class SerialTimeoutsAtAFifth {
+ public:
+  SerialTimeoutsAtAFifth() { Register(); }
+  ~SerialTimeoutsAtAFifth() { RegisterFactory(kComm, nullptr); }
+  SerialTimeoutsAtAFifth(const SerialTimeoutsAtAFifth&) = delete;
+  SerialTimeoutsAtAFifth& operator=(const SerialTimeoutsAtAFifth&) = delete;
+
+ private:
+  static constexpr const char* kComm = "Trasso.clsComm";
+  static void Register() {
+    RegisterFactory(kComm, [] {
+      // CreateObject runs a copy of this maker: with none registered meanwhile, it makes
+      // the library's own port.
+      RegisterFactory(kComm, nullptr);
+      ComPtr real;
+      try {
+        real = CreateObject(kComm);
+      } catch (...) {
+        Register();
+        throw;
+      }
+      Register();
+      return std::make_shared<PortAtAFifth>(real);
+    });
+  }
+};
+
 class ReceiverLink : public test::AppFixture {
  protected:
   explicit ReceiverLink(std::string family = "Cx", test::SimRoute route = test::SimRoute::Tcp)
@@ -90,10 +157,12 @@ class ReceiverLink : public test::AppFixture {
     if (const std::string notFound = test::PluginsNotFound({family.c_str()}); !notFound.empty())
       GTEST_SKIP() << notFound;
     rx.setClock([] { return GetClock().Monotonic(); });
-    if (route == test::SimRoute::Serial)
+    if (route == test::SimRoute::Serial) {
       com.emplace(server->OpenPty());
-    else
+      fifth.emplace();
+    } else {
       port = server->ListenTcp();
+    }
     server->Start();
   }
   void TearDown() override {
@@ -177,6 +246,7 @@ class ReceiverLink : public test::AppFixture {
   uint16_t port = 0;
   // Over RS-232 the pty is COM1, the only serial port the program finds.
   std::optional<test::PtyAsCom1> com;
+  std::optional<SerialTimeoutsAtAFifth> fifth;
 };
 
 // korsim gone mid-pass, three reconnections refused, then back: the run goes on, the
