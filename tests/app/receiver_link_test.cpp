@@ -202,7 +202,8 @@ class ReceiverLink : public test::AppFixture {
     SetClock(clock);
   }
 
-  // Tools > Options over TCP/IP to the receiver, on the family's own setup object.
+  // Tools > Options over the fixture's route to the receiver, on the family's own setup
+  // object; its connection test is that of page TestPage().
   std::unique_ptr<frmOptions> OptionsOnTheReceiver(std::shared_ptr<IDriver>& driver, clsOptions& record) {
     ComPtr object = CreateObject("Velproc" + family + ".clsSetup");
     driver = QueryInterface<IDriver>(object);
@@ -210,11 +211,17 @@ class ReceiverLink : public test::AppFixture {
     d->Options = &record;
     d->Driver = driver;
     d->Form_Activate();
+    if (route == test::SimRoute::Serial) {
+      d->cmbRemoteControl->setCurrentIndex(d->cmbRemoteControl->findText("RS232"));
+      d->cmbCommPort->setCurrentIndex(d->cmbCommPort->findData(1));
+      return d;
+    }
     d->cmbRemoteControl->setCurrentIndex(d->cmbRemoteControl->findText("TCP/IP"));
     d->txtRemoteHost->setText("127.0.0.1");
     d->txtRemotePort->setText(QString::number(port));
     return d;
   }
+  int TestPage() const { return route == test::SimRoute::Serial ? 0 : 2; }
 
   std::string FaultLog() const { return std::filesystem::exists(home / "Velmar.log") ? home.Read("Velmar.log") : ""; }
   // Every event file's lines.
@@ -492,15 +499,15 @@ void PrintTo(const DropPoint& d, std::ostream* os) {
 }
 void PrintTo(Meets m, std::ostream* os) { *os << kMeets[static_cast<int>(m)]; }
 
-// Every TCP/IP drop point against all that can meet it; over RS-232, the snapshot and a run's
-// reconnection.
+// Every TCP/IP drop point against all that can meet it; over RS-232, the snapshot, a run's
+// reconnection and the connection test.
 std::vector<std::tuple<DropPoint, Meets>> DropRows() {
   std::vector<std::tuple<DropPoint, Meets>> rows;
   for (const DropPoint& d : kDropPoints)
     for (Meets m : {Meets::Snapshot, Meets::FirstCycle, Meets::Reconnection, Meets::ConnectionTest})
       rows.emplace_back(d, m);
   for (const DropPoint& d : kSerialDropPoints)
-    for (Meets m : {Meets::Snapshot, Meets::Reconnection}) rows.emplace_back(d, m);
+    for (Meets m : {Meets::Snapshot, Meets::Reconnection, Meets::ConnectionTest}) rows.emplace_back(d, m);
   return rows;
 }
 
@@ -545,8 +552,8 @@ TEST_P(LinkLostInTheCheck, IsACommunicationFault) {
     clsOptions record{family, Standard()};
     auto d = OptionsOnTheReceiver(driver, record);
     ArmTheDrop();
-    d->cmdTest_Click(2);
-    const std::string result = d->txtTestResult[2]->text().toStdString();
+    d->cmdTest_Click(TestPage());
+    const std::string result = d->txtTestResult[TestPage()]->text().toStdString();
     if (where == LostIn::Reading) {
       // The test reads nothing of a measurement: the receiver answers it whole.
       losses = 0;
