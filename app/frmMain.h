@@ -227,7 +227,8 @@ class frmMain : public QMainWindow, public ICallBack {
   bool ShowNotes(bool after);
   // True while the current setup is a run backup (a run to resume).
   bool IsBackup();
-  void ReadHardwareInfo();
+  // linkFault: set when a read failed because the link failed or no answer came.
+  void ReadHardwareInfo(bool& linkFault);
   void ShowGridPosition(int32_t index);
   // The stop command asked for in the scan in progress: None from the scan's start until
   // one is, the scan ending by its own course meanwhile (a snapshot after its last channel).

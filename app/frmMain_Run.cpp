@@ -30,6 +30,7 @@
 #include "platform/error/VelError.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/trasso/Trasso.h"
 #include "platform/win/MessageBox.h"
 
 namespace vel {
@@ -41,14 +42,16 @@ constexpr double kSecondsPerDay = 86400.0;
 constexpr double kWaitSlice = 0.25;
 
 // A step of a snapshot or run: an error raised by the call skips the call and the sequence
-// goes on with its next step.
+// goes on with its next step. `linkFault`, when given, is set when the error says that the
+// link failed or no answer came (trasso::IsLinkFault).
 template <class F>
-bool Step(F&& f) {
+bool Step(F&& f, bool* linkFault = nullptr) {
   try {
     f();
     return true;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velmar: step skipped: %s\n", e.what());
+    if (linkFault && trasso::IsLinkFault(e)) *linkFault = true;
   } catch (...) {
   }
   return false;
@@ -233,13 +236,15 @@ bool frmMain::NotesBefore() {
 
 // ---------------------------------------------------------------- hardware check
 
-void frmMain::ReadHardwareInfo() {
+void frmMain::ReadHardwareInfo(bool& linkFault) {
   try {
     RxFirmwareVersion = mobjDriver->FirmwareVersion();
     RxInstalledHardware = mobjDriver->InstalledHardware();
     RxSerialNumber = mobjDriver->SerialNumber();
-  } catch (...) {
+  } catch (const std::exception& e) {
     // The values not read keep what they held.
+    linkFault = trasso::IsLinkFault(e);
+  } catch (...) {
   }
 }
 
@@ -247,15 +252,18 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
   auto stopped = [this] { return mobjRunState.StopRequested() || !mScanOK; };
   // A step that failed, or answered, with the link gone has told nothing of the receiver's
   // hardware: it is a communication fault, as a standard that cannot be activated is, and
-  // the check judges nothing more.
-  auto linkGone = [this] {
+  // the check judges nothing more. So is a step that failed because no answer came, with
+  // the link still on-line (a serial line whose receiver went silent).
+  bool linkFault = false;
+  auto linkGone = [&] {
     bool online = false;
     Step([&] { online = mobjDriver->Online(); });
-    if (!online) mScanOK = false;
-    return !online;
+    const bool gone = !online || linkFault;
+    if (gone) mScanOK = false;
+    return gone;
   };
   if (!stopped()) {
-    ReadHardwareInfo();
+    ReadHardwareInfo(linkFault);
     linkGone();
   }
   if (!stopped()) {
@@ -282,7 +290,7 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
     list += what;
   };
   CheckResults r = CR_NotSupported;
-  if (check) Step([&] { r = check->Mode(); });
+  if (check) Step([&] { r = check->Mode(); }, &linkFault);
   if (linkGone()) {
     // Nothing is tested.
   } else if (r == CR_NotSupported || (r == CR_Supported && mUseLocalSettings)) {
@@ -290,7 +298,7 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
   } else if (!mUseLocalSettings) {
     SetProgressBar(3);
     bool activated = false;
-    Step([&] { activated = check->ActivateMode(); });
+    Step([&] { activated = check->ActivateMode(); }, &linkFault);
     if (!activated || linkGone()) {
       mScanOK = false;
     } else {
@@ -306,7 +314,7 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
         SetProgressBar(t.progress);
         WaitSeconds(0.25f);
         bool ok = true;
-        const bool answered = Step([&] { ok = (check.get()->*t.test)(); });
+        const bool answered = Step([&] { ok = (check.get()->*t.test)(); }, &linkFault);
         if (linkGone()) {
           list.clear();
           break;

@@ -162,6 +162,10 @@ class KorDriver : public ComObject, public IDriverSetup {
   // Raises through the error service with the source ClassName() + "." + member: for
   // checks and guards before the handler is armed.
   [[noreturn]] void Raise(const std::string& member, int32_t number, const std::string& description);
+  // As Raise, from inside the handler of the error that this one is raised in place of: the
+  // error being handled goes with it as its cause (std::nested_exception), so that a caller
+  // can still tell a failed link (trasso::IsLinkFault) from a receiver that answered.
+  [[noreturn]] void RaiseInPlaceOf(const std::string& member, int32_t number, const std::string& description);
   // Inside an Armed body: raises with the handler switched off, so the error reaches the
   // member's caller unchanged (unrecognised replies, refusals made after the handler
   // is armed). Outside an armed region it is Raise.

@@ -53,8 +53,8 @@ std::string KorFamilyDriver::IdentityFieldOf(const char* member, int index) {
   try {
     return IdentityField(Identity(), index);
   } catch (...) {
-    Raise(std::string("IDriverIdentify_") + member, kordrv::Raised(kordrv::kQueryFailed),
-          std::string("Get ") + member + " failed");
+    RaiseInPlaceOf(std::string("IDriverIdentify_") + member, kordrv::Raised(kordrv::kQueryFailed),
+                   std::string("Get ") + member + " failed");
   }
 }
 
@@ -81,7 +81,8 @@ std::string KorFamilyDriver::InstalledHardware() {
     mblnInstalledHardwareValid = true;
     return mstrInstalledHardware;
   } catch (...) {
-    Raise("IDriverIdentify_InstalledHardware", kordrv::Raised(kordrv::kQueryFailed), "Get InstalledHardware failed");
+    RaiseInPlaceOf("IDriverIdentify_InstalledHardware", kordrv::Raised(kordrv::kQueryFailed),
+                   "Get InstalledHardware failed");
   }
 }
 

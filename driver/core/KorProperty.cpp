@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <optional>
 
 #include "driver/core/KorDriver.h"
 #include "platform/runtime/Runtime.h"
@@ -65,6 +67,17 @@ void KorDriver::Raise(const std::string& member, int32_t number, const std::stri
   mobjErrorService.Raise(number, SourceOf(member), description);
 }
 
+void KorDriver::RaiseInPlaceOf(const std::string& member, int32_t number, const std::string& description) {
+  std::optional<VelError> raised;
+  try {
+    Raise(member, number, description);
+  } catch (const VelError& e) {
+    raised = e;
+  }
+  // Back in the caller's handler: the error it handles is the one nested.
+  std::throw_with_nested(raised.value());
+}
+
 void KorDriver::RaiseDirect(const std::string& member, int32_t number, const std::string& description) {
   if (mintArmedDepth == 0) Raise(member, number, description);
   throw driver::DirectError(VelError(number, SourceOf(member), description), mintArmedDepth);
@@ -104,15 +117,21 @@ void KorDriver::Fail(const driver::PropertySpec& p, driver::Direction direction,
   // Errors the transport raises for a failure that the receiver signalled: the receiver's
   // own text comes from its error queue (a failure of that read replaces this error).
   const int64_t n = static_cast<int64_t>(e.Number()) - static_cast<int64_t>(vbObjectError);
+  bool answered = true;
   if (n >= 2010 && n <= 2013)
     text += ".  Error : " + ReadErrorQueue();
   else if (e.Number() == kordrv::kErrorQueueNotCleared)
     text += ".  Error : " + e.Description();
+  else
+    answered = false;
 
   int32_t number = p.failNumber;
   if (number == 0)
     number = kordrv::Raised(direction == driver::Direction::Get ? kordrv::kQueryFailed : kordrv::kCommandFailed);
   if (p.signalledNumber != 0 && n >= 2010 && n <= 2013) number = p.signalledNumber;
+  // The plain failure keeps what failed as its cause; one with the receiver's text is what
+  // the receiver answered.
+  if (!answered) RaiseInPlaceOf(std::string(p.name), number, text);
   mobjErrorService.Raise(number, SourceOf(std::string(p.name)), text);
 }
 

@@ -25,11 +25,13 @@
 // port was closed meanwhile, else +2013.
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/com/Variant.h"
+#include "platform/error/VelError.h"
 #include "platform/omnival/OmnivalNode.h"
 
 namespace vel {
@@ -62,6 +64,30 @@ constexpr int32_t kErrOpenFailed = kErrBase + 2020;
 // A settings value the port cannot use (bad port number, empty host, unknown baud rate);
 // raised by Open before anything is touched.
 constexpr int32_t kErrSettings = kErrBase + 2021;
+
+// True for the failures that say the link failed or no answer came, whatever the receiver
+// would have said: a time-out, an I/O error, a receiver that did not take the command, a busy
+// link, a port that is not open or did not open. Not a reply too long: the receiver sent one.
+constexpr bool IsLinkFault(int32_t number) {
+  return number == kErrIoError || number == kErrDeviceError || number == kErrTimeout || number == kErrBusy ||
+         number == kErrNotOpen || number == kErrOpenFailed;
+}
+// The same for an error raised: a link fault itself, or an error raised in place of one that
+// it carries as its cause (std::nested_exception), as the driver raises a member's own
+// failure for a transfer that failed. An error raised for what the receiver answered (its
+// error queue's text, a reply that does not parse) is none.
+inline bool IsLinkFault(const std::exception& e) {
+  if (const auto* raised = dynamic_cast<const VelError*>(&e); raised && IsLinkFault(raised->Number())) return true;
+  const auto* nested = dynamic_cast<const std::nested_exception*>(&e);
+  if (!nested || !nested->nested_ptr()) return false;
+  try {
+    nested->rethrow_nested();
+  } catch (const std::exception& cause) {
+    return IsLinkFault(cause);
+  } catch (...) {
+  }
+  return false;
+}
 
 // Longest text reply a port collects while waiting for its line feed.
 constexpr size_t kMaxReply = 1 << 20;

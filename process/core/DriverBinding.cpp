@@ -6,16 +6,19 @@
 
 #include "platform/error/VelError.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/trasso/Trasso.h"
 
 namespace vel::process {
 namespace {
 
 // One step of the members that never raise: a failure skips the rest of the step only.
-// A check that fails this way counts as not met (`ok` keeps false).
-void Try(const std::function<void()>& step) {
+// A check that fails this way counts as not met (`ok` keeps false). `linkFault`, when
+// given, is set when the failure says that the link failed or no answer came.
+void Try(const std::function<void()>& step, bool* linkFault = nullptr) {
   try {
     step();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (linkFault && trasso::IsLinkFault(e)) *linkFault = true;
   }
 }
 
@@ -77,18 +80,21 @@ bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmM
   IDriverIdentify& id = drv->Identify();
   std::optional<std::string> hardware;
   std::optional<VmModes> mode;
+  // A read that failed for want of an answer, the link still open (a serial line whose
+  // receiver went silent), tells no more of the receiver than a link lost does.
+  bool linkFault = false;
   bool manufacturerOk = false;
-  Try([&] { manufacturerOk = rt::UCase(id.Manufacturer()) == "QADMON"; });
+  Try([&] { manufacturerOk = rt::UCase(id.Manufacturer()) == "QADMON"; }, &linkFault);
   if (!manufacturerOk) {
     result = false;
   } else {
     bool modelOk = false;
-    Try([&] { modelOk = rt::UCase(id.ModelNumber()) == "KOR"; });
+    Try([&] { modelOk = rt::UCase(id.ModelNumber()) == "KOR"; }, &linkFault);
     if (!modelOk) {
       result = false;
     } else {
-      Try([&] { hardware = id.InstalledHardware(); });
-      Try([&] { mode = static_cast<VmModes>(drv->Mode()); });
+      Try([&] { hardware = id.InstalledHardware(); }, &linkFault);
+      Try([&] { mode = static_cast<VmModes>(drv->Mode()); }, &linkFault);
     }
   }
 
@@ -101,13 +107,13 @@ bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmM
       const std::string serial = id.SerialNumber();
       const std::string firmware = id.FirmwareVersion();
       strIdentity = manufacturer + "," + model + "," + serial + "," + firmware;
-    });
+    }, &linkFault);
   }
   // A link that went during the test leaves a receiver half read: its identity may be the
   // one kept from before the loss, its options and standard are not what it has.
   bool stillOnline = false;
   Try([&] { stillOnline = drv->Setup().OnLine(); });
-  if (!stillOnline) {
+  if (!stillOnline || linkFault) {
     result = false;
     strIdentity.clear();
   }

@@ -188,11 +188,14 @@ class AppFixture : public ::testing::Test {
   // receiver, which the parent checks.
   void WriteSettingsAndDemo(const std::string& model, int mode, uint16_t port, const std::string& demo,
                             const std::string& sections = "[Save]\nAuto Name=-1\n") {
-    if (InDeathTestChild()) return;
-    home.Write("Velmar.ini", "[Hardware]\nModel=" + model + "\nMode=" + std::to_string(mode) + "\n" + sections +
-                                 "[Comms]\nRemote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" +
-                                 std::to_string(port) + "\n");
-    std::filesystem::copy_file(DemoFile(demo), home / demo);
+    WriteSettingsAndDemoOver("Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=" + std::to_string(port) +
+                                 "\n",
+                             model, mode, demo, sections);
+  }
+  // The same, naming the receiver on COM1 over RS-232 (tests/common/PtyComPort.h).
+  void WriteSerialSettingsAndDemo(const std::string& model, int mode, const std::string& demo,
+                                  const std::string& sections) {
+    WriteSettingsAndDemoOver("Remote Control=Trasso.clsComm\nComm Port=1\n", model, mode, demo, sections);
   }
 
   TempFolder home = ProgramFolderForTest();
@@ -205,6 +208,14 @@ class AppFixture : public ::testing::Test {
   std::deque<std::string> fileAnswers;
 
  private:
+  // `comms` is the [Comms] section's lines.
+  void WriteSettingsAndDemoOver(const std::string& comms, const std::string& model, int mode, const std::string& demo,
+                                const std::string& sections) {
+    if (InDeathTestChild()) return;
+    home.Write("Velmar.ini",
+               "[Hardware]\nModel=" + model + "\nMode=" + std::to_string(mode) + "\n" + sections + "[Comms]\n" + comms);
+    std::filesystem::copy_file(DemoFile(demo), home / demo);
+  }
   void Register(const std::string& id, std::function<ComPtr()> maker) {
     RegisterFactory(id, std::move(maker));
     mRegistered.push_back(id);

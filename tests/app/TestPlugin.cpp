@@ -5,6 +5,7 @@
 // a family's plug-in with RegisterFactory("VelprocAx.clsSetup", ...).
 #include <sys/stat.h>
 
+#include <exception>
 #include <map>
 
 #include "interfaces/ICheckHardware.h"
@@ -225,6 +226,10 @@ class clsTestSetup : public ComObject,
     mLoseLinkIn = member;
     mLoseLinkRaises = raises;
   }
+  void setFailIn(const std::string& member, bool timesOut) override {
+    mFailIn = member;
+    mFailTimesOut = timesOut;
+  }
   void setEditAnswer(bool value) override { mEditAnswer = value; }
   int EditCalls() override { return mRecord->edits; }
   std::vector<std::string>& Calls() override { return mRecord->calls; }
@@ -297,6 +302,18 @@ class clsTestSetup : public ComObject,
   bool CheckStep(const char* member) {
     mRecord->calls.push_back(member);
     RaiseIf(member);
+    if (mFailIn == member) {
+      mFailIn.clear();
+      const std::string failed = std::string("Get ") + member + " failed";
+      const std::string source = std::string("VelprocTx.clsSetup.") + member;
+      if (!mFailTimesOut)
+        throw VelError(vbObjectError + 2004, source, failed + ".  Error : -113,\"Undefined header\"");
+      try {
+        throw VelError(trasso::kErrTimeout, "COM1", "No reply within 5 s from COM1");
+      } catch (const VelError&) {
+        std::throw_with_nested(VelError(vbObjectError + 2004, source, failed));
+      }
+    }
     if (mLoseLinkIn != member) return false;
     mLoseLinkIn.clear();
     LoseLink();
@@ -324,6 +341,8 @@ class clsTestSetup : public ComObject,
   std::string mRaiseIn;
   std::string mLoseLinkIn;
   bool mLoseLinkRaises = false;
+  std::string mFailIn;
+  bool mFailTimesOut = false;
   bool mEditAnswer = false;
   std::shared_ptr<test::StandInRecord> mRecord = std::make_shared<test::StandInRecord>();
   bool mOnline = false;

@@ -54,6 +54,11 @@ class ITestSetupControl {
   // as a receiver short of it would: firmware "0", no options, CR_NotSupported, False for
   // an option test, and True for ActivateMode; "" for none.
   virtual void setLoseLinkIn(const std::string& member, bool raises) = 0;
+  // The hardware-check member named fails once with the link up, as the driver raises its
+  // member's failure: for a receiver gone silent (timesOut: the failure carries the
+  // transport's time-out as its cause), or for one that refused the command (its error
+  // queue's text in the description); "" for none.
+  virtual void setFailIn(const std::string& member, bool timesOut) = 0;
   virtual void setIdentity(const std::string& firmware, const std::string& hardware) = 0;
   virtual void setCheck(CheckResults mode, bool activates) = 0;
   // Channel measurement: the script answers Measure(i); true when none is set.

@@ -9,10 +9,12 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -23,10 +25,12 @@
 #include "platform/com/ComObject.h"
 #include "platform/runstate/PaceletState.h"
 #include "platform/runtime/Clock.h"
+#include "platform/trasso/Trasso.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/ScopedEnv.h"
+#include "tests/common/PtyComPort.h"
 
 namespace vel {
 namespace {
@@ -79,14 +83,86 @@ class LossSettlingClock : public VirtualClock {
   bool mArmed = false;
 };
 
+// The real serial port with every time-out at a fifth of what is asked: a dead line's reads,
+// and the driver's repeats of them, take a fifth of the time; all else is the port's own.
+class PortAtAFifth : public ComObject, public ITrassoPort, public ITrassoText, public ITrassoBinary {
+ public:
+  explicit PortAtAFifth(ComPtr real)
+      : mReal(std::move(real)),
+        mLink(QueryInterface<ITrassoPort>(mReal)),
+        mText(QueryInterface<ITrassoText>(mReal)),
+        mBinary(QueryInterface<ITrassoBinary>(mReal)) {}
+  std::shared_ptr<IOmnivalNode> Settings() override { return mLink->Settings(); }
+  void setName(const std::string& name) override { mLink->setName(name); }
+  std::string Name() override { return mLink->Name(); }
+  void setOpen(bool open) override { mLink->setOpen(open); }
+  bool Open() override { return mLink->Open(); }
+  float Timeout() override { return mAsked; }
+  void setTimeout(float seconds) override {
+    mText->setTimeout(seconds / 5);
+    mAsked = seconds;
+  }
+  void Send(const std::string& command, std::string* answer) override { mText->Send(command, answer); }
+  void Write(const std::string& command) override { mText->Write(command); }
+  std::string Query(const std::optional<std::string>& command) override { return mText->Query(command); }
+  ByteArray ReadBytes(int16_t count, const std::optional<std::string>& command) override {
+    return mBinary->ReadBytes(count, command);
+  }
+  void WriteBytes(int16_t count, const ByteArray& data, const std::string& command) override {
+    mBinary->WriteBytes(count, data, command);
+  }
+
+ private:
+  ComPtr mReal;
+  std::shared_ptr<ITrassoPort> mLink;
+  std::shared_ptr<ITrassoText> mText;
+  std::shared_ptr<ITrassoBinary> mBinary;
+  float mAsked = trasso::kDefaultTimeout;
+};
+
+// Where the program creates its serial port, for the life of the object: the real one at a
+// fifth of its time-outs.
+class SerialTimeoutsAtAFifth {
+ public:
+  SerialTimeoutsAtAFifth() { Register(); }
+  ~SerialTimeoutsAtAFifth() { RegisterFactory(kComm, nullptr); }
+  SerialTimeoutsAtAFifth(const SerialTimeoutsAtAFifth&) = delete;
+  SerialTimeoutsAtAFifth& operator=(const SerialTimeoutsAtAFifth&) = delete;
+
+ private:
+  static constexpr const char* kComm = "Trasso.clsComm";
+  static void Register() {
+    RegisterFactory(kComm, [] {
+      // CreateObject runs a copy of this maker: with none registered meanwhile, it makes
+      // the library's own port.
+      RegisterFactory(kComm, nullptr);
+      ComPtr real;
+      try {
+        real = CreateObject(kComm);
+      } catch (...) {
+        Register();
+        throw;
+      }
+      Register();
+      return std::make_shared<PortAtAFifth>(real);
+    });
+  }
+};
+
 class ReceiverLink : public test::AppFixture {
  protected:
-  explicit ReceiverLink(std::string family = "Cx") : family(std::move(family)) {}
+  explicit ReceiverLink(std::string family = "Cx", test::SimRoute route = test::SimRoute::Tcp)
+      : family(std::move(family)), route(route) {}
   void SetUp() override {
     if (const std::string notFound = test::PluginsNotFound({family.c_str()}); !notFound.empty())
       GTEST_SKIP() << notFound;
     rx.setClock([] { return GetClock().Monotonic(); });
-    port = server->ListenTcp();
+    if (route == test::SimRoute::Serial) {
+      com.emplace(server->OpenPty());
+      fifth.emplace();
+    } else {
+      port = server->ListenTcp();
+    }
     server->Start();
   }
   void TearDown() override {
@@ -97,9 +173,12 @@ class ReceiverLink : public test::AppFixture {
   // The family's demo opened in a window on the receiver, with a run's period of `period`
   // minutes and the settings file's further `sections`.
   std::unique_ptr<frmMain> Window(int period = 1, const std::string& sections = "") {
-    WriteSettingsAndDemo(family, Standard(), port, Demo(),
-                         "[Save]\nAuto Name=-1\n[Measurement Loop]\nPeriod=" + std::to_string(period) +
-                             "\nUnit (s,m,h,d)=m\n" + sections);
+    const std::string all = "[Save]\nAuto Name=-1\n[Measurement Loop]\nPeriod=" + std::to_string(period) +
+                            "\nUnit (s,m,h,d)=m\n" + sections;
+    if (route == test::SimRoute::Serial)
+      WriteSerialSettingsAndDemo(family, Standard(), Demo(), all);
+    else
+      WriteSettingsAndDemo(family, Standard(), port, Demo(), all);
     auto w = std::make_unique<frmMain>();
     setMainWindow(w.get());
     w->Form_Load(home / Demo());
@@ -123,7 +202,8 @@ class ReceiverLink : public test::AppFixture {
     SetClock(clock);
   }
 
-  // Tools > Options over TCP/IP to the receiver, on the family's own setup object.
+  // Tools > Options over the fixture's route to the receiver, on the family's own setup
+  // object; its connection test is that of page TestPage().
   std::unique_ptr<frmOptions> OptionsOnTheReceiver(std::shared_ptr<IDriver>& driver, clsOptions& record) {
     ComPtr object = CreateObject("Velproc" + family + ".clsSetup");
     driver = QueryInterface<IDriver>(object);
@@ -131,11 +211,17 @@ class ReceiverLink : public test::AppFixture {
     d->Options = &record;
     d->Driver = driver;
     d->Form_Activate();
+    if (route == test::SimRoute::Serial) {
+      d->cmbRemoteControl->setCurrentIndex(d->cmbRemoteControl->findText("RS232"));
+      d->cmbCommPort->setCurrentIndex(d->cmbCommPort->findData(1));
+      return d;
+    }
     d->cmbRemoteControl->setCurrentIndex(d->cmbRemoteControl->findText("TCP/IP"));
     d->txtRemoteHost->setText("127.0.0.1");
     d->txtRemotePort->setText(QString::number(port));
     return d;
   }
+  int TestPage() const { return route == test::SimRoute::Serial ? 0 : 2; }
 
   std::string FaultLog() const { return std::filesystem::exists(home / "Velmar.log") ? home.Read("Velmar.log") : ""; }
   // Every event file's lines.
@@ -159,11 +245,15 @@ class ReceiverLink : public test::AppFixture {
   }
 
   const std::string family;
+  const test::SimRoute route;
   // A run's resume entry goes into the test's own folder.
   test::ScopedEnv config{"XDG_CONFIG_HOME", home / "config"};
   sim::Receiver rx{family};
   std::unique_ptr<sim::Server> server = std::make_unique<sim::Server>(rx);
   uint16_t port = 0;
+  // Over RS-232 the pty is COM1, the only serial port the program finds.
+  std::optional<test::PtyAsCom1> com;
+  std::optional<SerialTimeoutsAtAFifth> fifth;
 };
 
 // korsim gone mid-pass, three reconnections refused, then back: the run goes on, the
@@ -380,6 +470,9 @@ struct DropPoint {
   const char* family;
   const char* header;  // the line korsim carries out before it closes the link
   LostIn where;
+  // Over RS-232 the line cannot be closed: it goes dead after the header's line, unanswered
+  // until the faults are cleared, and the port stays open.
+  test::SimRoute route = test::SimRoute::Tcp;
 };
 // Family Cx reads the identity as it goes on-line; family Ax first in the check.
 constexpr DropPoint kDropPoints[] = {
@@ -389,17 +482,39 @@ constexpr DropPoint kDropPoints[] = {
     {"Ax", "*IDN?", LostIn::Check},                {"Ax", "READ:INFO:DATA?", LostIn::Check},
     {"Ax", "SYST:MODE?", LostIn::Check},           {"Ax", "READ:SIGNAL:RF?", LostIn::Reading},
 };
+// The reads of the check over RS-232, where the read times out with the link still on-line.
+constexpr DropPoint kSerialDropPoints[] = {
+    {"Cx", "READ:INFO:DATA?", LostIn::Check, test::SimRoute::Serial},
+    {"Cx", "SYST:MODE?", LostIn::Check, test::SimRoute::Serial},
+    {"Ax", "*IDN?", LostIn::Check, test::SimRoute::Serial},
+    {"Ax", "READ:INFO:DATA?", LostIn::Check, test::SimRoute::Serial},
+    {"Ax", "SYST:MODE?", LostIn::Check, test::SimRoute::Serial},
+};
 // What meets the drop: a snapshot, a new run's first connection cycle, a run's reconnection
 // after a link lost mid-pass, Tools > Options' connection test.
 enum class Meets { Snapshot, FirstCycle, Reconnection, ConnectionTest };
 const char* const kMeets[] = {"Snapshot", "FirstCycle", "Reconnection", "ConnectionTest"};
-void PrintTo(const DropPoint& d, std::ostream* os) { *os << d.family << " " << d.header; }
+void PrintTo(const DropPoint& d, std::ostream* os) {
+  *os << d.family << " " << d.header << (d.route == test::SimRoute::Serial ? " over RS-232" : "");
+}
 void PrintTo(Meets m, std::ostream* os) { *os << kMeets[static_cast<int>(m)]; }
+
+// Every TCP/IP drop point against all that can meet it; over RS-232, the snapshot, a run's
+// reconnection and the connection test.
+std::vector<std::tuple<DropPoint, Meets>> DropRows() {
+  std::vector<std::tuple<DropPoint, Meets>> rows;
+  for (const DropPoint& d : kDropPoints)
+    for (Meets m : {Meets::Snapshot, Meets::FirstCycle, Meets::Reconnection, Meets::ConnectionTest})
+      rows.emplace_back(d, m);
+  for (const DropPoint& d : kSerialDropPoints)
+    for (Meets m : {Meets::Snapshot, Meets::Reconnection, Meets::ConnectionTest}) rows.emplace_back(d, m);
+  return rows;
+}
 
 class LinkLostInTheCheck : public ReceiverLink,
                            public ::testing::WithParamInterface<std::tuple<DropPoint, Meets>> {
  protected:
-  LinkLostInTheCheck() : ReceiverLink(std::get<0>(GetParam()).family) {}
+  LinkLostInTheCheck() : ReceiverLink(std::get<0>(GetParam()).family, std::get<0>(GetParam()).route) {}
   const DropPoint& drop() const { return std::get<0>(GetParam()); }
   Meets meets() const { return std::get<1>(GetParam()); }
 
@@ -437,8 +552,8 @@ TEST_P(LinkLostInTheCheck, IsACommunicationFault) {
     clsOptions record{family, Standard()};
     auto d = OptionsOnTheReceiver(driver, record);
     ArmTheDrop();
-    d->cmdTest_Click(2);
-    const std::string result = d->txtTestResult[2]->text().toStdString();
+    d->cmdTest_Click(TestPage());
+    const std::string result = d->txtTestResult[TestPage()]->text().toStdString();
     if (where == LostIn::Reading) {
       // The test reads nothing of a measurement: the receiver answers it whole.
       losses = 0;
@@ -471,6 +586,7 @@ TEST_P(LinkLostInTheCheck, IsACommunicationFault) {
     if (meets() == Meets::FirstCycle) ArmTheDrop();
     int reopenings = 0;
     bool cutFirstPass = false, armed = meets() == Meets::FirstCycle, stopped = false, keptAtLaterPass = false;
+    bool inFaultWait = false;
     std::string last;
     SetPumpEvents([&] {
       const std::string status = w->StatusPanel(1);
@@ -483,7 +599,11 @@ TEST_P(LinkLostInTheCheck, IsACommunicationFault) {
         cutFirstPass = true;
         rx.Query(std::string("SIM:FAULT DROP ") + (family == "Cx" ? "READ:SIGN:RF?" : "READ:SIGNAL:RF?") + ",1");
       }
-      if (!armed && status.rfind("Communication fault, retry in ", 0) == 0) {
+      const bool faultWait = status.rfind("Communication fault, retry in ", 0) == 0;
+      // Over RS-232 the dead line comes back at each fault wait, as a cable put back does.
+      if (faultWait && !inFaultWait && route == test::SimRoute::Serial) rx.ClearFaults();
+      inFaultWait = faultWait;
+      if (!armed && faultWait) {
         armed = true;
         ArmTheDrop();
       }
@@ -524,25 +644,34 @@ TEST_P(LinkLostInTheCheck, IsACommunicationFault) {
 
   const std::string err = ::testing::internal::GetCapturedStderr();
   SetClock(nullptr);
+  if (route == test::SimRoute::Serial) {
+    // A dead serial line takes SYST:LOC as it takes any write: nothing tells that the
+    // receiver stays in remote. A run that reconnects puts it back to local at its end.
+    losses = 0;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         rx.Remote() != endsInRemote && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(rx.Remote(), endsInRemote);
+  }
   EXPECT_EQ(Count(err, "velmar: " + std::string(kLeftInRemote)), static_cast<size_t>(losses)) << err;
   EXPECT_EQ(Count(err, kLeftInRemote), static_cast<size_t>(losses)) << err;
   EXPECT_EQ(Count(FaultLog(), kLeftInRemote), static_cast<size_t>(losses)) << FaultLog();
   // Once the program's end of the link has closed, the receiver has taken what it sent.
   EXPECT_TRUE(server->AllDisconnected(std::chrono::seconds(20)));
-  EXPECT_EQ(rx.Remote(), losses > 0 && endsInRemote) << "SYST:LOC reaches the receiver while its link holds";
+  if (route == test::SimRoute::Tcp) {
+    EXPECT_EQ(rx.Remote(), losses > 0 && endsInRemote) << "SYST:LOC reaches the receiver while its link holds";
+  }
   EXPECT_EQ(Count(EventLog(), "\"2003\""), 0u) << EventLog();
 }
 
-INSTANTIATE_TEST_SUITE_P(EachDropPoint, LinkLostInTheCheck,
-                         ::testing::Combine(::testing::ValuesIn(kDropPoints),
-                                            ::testing::Values(Meets::Snapshot, Meets::FirstCycle, Meets::Reconnection,
-                                                              Meets::ConnectionTest)),
+INSTANTIATE_TEST_SUITE_P(EachDropPoint, LinkLostInTheCheck, ::testing::ValuesIn(DropRows()),
                          [](const ::testing::TestParamInfo<LinkLostInTheCheck::ParamType>& info) {
                            const DropPoint& d = std::get<0>(info.param);
                            std::string name = std::string(d.family) + "_";
                            for (const char* c = d.header; *c; ++c)
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           return name + "_" + kMeets[static_cast<int>(std::get<1>(info.param))];
+                           name += std::string("_") + kMeets[static_cast<int>(std::get<1>(info.param))];
+                           return d.route == test::SimRoute::Serial ? name + "_Rs232" : name;
                          });
 
 }  // namespace

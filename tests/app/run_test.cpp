@@ -278,8 +278,9 @@ TEST_F(ScanControl, HardwareCheckOutcomesEndTheSnapshotBeforeAnyResult) {
 
 // A check step in which the link goes ends the snapshot as a communication fault, whether
 // the step then raises or answers as a receiver short of it would: no verdict on firmware or
-// options, nothing configured or measured. The same step raising with the link up is
-// skipped and keeps its verdict.
+// options, nothing configured or measured; so does a step that times out with the link still
+// on-line (a serial line whose receiver went silent). The same step raising with the link up
+// for any other reason, the receiver's refusal included, is skipped and keeps its verdict.
 TEST_F(ScanControl, ALinkLostInAnyHardwareCheckStepIsACommunicationFault) {
   const std::string aborted =
       "The measurement has been aborted due to a communication fault\r\n\r\nPlease check connections and try again";
@@ -296,18 +297,22 @@ TEST_F(ScanControl, ALinkLostInAnyHardwareCheckStepIsACommunicationFault) {
       {"InputPort", "Measurement complete"},
   };
   for (const auto& [step, linkUpStatus] : steps) {
-    for (const char* how : {"raises", "answers", "raises with the link up"}) {
+    for (const std::string how :
+         {"raises", "answers", "raises with the link up", "times out with the link up", "is refused by the receiver"}) {
       SCOPED_TRACE(std::string(step) + " " + how);
       auto w = Window(2);
-      const bool lost = std::string(how) != "raises with the link up";
+      const bool timesOut = how == "times out with the link up";
+      const bool lost = how == "raises" || how == "answers";
       if (lost)
-        control->setLoseLinkIn(step, std::string(how) == "raises");
+        control->setLoseLinkIn(step, how == "raises");
+      else if (timesOut || how == "is refused by the receiver")
+        control->setFailIn(step, timesOut);
       else
         control->setRaiseIn(step);
       ::testing::internal::CaptureStderr();
       w->Snapshot();
       const std::string err = ::testing::internal::GetCapturedStderr();
-      if (lost) {
+      if (lost || timesOut) {
         EXPECT_EQ(w->StatusPanel(1), "Measurement aborted due to communication fault");
         ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? "" : boxes.back().text);
         EXPECT_EQ(boxes[0].text, aborted);
@@ -320,7 +325,7 @@ TEST_F(ScanControl, ALinkLostInAnyHardwareCheckStepIsACommunicationFault) {
         for (auto later = at + 1; later != calls.end(); ++later)
           for (const char* test : {"Mode", "ActivateMode", "SawFilterBw", "ExtRef", "InputPort"})
             EXPECT_NE(*later, test);
-        EXPECT_EQ(Count(err, "Receiver may be left in remote"), 1u) << err;
+        EXPECT_EQ(Count(err, "Receiver may be left in remote"), lost ? 1u : 0u) << err;
       } else {
         EXPECT_EQ(w->StatusPanel(1), linkUpStatus);
       }

@@ -8,6 +8,9 @@
 
 namespace vel::test {
 
+// The link to the simulator: TCP/IP, or RS-232 over a pty that the real serial port opens.
+enum class SimRoute { Tcp, Serial };
+
 class PtyAsCom1 {
  public:
   explicit PtyAsCom1(const std::string& pty) {

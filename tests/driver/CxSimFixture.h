@@ -18,9 +18,6 @@
 
 namespace vel::test {
 
-// The link to the simulator: TCP/IP, or RS-232 over a pty that the real serial port opens.
-enum class SimRoute { Tcp, Serial };
-
 template <class Driver>
 class OnSimulator : public ::testing::Test {
  protected:

@@ -8,13 +8,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/com/ComObject.h"
 #include "process/Cx/clsSetup.h"
+#include "platform/trasso/Trasso.h"
 #include "process/core/DriverBinding.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
@@ -336,6 +339,35 @@ TEST_F(CxBinding, DriverErrorsOfTheChecksReachTheCaller) {
   setup.setReferenceSource(0);
   EXPECT_TRUE(check().ExtRef());
   EXPECT_FALSE(check().ActivateMode());
+}
+
+// The member's failure reads the same whatever failed (above); the cause it carries tells a
+// link that failed, or a receiver that did not answer, from a receiver that answered.
+TEST_F(CxBinding, AFailedOptionsReadTellsAFailedLinkFromAReceiverThatAnswered) {
+  struct Row {
+    const char* name;
+    std::optional<VelError> fault;  // of the transfer; none: the receiver's reply is out of range
+    bool linkFault;
+  };
+  for (const Row& r : {Row{"timed out", FakePort::TimedOut(), true}, Row{"dropped", FakePort::Dropped(), true},
+                       Row{"answered out of range", std::nullopt, false}}) {
+    SCOPED_TRACE(r.name);
+    Receiver(kP8 | kS7);
+    if (!r.fault) rx->OverrideReply("READ:INFO:DATA?", "99999999999");
+    auto port = Online();
+    if (r.fault) port->FailOn("READ:INFO:DATA?", *r.fault);
+    try {
+      driver().InstalledHardware();
+      ADD_FAILURE() << "nothing raised";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(trasso::IsLinkFault(e), r.linkFault);
+      const auto* raised = dynamic_cast<const VelError*>(&e);
+      ASSERT_NE(raised, nullptr);
+      EXPECT_EQ(raised->Number(), vbObjectError + 2004);
+      EXPECT_EQ(raised->Description(), "Get InstalledHardware failed");
+    }
+    setup.setOnline(false);
+  }
 }
 
 // ---- IDriver.Test ----
