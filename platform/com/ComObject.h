@@ -75,8 +75,7 @@ bool Dispatch(const std::vector<Maker>& makers, const char* className, ComPtr* o
 }  // namespace vel::detail
 
 #define VELMAR_EXPORT_FACTORY(...)                                                       \
-  extern "C" __attribute__((visibility("default"))) const uint32_t VelmarPluginContract = \
-      ::vel::kPluginContractVersion;                                                     \
+  VELMAR_CONTRACT_STAMP()                                                                \
   extern "C" __attribute__((visibility("default"))) bool VelmarCreateObject(            \
       const char* className, ::vel::ComPtr* out) {                                       \
     static const std::vector<::vel::detail::Maker> makers{__VA_ARGS__};                  \
