@@ -8,6 +8,10 @@
 #include "interfaces/IMeasure.h"
 #include "interfaces/ISetup.h"
 #include "interfaces/ISupport.h"
+#include "platform/com/PluginContract.h"
+
+// Every plug-in brings in libVelface.so.
+VELMAR_CONTRACT_STAMP()
 
 namespace vel {
 

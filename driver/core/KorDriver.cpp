@@ -5,6 +5,10 @@
 #include "common/modParameterUtilities.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/trasso/PortSettings.h"
+#include "platform/com/PluginContract.h"
+
+// libKordrvCore.so: brought in by every driver and by the plug-ins that link it.
+VELMAR_CONTRACT_STAMP()
 
 namespace vel::driver {
 namespace {

@@ -2,11 +2,14 @@
 // Creation by programmatic identifier ("VelprocCx.clsSetup", "Trasso.clsEthernet").
 //
 // The part before the dot names a shared library lib<part>.so, looked for beside the
-// executable and then in each folder of VELMAR_PLUGIN_PATH (":"-separated), never in the
-// program folder (VELMAR_HOME), which holds the user's files. The library exports one C
-// factory and the version of the contract it was built with, both defined by
-// VELMAR_EXPORT_FACTORY below; a library of another contract version, or of none, is
-// refused as a missing one is, before it is opened (PluginContract.h).
+// executable and then in each absolute folder of VELMAR_PLUGIN_PATH (":"-separated; a
+// relative entry is said once on stderr and passed over), never in the program folder
+// (VELMAR_HOME), which holds the user's files. The library exports one C factory and the
+// version of the contract it was built with, both defined by VELMAR_EXPORT_FACTORY below; a
+// library of another contract version, or of none, or one that would bring in a library of
+// the project that is (LibraryFile.h), is refused as a missing one is, before any of them
+// is opened (PluginContract.h). A refused library, or one without the class, lets the
+// search go on in the next folder.
 // Asking an object for another of its interfaces is a dynamic_cast (QueryInterface).
 #include <functional>
 #include <memory>
@@ -75,8 +78,7 @@ bool Dispatch(const std::vector<Maker>& makers, const char* className, ComPtr* o
 }  // namespace vel::detail
 
 #define VELMAR_EXPORT_FACTORY(...)                                                       \
-  extern "C" __attribute__((visibility("default"))) const uint32_t VelmarPluginContract = \
-      ::vel::kPluginContractVersion;                                                     \
+  VELMAR_CONTRACT_STAMP()                                                                \
   extern "C" __attribute__((visibility("default"))) bool VelmarCreateObject(            \
       const char* className, ::vel::ComPtr* out) {                                       \
     static const std::vector<::vel::detail::Maker> makers{__VA_ARGS__};                  \

@@ -1,22 +1,33 @@
 #pragma once
-// The version of the contract between the program and the libraries it opens by identifier
-// (the measurement plug-ins, the drivers, the transport). Every such library carries the
-// number it was built with as an exported C symbol, which VELMAR_EXPORT_FACTORY
-// (ComObject.h) defines; creation by identifier reads it from the file before the library
-// is opened and refuses any other number, or none.
+// The version of the contract between the program and the libraries a plug-in is made of:
+// the libraries opened by identifier (the measurement plug-ins, the drivers, the transport)
+// and every library of this project that they bring in with them (the driver core, the
+// platform libraries). Each carries the number it was built with as an exported C symbol,
+// defined by VELMAR_CONTRACT_STAMP below (VELMAR_EXPORT_FACTORY in ComObject.h includes it);
+// creation by identifier reads it from each file before any of them is opened and refuses
+// any other number, or none.
 //
-// Raise it whenever anything that crosses between the program and a plug-in changes shape:
+// Raise it whenever anything that crosses between the program and a plug-in changes:
 // the interfaces in interfaces/, platform/hublink/Hublink.h and platform/trasso/Trasso.h,
 // the objects they hand over (parameter nodes, Variant, VelError, the error service and the
-// run state), or the factory itself. A library of another build would otherwise be called
-// through a table of members it does not have.
+// run state), the factory itself, and the behaviour that either side relies on: what a
+// driver's failure carries, which errors a member raises and when. A library of another
+// build would otherwise be called through a table of members it does not have, or be
+// judged by rules it does not follow.
 #include <cstdint>
 
 namespace vel {
 
-constexpr uint32_t kPluginContractVersion = 2;
+constexpr uint32_t kPluginContractVersion = 3;
 
 // The name of the stamp: a 32-bit unsigned object holding the version.
 constexpr const char* kContractSymbol = "VelmarPluginContract";
 
 }  // namespace vel
+
+// In one .cpp of each shared library of the project (a library that exports a factory gets
+// it from VELMAR_EXPORT_FACTORY). Never in a static library: the shared library that links
+// it defines its own.
+#define VELMAR_CONTRACT_STAMP()                                                           \
+  extern "C" __attribute__((visibility("default"))) const uint32_t VelmarPluginContract = \
+      ::vel::kPluginContractVersion;

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """A settings file naming a family whose plug-in is not there (a typo, or a family not
-built), or whose plug-in is of another build (another plug-in contract version): the program
-comes up unbound, refuses its client's file and scan commands, never speaks to the receiver,
-and ends on SIGTERM with status 0. Velmar runs offscreen as the bus starts it, on a session
-bus of the test's own, against korsim on loopback (remote_client_test.py's harness).
+built), or whose plug-in, or a library it brings in, is of another build (another plug-in
+contract version): the program comes up unbound, refuses its client's file and scan
+commands, never speaks to the receiver, and ends on SIGTERM with status 0. Velmar runs
+offscreen as the bus starts it, on a session bus of the test's own, against korsim on
+loopback (remote_client_test.py's harness). And what is built takes its own libraries from
+its own folder only ($ORIGIN), so that a copy of it runs on its own.
 
 Environment: VELMAR_EXE, KORSIM_EXE, VELMAR_DEMO_SETUP, VELMAR_FOREIGN_PLUGINS (the folder of
 the foreign plug-ins that tests/platform builds).
@@ -11,6 +13,7 @@ the foreign plug-ins that tests/platform builds).
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import unittest
@@ -19,6 +22,82 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from remote_client_test import FAILURE, STOPPED, Client, Gio, ProgramHarness, pump_until, quick_setup  # noqa: E402
 from remote_client_test import start_private_bus, wait_for_exit  # noqa: E402
 from session_end_test import ask_receiver  # noqa: E402
+
+# The program's own files in its build folder: the program and the libraries beside it.
+PROGRAM_FILES = re.compile(r"^(velmar|lib.*\.so)$")
+
+
+def readelf(*args):
+    return subprocess.run(["readelf", "-W"] + list(args), check=True, capture_output=True, text=True).stdout
+
+
+def is_elf(path):
+    with open(path, "rb") as f:
+        return f.read(4) == b"\x7fELF"
+
+
+def stamp_offset(path):
+    """The offset in the file of the library's contract stamp, VelmarPluginContract, as
+    readelf gives its value and its section."""
+    symbol = [line.split() for line in readelf("--dyn-syms", path).splitlines()
+              if line.split()[-1:] == ["VelmarPluginContract"]]
+    value, index = int(symbol[0][1], 16), int(symbol[0][6])
+    for line in readelf("-S", path).splitlines():
+        m = re.match(r"\s*\[\s*(\d+)\]\s+\S+\s+\S+\s+([0-9a-f]+)\s+([0-9a-f]+)", line)
+        if m and int(m.group(1)) == index:
+            return int(m.group(3), 16) + value - int(m.group(2), 16)
+    raise AssertionError("no section %d in %s" % (index, path))
+
+
+def copy_program(source, folder, leave_out=()):
+    """The program and its libraries from `source` into `folder` (linked where the file system
+    allows, as a copy reads the same), but those named in `leave_out`."""
+    os.makedirs(folder)
+    for name in sorted(os.listdir(source)):
+        if PROGRAM_FILES.match(name) and name not in leave_out:
+            copy(os.path.join(source, name), os.path.join(folder, name))
+
+
+def copy(source, target):
+    try:
+        os.link(source, target)
+    except OSError:
+        shutil.copy2(source, target)
+
+
+def restamp(path, add):
+    """Makes the library at `path` a file of its own that says it was built for the contract
+    `add` after the one it carries; returns the one it carried."""
+    at = stamp_offset(path)
+    with open(path, "rb") as f:
+        data = f.read()
+    os.unlink(path)  # never write through a link into the build folder
+    (version,) = struct.unpack_from("<I", data, at)
+    with open(path, "wb") as f:
+        f.write(data[:at] + struct.pack("<I", version + add) + data[at + 4:])
+    os.chmod(path, 0o755)
+    return version
+
+
+def mapped_files(pid):
+    with open("/proc/%d/maps" % pid) as f:
+        return {line.split()[-1] for line in f if "/" in line}
+
+
+class BuiltFiles(unittest.TestCase):
+    def test_every_built_binary_takes_its_libraries_from_its_own_folder_only(self):
+        built = os.path.dirname(os.path.abspath(os.environ["VELMAR_EXE"]))
+        checked = []
+        for root, _, names in os.walk(built):
+            for name in names:
+                path = os.path.join(root, name)
+                if os.path.isfile(path) and not os.path.islink(path) and is_elf(path):
+                    with self.subTest(path):
+                        for m in re.finditer(r"\((RUNPATH|RPATH)\)\s+Library \w+: \[(.*)\]", readelf("-d", path)):
+                            self.assertEqual(m.group(2).split(":"), ["$ORIGIN"], m.group(0))
+                    checked.append(name)
+        for name in ("velmar", "libVelprocCx.so", "libKordrvCx.so", "libKordrvCore.so", "libVelPlatform.so"):
+            self.assertIn(name, checked)
 
 
 @unittest.skipIf(Gio is None, "python3-gi is not installed")
@@ -45,10 +124,49 @@ class NoPlugin(ProgramHarness):
         self.assertEqual(int(line.group(2)), int(line.group(3)) + 1)
         self.assertIn(setup + " not opened", err)
 
-    def run_unbound(self, family, **env_extra):
+    def test_a_driver_of_another_contract_beside_its_plugin_is_refused_and_never_opened(self):
+        # The program's folder copied whole, with its Cx driver stamped with the next contract
+        # version, as the previous build's driver left beside the new plug-ins; no plug-in path.
+        folder = os.path.join(self.home, "bin")
+        copy_program(os.path.dirname(self.velmar), folder)
+        self.check_refused_driver(folder, folder, VELMAR_PLUGIN_PATH="")
+
+    def test_a_driver_of_another_contract_in_a_plugin_folder_is_refused_and_never_opened(self):
+        # The program's folder without the Cx plug-in, which lies with its driver (of the next
+        # contract) and the driver core in a folder of the plug-in path.
+        folder, plugins = os.path.join(self.home, "bin"), os.path.join(self.home, "plugins")
+        cx = ("libVelprocCx.so", "libKordrvCx.so", "libKordrvCore.so")
+        copy_program(os.path.dirname(self.velmar), folder, leave_out=cx)
+        os.makedirs(plugins)
+        for name in cx:
+            copy(os.path.join(os.path.dirname(self.velmar), name), os.path.join(plugins, name))
+        self.check_refused_driver(folder, plugins, VELMAR_PLUGIN_PATH=plugins)
+
+    def check_refused_driver(self, program_folder, plugin_folder, **env_extra):
+        driver = os.path.join(plugin_folder, "libKordrvCx.so")
+        plugin = os.path.join(plugin_folder, "libVelprocCx.so")
+        ours = restamp(driver, 1)
+        self.velmar = os.path.join(program_folder, "velmar")
+
+        def never_opened(program):
+            mapped = mapped_files(program.pid)
+            self.assertIn(os.path.join(program_folder, "libVelPlatform.so"), mapped)
+            for name in (driver, plugin):
+                self.assertNotIn(name, mapped)
+
+        err, setup = self.run_unbound("Cx", while_up=never_opened, **env_extra)
+        line = re.search(r'velmar: the plug-in of family "Cx" cannot be loaded: Cannot create object '
+                         r'"VelprocCx\.clsSupport": (.*) \(needed by (.*)\) was built for plug-in contract (\d+); '
+                         r'this program takes contract (\d+)\n', err)
+        self.assertIsNotNone(line, err)
+        self.assertEqual(line.groups(), (driver, plugin, str(ours + 1), str(ours)))
+        self.assertIn(setup + " not opened", err)
+
+    def run_unbound(self, family, while_up=None, **env_extra):
         """Velmar started for a client with a settings file naming `family`: its client's
         commands are refused, the receiver is never spoken to and SIGTERM ends it with 0;
-        returns its stderr and the setup named on its command line."""
+        `while_up` is called with the program before it ends. Returns its stderr and the
+        setup named on its command line."""
         port = self.start_korsim()
         with open(os.path.join(self.home, "Velmar.ini"), "w") as f:
             f.write("[Hardware]\nModel=%s\nMode=14\n[Save]\nAuto Name=-1\n[Comms]\n"
@@ -75,6 +193,8 @@ class NoPlugin(ProgramHarness):
             with self.subTest(method):
                 self.assertEqual(client.call(method, "s", *args), FAILURE)
         self.assertEqual(client.get("ScanState"), STOPPED)
+        if while_up:
+            while_up(program)
 
         program.terminate()
         self.assertEqual(wait_for_exit(program, 30), 0, "SIGTERM ends it as a close does")

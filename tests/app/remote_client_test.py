@@ -9,6 +9,7 @@ activation file the build writes); DBUS_SESSION_BUS_ADDRESS for the session bus
 """
 import hashlib
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -386,11 +387,17 @@ class RemoteClient(ProgramHarness):
 
     def test_a_program_whose_path_holds_an_equals_sign_resumes_when_a_desktop_launcher_starts_its_entry(self):
         # The program installed in a folder whose name env would take for an assignment
-        # (with more a shell would read); the plug-ins are found on VELMAR_PLUGIN_PATH.
+        # (with more a shell would read), with the libraries it links beside it, where it
+        # finds them ($ORIGIN); the plug-ins are found on VELMAR_PLUGIN_PATH.
         folder = os.path.join(self.home, "opt", "x=y $HOME 'q' %f")
         os.makedirs(folder)
         self.velmar = os.path.join(folder, "velmar")
         shutil.copy2(os.environ["VELMAR_EXE"], self.velmar)
+        built = os.path.dirname(os.environ["VELMAR_EXE"])
+        linked = subprocess.run(["readelf", "-d", self.velmar], check=True, capture_output=True, text=True).stdout
+        for name in re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", linked):
+            if os.path.exists(os.path.join(built, name)):
+                shutil.copy2(os.path.join(built, name), folder)
 
         def launch(entry, env):
             # GLib's launcher, as a desktop session starts its autostart entries.

@@ -1,21 +1,48 @@
-// A plug-in of another build: VELMAR_FIXTURE_CONTRACT names the contract version it says it
-// was built with; without it, it carries none, as the builds before the stamp. Any of its
-// code that runs (a static initialiser, the factory) leaves its mark in the environment
-// variable VELMAR_FOREIGN_PLUGIN_RAN, for the test that refuses it to read.
+// Libraries for the tests of creation by identifier, built in several kinds from this file.
+// VELMAR_FIXTURE_CONTRACT names the contract version it says it was built with; without it,
+// it carries none, as the builds before the stamp. VELMAR_FIXTURE_PROVIDES names a function
+// it defines for a library that needs it, VELMAR_FIXTURE_CALLS one of the library it needs
+// (called from its factory, so that the link keeps it needed). Any of its code that runs (a
+// static initialiser, the factory) leaves its mark in an environment variable for the test
+// to read: VELMAR_FOREIGN_PLUGIN_RAN for a library of another contract or of none,
+// VELMAR_RIGHT_PLUGIN_RAN for one of this contract. Its factory makes no class.
 #include <cstdint>
 #include <cstdlib>
 
 #include "platform/com/ComObject.h"
 
 namespace {
-const bool kLoaded = ::setenv("VELMAR_FOREIGN_PLUGIN_RAN", "static initialiser", 1) == 0;
+#ifdef VELMAR_FIXTURE_CONTRACT
+constexpr bool kRight = VELMAR_FIXTURE_CONTRACT == ::vel::kPluginContractVersion;
+#else
+constexpr bool kRight = false;
+#endif
+constexpr const char* kMark = kRight ? "VELMAR_RIGHT_PLUGIN_RAN" : "VELMAR_FOREIGN_PLUGIN_RAN";
+const bool kLoaded = ::setenv(kMark, "static initialiser", 1) == 0;
 }  // namespace
 
 #ifdef VELMAR_FIXTURE_CONTRACT
 extern "C" __attribute__((visibility("default"))) const uint32_t VelmarPluginContract = VELMAR_FIXTURE_CONTRACT;
 #endif
 
+#ifdef VELMAR_FIXTURE_CALLS
+extern "C" int VELMAR_FIXTURE_CALLS();
+#endif
+
+#ifdef VELMAR_FIXTURE_PROVIDES
+extern "C" __attribute__((visibility("default"))) int VELMAR_FIXTURE_PROVIDES() {
+#ifdef VELMAR_FIXTURE_CALLS
+  return VELMAR_FIXTURE_CALLS() + 1;
+#else
+  return 1;
+#endif
+}
+#endif
+
 extern "C" __attribute__((visibility("default"))) bool VelmarCreateObject(const char*, ::vel::ComPtr*) {
-  ::setenv("VELMAR_FOREIGN_PLUGIN_RAN", kLoaded ? "factory" : "factory, no initialiser", 1);
+#ifdef VELMAR_FIXTURE_CALLS
+  if (VELMAR_FIXTURE_CALLS() < 0) return false;
+#endif
+  ::setenv(kMark, kLoaded ? "factory" : "factory, no initialiser", 1);
   return false;
 }

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -31,6 +38,53 @@ std::string RefusalOf(const std::string& progId) {
   } catch (const VelError& e) {
     EXPECT_EQ(e.Number(), 429) << e.Description();
     return e.Description();
+  }
+  return std::string();
+}
+
+// The folder that the kind ("right", "other", "none") of the fixture libraries is built
+// into (tests/platform/CMakeLists.txt).
+std::string Fixtures(const std::string& kind) {
+  const char* built = std::getenv("VELMAR_FOREIGN_PLUGINS");
+  EXPECT_TRUE(built && *built) << "VELMAR_FOREIGN_PLUGINS names the folder of the fixture libraries";
+  return std::string(built ? built : "") + "/foreign-" + kind;
+}
+
+bool Opened(const std::string& file) {
+  void* h = ::dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (h) ::dlclose(h);
+  return h != nullptr;
+}
+
+// `library` with the section header of the section that holds its stamp rewritten so that
+// the stamp's offset in the file, sh_offset + (st_value - sh_addr), wraps round past 2^64
+// to the first bytes that hold this contract's number; "" when there are none.
+std::string WithTheStampsOffsetWrapped(std::string library) {
+  ElfW(Ehdr) eh;
+  std::memcpy(&eh, library.data(), sizeof eh);
+  const auto header = [&](size_t i) {
+    ElfW(Shdr) sh;
+    std::memcpy(&sh, library.data() + eh.e_shoff + i * sizeof sh, sizeof sh);
+    return sh;
+  };
+  for (size_t i = 0; i < eh.e_shnum; ++i) {
+    const ElfW(Shdr) table = header(i);
+    if (table.sh_type != SHT_DYNSYM) continue;
+    const ElfW(Shdr) names = header(table.sh_link);
+    for (uint64_t at = table.sh_offset; at < table.sh_offset + table.sh_size; at += sizeof(ElfW(Sym))) {
+      ElfW(Sym) sym;
+      std::memcpy(&sym, library.data() + at, sizeof sym);
+      if (std::strcmp(library.data() + names.sh_offset + sym.st_name, kContractSymbol) != 0) continue;
+      const uint32_t ours = kPluginContractVersion;
+      const size_t target = library.find(std::string(reinterpret_cast<const char*>(&ours), sizeof ours));
+      if (target == std::string::npos || target >= sym.st_value) return std::string();
+      ElfW(Shdr) home = header(sym.st_shndx);
+      home.sh_addr = 0;
+      home.sh_size = sym.st_value + sizeof ours;
+      home.sh_offset = target - sym.st_value;  // wraps: sh_offset + st_value == target
+      std::memcpy(library.data() + eh.e_shoff + sym.st_shndx * sizeof home, &home, sizeof home);
+      return library;
+    }
   }
   return std::string();
 }
@@ -104,9 +158,13 @@ TEST(CreateObject, AFileThatIsNoWholeLibraryIsRefusedAsUnstamped) {
       {"the ELF header alone", good.substr(0, 64)},
       {"cut in half", good.substr(0, good.size() / 2)},
       {"its last byte cut", good.substr(0, good.size() - 1)},
+      {"its stamp's section lying past the file's end, its offset wrapping round", WithTheStampsOffsetWrapped(good)},
   };
   for (const auto& [what, bytes] : cases) {
     SCOPED_TRACE(what);
+    if (std::string(what).find("wrapping") != std::string::npos) {
+      ASSERT_FALSE(bytes.empty());
+    }
     TempFolder folder;
     folder.Write("libVelprocZq.so", bytes);
     ScopedEnv path("VELMAR_PLUGIN_PATH", folder.Path());
@@ -133,6 +191,143 @@ TEST(CreateObject, APluginInTheProgramFolderOnlyIsNotLoaded) {
 
   ScopedEnv path("VELMAR_PLUGIN_PATH", home.Path());
   auto thing = CreateObjectAs<ITestThing>("VelfaceHome.clsThing");
+  ASSERT_TRUE(thing);
+  EXPECT_EQ(thing->Hello(), "hello from clsThing");
+}
+
+// A plug-in is made of more libraries than its own file: a measurement plug-in of its
+// driver, the driver core and the platform libraries, which the system's loader takes with
+// it. Each of them that the loader would take is checked before any is opened: the
+// fixture's plug-in libVelprocZd.so (this contract) needs libKordrvZd.so, which needs
+// libKordrvZdCore.so, the three in one folder on the plug-in path. One of another contract,
+// or of none, anywhere in the chain, is refused with a line naming its file, what needs
+// it and both versions, and none of the three runs or is opened.
+TEST(CreateObject, ALibraryThatAPluginBringsInOfAnotherContractIsRefusedUnopened) {
+  const std::string ours = std::to_string(kPluginContractVersion);
+  const std::string next = std::to_string(kPluginContractVersion + 1);
+  const std::string built = " was built for plug-in contract " + next + "; this program takes contract " + ours;
+  const std::string unstamped =
+      " carries no plug-in contract version (VelmarPluginContract); this program takes contract " + ours;
+  struct Case {
+    const char* what;
+    const char* driver;  // the kinds of the driver and the core beside the plug-in
+    const char* core;
+    const char* loaderPathDriver;  // the kind of a driver in a folder of LD_LIBRARY_PATH, or none
+    std::string refused;           // "driver", "core", "loader path": which file the line names
+    std::string why;
+  } cases[] = {
+      {"a driver of the next contract", "other", "right", nullptr, "driver", built},
+      {"a driver of none", "none", "right", nullptr, "driver", unstamped},
+      {"a driver core of the next contract", "right", "other", nullptr, "core", built},
+      {"a driver core of none", "right", "none", nullptr, "core", unstamped},
+      // The loader takes LD_LIBRARY_PATH's before the plug-in's own folder.
+      {"a driver of the next contract on LD_LIBRARY_PATH", "right", "right", "other", "loader path", built},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder, loaderPath;
+    const std::string plugin = folder / "libVelprocZd.so", driver = folder / "libKordrvZd.so",
+                      core = folder / "libKordrvZdCore.so";
+    std::filesystem::copy_file(Fixtures("right") + "/libVelprocZd.so", plugin);
+    std::filesystem::copy_file(Fixtures(c.driver) + "/libKordrvZd.so", driver);
+    std::filesystem::copy_file(Fixtures(c.core) + "/libKordrvZdCore.so", core);
+    std::optional<ScopedEnv> ldPath;
+    if (c.loaderPathDriver) {
+      std::filesystem::copy_file(Fixtures(c.loaderPathDriver) + "/libKordrvZd.so", loaderPath / "libKordrvZd.so");
+      ldPath.emplace("LD_LIBRARY_PATH", loaderPath.Path());
+    }
+    const std::string named = c.refused == "driver" ? driver + " (needed by " + plugin + ")"
+                              : c.refused == "core" ? core + " (needed by " + driver + ")"
+                                                    : loaderPath / "libKordrvZd.so" + " (needed by " + plugin + ")";
+    ::unsetenv("VELMAR_FOREIGN_PLUGIN_RAN");
+    ::unsetenv("VELMAR_RIGHT_PLUGIN_RAN");
+    ScopedEnv path("VELMAR_PLUGIN_PATH", folder.Path());
+    EXPECT_EQ(RefusalOf("VelprocZd.clsSetup"), "Cannot create object \"VelprocZd.clsSetup\": " + named + c.why);
+    EXPECT_EQ(std::getenv("VELMAR_FOREIGN_PLUGIN_RAN"), nullptr) << "code of the refused library ran";
+    EXPECT_EQ(std::getenv("VELMAR_RIGHT_PLUGIN_RAN"), nullptr) << "code of the plug-in or its driver ran";
+    for (const std::string& file : {plugin, driver, core, loaderPath / "libKordrvZd.so"})
+      EXPECT_FALSE(Opened(file)) << file;
+  }
+
+  // The three of this contract: opened together, and asked for the class, which the
+  // fixture has not.
+  TempFolder folder;
+  for (const char* file : {"libVelprocZd.so", "libKordrvZd.so", "libKordrvZdCore.so"})
+    std::filesystem::copy_file(Fixtures("right") + "/" + file, folder / file);
+  ScopedEnv path("VELMAR_PLUGIN_PATH", folder.Path());
+  EXPECT_EQ(RefusalOf("VelprocZd.clsSetup"),
+            "Cannot create object \"VelprocZd.clsSetup\": " + (folder / "libVelprocZd.so") + " has no class clsSetup");
+  EXPECT_STREQ(std::getenv("VELMAR_RIGHT_PLUGIN_RAN"), "factory");
+  EXPECT_TRUE(Opened(folder / "libKordrvZdCore.so"));
+}
+
+// What lies under a plug-in's name and is no library to open is said as what it is; a
+// folder named relative to the working folder is not searched, and said so once.
+TEST(CreateObject, WhatCannotBeOpenedUnderAPluginsNameIsSaidAsWhatItIs) {
+  const std::string stamped = ExecutableFolder() + "/libVelfaceTest.so";
+  struct Case {
+    const char* what;
+    std::function<void(const TempFolder&)> put;  // puts libVelprocZq.so in the folder
+    bool relative;  // the plug-in path names the folder as "." (the working folder)
+    std::string why;  // after the file's path; the whole description when `relative`
+  } cases[] = {
+      {"a folder", [](const TempFolder& f) { std::filesystem::create_directory(f / "libVelprocZq.so"); }, false,
+       " is a folder, not a library"},
+      {"a pipe", [](const TempFolder& f) { ASSERT_EQ(::mkfifo((f / "libVelprocZq.so").c_str(), 0600), 0); }, false,
+       " is not a regular file"},
+      {"a file whose reads fail",
+       [](const TempFolder& f) { std::filesystem::create_symlink("/proc/self/mem", f / "libVelprocZq.so"); }, false,
+       " cannot be read: Input/output error"},
+      {"a file the user may not read",
+       [&](const TempFolder& f) {
+         std::filesystem::copy_file(stamped, f / "libVelprocZq.so");
+         std::filesystem::permissions(f / "libVelprocZq.so", std::filesystem::perms::none);
+       },
+       false, " cannot be read: Permission denied"},
+      {"a library of this contract in a relative folder",
+       [&](const TempFolder& f) { std::filesystem::copy_file(stamped, f / "libVelprocZq.so"); }, true,
+       "Cannot create object \"VelprocZq.clsThing\": libVelprocZq.so was not found beside the program or in "
+       "VELMAR_PLUGIN_PATH"},
+  };
+  const std::filesystem::path workingFolder = std::filesystem::current_path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "a file the user may not read" && ::geteuid() == 0) continue;  // root reads it
+    TempFolder folder;
+    c.put(folder);
+    std::filesystem::current_path(folder.Path());
+    ScopedEnv path("VELMAR_PLUGIN_PATH", c.relative ? "." : folder.Path());
+    ::testing::internal::CaptureStderr();
+    const std::string first = RefusalOf("VelprocZq.clsThing"), second = RefusalOf("VelprocZq.clsThing");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(workingFolder);
+    EXPECT_EQ(first, c.relative ? c.why
+                                : "Cannot create object \"VelprocZq.clsThing\": " + (folder / "libVelprocZq.so") + c.why);
+    EXPECT_EQ(second, first);
+    const std::string said = "VELMAR_PLUGIN_PATH entry \".\" is not an absolute folder; it is not searched\n";
+    if (c.relative) {
+      EXPECT_NE(err.find(said), std::string::npos) << err;
+      EXPECT_EQ(err.find(said), err.rfind(said)) << "said more than once: " << err;
+      EXPECT_FALSE(Opened(folder / "libVelprocZq.so"));
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
+}
+
+// A library of this contract that has not the class asked for is named by its folder, and
+// the search goes on: the class comes from a library of that name later in the path.
+TEST(CreateObject, ALibraryWithoutTheClassIsNamedAndTheSearchGoesOn) {
+  TempFolder without, with;
+  std::filesystem::copy_file(Fixtures("right") + "/libVelprocZq.so", without / "libVelprocZq.so");
+  std::filesystem::copy_file(ExecutableFolder() + "/libVelfaceTest.so", with / "libVelprocZq.so");
+  {
+    ScopedEnv path("VELMAR_PLUGIN_PATH", without.Path());
+    EXPECT_EQ(RefusalOf("VelprocZq.clsThing"),
+              "Cannot create object \"VelprocZq.clsThing\": " + (without / "libVelprocZq.so") + " has no class clsThing");
+  }
+  ScopedEnv path("VELMAR_PLUGIN_PATH", without.Path() + ":" + with.Path());
+  auto thing = CreateObjectAs<ITestThing>("VelprocZq.clsThing");
   ASSERT_TRUE(thing);
   EXPECT_EQ(thing->Hello(), "hello from clsThing");
 }

@@ -10,6 +10,11 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include "platform/com/PluginContract.h"
+
+// The measurement plug-ins bring in libVelRtfQt.so with their setup dialogs.
+VELMAR_CONTRACT_STAMP()
+
 namespace vel {
 namespace {
 
