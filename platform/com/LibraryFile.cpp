@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -167,9 +168,19 @@ std::vector<std::string> SearchList(const std::string& list, const std::string& 
     const size_t end = list.find_first_of(semicolons ? ":;" : ":", start);
     std::string entry = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (entry.empty()) entry = ".";
-    for (const char* token : {"${ORIGIN}", "$ORIGIN"})
-      for (size_t at = entry.find(token); at != std::string::npos; at = entry.find(token, at + origin.size()))
-        entry.replace(at, std::strlen(token), origin);
+    for (const char* token : {"${ORIGIN}", "$ORIGIN"}) {
+      const size_t length = std::strlen(token);
+      for (size_t at = entry.find(token); at != std::string::npos;) {
+        // "$ORIGIN" is the token only where the name ends there ($ORIGINAL is another).
+        const char next = at + length < entry.size() ? entry[at + length] : '\0';
+        if (token[1] != '{' && (std::isalnum(static_cast<unsigned char>(next)) || next == '_')) {
+          at = entry.find(token, at + length);
+          continue;
+        }
+        entry.replace(at, length, origin);
+        at = entry.find(token, at + origin.size());
+      }
+    }
     if (entry.find('$') == std::string::npos) out.push_back(entry);
     if (end == std::string::npos) break;
     start = end + 1;
