@@ -31,8 +31,11 @@ FAULT_ABORT = "Measurement aborted due to communication fault"
 NOTES_BEFORE = "[Notes]\r\nTemplate=Site A\r\nShow Before=-1\r\n"
 # What the client's calls wait for at most: a box or dialog that waited would hold them for ever.
 CALL_TIMEOUT = 20
-# The first start's line, which names the standard and connection used in place of the dialog's.
-FIRST_START = "velmar: no settings file names a standard and a connection ("
+# The first start's line, which names the standard and connection used in place of the dialog's,
+# and says what the settings file left unnamed.
+FIRST_START = "velmar: no settings file names a standard"
+NEITHER_NAMED = FIRST_START + " and a connection ("
+NO_STANDARD = FIRST_START + " ("
 FIRST_START_AX = 'the standard "QAM / DVB-C / J.83/A/C" of family Ax (Model=Ax, Mode=4) and the connection %s are used'
 NOT_ASKED = "velmar: no window to ask in: the changes to the setup quick are not saved"
 SAVE_QUESTION = "Do you want to save the changes?"
@@ -209,9 +212,9 @@ class Offscreen(SessionHarness):
                 err = self.stderr()
                 connection = ("TCP/IP, host 127.0.0.1, port %d" % self.port if settings is comms_only
                               else "GPIB, board 0, address 6")
+                line = NO_STANDARD if settings is comms_only else NEITHER_NAMED
                 self.assertEqual(err.count(FIRST_START), 1, err)
-                self.assertIn(FIRST_START + os.path.join(self.home, "Velmar.ini") + "): " + FIRST_START_AX % connection,
-                              err)
+                self.assertIn(line + os.path.join(self.home, "Velmar.ini") + "): " + FIRST_START_AX % connection, err)
                 self.assertNotIn("ends unanswered", err, "no Options dialog")
                 self.assertNotIn('family ""', err)
                 # The setup opened switched the program to its family, which the close writes.
