@@ -485,7 +485,7 @@ void frmMain::ModelChange(const std::string& strModel, VmModes udtMode, bool& bl
     Options().Mode = mBoundMode;
     blnCancel = true;
   }
-  if (mOptionsDialog) mOptionsDialog->Driver = mobjDriver;
+  if (mOptionsDialog) mOptionsDialog->ShowDriver(mobjDriver);
   ShowModeName();
 }
 
