@@ -515,7 +515,10 @@ void frmOptions::FillConnectionControls(const SettingValues& values) {
   cmbAddress->setCurrentIndex(FindItemByText(*cmbAddress, kept(kAddress)));
   txtRemoteHost->setText(Q(kept(kRemoteHost)));
   txtRemotePort->setText(Q(kept(kRemotePort)));
-  for (int i = 0; i < kSettingCount; ++i) mShown[static_cast<size_t>(i)] = ControlText(i);
+  for (int i = 0; i < kSettingCount; ++i) {
+    const auto at = static_cast<size_t>(i);
+    mFilled[at] = mHeld[at] = ControlText(i);
+  }
 }
 
 // ---------------------------------------------------------------- tabs, routes, naming
@@ -631,7 +634,7 @@ std::optional<std::string> frmOptions::ControlText(int setting) const {
   return setting == kParity ? rt::UCase(text) : text;
 }
 
-bool frmOptions::Changed(int setting) const { return ControlText(setting) != mShown[static_cast<size_t>(setting)]; }
+bool frmOptions::Changed(int setting) const { return ControlText(setting) != mFilled[static_cast<size_t>(setting)]; }
 
 void frmOptions::WriteSetting(int setting, const std::string& text) {
   if (!Driver) return;
@@ -645,12 +648,13 @@ void frmOptions::WriteSetting(int setting, const std::string& text) {
   }
 }
 
-void frmOptions::WriteControls(int first, int last, bool changedOnly) {
+void frmOptions::WriteControls(int first, int last, bool unheldOnly) {
   for (int i = first; i <= last; ++i) {
     const auto text = ControlText(i);
-    if (!text || (changedOnly && !Changed(i))) continue;
+    auto& held = mHeld[static_cast<size_t>(i)];
+    if (!text || (unheldOnly && text == held)) continue;
     WriteSetting(i, *text);
-    mShown[static_cast<size_t>(i)] = text;
+    held = text;
   }
 }
 
@@ -675,7 +679,7 @@ void frmOptions::cmdTest_Click(int index) {
 
   // The route and its own settings go into the driver; Cancel undoes them.
   WriteSetting(kRoute, kRouteNames[index]);
-  mShown[kRoute] = kRouteNames[index];
+  mHeld[kRoute] = kRouteNames[index];
   if (index == 0) WriteControls(kCommPort, kHandshaking);
   if (index == 1) WriteControls(kBoard, kAddress);
   if (index == 2) WriteControls(kRemoteHost, kRemotePort);
@@ -787,8 +791,8 @@ void frmOptions::cmdOK_Click() {
     return;
   }
 
-  // Only what the user changed: a control that shows the driver's value as it was leaves it
-  // there (a value the driver read from the settings file, shown as it was filled).
+  // Only what the user changed: a control that shows what the driver holds leaves it there
+  // (a value the driver read from the settings file, shown as it was filled).
   WriteControls(kRoute, kRemotePort, true);
   if (Options) {
     Options->AutoName = optName[1]->isChecked();

@@ -127,9 +127,10 @@ class frmOptions : public QDialog, public EndsUnasked {
   std::optional<std::string> ControlText(int setting) const;
   // Writes one setting into the driver's tree; a value the node refuses is passed over.
   void WriteSetting(int setting, const std::string& text);
-  // Writes the settings `first` to `last` from their controls, with `changedOnly` only those
-  // the user has changed since the driver last held what they show.
-  void WriteControls(int first, int last, bool changedOnly = false);
+  // Writes the settings `first` to `last` from their controls, with `unheldOnly` only those
+  // that give otherwise than the driver last took.
+  void WriteControls(int first, int last, bool unheldOnly = false);
+  // The user has changed the setting's control since it was filled from the driver.
   bool Changed(int setting) const;
   // The combo box of a connection setting; nullptr for the two text fields.
   QComboBox* SettingCombo(int setting) const;
@@ -145,9 +146,12 @@ class frmOptions : public QDialog, public EndsUnasked {
   bool mActivated = false;
   bool mNoStandardAtOpening = false;
   SettingValues mKept{};
-  // What each control gave when the driver last held it (filled from the driver, or written
-  // there by a test): a control that gives otherwise now is the user's change.
-  SettingValues mShown{};
+  // What each control gave when it was filled from the driver: a control that gives otherwise
+  // now is the user's change.
+  SettingValues mFilled{};
+  // What each control gave when the driver last took it (filled from it, or written there by a
+  // test): OK writes a control that gives otherwise now.
+  SettingValues mHeld{};
   int mCurrentTab = 0;
   IPaceletState mobjRunState;
 };

@@ -541,6 +541,7 @@ TEST_F(OptionsCommand, ChangesOfStandardRebindAndCancelBringsTheOpeningObjectsBa
     EXPECT_EQ(Control(w->Setup())->Family(), "Ax");
     EXPECT_EQ(d.Driver, w->Driver()) << "the dialog works on the driver now bound";
     EXPECT_EQ(Value(*w, "General.RS232.Baud Rate"), "9600") << "a new driver takes the settings file's values";
+    EXPECT_EQ(Text(d.cmbBaudRate), "1200") << "the user's choice stays for OK, tested or not";
     EXPECT_EQ(w->StatusPanel(3), "QAM / DVB-C / J.83/A/C");
     d.lvwStandards_Click(d.StandardRow("Cx14"));
     EXPECT_EQ(w->Setup(), original) << "the standard of the opening brings its objects back";
