@@ -108,18 +108,10 @@ int Main(int argc, char** argv) {
     closeSignals.CloseDone();
     return 0;
   }
-  if (StartMode() == 1) {
-    // Created and activated once, never seen: shown off the screen and hidden at once.
-    const int left = main->x();
-    main->move(left - main->width(), main->y());
-    main->show();
-    main->hide();
-    main->move(left, main->y());
-  } else {
-    main->show();
-  }
   // The automation class on the session bus; an activated start has its client's call
-  // waiting for the name.
+  // waiting for the name. Offered before the window shows: its first activation resumes a
+  // run from its backup, and on a platform that delivers the activation inside show()
+  // (minimal) the run would otherwise measure where no client can see or stop it.
   RemoteControlAdaptor remote(QDBusConnection::sessionBus(), [] { UnloadIfAutomation(); });
   const bool offered = remote.Register();
   int code = 1;
@@ -128,6 +120,16 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "velmar: started for an automation client, but the automation class cannot be offered\n");
     main->close();
   } else {
+    if (StartMode() == 1) {
+      // Created and activated once, never seen: shown off the screen and hidden at once.
+      const int left = main->x();
+      main->move(left - main->width(), main->y());
+      main->show();
+      main->hide();
+      main->move(left, main->y());
+    } else {
+      main->show();
+    }
     // A client that started the program and then never took an object ends it too.
     if (StartMode() == 1) remote.EndUnlessHeldWithin(kAutomationStartGraceMs);
     code = QApplication::exec();

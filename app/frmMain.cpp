@@ -248,12 +248,15 @@ void frmMain::LoadWindow(const std::string& commandLine) {
 
 void frmMain::SayFirstStartStandard() {
   if (!HasProcessObjects()) return;
+  // A first start is one whose settings name no standard; the connection may be named
+  // ([Comms] written before the first start), and then only the standard is missing.
+  const auto comms = mobjDriver ? mobjDriver->Settings() : nullptr;
+  const char* missing = SettingsFileNamesConnection(comms) ? "a standard" : "a standard and a connection";
   std::fprintf(stderr,
-               "velmar: no settings file names a standard and a connection (%s): the standard \"%s\" of family %s "
+               "velmar: no settings file names %s (%s): the standard \"%s\" of family %s "
                "(Model=%s, Mode=%d) and the connection %s are used\n",
-               SettingsFilePath().c_str(), ModeName(Options().Mode).c_str(), Options().Model.c_str(),
-               Options().Model.c_str(), static_cast<int>(Options().Mode),
-               ConnectionText(mobjDriver ? mobjDriver->Settings() : nullptr).c_str());
+               missing, SettingsFilePath().c_str(), ModeName(Options().Mode).c_str(), Options().Model.c_str(),
+               Options().Model.c_str(), static_cast<int>(Options().Mode), ConnectionText(comms).c_str());
 }
 
 void frmMain::SetupEventLog() {
@@ -359,6 +362,7 @@ void frmMain::ReleaseProcessObjects() {
   mobjMeasure.reset();
   mobjDriver.reset();
   UpdateCommandStates();
+  ShowModeName();
 }
 
 void frmMain::ReportBindingError(const std::string& model, const std::string& what) {
@@ -452,6 +456,7 @@ void frmMain::FinishBinding(bool blnRebuild, const std::shared_ptr<IOmnivalNode>
   }
   mBoundModel = model;
   mBoundMode = Options().Mode;
+  ShowModeName();
   UpdateCommandStates();
   if (blnRebuild) {
     RebuildGrid();
@@ -480,7 +485,7 @@ void frmMain::ModelChange(const std::string& strModel, VmModes udtMode, bool& bl
     Options().Mode = mBoundMode;
     blnCancel = true;
   }
-  if (mOptionsDialog) mOptionsDialog->Driver = mobjDriver;
+  if (mOptionsDialog) mOptionsDialog->ShowDriver(mobjDriver);
   ShowModeName();
 }
 
@@ -589,6 +594,10 @@ bool frmMain::WriteSettings(int32_t flags, bool inBox) {
   // close at the very start) would put the user's options out, and make the next start a
   // first start.
   flags &= mSettingsRead | SS_APPLICATION;
+  // Unbound, the options' standard is none the user has in effect (a family that cannot be
+  // loaded, the first start's default that could not be bound): the file keeps what it says
+  // about the standard, so that a first start stays one.
+  if (!HasProcessObjects()) flags &= ~SS_HARDWARE;
   if ((flags & ~SS_APPLICATION) == 0) return true;
   if (flags & SS_LAYOUT) {
     // A window hidden by its close is restored without being shown again.
@@ -659,7 +668,9 @@ void frmMain::mnuHelpAbout_Click() {
 
 // ---------------------------------------------------------------- status bar
 
-void frmMain::ShowModeName() { mPanels[2]->setText(Q(ModeName(Options().Mode))); }
+// Unbound, no standard is in effect, whatever the options name (a family that cannot be
+// loaded, or the first start's default that could not be bound).
+void frmMain::ShowModeName() { mPanels[2]->setText(HasProcessObjects() ? Q(ModeName(Options().Mode)) : QString()); }
 
 void frmMain::ShowStatus(const std::string& text) {
   StatusText = text;

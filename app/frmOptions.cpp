@@ -398,14 +398,8 @@ void frmOptions::Form_Activate() {
     cmdCancel->setEnabled(false);
   }
   // 4. The connection settings as the driver holds them.
-  for (auto& kept : mKept) kept.reset();
-  if (Driver) {
-    auto root = Driver->Settings();
-    for (int i = 0; i < kSettingCount && root; ++i)
-      if (auto node = root->Find(kSettingKeys[static_cast<size_t>(i)]))
-        mKept[static_cast<size_t>(i)] = node->Value().ToString();
-  }
-  FillConnectionControls();
+  mKept = DriverValues(Driver);
+  FillConnectionControls(mKept);
   for (QLineEdit* result : txtTestResult) result->clear();
   // 5. Only the page of the tab shown can be reached.
   for (int i = 0; i < 4; ++i) picTab[static_cast<size_t>(i)]->setEnabled(i == sstOptions->currentIndex());
@@ -425,13 +419,66 @@ void frmOptions::Form_Activate() {
   }
 }
 
-void frmOptions::FillConnectionControls() {
+void frmOptions::ShowDriver(std::shared_ptr<IDriver> driver) {
+  Driver = std::move(driver);
+  // Before its activation the dialog fills itself from the driver it has then; with none
+  // bound (the binding failed) the controls keep what they show.
+  if (!mActivated || !Driver) return;
+  const SettingValues values = DriverValues(Driver);
+  // Cancel puts back the settings the dialog opened with; those it opened without (no
+  // driver was bound) it puts back as this driver has read them.
+  for (int i = 0; i < kSettingCount; ++i) {
+    auto& kept = mKept[static_cast<size_t>(i)];
+    if (!kept) kept = values[static_cast<size_t>(i)];
+  }
+  SettingValues changed;
+  for (int i = 0; i < kSettingCount; ++i)
+    if (Changed(i)) changed[static_cast<size_t>(i)] = ControlText(i);
+  FillConnectionControls(values);
+  // The user's own changes stay, and OK writes them into this driver.
+  for (int i = 0; i < kSettingCount; ++i) {
+    const auto& text = changed[static_cast<size_t>(i)];
+    if (!text) continue;
+    if (QLineEdit* edit = i == kRemoteHost ? txtRemoteHost : i == kRemotePort ? txtRemotePort : nullptr) {
+      edit->setText(Q(*text));
+    } else if (QComboBox* combo = SettingCombo(i)) {
+      const int item = combo->findText(Q(*text), Qt::MatchFixedString);
+      if (item >= 0) combo->setCurrentIndex(item);
+    }
+  }
+}
+
+frmOptions::SettingValues frmOptions::DriverValues(const std::shared_ptr<IDriver>& driver) {
+  SettingValues values;
+  auto root = driver ? driver->Settings() : nullptr;
+  for (int i = 0; i < kSettingCount && root; ++i)
+    if (auto node = root->Find(kSettingKeys[static_cast<size_t>(i)]))
+      values[static_cast<size_t>(i)] = node->Value().ToString();
+  return values;
+}
+
+QComboBox* frmOptions::SettingCombo(int setting) const {
+  switch (setting) {
+    case kRoute: return cmbRemoteControl;
+    case kCommPort: return cmbCommPort;
+    case kBaudRate: return cmbBaudRate;
+    case kDataBits: return cmbDataBits;
+    case kParity: return cmbParity;
+    case kStopBits: return cmbStopBits;
+    case kHandshaking: return cmbHandshaking;
+    case kBoard: return cmbBoard;
+    case kAddress: return cmbAddress;
+    default: return nullptr;
+  }
+}
+
+void frmOptions::FillConnectionControls(const SettingValues& values) {
   auto root = Driver ? Driver->Settings() : nullptr;
   auto listOf = [&](int setting) -> std::string {
     auto node = root ? root->Find(kSettingKeys[static_cast<size_t>(setting)]) : nullptr;
     return node ? node->List() : std::string();
   };
-  auto kept = [&](int setting) { return mKept[static_cast<size_t>(setting)].value_or(std::string()); };
+  auto kept = [&](int setting) { return values[static_cast<size_t>(setting)].value_or(std::string()); };
   auto fill = [&](QComboBox* combo, int setting, bool charCodes) {
     try {
       FillComboFromList(combo, listOf(setting), charCodes);
@@ -468,6 +515,10 @@ void frmOptions::FillConnectionControls() {
   cmbAddress->setCurrentIndex(FindItemByText(*cmbAddress, kept(kAddress)));
   txtRemoteHost->setText(Q(kept(kRemoteHost)));
   txtRemotePort->setText(Q(kept(kRemotePort)));
+  for (int i = 0; i < kSettingCount; ++i) {
+    const auto at = static_cast<size_t>(i);
+    mFilled[at] = mHeld[at] = ControlText(i);
+  }
 }
 
 // ---------------------------------------------------------------- tabs, routes, naming
@@ -575,29 +626,15 @@ void frmOptions::lvwStandards_Click(QTreeWidgetItem* item) {
 // ---------------------------------------------------------------- connection settings
 
 std::optional<std::string> frmOptions::ControlText(int setting) const {
-  auto comboText = [](const QComboBox* combo) -> std::optional<std::string> {
-    if (combo->currentIndex() < 0) return std::nullopt;
-    return combo->currentText().toStdString();
-  };
-  switch (setting) {
-    case kRoute: return comboText(cmbRemoteControl);
-    case kCommPort: return comboText(cmbCommPort);
-    case kBaudRate: return comboText(cmbBaudRate);
-    case kDataBits: return comboText(cmbDataBits);
-    case kParity: {
-      auto text = comboText(cmbParity);
-      if (text) text = rt::UCase(*text);
-      return text;
-    }
-    case kStopBits: return comboText(cmbStopBits);
-    case kHandshaking: return comboText(cmbHandshaking);
-    case kBoard: return comboText(cmbBoard);
-    case kAddress: return comboText(cmbAddress);
-    case kRemoteHost: return PlainAddress(txtRemoteHost->text().toStdString());
-    case kRemotePort: return txtRemotePort->text().toStdString();
-    default: return std::nullopt;
-  }
+  if (setting == kRemoteHost) return PlainAddress(txtRemoteHost->text().toStdString());
+  if (setting == kRemotePort) return txtRemotePort->text().toStdString();
+  const QComboBox* combo = SettingCombo(setting);
+  if (!combo || combo->currentIndex() < 0) return std::nullopt;
+  const std::string text = combo->currentText().toStdString();
+  return setting == kParity ? rt::UCase(text) : text;
 }
+
+bool frmOptions::Changed(int setting) const { return ControlText(setting) != mFilled[static_cast<size_t>(setting)]; }
 
 void frmOptions::WriteSetting(int setting, const std::string& text) {
   if (!Driver) return;
@@ -611,9 +648,14 @@ void frmOptions::WriteSetting(int setting, const std::string& text) {
   }
 }
 
-void frmOptions::WriteControls(int first, int last) {
-  for (int i = first; i <= last; ++i)
-    if (auto text = ControlText(i)) WriteSetting(i, *text);
+void frmOptions::WriteControls(int first, int last, bool unheldOnly) {
+  for (int i = first; i <= last; ++i) {
+    const auto text = ControlText(i);
+    auto& held = mHeld[static_cast<size_t>(i)];
+    if (!text || (unheldOnly && text == held)) continue;
+    WriteSetting(i, *text);
+    held = text;
+  }
 }
 
 void frmOptions::SetControlsEnabled(bool enabled) {
@@ -637,6 +679,7 @@ void frmOptions::cmdTest_Click(int index) {
 
   // The route and its own settings go into the driver; Cancel undoes them.
   WriteSetting(kRoute, kRouteNames[index]);
+  mHeld[kRoute] = kRouteNames[index];
   if (index == 0) WriteControls(kCommPort, kHandshaking);
   if (index == 1) WriteControls(kBoard, kAddress);
   if (index == 2) WriteControls(kRemoteHost, kRemotePort);
@@ -748,7 +791,9 @@ void frmOptions::cmdOK_Click() {
     return;
   }
 
-  WriteControls(kRoute, kRemotePort);
+  // Only what the user changed: a control that shows what the driver holds leaves it there
+  // (a value the driver read from the settings file, shown as it was filled).
+  WriteControls(kRoute, kRemotePort, true);
   if (Options) {
     Options->AutoName = optName[1]->isChecked();
     Options->WarnIfExists = chkWarnIfExists->isChecked();

@@ -52,6 +52,10 @@ class frmOptions : public QDialog, public EndsUnasked {
 
   // Fills the dialog from Options and Driver; runs once, when the dialog is first shown.
   void Form_Activate();
+  // The driver that the main window has bound while the dialog is open (a click on a
+  // standard of another family, or on one when none was bound): the connection settings that
+  // the user has not changed show this driver's, which it has read from the settings file.
+  void ShowDriver(std::shared_ptr<IDriver> driver);
   // A click on a row of the standards list (also on the row already selected).
   void lvwStandards_Click(QTreeWidgetItem* item);
   // The row of a standard's tag ("Cx14"); nullptr for none.
@@ -123,8 +127,17 @@ class frmOptions : public QDialog, public EndsUnasked {
   std::optional<std::string> ControlText(int setting) const;
   // Writes one setting into the driver's tree; a value the node refuses is passed over.
   void WriteSetting(int setting, const std::string& text);
-  void WriteControls(int first, int last);
-  void FillConnectionControls();
+  // Writes the settings `first` to `last` from their controls, with `unheldOnly` only those
+  // that give otherwise than the driver last took.
+  void WriteControls(int first, int last, bool unheldOnly = false);
+  // The user has changed the setting's control since it was filled from the driver.
+  bool Changed(int setting) const;
+  // The combo box of a connection setting; nullptr for the two text fields.
+  QComboBox* SettingCombo(int setting) const;
+  using SettingValues = std::array<std::optional<std::string>, kSettingCount>;
+  // The connection controls from the driver's lists and `values` (a driver's own values).
+  void FillConnectionControls(const SettingValues& values);
+  static SettingValues DriverValues(const std::shared_ptr<IDriver>& driver);
   void SetControlsEnabled(bool enabled);
   bool Refuse(const std::string& text, int tab, QWidget* field);
 
@@ -132,7 +145,13 @@ class frmOptions : public QDialog, public EndsUnasked {
   int32_t mKeptMode = 0;
   bool mActivated = false;
   bool mNoStandardAtOpening = false;
-  std::array<std::optional<std::string>, kSettingCount> mKept{};
+  SettingValues mKept{};
+  // What each control gave when it was filled from the driver: a control that gives otherwise
+  // now is the user's change.
+  SettingValues mFilled{};
+  // What each control gave when the driver last took it (filled from it, or written there by a
+  // test): OK writes a control that gives otherwise now.
+  SettingValues mHeld{};
   int mCurrentTab = 0;
   IPaceletState mobjRunState;
 };

@@ -214,6 +214,16 @@ std::string ConnectionText(const std::shared_ptr<IOmnivalNode>& driverSettings) 
   return name;
 }
 
+bool SettingsFileNamesConnection(const std::shared_ptr<IOmnivalNode>& driverSettings) {
+  auto route = driverSettings ? driverSettings->Find("General.Remote Control") : nullptr;
+  if (!route) return false;
+  clsIniFile ini = NewSettingsIniFile();
+  ini.setSectionName("Comms");
+  const std::string named = ini.GetString("Remote Control", "");
+  // A route the driver refused left it on the default: the file did not name that one.
+  return !named.empty() && rt::UCase(named) == rt::UCase(route->Value().ToString());
+}
+
 void ReadSettingsFile(int32_t flags, ProgramSettings& s,
                       const std::shared_ptr<IOmnivalNode>& driverSettings, double screenWidth,
                       double screenHeight) {

@@ -102,8 +102,26 @@ TEST_F(MainWindow, NoPluginAtAllLeavesTheWindowUnboundWithCommandsRefused) {
   EXPECT_FALSE(w.OpenSetup(file));
   EXPECT_FALSE(w.SaveSetup());
   EXPECT_TRUE(w.CanDiscardChanges());
+  EXPECT_EQ(w.StatusPanel(3), "") << "no standard is in effect";
   w.Form_Unload();
-  EXPECT_NE(home.Read("Velmar.ini").find("[Hardware]\r\nModel=\r\n"), std::string::npos);
+  EXPECT_EQ(StoredStandard(), " ") << "the next start asks again";
+}
+
+// The first start that nobody sees, where no plug-in can be bound: nothing of the default
+// standard it tried is shown or stored, and the next start is a first start again.
+TEST_F(MainWindow, AnUnseenFirstStartThatBindsNothingStaysAFirstStart) {
+  Missing("Ax");
+  Missing("Cx");
+  setStartMode(1);
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    frmMain w;
+    w.Form_Load("");
+    EXPECT_FALSE(w.HasProcessObjects());
+    EXPECT_EQ(w.StatusPanel(3), "");
+    w.Form_Unload();
+    EXPECT_EQ(StoredStandard(), " ");
+  }
 }
 
 // A stored family whose plug-in is not there (a typo, a family not built): the start's box
@@ -141,6 +159,7 @@ TEST_F(MainWindow, AStoredFamilyWithoutPluginRefusesTheScansUntilAStandardIsBoun
     EXPECT_EQ(rc->ScanRun(), RCAR_FAILURE);
     EXPECT_EQ(rc->FileOpen(file), RCAR_FAILURE);
     EXPECT_EQ(w->StatusPanel(1), "No measurement plug-in bound") << "nothing started, and the status says why";
+    EXPECT_EQ(w->StatusPanel(3), "") << "the stored standard is not in effect";
 
     // The standard chosen in the options dialog binds its family, and the scans with it.
     bool cancel = true;
@@ -149,10 +168,21 @@ TEST_F(MainWindow, AStoredFamilyWithoutPluginRefusesTheScansUntilAStandardIsBoun
     ASSERT_TRUE(w->HasProcessObjects());
     for (QAction* a : scans(*w)) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     EXPECT_EQ(w->StatusPanel(1), "Ready");
+    EXPECT_EQ(w->StatusPanel(3), "8VSB / ATSC");
     EXPECT_EQ(rc->FileOpen(file), RCAR_SUCCESS);
     EXPECT_EQ(boxes.size(), 1u);
     setMainWindow(nullptr);
   }
+  // Closed unbound, also after a standard whose plug-in is missing too was refused, the
+  // settings keep the family they name for when its plug-in is there.
+  Missing("Bx");
+  auto w = Loaded("Zz", 14);
+  bool cancel = false;
+  w->ModelChange("Bx", vmDVBT, cancel);
+  EXPECT_TRUE(cancel);
+  EXPECT_EQ(w->StatusPanel(3), "");
+  w->Form_Unload();
+  EXPECT_EQ(StoredStandard(), "Zz 14");
 }
 
 TEST_F(MainWindow, TheSettingsOfAFirstStartAreWrittenBackAtExit) {

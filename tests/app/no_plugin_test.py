@@ -4,8 +4,10 @@ built), or whose plug-in, or a library it brings in, is of another build (anothe
 contract version): the program comes up unbound, refuses its client's file and scan
 commands, never speaks to the receiver, and ends on SIGTERM with status 0. Velmar runs
 offscreen as the bus starts it, on a session bus of the test's own, against korsim on
-loopback (remote_client_test.py's harness). And what is built takes its own libraries from
-its own folder only ($ORIGIN), so that a copy of it runs on its own.
+loopback (remote_client_test.py's harness). On an X display of the test's own, a standard
+chosen in Tools > Options binds its family on the settings file's connection, which OK keeps
+(session_end_test.py's harness). And what is built takes its own libraries from its own
+folder only ($ORIGIN), so that a copy of it runs on its own.
 
 Environment: VELMAR_EXE, KORSIM_EXE, VELMAR_DEMO_SETUP, VELMAR_FOREIGN_PLUGINS (the folder of
 the foreign plug-ins that tests/platform builds).
@@ -19,9 +21,10 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from remote_client_test import FAILURE, STOPPED, Client, Gio, ProgramHarness, pump_until, quick_setup  # noqa: E402
-from remote_client_test import start_private_bus, wait_for_exit  # noqa: E402
-from session_end_test import ask_receiver  # noqa: E402
+from remote_client_test import FAILURE, STOPPED, SUCCESS, Client, Gio, ProgramHarness, pump_until  # noqa: E402
+from remote_client_test import quick_setup, start_private_bus, wait_for_exit  # noqa: E402
+from offscreen_test import settings_value  # noqa: E402
+from session_end_test import SessionHarness, ask_receiver  # noqa: E402
 
 # The program's own files in its build folder: the program and the libraries beside it.
 PROGRAM_FILES = re.compile(r"^(velmar|lib.*\.so)$")
@@ -205,6 +208,82 @@ class NoPlugin(ProgramHarness):
                 self.assertEqual(ask_receiver(port, "SIM:COUNT? " + header), "0")
         client.leave()
         return err, setup
+
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+@unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "Xvfb or xdotool is not installed")
+class ChosenInTheOptions(SessionHarness):
+    """The program on an X display of the test's own (Xvfb), its settings naming a family
+    without a plug-in and TCP/IP to korsim: a standard chosen in Tools > Options binds its
+    family on the settings file's connection, and OK leaves that connection as it was."""
+
+    def xdotool(self, *args, check=True):
+        """xdotool's words on the test's display."""
+        return subprocess.run(["xdotool"] + list(args), env=dict(os.environ, DISPLAY=self.display), check=check,
+                              timeout=30, stdout=subprocess.PIPE, text=True).stdout.split()
+
+    def shown(self, title):
+        """The windows shown with this title now."""
+        return self.xdotool("search", "--onlyvisible", "--name", "^%s$" % re.escape(title), check=False)
+
+    def window(self, title):
+        """The one window shown with this title, once it is; focused."""
+        found = self.xdotool("search", "--sync", "--onlyvisible", "--name", "^%s$" % re.escape(title))
+        self.assertEqual(len(found), 1, found)
+        self.xdotool("windowfocus", "--sync", found[0])
+        return found[0]
+
+    def test_a_standard_chosen_keeps_the_settings_files_connection(self):
+        self.start_display()
+        self.start_bus()
+        self.start_receiver("Cx")
+        env = self.write_program_folder("Cx", 14)
+        settings = os.path.join(self.home, "Velmar.ini")
+        with open(settings) as f:
+            text = f.read().replace("Model=Cx", "Model=Zz")
+        with open(settings, "w") as f:
+            f.write(text)
+        self.program_env = self.program_environment(env)
+        with open(self.err, "w") as err:
+            self.program = self.start([os.environ["VELMAR_EXE"]], self.program_env, stderr=err)
+        # The start's box of the family that cannot be loaded, answered.
+        self.window("Velmar")
+        self.xdotool("key", "Return")
+        client = self.client_of_the_program()
+        self.assertEqual(client.get("Status"), "No measurement plug-in bound")
+
+        # Tools > Options, on its Standard tab: no standard in effect.
+        self.window("Untitled - Velmar")
+        self.xdotool("key", "alt+t", "o")
+        dialog = self.window("Options")
+        height = int(dict(word.split("=", 1) for word in self.xdotool("getwindowgeometry", "--shell", dialog))["HEIGHT"])
+        # A click on a row of the standards list, which starts below the tab bar, its label and
+        # its header, at the dialog's left: clicks down the list's column until one has bound a
+        # family (any row will do: each family's plug-in reads the connection from the
+        # settings file). Clicks there on anything else do nothing, and OK stays disabled
+        # until a standard is chosen.
+        for y in range(10, height - 40, 6):
+            self.xdotool("mousemove", "--window", dialog, "40", str(y), "click", "1")
+            if client.get("Status") == "Ready":
+                break
+        self.assertTrue(pump_until(lambda: client.get("Status") == "Ready", 30), "no standard bound\n" + self.stderr())
+        # OK, the default button, on the keyboard.
+        self.window("Options")
+        self.xdotool("key", "Return")
+        self.assertTrue(pump_until(lambda: not self.shown("Options"), 30), "the dialog stays open")
+        written = self.read("Velmar.ini")
+        for key, value in (("Remote Control", "Trasso.clsEthernet"), ("IP Address", "127.0.0.1"),
+                           ("Port", str(self.port))):
+            self.assertEqual(settings_value(written, "Comms", key), value, written)
+
+        # The quick setup (family Cx) measured on that connection.
+        self.assertEqual(client.call("FileOpen", "s", self.setup), SUCCESS, self.stderr())
+        self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
+        self.assertTrue(pump_until(lambda: client.get("Status") == "Measurement complete", 90),
+                        "%s\n%s" % (client.get("Status"), self.stderr()))
+        self.program.terminate()
+        self.assert_ended_cleanly()
+        self.assertEqual(len(self.results_files()), 1, os.listdir(self.home))
 
 
 if __name__ == "__main__":

@@ -8,8 +8,10 @@ sees it end, and the setup its check changed is opened again without a question.
 boxes say is on stderr, the fault's box in the fault log too, whole.
 Started by a user, it keeps the rules of the program the bus started: the first start asks
 nothing and opens the first setup, a changed setup is not asked about, a scan whose results
-file only a dialog could name is refused at the call. On a virtual X display a box is still
-shown and waits. The program, its bus and its receiver are session_end_test.py's.
+file only a dialog could name is refused at the call, and one that saves no results, or a run
+resumed from its backup (which names its own), is not; the resumed run is on the bus as it
+starts, also on minimal, where the window's activation comes as it is shown. On a virtual X
+display a box is still shown and waits. The program, its bus and its receiver are session_end_test.py's.
 
 Environment: VELMAR_EXE, KORSIM_EXE, VELMAR_DEMO_SETUP, VELMAR_SERVICE_FILE.
 """
@@ -20,7 +22,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from remote_client_test import (FAILURE, INTERFACE, PATH, SERVICE, STOPPED, SUCCESS, Client, Gio, GLib,  # noqa: E402
+from remote_client_test import (FAILURE, INTERFACE, PATH, RUNNING, SERVICE, STOPPED, SUCCESS, Client, Gio, GLib,  # noqa: E402
                                 pump_until, running, start_private_bus)
 from session_end_test import CHANGED_BY_THE_RECEIVER, SessionHarness, ask_receiver  # noqa: E402
 
@@ -31,8 +33,11 @@ FAULT_ABORT = "Measurement aborted due to communication fault"
 NOTES_BEFORE = "[Notes]\r\nTemplate=Site A\r\nShow Before=-1\r\n"
 # What the client's calls wait for at most: a box or dialog that waited would hold them for ever.
 CALL_TIMEOUT = 20
-# The first start's line, which names the standard and connection used in place of the dialog's.
-FIRST_START = "velmar: no settings file names a standard and a connection ("
+# The first start's line, which names the standard and connection used in place of the dialog's,
+# and says what the settings file left unnamed.
+FIRST_START = "velmar: no settings file names a standard"
+NEITHER_NAMED = FIRST_START + " and a connection ("
+NO_STANDARD = FIRST_START + " ("
 FIRST_START_AX = 'the standard "QAM / DVB-C / J.83/A/C" of family Ax (Model=Ax, Mode=4) and the connection %s are used'
 NOT_ASKED = "velmar: no window to ask in: the changes to the setup quick are not saved"
 SAVE_QUESTION = "Do you want to save the changes?"
@@ -52,6 +57,23 @@ def settings_value(text, section, key):
     return None
 
 
+def dialog_names_results(settings):
+    """The settings file's text with results files named in the Save As dialog."""
+    return settings.replace("Auto Name=-1", "Auto Name=0")
+
+
+def nothing_saved(setup):
+    """A setup file's bytes with no parameter type saved: its scans write no results file."""
+    lines, section = [], b""
+    for line in setup.split(b"\r\n"):
+        if line.startswith(b"["):
+            section = line
+        elif section == b"[Parameters to Save]" and line.startswith(b"Parameter "):
+            line = line.split(b"=")[0] + b"=0"
+        lines.append(line)
+    return b"\r\n".join(lines)
+
+
 @unittest.skipIf(Gio is None, "python3-gi is not installed")
 class Offscreen(SessionHarness):
     def setUp(self):
@@ -69,20 +91,33 @@ class Offscreen(SessionHarness):
     def display_env(self):
         return {"QT_QPA_PLATFORM": getattr(self, "platform", "offscreen")}
 
-    def start_offscreen(self, by_the_bus, model=None, captions=None, settings=None, command_line=True):
+    def start_offscreen(self, by_the_bus, model=None, captions=None, settings=None, command_line=True, saved=True,
+                        backup=False):
         """The program offscreen on the quick setup, with its notes shown before a snapshot,
         and `model` for the family in its settings, `captions` for the setup's (quick_setup's),
-        `settings` making the settings file's text of the one written (its text "": no
-        settings file): started by the user, with the setup on its command line unless
-        `command_line` is false (self.program), or by a bus of the test's own with the
-        build's activation file, for the client's first call, its stderr the bus's
+        its RF level not saved unless `saved`, `settings` making the settings file's text of
+        the one written (its text "": no settings file): started by the user, with the setup
+        on its command line unless `command_line` is false (self.program), or with `backup`
+        the setup's run backup, as the resume entry starts it; or by a bus of the test's own
+        with the build's activation file, for the client's first call, its stderr the bus's
         (self.activated). Returns the client, once the program has answered it."""
         self.start_receiver("Cx")
         env = self.write_program_folder(captions=captions)
         with open(self.setup, "r+b") as f:
             text = f.read().replace(b"[Notes]\r\nTemplate=\r\nShow Before=0\r\n", NOTES_BEFORE.encode())
+            if not saved:
+                text = nothing_saved(text)
             f.seek(0)
+            f.truncate()
             f.write(text)
+        if backup:
+            # The backup a run writes before its first pass: the setup and its [Backup] section,
+            # named after the run's results file.
+            self.backup = os.path.join(self.home, "BACKUP_VM_261218_0700.vms")
+            with open(self.backup, "wb") as f:
+                f.write(text + ("[Backup]\r\nProduct Name=Velmar\r\nApp Version=2.01\r\nFull Path=%s\r\n"
+                                "Dirty=False\r\nNotes=\r\nShow After=0\r\n" % self.setup).encode())
+            self.setup = self.backup
         with open(self.setup, "rb") as f:
             self.setup_before = f.read()
         settings_file = os.path.join(self.home, "Velmar.ini")
@@ -209,9 +244,9 @@ class Offscreen(SessionHarness):
                 err = self.stderr()
                 connection = ("TCP/IP, host 127.0.0.1, port %d" % self.port if settings is comms_only
                               else "GPIB, board 0, address 6")
+                line = NO_STANDARD if settings is comms_only else NEITHER_NAMED
                 self.assertEqual(err.count(FIRST_START), 1, err)
-                self.assertIn(FIRST_START + os.path.join(self.home, "Velmar.ini") + "): " + FIRST_START_AX % connection,
-                              err)
+                self.assertIn(line + os.path.join(self.home, "Velmar.ini") + "): " + FIRST_START_AX % connection, err)
                 self.assertNotIn("ends unanswered", err, "no Options dialog")
                 self.assertNotIn('family ""', err)
                 # The setup opened switched the program to its family, which the close writes.
@@ -238,6 +273,41 @@ class Offscreen(SessionHarness):
         self.assertEqual(ask_receiver(self.port, "SIM:COUNT? SYST:REM"), "0", "nothing measured")
         self.assertEqual(self.results_files(), [])
         self.assertIn("Auto Name=0", self.read("Velmar.ini"), "the settings as they were")
+
+    def test_with_results_files_named_in_a_dialog_a_scan_that_saves_nothing_is_not_refused(self):
+        client = self.start_offscreen(False, saved=False, settings=dialog_names_results)
+        for method in ("ScanSnapshot", "ScanRun"):
+            with self.subTest(method):
+                # Started, not refused at the call nor when it begins: stopped then.
+                self.assertEqual(client.call(method, "s", "", timeout=CALL_TIMEOUT), SUCCESS, self.stderr())
+                self.assertTrue(pump_until(lambda: client.get("ScanState", timeout=CALL_TIMEOUT) == RUNNING, 30),
+                                self.stderr())
+                self.assertEqual(client.call("ScanStop", timeout=CALL_TIMEOUT), SUCCESS)
+                self.assertTrue(pump_until(lambda: client.get("ScanState", timeout=CALL_TIMEOUT) == STOPPED, 60),
+                                "the %s's end: %s\n%s" % (method, client.get("Status"), self.stderr()))
+        self.end(client)
+        self.assertNotIn(" is refused: ", self.stderr())
+        self.assertEqual(self.results_files(), [], "nothing saved")
+
+    def test_a_run_resumed_from_its_backup_is_on_the_bus_at_once_and_not_refused(self):
+        # A resumed run names its own results file: with results files named in a dialog it
+        # is not refused. On minimal the window's activation, which resumes the run, comes as
+        # it is shown: the service is on the bus before, so that a client can see and stop it.
+        for platform in ("offscreen", "minimal"):
+            with self.subTest(platform=platform):
+                # A program folder, bus and receiver of its own.
+                self.tearDown()
+                self.setUp()
+                self.platform = platform
+                client = self.start_offscreen(False, backup=True, settings=dialog_names_results)
+                self.assertTrue(pump_until(lambda: client.get("ScanState", timeout=CALL_TIMEOUT) == RUNNING, 30),
+                                "the resumed run: %s\n%s" % (client.get("Status"), self.stderr()))
+                self.assertEqual(client.call("ScanStop", timeout=CALL_TIMEOUT), SUCCESS)
+                self.assertTrue(pump_until(lambda: client.get("ScanState", timeout=CALL_TIMEOUT) == STOPPED, 60),
+                                "the run's end: %s\n%s" % (client.get("Status"), self.stderr()))
+                self.end(client)
+                self.assertNotIn("the run is refused", self.stderr())
+                self.assertFalse(os.path.exists(self.backup), "the run ended: nothing to resume")
 
     def test_a_box_keeps_its_whole_text_in_the_fault_log_and_on_stderr(self):
         client = self.start_offscreen(False)

@@ -541,6 +541,7 @@ TEST_F(OptionsCommand, ChangesOfStandardRebindAndCancelBringsTheOpeningObjectsBa
     EXPECT_EQ(Control(w->Setup())->Family(), "Ax");
     EXPECT_EQ(d.Driver, w->Driver()) << "the dialog works on the driver now bound";
     EXPECT_EQ(Value(*w, "General.RS232.Baud Rate"), "9600") << "a new driver takes the settings file's values";
+    EXPECT_EQ(Text(d.cmbBaudRate), "1200") << "the user's choice stays for OK, tested or not";
     EXPECT_EQ(w->StatusPanel(3), "QAM / DVB-C / J.83/A/C");
     d.lvwStandards_Click(d.StandardRow("Cx14"));
     EXPECT_EQ(w->Setup(), original) << "the standard of the opening brings its objects back";
@@ -602,6 +603,61 @@ TEST_F(OptionsCommand, ARefusedSaveQuestionKeepsTheStandardAndTheSelection) {
   w->mnuToolsOptions_Click();
   EXPECT_EQ(w->Setup(), original);
   EXPECT_EQ(w->Options().Model, "Cx");
+}
+
+// Nothing bound at the opening (the settings' family has no plug-in): a click on a standard
+// binds a driver that has read the settings file's [Comms], and the fields the user has not
+// changed show it; OK writes only the user's changes, Cancel puts the file's values back.
+TEST_F(OptionsCommand, AStandardBoundInTheDialogShowsAndKeepsTheSettingsFilesConnection) {
+  Missing("Bx");
+  UseStandIn("Cx");
+  struct Case {
+    const char* what;
+    const char* typedPort;  // typed before the click; nullptr: nothing typed
+    bool tested;            // the TCP/IP page tested with the host 10.9.9.9, then Cancel
+    const char* port;       // in the driver and the settings file at the end
+  };
+  for (const Case& c : std::vector<Case>{{"untouched", nullptr, false, "5025"},
+                                         {"port typed first", "6000", false, "6000"},
+                                         {"tested, then Cancel", nullptr, true, "5025"}}) {
+    SCOPED_TRACE(c.what);
+    home.Write("Velmar.ini",
+               "[Hardware]\nModel=Bx\nMode=13\n[Comms]\nRemote Control=Trasso.clsEthernet\n"
+               "IP Address=192.0.2.7\nPort=5025\n");
+    frmMain w;
+    w.Form_Load("");
+    ASSERT_FALSE(w.HasProcessObjects());
+    ScopedModalHandler handler([&](QDialog& dialog) {
+      auto& d = dynamic_cast<frmOptions&>(dialog);
+      d.Form_Activate();
+      EXPECT_EQ(Text(d.cmbRemoteControl), "<none>") << "no driver: nothing to show";
+      EXPECT_EQ(Text(d.txtRemoteHost), "");
+      if (c.typedPort) d.txtRemotePort->setText(c.typedPort);
+      d.lvwStandards_Click(d.StandardRow("Cx14"));
+      ASSERT_TRUE(w.HasProcessObjects());
+      EXPECT_EQ(Text(d.cmbRemoteControl), "TCP/IP");
+      EXPECT_TRUE(d.picRoute[2]->isVisibleTo(d.picTab[1])) << "the TCP/IP page";
+      EXPECT_EQ(Text(d.txtRemoteHost), "192.0.2.7");
+      EXPECT_EQ(Text(d.txtRemotePort), c.typedPort ? c.typedPort : "5025") << "the user's own change stays";
+      if (!c.tested) {
+        d.cmdOK_Click();
+        return;
+      }
+      d.txtRemoteHost->setText("10.9.9.9");
+      d.cmdTest_Click(2);
+      EXPECT_EQ(Value(w, "General.TCP/IP.Remote Host"), "10.9.9.9");
+      d.cmdCancel_Click();
+    });
+    w.mnuToolsOptions_Click();
+    EXPECT_EQ(Value(w, "General.Remote Control"), "Trasso.clsEthernet");
+    EXPECT_EQ(Value(w, "General.TCP/IP.Remote Host"), "192.0.2.7");
+    EXPECT_EQ(Value(w, "General.TCP/IP.Remote Port"), c.port);
+    w.Form_Unload();
+    const std::string ini = home.Read("Velmar.ini");
+    EXPECT_NE(ini.find("\nRemote Control=Trasso.clsEthernet\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("\nIP Address=192.0.2.7\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find(std::string("\nPort=") + c.port + "\n"), std::string::npos) << ini;
+  }
 }
 
 // ---------------------------------------------------------------- the connection test

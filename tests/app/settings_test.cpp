@@ -154,6 +154,30 @@ TEST_F(Settings, StoredValuesAndTheirConversions) {
   EXPECT_FALSE(s.Options.ClearLogFiles);
 }
 
+// What the first start's line calls named: a route the file gives and the driver took,
+// the default route among them; not keys beside the route, nor a route refused.
+TEST_F(Settings, TheFileNamesAConnectionByARouteTheDriverTook) {
+  struct Case {
+    const char* file;
+    bool named;
+  };
+  for (const Case& c : std::vector<Case>{{nullptr, false},
+                                         {"[Hardware]\nModel=\n", false},
+                                         {"[Comms]\nIP Address=127.0.0.1\nPort=5025\n", false},
+                                         {"[Comms]\nRemote Control=\n", false},
+                                         {"[Comms]\nRemote Control=Trasso.clsNowhere\n", false},
+                                         {"[Comms]\nRemote Control=Trasso.clsEthernet\n", true},
+                                         {"[Comms]\nRemote Control=Trasso.clsGPIB\n", true}}) {
+    SCOPED_TRACE(c.file ? c.file : "no file");
+    std::filesystem::remove(home / "Velmar.ini");
+    if (c.file) home.Write("Velmar.ini", c.file);
+    ProgramSettings s;
+    ReadSettingsFile(SS_ALL, s, tree, kScreenW, kScreenH);
+    EXPECT_EQ(SettingsFileNamesConnection(tree), c.named);
+  }
+  EXPECT_FALSE(SettingsFileNamesConnection(nullptr));
+}
+
 TEST_F(Settings, LoopUnitsAndOutOfRangeNumbers) {
   for (auto [stored, unit] : std::vector<std::pair<const char*, const char*>>{
            {"x", "s"}, {"", "s"}, {"H", "h"}, {"d", "d"}, {"sm", "s"}}) {
