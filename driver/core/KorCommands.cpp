@@ -111,8 +111,8 @@ void KorDriver::NoteLinkLost(const VelError& e, const std::shared_ptr<ITrassoPor
 
 KorDriver::LoggedQuery::LoggedQuery(KorDriver& driver, const std::string& strCommand)
     : mDriver(driver), mOuter(driver.mpQueryToLog) {
-  // Asked of the port, not of the link: whether a link is open costs a system call, and
-  // every exchange comes here.
+  // The port says when the command went out; the link is not asked whether it is open,
+  // which costs a system call on every exchange.
   if (driver.mobjPortWritten)
     driver.mpQueryToLog = &strCommand;
   else if (driver.mobjPortLink)

@@ -216,12 +216,12 @@ class KorDriver : public ComObject, public IDriverSetup {
 
   // The port, as its three views, while on-line.
   ITrassoText& Port();  // raises kordrv::kNoPort when none is held
+  ITrassoBinary& PortBinary();
+  bool HasPort() const { return static_cast<bool>(mobjPort); }
   // Holds `port` (its views, and its report of written commands for the traffic log), or
   // lets go of the held one and forgets the receiver's remote state and the link's loss.
   void HoldPort(const ComPtr& port);
   void ReleasePort();
-  ITrassoBinary& PortBinary();
-  bool HasPort() const { return static_cast<bool>(mobjPort); }
 
   // ---- state shared by the members of every family ----
   std::string mstrClassName;
