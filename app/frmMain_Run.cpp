@@ -115,7 +115,10 @@ void frmMain::GoOffline() {
   // is said to whoever finds it in remote after the program. A link that dropped (the
   // receiver switched off, its cable pulled) is still held: the driver lets go of it and
   // says, once, whether it left the receiver in remote. With no link held (none opened, or
-  // closed already) the driver does nothing and says nothing.
+  // closed already) the driver is not asked: it would only say that it is off-line already.
+  bool held = false;
+  Step([&] { held = mobjDriver->HoldsLink(); });
+  if (!held) return;
   try {
     mobjDriver->setOnline(false);
   } catch (const VelError& e) {

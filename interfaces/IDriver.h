@@ -34,11 +34,16 @@ class IDriver {
   // local could not be written first, it raises vbObjectError + 2005 afterwards, whose
   // description says so. A lost link reads off-line (Online False) but is still held: the
   // next False lets go of it, raising that 2005 once when the receiver was in remote, and
-  // nothing otherwise. With no link held, False does nothing and raises nothing.
+  // nothing otherwise. With no link held, False raises the driver's 2003 and does nothing
+  // else (HoldsLink tells a caller beforehand).
   virtual bool Online() = 0;
   virtual void setOnline(bool value) = 0;
   // The installed option tokens joined by ",".
   virtual std::string InstalledHardware() = 0;
+  // True while the driver holds a link, open or lost since it opened (Online then may read
+  // False): only then has going off-line anything to do, and only then does it raise no
+  // 2003. A link that did not open, or whose going on-line failed, is not held.
+  virtual bool HoldsLink() = 0;
 };
 
 }  // namespace vel

@@ -6,8 +6,9 @@
 // ends the repeats quietly; before each command the receiver's error queue is emptied,
 // so that an error text read after a failure belongs to the commands sent since. A command
 // goes into the traffic log as sent once it has been written: a command that reads nothing
-// when its write returned, a query when it goes out on an open link.
+// when its write returned, a query when the port reports its command written (LoggedQuery).
 #include <optional>
+#include <utility>
 
 #include "driver/core/KorDriver.h"
 #include "platform/runtime/Clock.h"
@@ -53,7 +54,6 @@ void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
   int16_t intTry = 0;
   for (;;) {
     ClearErrorQueue();
-    if (answer) LogQuery(strCommand);
     const auto held = mobjPortLink;  // see Repeated
     try {
       if (!answer) {
@@ -61,7 +61,10 @@ void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
         LogMessage(6, strCommand, "");
         return;
       }
-      Port().Send(strCommand, answer);
+      {
+        LoggedQuery logged(*this, strCommand);
+        Port().Send(strCommand, answer);
+      }
       LogMessage(5, "", *answer);
       if (Accepted(*answer, words)) return;
     } catch (const VelError& e) {
@@ -106,29 +109,43 @@ void KorDriver::NoteLinkLost(const VelError& e, const std::shared_ptr<ITrassoPor
     mstrLinkLost = e.Description();
 }
 
-void KorDriver::LogQuery(const std::string& strCommand) {
-  // A link that is not open takes nothing: the command is not written.
-  if (mobjPortLink && mobjPortLink->Open()) LogMessage(6, strCommand, "");
+KorDriver::LoggedQuery::LoggedQuery(KorDriver& driver, const std::string& strCommand)
+    : mDriver(driver), mOuter(driver.mpQueryToLog) {
+  // The port says when the command went out; the link is not asked whether it is open,
+  // which costs a system call on every exchange.
+  if (driver.mobjPortWritten)
+    driver.mpQueryToLog = &strCommand;
+  else if (driver.mobjPortLink)
+    driver.LogMessage(6, strCommand, "");
+}
+
+KorDriver::LoggedQuery::~LoggedQuery() { mDriver.mpQueryToLog = mOuter; }
+
+void KorDriver::QueryWritten() {
+  if (!mpQueryToLog) return;  // a command that reads nothing, logged when its write returns
+  LogMessage(6, *std::exchange(mpQueryToLog, nullptr), "");
 }
 
 std::string KorDriver::QueryString(const std::optional<std::string>& strCommand) {
   std::string reply;
-  if (strCommand) {
-    ClearErrorQueue();
-    LogQuery(*strCommand);
+  if (strCommand) ClearErrorQueue();
+  {
+    std::optional<LoggedQuery> logged;
+    if (strCommand) logged.emplace(*this, *strCommand);
+    if (!Repeated([&] { reply = Port().Query(strCommand); })) return std::string();
   }
-  if (!Repeated([&] { reply = Port().Query(strCommand); })) return std::string();
   LogMessage(5, "", reply);
   return reply;
 }
 
 Variant KorDriver::QueryBinary(int16_t intCount, const std::optional<std::string>& strCommand) {
   ByteArray bytes;
-  if (strCommand) {
-    ClearErrorQueue();
-    LogQuery(*strCommand);
+  if (strCommand) ClearErrorQueue();
+  {
+    std::optional<LoggedQuery> logged;
+    if (strCommand) logged.emplace(*this, *strCommand);
+    if (!Repeated([&] { bytes = PortBinary().ReadBytes(intCount, strCommand); })) return Variant();
   }
-  if (!Repeated([&] { bytes = PortBinary().ReadBytes(intCount, strCommand); })) return Variant();
   LogMessage(5, "", std::to_string(bytes.size()) + " bytes");
   return Variant(std::move(bytes));
 }
@@ -138,8 +155,15 @@ void KorDriver::WriteCommand(const std::string& strCommand) {
   WriteOnly(strCommand);
 }
 
-void KorDriver::WriteOnly(const std::string& strCommand) {
-  if (Repeated([&] { Port().Write(strCommand); })) LogMessage(6, strCommand, "");
+bool KorDriver::WriteOnly(const std::string& strCommand) {
+  if (!Repeated([&] { Port().Write(strCommand); })) return false;
+  LogMessage(6, strCommand, "");
+  return true;
+}
+
+void KorDriver::WriteRemote(bool remote) {
+  ClearErrorQueue();
+  if (WriteOnly(remote ? "SYST:REM" : "SYST:LOC")) mblnRemote = remote;
 }
 
 void KorDriver::WriteBinary(int16_t intCount, const Variant& data, const std::optional<std::string>& strCommand) {
@@ -171,11 +195,15 @@ std::string KorDriver::ReadErrorQueue() {
   // does not answer this query would otherwise hold the program for as long.
   std::optional<ScopedTimeout> own;
   if (msngOwnTimeout >= 0 && HasPort() && Port().Timeout() != msngOwnTimeout) own.emplace(*this, msngOwnTimeout);
+  static const std::string kQuery = "SYST:ERR?";
+  static const std::optional<std::string> kQueryOf = kQuery;
   std::string reply;
-  LogQuery("SYST:ERR?");
-  // Only a busy link is worth another try here: a time-out while reading the queue
-  // means the receiver is not answering at all.
-  if (!Repeated([&] { reply = Port().Query(std::string("SYST:ERR?")); }, true)) return std::string();
+  {
+    LoggedQuery logged(*this, kQuery);
+    // Only a busy link is worth another try here: a time-out while reading the queue
+    // means the receiver is not answering at all.
+    if (!Repeated([&] { reply = Port().Query(kQueryOf); }, true)) return std::string();
+  }
   LogMessage(5, "", reply);
   return reply;
 }

@@ -19,17 +19,13 @@ constexpr const char* kRemoteControlList =
 struct PortViews {
   ComPtr object;
   std::shared_ptr<ITrassoPort> link;
-  std::shared_ptr<ITrassoText> text;
-  std::shared_ptr<ITrassoBinary> binary;
 };
 
 PortViews CreatePort(const std::string& progId) {
   PortViews v;
   v.object = CreateObject(progId);
   v.link = QueryInterface<ITrassoPort>(v.object);
-  v.text = QueryInterface<ITrassoText>(v.object);
-  v.binary = QueryInterface<ITrassoBinary>(v.object);
-  if (!v.link || !v.text) RaiseCannotCreate(progId, "the object is not a transport port");
+  if (!v.link || !QueryInterface<ITrassoText>(v.object)) RaiseCannotCreate(progId, "the object is not a transport port");
   return v;
 }
 
@@ -43,7 +39,10 @@ std::string ClassPart(const std::string& progId) {
 
 KorDriver::KorDriver(std::string className) : mstrClassName(std::move(className)) { BuildSettingsTree(); }
 
-KorDriver::~KorDriver() = default;  // the port is let go of: nothing sent, not closed here
+// The port is let go of: nothing sent, not closed here.
+KorDriver::~KorDriver() {
+  if (mobjPortWritten) mobjPortWritten->setOnWritten({});
+}
 
 void KorDriver::BuildSettingsTree() {
   mobjSettings = NewOmnivalNode();
@@ -137,11 +136,11 @@ void KorDriver::setOnLine(bool value) {
     GoOnline();
     return;
   }
-  // With no link held (none opened, or let go of already) going off-line has nothing to do
-  // and nothing to say, whoever asks: no error, no wait, the run state untouched. A link
-  // held, open or lost since it opened, is let go of; a lost one says, this once, when it
-  // left the receiver in remote.
-  if (!mobjPortLink) return;
+  // With no link held (none opened, or let go of already) the driver is off-line already:
+  // 2003, and nothing else happens (no traffic, no wait, the run state untouched). A link
+  // held, open or lost since it opened, is let go of without it; a lost one says, this
+  // once, when it left the receiver in remote.
+  if (!HoldsLink()) mobjErrorService.Raise(kDriverAlreadyOffline, SourceOf("OnLine"), "Driver already off-line");
   const std::string notLocal = GoOffline();
   if (!notLocal.empty())
     mobjErrorService.Raise(kordrv::Raised(kordrv::kCommandFailed), SourceOf("OnLine"),
@@ -180,15 +179,9 @@ void KorDriver::GoOnline() {
     // A port that does not open leaves the driver off-line; the caller reads OnLine.
   }
   // The new port replaces any held one (a link that dropped while on-line), or none.
-  mobjPort.reset();
-  mobjPortLink.reset();
-  mobjPortBinary.reset();
-  mblnRemote = false;
-  mstrLinkLost.clear();
+  ReleasePort();
   if (port.link->Open()) {
-    mobjPortLink = port.link;
-    mobjPort = port.text;
-    mobjPortBinary = port.binary;
+    HoldPort(port.object);
     mstrPortClass = ClassPart(progId);
     const bool remote = UsesRemoteLocal(mstrPortClass);
     try {
@@ -196,10 +189,7 @@ void KorDriver::GoOnline() {
       mintRetryLimit = 0;
       InvalidateCachesGoingOnline();
       WriteCommand("*CLS;*SRE 0;*ESE 0");
-      if (remote) {
-        WriteCommand("SYST:REM");
-        mblnRemote = true;
-      }
+      if (remote) WriteRemote(true);
       mintRetryLimit = 10;
     } catch (...) {
       // A receiver that does not answer the start-up leaves the driver off-line,
@@ -257,13 +247,27 @@ std::string KorDriver::GoOffline() {
     } catch (...) {
     }
   }
+  ReleasePort();
+  mobjPacelet.Wait(1);
+  return notLocal;
+}
+
+void KorDriver::HoldPort(const ComPtr& port) {
+  mobjPortLink = QueryInterface<ITrassoPort>(port);
+  mobjPort = QueryInterface<ITrassoText>(port);
+  mobjPortBinary = QueryInterface<ITrassoBinary>(port);
+  mobjPortWritten = QueryInterface<ITrassoWritten>(port);
+  if (mobjPortWritten) mobjPortWritten->setOnWritten([this] { QueryWritten(); });
+}
+
+void KorDriver::ReleasePort() {
+  if (mobjPortWritten) mobjPortWritten->setOnWritten({});
   mobjPort.reset();
   mobjPortLink.reset();
   mobjPortBinary.reset();
+  mobjPortWritten.reset();
   mblnRemote = false;
   mstrLinkLost.clear();
-  mobjPacelet.Wait(1);
-  return notLocal;
 }
 
 ITrassoText& KorDriver::Port() {

@@ -61,6 +61,9 @@ class KorDriver : public ComObject, public IDriverSetup {
   // --- IDriverSetup ---
   void setOnLine(bool value) override;
   bool OnLine() override;
+  // True while a port is held, open or lost since it opened: going off-line then has
+  // something to do, and raises no 2003.
+  bool HoldsLink() const { return mobjPortLink != nullptr; }
   std::shared_ptr<IOmnivalNode> Settings() override { return mobjSettings; }
   std::string Name() override { return mstrName; }
   void setName(const std::string& value) override { mstrName = value; }
@@ -108,15 +111,32 @@ class KorDriver : public ComObject, public IDriverSetup {
   // The bytes as a byte-array Variant; an empty Variant after a stop request.
   Variant QueryBinary(int16_t intCount, const std::optional<std::string>& strCommand = std::nullopt);
   void WriteCommand(const std::string& strCommand);
-  // WriteCommand without emptying the error queue first.
-  void WriteOnly(const std::string& strCommand);
+  // WriteCommand without emptying the error queue first; false when a stop ended it before
+  // the command went out.
+  bool WriteOnly(const std::string& strCommand);
+  // WriteCommand of "SYST:REM" (True) or "SYST:LOC" (False). The remote state that a lost
+  // link's going off-line says follows the command once it has been written.
+  void WriteRemote(bool remote);
   void WriteBinary(int16_t intCount, const Variant& data,
                    const std::optional<std::string>& strCommand = std::nullopt);
   void ClearErrorQueue();
   std::string ReadErrorQueue();
   void LogMessage(int32_t lngCategory, const std::string& strText, const std::string& strDetail);
-  // A query's command into the traffic log as sent (category 6), unless the link cannot take it.
-  void LogQuery(const std::string& strCommand);
+  // For its life, a query's command goes into the traffic log as sent (category 6) once the
+  // port has written it, once: a query that fails before or in its write is not logged, and
+  // repeats after it was written are not logged again. A port that cannot tell takes it as
+  // sent before the transfer; no port held, nothing is.
+  class LoggedQuery {
+   public:
+    LoggedQuery(KorDriver& driver, const std::string& strCommand);
+    ~LoggedQuery();
+    LoggedQuery(const LoggedQuery&) = delete;
+    LoggedQuery& operator=(const LoggedQuery&) = delete;
+
+   private:
+    KorDriver& mDriver;
+    const std::string* mOuter;  // a query under way around this one (a call from its waits)
+  };
 
   // ---- reply parsing ----
   // Splits the reply into mstrPrefix, mstrPostfix and the value text it returns; keeps
@@ -198,6 +218,10 @@ class KorDriver : public ComObject, public IDriverSetup {
   ITrassoText& Port();  // raises kordrv::kNoPort when none is held
   ITrassoBinary& PortBinary();
   bool HasPort() const { return static_cast<bool>(mobjPort); }
+  // Holds `port` (its views, and its report of written commands for the traffic log), or
+  // lets go of the held one and forgets the receiver's remote state and the link's loss.
+  void HoldPort(const ComPtr& port);
+  void ReleasePort();
 
   // ---- state shared by the members of every family ----
   std::string mstrClassName;
@@ -208,6 +232,7 @@ class KorDriver : public ComObject, public IDriverSetup {
   std::shared_ptr<ITrassoText> mobjPort;
   std::shared_ptr<ITrassoPort> mobjPortLink;
   std::shared_ptr<ITrassoBinary> mobjPortBinary;
+  std::shared_ptr<ITrassoWritten> mobjPortWritten;  // null for a port that cannot tell
   int16_t mintRetryLimit = 0;
   std::string mstrIdentity;
   bool mblnIdentityValid = false;
@@ -244,6 +269,9 @@ class KorDriver : public ComObject, public IDriverSetup {
   // meanwhile leaves the receiver in remote, which the next going off-line says (2005),
   // once, letting go of the port; a going on-line starts afresh.
   bool mblnRemote = false;
+  // The command of the query under way that the traffic log takes once it is written.
+  const std::string* mpQueryToLog = nullptr;
+  void QueryWritten();
   // What the transport said of the first transfer since going on-line that found the held
   // link lost (40006), the reason that going off-line gives.
   std::string mstrLinkLost;

@@ -65,9 +65,11 @@ void clsKorQam::ResetSteps() {
     SendCommand("SYSTEM:RESET");
   }
   mobjPacelet.Wait(10);
-  WriteCommand("SYST:LOC");
+  // The receiver is local from its SYST:LOC to its SYST:REM: a link lost between the two
+  // leaves it local, and going off-line says nothing of remote.
+  WriteRemote(false);
   mobjPacelet.Wait(1);
-  WriteCommand("SYST:REM");
+  WriteRemote(true);
   mobjPacelet.Wait(1);
 }
 

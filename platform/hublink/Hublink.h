@@ -15,15 +15,16 @@ class IRegister {
   virtual std::string GetClassName() = 0;
 };
 
-// What a driver raises, as a plain number, when told to go on-line while on-line.
+// What a driver raises, as plain numbers, when told to go to the state it is in.
 constexpr int32_t kDriverAlreadyOnline = 2002;
+constexpr int32_t kDriverAlreadyOffline = 2003;
 
 class IDriverSetup {
  public:
   virtual ~IDriverSetup() = default;
   // True opens the link, and raises kDriverAlreadyOnline while it is open. False puts the
   // receiver back to local and lets go of the link the driver holds, open or lost since it
-  // opened; with none held it does nothing and says nothing.
+  // opened; with none held it raises kDriverAlreadyOffline and does nothing else.
   virtual void setOnLine(bool value) = 0;
   // True while the link is held and open.
   virtual bool OnLine() = 0;

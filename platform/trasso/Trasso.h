@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,6 +123,18 @@ class ITrassoText {
   virtual void Write(const std::string& command) = 0;
   // Writes the command if given, then returns one reply.
   virtual std::string Query(const std::optional<std::string>& command = std::nullopt) = 0;
+};
+
+// Offered by the ports beside their three views: the port tells its user once the command of
+// a transfer has been written, before any reply is awaited, so that a command is taken as
+// sent only when it went out (a transfer that fails before or in its write tells nothing).
+class ITrassoWritten {
+ public:
+  virtual ~ITrassoWritten() = default;
+  // Called after the command of each Send, Write, Query, ReadBytes and WriteBytes has been
+  // written (not for a read without a command, nor for what the port writes to bring its
+  // link in step); empty: nothing is called. The hook raises nothing.
+  virtual void setOnWritten(std::function<void()> hook) = 0;
 };
 
 class ITrassoBinary {

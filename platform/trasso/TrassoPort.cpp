@@ -73,18 +73,25 @@ void TrassoPort::PumpWaiting() {
 void TrassoPort::Send(const std::string& command, std::string* answer) {
   Transfer(true, answer != nullptr, [&] {
     WriteCommand(command);
+    Written();
     if (answer) *answer = ReadReply();
   });
 }
 
 void TrassoPort::Write(const std::string& command) {
-  Transfer(true, false, [&] { WriteCommand(command); });
+  Transfer(true, false, [&] {
+    WriteCommand(command);
+    Written();
+  });
 }
 
 std::string TrassoPort::Query(const std::optional<std::string>& command) {
   std::string reply;
   Transfer(command.has_value(), true, [&] {
-    if (command) WriteCommand(*command);
+    if (command) {
+      WriteCommand(*command);
+      Written();
+    }
     reply = ReadReply();
   });
   return reply;
@@ -94,7 +101,10 @@ ByteArray TrassoPort::ReadBytes(int16_t count, const std::optional<std::string>&
   if (count < 0) Fail(rt::InvalidProcedureCall, "ReadBytes needs a byte count of 0 or more");
   ByteArray out(static_cast<size_t>(count));
   Transfer(command.has_value(), count > 0, [&] {
-    if (command) WriteCommand(*command);
+    if (command) {
+      WriteCommand(*command);
+      Written();
+    }
     if (count > 0) ReadExact(out.data(), out.size());
   });
   return out;
@@ -107,6 +117,7 @@ void TrassoPort::WriteBytes(int16_t count, const ByteArray& data, const std::str
     std::string block = command;
     block.append(reinterpret_cast<const char*>(data.data()), static_cast<size_t>(count));
     WriteRaw(block.data(), block.size());
+    Written();
   });
 }
 

@@ -14,7 +14,11 @@
 
 namespace vel::trasso {
 
-class TrassoPort : public ComObject, public ITrassoPort, public ITrassoText, public ITrassoBinary {
+class TrassoPort : public ComObject,
+                   public ITrassoPort,
+                   public ITrassoText,
+                   public ITrassoBinary,
+                   public ITrassoWritten {
  public:
   using SteadyClock = std::chrono::steady_clock;
 
@@ -36,6 +40,8 @@ class TrassoPort : public ComObject, public ITrassoPort, public ITrassoText, pub
   // Writes the command text followed at once by the first `count` bytes of `data`, with
   // no terminator between or after (the command is the header of the block).
   void WriteBytes(int16_t count, const ByteArray& data, const std::string& command) override;
+
+  void setOnWritten(std::function<void()> hook) override { mOnWritten = std::move(hook); }
 
  protected:
   // Opens the link with the settings group's current values; raises on failure and
@@ -93,7 +99,13 @@ class TrassoPort : public ComObject, public ITrassoPort, public ITrassoText, pub
   template <class F>
   void Transfer(bool sendsCommand, bool readsReply, F&& transfer);
 
+  // The command of the transfer under way has been written: the user's hook.
+  void Written() const {
+    if (mOnWritten) mOnWritten();
+  }
+
   std::shared_ptr<IOmnivalNode> mSettings;
+  std::function<void()> mOnWritten;
   std::string mName;
   float mTimeout = kDefaultTimeout;
   // The link is out of step: a transfer timed out (its reply may still come), or a link

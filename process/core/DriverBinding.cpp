@@ -130,6 +130,8 @@ bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmM
 }
 
 void DriverBinding::TestOffline(BoundDriver& drv) {
+  // A driver that holds no link is off-line already: asked, it would only raise its 2003.
+  if (!drv.HoldsLink()) return;
   try {
     drv.Setup().setOnLine(false);
   } catch (const VelError& e) {
@@ -154,6 +156,8 @@ void DriverBinding::setOnline(bool value) {
 }
 
 std::string DriverBinding::InstalledHardware() { return Bound().Identify().InstalledHardware(); }
+
+bool DriverBinding::HoldsLink() { return Bound().HoldsLink(); }
 
 // ---- ICheckHardware ----
 

@@ -36,6 +36,8 @@ class BoundDriver {
   virtual IDriverIdentify& Identify() = 0;
   virtual int32_t Mode() = 0;
   virtual void setMode(int32_t value) = 0;
+  // The driver holds a link, open or lost (KorDriver::HoldsLink).
+  virtual bool HoldsLink() = 0;
 };
 
 class DriverBinding : public IDriver, public ICheckHardware {
@@ -53,9 +55,10 @@ class DriverBinding : public IDriver, public ICheckHardware {
   std::string FirmwareVersion() override;
   std::string SerialNumber() override;
   bool Online() override;
-  // Errors of the driver (2002 among them) reach the caller unchanged.
+  // Errors of the driver (2002 and 2003 among them) reach the caller unchanged.
   void setOnline(bool value) override;
   std::string InstalledHardware() override;
+  bool HoldsLink() override;
 
   // ---- ICheckHardware ----
   // Never raises: a failure is False.
@@ -93,7 +96,8 @@ class DriverBinding : public IDriver, public ICheckHardware {
 
  private:
   std::string mstrTestOfflineError;
-  // The test's going off-line (nothing when the driver holds no link); what it raises is kept.
+  // The test's going off-line, asked of a driver that holds a link only; what it raises is
+  // kept.
   void TestOffline(BoundDriver& drv);
 };
 
@@ -144,6 +148,7 @@ class DriverBindingOf : public DriverBinding {
       using Modes = decltype(mOwner.Kor().Mode());
       mOwner.Kor().setMode(static_cast<Modes>(value));
     }
+    bool HoldsLink() override { return mOwner.Kor().HoldsLink(); }
 
    private:
     DriverBindingOf& mOwner;

@@ -191,14 +191,17 @@ class clsTestSetup : public ComObject,
   std::string FirmwareVersion() override { return CheckStep("FirmwareVersion") ? "0" : mFirmware; }
   std::string SerialNumber() override { return CheckStep("SerialNumber") ? "" : "100001"; }
   bool Online() override { return mOnline; }
+  // Held: open, or lost in remote (LoseLink) and not let go of yet.
+  bool HoldsLink() override { return mOnline || mLinkLost; }
   void setOnline(bool value) override {
     mRecord->calls.push_back(std::string("Online=") + (value ? "1" : "0"));
+    // As the drivers do: off-line with no link held is the 2003, and nothing else.
+    if (!value && !HoldsLink()) throw VelError(kDriverAlreadyOffline, "clsKorTx.OnLine", "Driver already off-line");
     const bool lost = mLinkLost;
     mOnline = value && mReachable;
     mLinkLost = false;
     if (value) return;
-    // Off-line in any event, then what the driver says of it: a receiver left in remote. With
-    // no link held there is nothing to say.
+    // Off-line in any event, then what the driver says of it: a receiver left in remote.
     RaiseIf("Online=0");
     if (lost)
       throw VelError(vbObjectError + 2005, "VelprocTx.clsSetup",

@@ -46,7 +46,7 @@ class ITestSetupControl {
   // Whether setting Online True brings the link up.
   virtual void setReachable(bool value) = 0;
   // The link is lost while on-line, the receiver in remote: Online reads False, and the
-  // next going off-line raises the driver's 2005 once (off-line already, it raises nothing).
+  // next going off-line raises the driver's 2005 once (off-line already, it raises 2003).
   virtual void LoseLink() = 0;
   // The link is lost, as by LoseLink, in the hardware-check member named ("FirmwareVersion",
   // "InstalledHardware", "SerialNumber", "Mode", "ActivateMode", "SawFilterBw", "ExtRef",

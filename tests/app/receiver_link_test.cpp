@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -85,13 +86,19 @@ class LossSettlingClock : public VirtualClock {
 
 // The real serial port with every time-out at a fifth of what is asked: a dead line's reads,
 // and the driver's repeats of them, take a fifth of the time; all else is the port's own.
-class PortAtAFifth : public ComObject, public ITrassoPort, public ITrassoText, public ITrassoBinary {
+class PortAtAFifth : public ComObject,
+                     public ITrassoPort,
+                     public ITrassoText,
+                     public ITrassoBinary,
+                     public ITrassoWritten {
  public:
   explicit PortAtAFifth(ComPtr real)
       : mReal(std::move(real)),
         mLink(QueryInterface<ITrassoPort>(mReal)),
         mText(QueryInterface<ITrassoText>(mReal)),
-        mBinary(QueryInterface<ITrassoBinary>(mReal)) {}
+        mBinary(QueryInterface<ITrassoBinary>(mReal)),
+        mWritten(QueryInterface<ITrassoWritten>(mReal)) {}
+  void setOnWritten(std::function<void()> hook) override { mWritten->setOnWritten(std::move(hook)); }
   std::shared_ptr<IOmnivalNode> Settings() override { return mLink->Settings(); }
   void setName(const std::string& name) override { mLink->setName(name); }
   std::string Name() override { return mLink->Name(); }
@@ -117,6 +124,7 @@ class PortAtAFifth : public ComObject, public ITrassoPort, public ITrassoText, p
   std::shared_ptr<ITrassoPort> mLink;
   std::shared_ptr<ITrassoText> mText;
   std::shared_ptr<ITrassoBinary> mBinary;
+  std::shared_ptr<ITrassoWritten> mWritten;
   float mAsked = trasso::kDefaultTimeout;
 };
 
@@ -365,16 +373,16 @@ TEST_F(ReceiverLink, ALinkLostRightAfterRemoteIsSaidByTheConnectionTest) {
   EXPECT_EQ(d->txtTestResult[2]->text().toStdString(), "Failed");
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
   ExpectLeftInRemoteSaidOnce(err);
-  // The lost link was let go of: going off-line again has nothing to say.
-  EXPECT_NO_THROW(driver->setOnline(false));
+  // The lost link was let go of.
+  EXPECT_FALSE(driver->HoldsLink());
 }
 
-// Going off-line with no link held is nothing, whoever asks: the driver created by
-// identifier and told directly (as the benchmarks do), the plug-in's IDriver, its connection
-// test and the window's snapshot, neither of which finds a receiver. The real error service
-// and event log of a program window record nothing, and nothing is said anywhere; the same
-// event log takes the 2002 of going on-line twice.
-TEST_F(ReceiverLink, GoingOffLineWithNoLinkRecordsNothingWhoeverAsks) {
+// Going off-line with no link held: the program never asks it (its connection test and the
+// window's snapshot, neither of which finds a receiver), and the real error service and event
+// log of a program window record nothing of it, nor is anything said. A driver told so
+// directly (created by identifier, as the benchmarks do, or through the plug-in's IDriver)
+// raises its 2003, which the same event log takes.
+TEST_F(ReceiverLink, GoingOffLineWithNoLinkIsNeverAskedByTheProgramAndRaises2003WhenAsked) {
   ScopedVirtualClock clock;
   auto w = Window();
   auto kor = CreateObjectAs<IDriverSetup>("KordrvCx.clsKorCx");
@@ -382,15 +390,7 @@ TEST_F(ReceiverLink, GoingOffLineWithNoLinkRecordsNothingWhoeverAsks) {
   ASSERT_TRUE(driver);
   const std::string events = EventLog();
   const std::string log = FaultLog();
-  const int32_t state = IPaceletState().State();
   ::testing::internal::CaptureStderr();
-  clock->ResetWaited();
-  for (int again = 0; again < 2; ++again) {
-    EXPECT_NO_THROW(kor->setOnLine(false));
-    EXPECT_NO_THROW(driver->setOnline(false));
-  }
-  EXPECT_DOUBLE_EQ(clock->Waited(), 0);
-  EXPECT_EQ(IPaceletState().State(), state);
   server.reset();  // no receiver: the connection test and the snapshot open no link
   std::string identity, hardware;
   VmModes mode = vmATSC;
@@ -403,6 +403,22 @@ TEST_F(ReceiverLink, GoingOffLineWithNoLinkRecordsNothingWhoeverAsks) {
   EXPECT_EQ(boxes[0].text.rfind(kNotFound, 0), 0u) << boxes[0].text;
   EXPECT_EQ(EventLog(), events);
   EXPECT_EQ(Count(FaultLog(), "off-line"), Count(log, "off-line"));
+
+  const int32_t state = IPaceletState().State();
+  clock->ResetWaited();
+  for (const auto& offline : std::vector<std::function<void()>>{[&] { kor->setOnLine(false); },
+                                                                [&] { driver->setOnline(false); }}) {
+    try {
+      offline();
+      ADD_FAILURE() << "no 2003";
+    } catch (const VelError& e) {
+      EXPECT_EQ(e.Number(), kDriverAlreadyOffline);
+      EXPECT_EQ(e.Description(), "Driver already off-line");
+    }
+  }
+  EXPECT_DOUBLE_EQ(clock->Waited(), 0);
+  EXPECT_EQ(IPaceletState().State(), state);
+  EXPECT_EQ(Count(EventLog(), "Driver already off-line"), 2u) << EventLog();
 
   // The event log is live: going on-line twice is recorded there with its 2002.
   server = std::make_unique<sim::Server>(rx);
@@ -422,7 +438,7 @@ TEST_F(ReceiverLink, GoingOffLineWithNoLinkRecordsNothingWhoeverAsks) {
   kor->setOnLine(false);
   const std::string after = EventLog();
   EXPECT_EQ(Count(after, "Driver already on-line"), 1u) << after;
-  EXPECT_EQ(Count(after, "off-line"), 0u) << after;
+  EXPECT_EQ(Count(after, "off-line"), 2u) << after;
   Close(w);
 }
 

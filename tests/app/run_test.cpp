@@ -233,9 +233,8 @@ TEST_F(ScanControl, AReceiverNotFoundEndsTheSnapshotOrRunAndTheStatusSaysSo) {
     auto w = Window(2);
     control->setReachable(false);
     ((*w).*c.start)(frmMain::Asker::Window);
-    // Going off-line lets go of a link lost as it opened; with none held the driver does
-    // nothing.
-    EXPECT_EQ(control->Calls(), (Calls{"Online=1", "Online=0"}));
+    // No link held: the driver is not asked to go off-line.
+    EXPECT_EQ(control->Calls(), (Calls{"Online=1"}));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, std::string("Kor not found on selected communication channel.\n\nPlease check Option "
                                          "settings and ") + c.advice + " and try again.");
@@ -437,9 +436,9 @@ TEST_F(ScanControl, EachOutageThatLostTheLinkInRemoteIsSaidOnce) {
   w->Run();
   const std::string err = ::testing::internal::GetCapturedStderr();
   SetPumpEvents({});
-  // The reconnection that found no receiver holds no link: its going off-line says nothing.
-  EXPECT_EQ(CallsOf({"Online"}), (Calls{"Online=1", "Online=0", "Online=1", "Online=0", "Online=1", "Online=0",
-                                        "Online=1", "Online=0"}));
+  // The reconnection that found no receiver holds no link: nothing to go off-line from.
+  EXPECT_EQ(CallsOf({"Online"}),
+            (Calls{"Online=1", "Online=0", "Online=1", "Online=0", "Online=1", "Online=1", "Online=0"}));
   const std::string said = "Receiver may be left in remote: SYST:LOC not sent (the link was lost)";
   EXPECT_EQ(Count(err, "velmar: " + said + "\n"), 2u) << err;
   EXPECT_EQ(Count(err, "already off-line"), 0u) << err;

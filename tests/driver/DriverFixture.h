@@ -109,9 +109,7 @@ class DriverProbe : public Driver {
   // Hands the port over as if going on-line had succeeded, with the on-line retry limit.
   void Attach(const std::shared_ptr<FakePort>& port, int16_t retryLimit = 10) {
     port->setOpenNow();
-    this->mobjPort = port;
-    this->mobjPortLink = port;
-    this->mobjPortBinary = port;
+    this->HoldPort(port);
     this->mintRetryLimit = retryLimit;
   }
   void setRoute(const std::string& display) { this->Settings()->Item("Remote Control")->setValue(Variant(display)); }

@@ -93,7 +93,7 @@ TEST_F(AxTest, OnLineAndOffLineSequencesByPortClass) {
     EXPECT_EQ(link->closes(), 1);
     EXPECT_EQ(Waited(), 1);
     clock->ResetWaited();
-    EXPECT_NO_THROW(d.setOnLine(false));  // off-line already: nothing, not even the wait
+    ExpectRaises([&] { d.setOnLine(false); }, 2003, "clsKorAx.OnLine", "Driver already off-line");
     EXPECT_EQ(Waited(), 0);
     EXPECT_TRUE(link->done());
   }

@@ -54,6 +54,7 @@ TEST_F(BxTest, OnLineSequenceDropsEveryCacheAndOffLineSaysLocal) {
   driver.setOnLine(false);
   EXPECT_FALSE(driver.OnLine());
   EXPECT_EQ(driver.mintRetryLimit, 0);
+  ExpectRaises([&] { driver.setOnLine(false); }, 2003, "clsKorBx.OnLine", "Driver already off-line");
   EXPECT_TRUE(port->done());
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +12,12 @@
 
 namespace vel::test {
 namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 class Commands : public DriverTest {
  protected:
@@ -306,6 +313,60 @@ TEST_F(TrafficLog, NothingWithLogMessagesNo) {
   driver.Settings()->Item("General.Log Messages")->setValue(Variant("maybe"));
   EXPECT_NO_THROW(driver.LogMessage(6, "X", ""));
   EXPECT_EQ(Entries(), "");
+}
+
+// A query goes into the log as sent once its command has been written, once per call (a
+// SendCommand once per try): not when its write fails, not again when the query alone is
+// repeated after a reply that did not come.
+TEST_F(TrafficLog, AQueryIsLoggedAsSentOnlyOnceItsWriteHasGoneOut) {
+  using Script = FakePort::Script;
+  const auto dropped = FakePort::Dropped();
+  struct Case {
+    const char* what;
+    Script script;
+    std::function<void(CxProbe&)> call;
+    size_t logged;  // entries of "X?" as sent
+  } cases[] = {
+      {"QueryString, its write fails", {kErrOk, FakePort::RaiseInWrite("X?", dropped)},
+       [](CxProbe& d) { d.QueryString(std::string("X?")); }, 0},
+      {"QueryString, written, no reply, then the query again",
+       {kErrOk, FakePort::Raise("X?", FakePort::TimedOut()), {"X?", "1"}},
+       [](CxProbe& d) { d.QueryString(std::string("X?")); }, 1},
+      {"QueryString, busy in its write, then written",
+       {kErrOk, FakePort::RaiseInWrite("X?", FakePort::Busy()), {"X?", "1"}},
+       [](CxProbe& d) { d.QueryString(std::string("X?")); }, 1},
+      {"QueryBinary, its write fails", {kErrOk, FakePort::RaiseInWrite("X?", dropped)},
+       [](CxProbe& d) { d.QueryBinary(2, std::string("X?")); }, 0},
+      {"SendCommand, its write fails", {kErrOk, FakePort::RaiseInWrite("X?", dropped)},
+       [](CxProbe& d) {
+         std::string answer;
+         d.SendCommand("X?", &answer);
+       },
+       0},
+      {"SendCommand, a reply not accepted, then asked again", {kErrOk, {"X?", "---"}, kErrOk, {"X?", "1"}},
+       [](CxProbe& d) {
+         std::string answer;
+         d.SendCommand("X?", &answer);
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = Count(Entries(), "\"6\",\"Kor\",\"X?\"");
+    auto port = Attach(c.script);
+    try {
+      c.call(driver);
+    } catch (const VelError&) {
+    }
+    EXPECT_TRUE(port->done());
+    EXPECT_EQ(Count(Entries(), "\"6\",\"Kor\",\"X?\"") - before, c.logged) << Entries();
+  }
+  // The error queue's own read is a query like any other.
+  const size_t queueReads = Count(Entries(), "\"6\",\"Kor\",\"SYST:ERR?\"");
+  auto port = Attach({FakePort::RaiseInWrite("SYST:ERR?", dropped)});
+  EXPECT_THROW(driver.ReadErrorQueue(), VelError);
+  EXPECT_TRUE(port->done());
+  EXPECT_EQ(Count(Entries(), "\"6\",\"Kor\",\"SYST:ERR?\""), queueReads);
 }
 
 }  // namespace

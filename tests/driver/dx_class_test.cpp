@@ -75,7 +75,7 @@ TEST_F(DxTest, GoesOnLineAndOffLineAndRefusesTheSameStateTwice) {
   d.setOnLine(false);
   EXPECT_FALSE(d.OnLine());
   EXPECT_EQ(d.mintRetryLimit, 0);
-  EXPECT_NO_THROW(d.setOnLine(false));  // off-line already: nothing
+  ExpectRaises([&] { d.setOnLine(false); }, 2003, "clsKorDx.OnLine", "Driver already off-line");
   EXPECT_TRUE(link->done());
 }
 

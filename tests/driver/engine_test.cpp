@@ -106,9 +106,7 @@ class Probe : public KorDriver {
   Probe() : KorDriver("clsKorProbe") {}
   void Attach(const std::shared_ptr<FakePort>& port, int16_t limit) {
     port->setOpenNow();
-    mobjPort = port;
-    mobjPortLink = port;
-    mobjPortBinary = port;
+    HoldPort(port);
     mintRetryLimit = limit;
   }
   using KorDriver::GetBool;

@@ -51,6 +51,7 @@ TEST_F(ExTest, EveryErrorCarriesTheExClassName) {
                "Let StatusOrderOfQam failed");
   ExpectRaises([&] { off.StatusOrderOfQam(); }, kQueryFailed, "clsKorEx.StatusOrderOfQam",
                "Get StatusOrderOfQam failed");
+  ExpectRaises([&] { off.setOnLine(false); }, 2003, "clsKorEx.OnLine", "Driver already off-line");
 
   Use(Wire().refused("READ:QAM:TS:BITRATE?"));
   ExpectRaises([&] { driver.MeasureTsBitrate(); }, kQueryFailed, "clsKorEx.MeasureTsBitrate",

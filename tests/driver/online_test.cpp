@@ -99,26 +99,43 @@ TEST_F(OnOffLine, PortTakesTheDriversParameters) {
   EXPECT_TRUE(port->done());
 }
 
-// Going off-line with no link held is nothing, for whoever asks: no error, no port, no wait,
-// the run state as it was. Going on-line while on-line raises 2002 without traffic.
-TEST_F(OnOffLine, OnLineWhileOnLineRaises2002AndOffLineWithNoLinkIsNothing) {
-  const int32_t state = run.State();
-  for (int again = 0; again < 2; ++again) EXPECT_NO_THROW(driver.setOnLine(false));
-  EXPECT_DOUBLE_EQ(clock->Waited(), 0);
-  EXPECT_EQ(run.State(), state);
-  EXPECT_EQ(farm.Created("Trasso.clsEthernet"), 1);  // the creation's own
-  auto port = Online(kRoutes[0], StartUp(false));
+// Told the state it is in, the driver raises 2002 or 2003 and nothing else happens: no
+// port, no traffic, no wait, the run state as it was. It holds no link on a new object, after
+// a port that did not open, after a start-up the receiver did not answer, and after going
+// off-line.
+TEST_F(OnOffLine, OnLineWhileOnLineRaises2002AndOffLineWithNoLinkRaises2003) {
+  const auto offLineAlready = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const int32_t state = run.State();
+    const int created = farm.Created("Trasso.clsEthernet") + farm.Created("Trasso.clsGPIB");
+    clock->ResetWaited();
+    for (int again = 0; again < 2; ++again)
+      ExpectRaises([&] { driver.setOnLine(false); }, 2003, "clsKorCx.OnLine", "Driver already off-line");
+    EXPECT_DOUBLE_EQ(clock->Waited(), 0);
+    EXPECT_EQ(run.State(), state);
+    EXPECT_EQ(farm.Created("Trasso.clsEthernet") + farm.Created("Trasso.clsGPIB"), created);
+  };
+  offLineAlready("a new object");
+
+  auto closed = std::make_shared<FakePort>(FakePort::Script{}, PortKind::Gpib);
+  closed->OnOpen([](IOmnivalNode&) { return false; });
+  farm.Next("Trasso.clsGPIB", closed);
+  driver.setRoute("GPIB");
+  driver.setOnLine(true);
+  offLineAlready("a port that did not open");
+
+  auto silent = Online(kRoutes[0], {FakePort::Raise("SYST:ERR?", FakePort::TimedOut()),
+                                    FakePort::Raise("SYST:ERR?", FakePort::TimedOut()), {"SYST:LOC", std::nullopt}});
+  offLineAlready("a start-up not answered");
+  EXPECT_TRUE(silent->done());
+
+  auto port = Online(kRoutes[0], StartUpAndClose(false));
   clock->ResetWaited();
-  try {
-    driver.setOnLine(true);
-    ADD_FAILURE() << "no 2002";
-  } catch (const VelError& e) {
-    EXPECT_EQ(e.Number(), 2002);
-    EXPECT_EQ(e.Source(), "clsKorCx.OnLine");
-    EXPECT_EQ(e.Description(), "Driver already on-line");
-  }
+  ExpectRaises([&] { driver.setOnLine(true); }, 2002, "clsKorCx.OnLine", "Driver already on-line");
   EXPECT_DOUBLE_EQ(clock->Waited(), 0);
-  EXPECT_EQ(farm.Created("Trasso.clsEthernet"), 2);  // creation and the first going on-line
+  EXPECT_TRUE(driver.OnLine());
+  driver.setOnLine(false);
+  offLineAlready("going off-line");
   EXPECT_TRUE(port->done());
 }
 
@@ -225,7 +242,7 @@ TEST_F(OnOffLine, ADroppedLinkReadsOffLineAndANewPortReplacesTheOld) {
 
 // A link lost while the receiver is in remote: the next going off-line lets go of the port,
 // sends nothing, and says once that SYST:LOC could not go out, with the loss as the
-// transport reported it; then the driver holds no link, and going off-line is nothing.
+// transport reported it; then the driver holds no link, and is off-line already (2003).
 TEST_F(OnOffLine, ALinkLostInRemoteIsSaidAtTheNextGoingOffLineOnce) {
   const std::string leftInRemote = "Receiver may be left in remote: SYST:LOC not sent (";
   const int32_t left = driver::kordrv::Raised(driver::kordrv::kCommandFailed);
@@ -254,9 +271,7 @@ TEST_F(OnOffLine, ALinkLostInRemoteIsSaidAtTheNextGoingOffLineOnce) {
       ExpectRaises([&] { driver.setOnLine(false); }, left, "clsKorCx.OnLine", leftInRemote + c.reason + ")");
       EXPECT_EQ(port->calls().size(), transfers) << "nothing sent on the lost link";
       EXPECT_FALSE(driver.HasPort()) << "the lost link let go of";
-      clock->ResetWaited();
-      EXPECT_NO_THROW(driver.setOnLine(false));
-      EXPECT_DOUBLE_EQ(clock->Waited(), 0) << "said once; then nothing to go off-line from";
+      ExpectRaises([&] { driver.setOnLine(false); }, 2003, "clsKorCx.OnLine", "Driver already off-line");
       EXPECT_TRUE(port->done());
     }
   }
@@ -272,7 +287,7 @@ TEST_F(OnOffLine, ALinkLostInRemoteIsSaidAtTheNextGoingOffLineOnce) {
   auto third = Online(kRoutes[0], StartUpAndClose(false));
   driver.setOnLine(false);
   third->Drop();
-  EXPECT_NO_THROW(driver.setOnLine(false));
+  ExpectRaises([&] { driver.setOnLine(false); }, 2003, "clsKorCx.OnLine", "Driver already off-line");
   EXPECT_TRUE(third->done());
 }
 

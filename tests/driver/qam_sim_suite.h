@@ -5,10 +5,16 @@
 // instantiates the suite with it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <thread>
 
 #include "driver/qam/clsKorQam.h"
+#include "platform/runtime/Clock.h"
 #include "tests/driver/CxSimFixture.h"
+#include "tests/driver/CxSettingsFixture.h"
 
 namespace vel::test {
 
@@ -210,7 +216,86 @@ TYPED_TEST_P(QamOnSimulator, ReadsTheMeasurementsInTheirModes) {
   EXPECT_TRUE(rx.Errors().empty()) << rx.Errors().front();
 }
 
+// The reset puts the receiver to local and back to remote. A link lost after its SYST:LOC,
+// or after the error-queue read that follows it, leaves the receiver local: going off-line
+// says nothing of remote. Lost after its SYST:REM, the receiver is in remote, and it is said.
+TYPED_TEST_P(QamOnSimulator, ALinkLostInTheResetSaysRemoteOnlyWhenTheReceiverIsInRemote) {
+  // The driver's waits, seen as they come: the second after the reset's SYST:LOC is the
+  // moment to arm a drop of the next line (the error-queue read before its SYST:REM).
+  class WaitWatch : public VirtualClock {
+   public:
+    void Sleep(double seconds) override {
+      if (onWait) onWait(seconds);
+      VirtualClock::Sleep(seconds);
+    }
+    std::function<void(double)> onWait;
+  };
+  auto& driver = this->driver;
+  auto& rx = this->rx;
+  auto clock = std::make_shared<WaitWatch>();
+  SetClock(clock);  // until the fixture's clock ends
+  struct Unwatch {
+    ~Unwatch() { clock->onWait = nullptr; }
+    std::shared_ptr<WaitWatch> clock;
+  } unwatch{clock};
+  struct Case {
+    const char* header;  // the line after which the receiver closes the link
+    bool afterLocal;     // armed once the reset's SYST:LOC has been taken
+    bool remote;
+  } cases[] = {{"SYST:LOC", false, false}, {"SYST:ERR?", true, false}, {"SYST:REM", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.header) + (c.afterLocal ? " after SYST:LOC" : ""));
+    rx.Query("SIM:FAULT NONE");
+    const int remotes = rx.Count("SYST:REM");
+    driver.setOnLine(true);
+    ASSERT_TRUE(driver.OnLine());
+    // The receiver takes a command in its own time: going on-line's SYST:REM must be taken
+    // before a drop is armed, and the reset's SYST:LOC before the drop after it.
+    const auto taken = [&](const char* header, int before) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (rx.Count(header) == before && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    taken("SYST:REM", remotes);
+    const int locals = rx.Count("SYST:LOC");
+    const std::string drop = std::string("SIM:FAULT DROP ") + c.header + ",1";
+    bool armed = false, settled = false;
+    if (c.afterLocal) {
+      clock->onWait = [&](double seconds) {
+        if (seconds == 10) settled = true;  // the reset's settling, before its SYST:LOC
+        if (armed || !settled || seconds != 1) return;
+        taken("SYST:LOC", locals);
+        armed = true;
+        rx.Query(drop);
+      };
+    } else {
+      rx.Query(drop);
+      armed = true;
+    }
+    try {
+      driver.Reset();  // fails on the closed link, unless the link closed after its last command
+    } catch (const VelError&) {
+    }
+    clock->onWait = nullptr;
+    EXPECT_TRUE(armed);
+    EXPECT_EQ(rx.Count("SYST:LOC"), locals + 1) << ::testing::PrintToString(rx.History());
+    EXPECT_TRUE(this->server.AllDisconnected(std::chrono::seconds(20))) << "the receiver's end did not close the link";
+    EXPECT_EQ(rx.Query("SIM:REMOTE?"), c.remote ? "1" : "0");
+    EXPECT_FALSE(driver.OnLine());
+    if (c.remote) {
+      ExpectRaises([&] { driver.setOnLine(false); }, driver::kordrv::Raised(driver::kordrv::kCommandFailed),
+                   driver.ClassName() + ".OnLine",
+                   "Receiver may be left in remote: SYST:LOC not sent (the link to the receiver was lost)");
+    } else {
+      EXPECT_NO_THROW(driver.setOnLine(false));
+    }
+    EXPECT_FALSE(driver.HoldsLink());
+  }
+  rx.Query("SIM:FAULT NONE");
+}
+
 REGISTER_TYPED_TEST_SUITE_P(QamOnSimulator, ConfiguresTheReceiverAndReadsEverySettingBack,
-                            ReadsTheMeasurementsInTheirModes);
+                            ReadsTheMeasurementsInTheirModes,
+                            ALinkLostInTheResetSaysRemoteOnlyWhenTheReceiverIsInRemote);
 
 }  // namespace vel::test

@@ -121,6 +121,7 @@ class TestSetup : public ComObject, public ISetup, public IMeasure, public IDriv
   bool Online() override { return mOnline; }
   void setOnline(bool value) override { mOnline = value; }
   std::string InstalledHardware() override { return "KOR-P33,KOR-S7"; }
+  bool HoldsLink() override { return mOnline; }
 
   // ICheckHardware
   bool ActivateMode() override { return true; }

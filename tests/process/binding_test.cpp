@@ -56,6 +56,7 @@ class StubDriver : public process::BoundDriver, public IDriverSetup, public IDri
     return mode;
   }
   void setMode(int32_t value) override { mode = value; }
+  bool HoldsLink() override { return online; }
 
   void setOnLine(bool value) override { online = value; }
   bool OnLine() override { return online; }
@@ -536,11 +537,17 @@ TEST_F(CxBinding, OnlineAndTheForwardersPassTheDriversStateAndErrorsOn) {
   EXPECT_FALSE(setup.Online());
   EXPECT_FALSE(setup.Dirty());
 
-  // Off-line with no link held: nothing to do and nothing raised.
-  EXPECT_NO_THROW(setup.setOnline(false));
+  // Off-line with no link held: the driver's 2003 reaches the caller, which can tell it
+  // beforehand.
+  EXPECT_FALSE(setup.HoldsLink());
+  const VelError off = ErrorOf([&] { setup.setOnline(false); });
+  EXPECT_EQ(off.Number(), 2003);
+  EXPECT_EQ(off.Source(), "clsKorCx.OnLine");
+  EXPECT_EQ(off.Description(), "Driver already off-line");
 
   Receiver(kP8 | kS7 | kExtRef, {6});
   Online();
+  EXPECT_TRUE(setup.HoldsLink());
   const VelError on = ErrorOf([&] { setup.setOnline(true); });
   EXPECT_EQ(on.Number(), 2002);
   EXPECT_EQ(on.Source(), "clsKorCx.OnLine");
@@ -556,6 +563,7 @@ TEST_F(CxBinding, OnlineAndTheForwardersPassTheDriversStateAndErrorsOn) {
   EXPECT_EQ(settings, setup.Kor().Settings());
   setup.setOnline(false);
   EXPECT_FALSE(setup.Online());
+  EXPECT_FALSE(setup.HoldsLink());
 }
 
 // A stop requested while the receiver is identified: a firmware the receiver already

@@ -78,6 +78,12 @@ FakePort::Exchange FakePort::Raise(std::optional<std::string> sent, VelError err
   return e;
 }
 
+FakePort::Exchange FakePort::RaiseInWrite(std::string sent, VelError error) {
+  Exchange e = Raise(std::move(sent), std::move(error));
+  e.written = false;
+  return e;
+}
+
 VelError FakePort::Error(int32_t number, const std::string& description) {
   return VelError(number, kSource, description);
 }
@@ -185,7 +191,11 @@ void FakePort::Transfer(Call::Kind kind, const std::optional<std::string>& comma
   const bool reads = call.reads();
   if (kind == Call::Kind::ReadBytes && !command && mPending.size() >= static_cast<size_t>(count)) return;
 
+  const auto written = [&] {
+    if (command && mOnWritten) mOnWritten();
+  };
   if (!mScripted) {
+    written();
     std::optional<std::string> reply = mRule(command.value_or(""));
     if (!reads) return;
     if (!reply) throw TimedOut();
@@ -205,6 +215,7 @@ void FakePort::Transfer(Call::Kind kind, const std::optional<std::string>& comma
     Mismatch(expected + ", got " + here + " (which waits for a reply)");
   }
   ++mNext;
+  if (e.written) written();
   if (e.error) throw *e.error;
   if (reads) mPending += *e.reply;
 }

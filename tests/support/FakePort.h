@@ -20,7 +20,10 @@
 //   });
 //
 // Every transfer is recorded with the time-out in force (calls()). Errors can be
-// injected at the n-th transfer (FailAt) or for a command (FailOn). Binary reads take
+// injected at the n-th transfer (FailAt) or for a command (FailOn); those, and a transfer on
+// a closed port, fail before anything is written. Otherwise a transfer's command is written
+// (the written hook is called) before the rule answers it or a scripted exchange's reply is
+// read or its error raised, except in an exchange made with RaiseInWrite, whose write fails. Binary reads take
 // their bytes from the replies: a reply longer than the count asked for stays pending
 // for the next read without a command, as on the wire.
 //
@@ -44,7 +47,7 @@
 
 namespace vel {
 
-class FakePort : public ComObject, public ITrassoPort, public ITrassoText, public ITrassoBinary {
+class FakePort : public ComObject, public ITrassoPort, public ITrassoText, public ITrassoBinary, public ITrassoWritten {
  public:
   // One expected transfer: what is written (nullopt: a read with no command) and what
   // comes back (nullopt: nothing is read), or the error the transfer raises.
@@ -54,6 +57,7 @@ class FakePort : public ComObject, public ITrassoPort, public ITrassoText, publi
     std::optional<std::string> sent;
     std::optional<std::string> reply;
     std::optional<VelError> error;
+    bool written = true;  // the command went out before `error`
   };
   using Script = std::vector<Exchange>;
   // Reply to a command ("" for a read with no command); nullopt: no reply (a read then
@@ -79,6 +83,8 @@ class FakePort : public ComObject, public ITrassoPort, public ITrassoText, publi
 
   // An expected transfer that raises `error` in place of its reply.
   static Exchange Raise(std::optional<std::string> sent, VelError error);
+  // An expected transfer whose write raises `error`: nothing goes out.
+  static Exchange RaiseInWrite(std::string sent, VelError error);
   // Errors as the real ports raise them.
   static VelError Error(int32_t number, const std::string& description);
   static VelError TimedOut();      // kErrTimeout, "No reply within 5 s"
@@ -129,6 +135,8 @@ class FakePort : public ComObject, public ITrassoPort, public ITrassoText, publi
   std::string Query(const std::optional<std::string>& command = std::nullopt) override;
   ByteArray ReadBytes(int16_t count, const std::optional<std::string>& command = std::nullopt) override;
   void WriteBytes(int16_t count, const ByteArray& data, const std::string& command) override;
+  void setOnWritten(std::function<void()> hook) override { mOnWritten = std::move(hook); }
+  bool hasWrittenHook() const { return static_cast<bool>(mOnWritten); }
 
   // Registers a maker for `progId` with CreateObject for the life of the object.
   class Inject {
@@ -164,6 +172,7 @@ class FakePort : public ComObject, public ITrassoPort, public ITrassoText, publi
   std::string mPending;
   std::vector<std::string> mMismatches;
   std::function<bool(IOmnivalNode&)> mOnOpen;
+  std::function<void()> mOnWritten;
   struct FailOnRule {
     std::string command;
     VelError error;

@@ -228,6 +228,48 @@ TEST_F(EthernetPort, DroppedLinkRaises40006AndThePortReadsClosed) {
   EXPECT_FALSE(open);
 }
 
+// The port tells its user once a transfer's command has been written: once for each transfer
+// that writes one, never for a plain read, and not for a transfer that fails before its write
+// (a closed port); a query whose reply never comes was written all the same.
+TEST_F(EthernetPort, TellsOnceEachCommandIsWritten) {
+  auto written = QueryInterface<ITrassoWritten>(mPort.link);
+  ASSERT_TRUE(written);
+  int calls = 0;
+  written->setOnWritten([&] { ++calls; });
+  mPort.link->setOpen(true);
+  std::string answer;
+  struct Row {
+    const char* what;
+    std::function<void()> transfer;
+    int calls;
+  } rows[] = {
+      {"Query", [&] { mPort.text->Query("*IDN?"); }, 1},
+      {"Send with an answer", [&] { mPort.text->Send("*IDN?", &answer); }, 1},
+      {"Send", [&] { mPort.text->Send("SYST:REM"); }, 1},
+      {"Write", [&] { mPort.text->Write("*IDN?"); }, 1},
+      {"a plain read", [&] { mPort.text->Query(); }, 0},
+      {"ReadBytes with a command", [&] { mPort.binary->ReadBytes(1, std::string("*IDN?")); }, 1},
+      {"ReadBytes alone", [&] { mPort.binary->ReadBytes(1); }, 0},
+      {"WriteBytes", [&] { mPort.binary->WriteBytes(1, ByteArray{'\n'}, "SYST:LOC"); }, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    calls = 0;
+    r.transfer();
+    EXPECT_EQ(calls, r.calls);
+  }
+  mPort.text->setTimeout(0.2f);
+  mRx.setSilent(true);
+  calls = 0;
+  EXPECT_EQ(ErrorOf([&] { mPort.text->Query("*IDN?"); }).Number(), tr::kErrTimeout);
+  EXPECT_EQ(calls, 1);
+  mRx.setSilent(false);
+  mPort.link->setOpen(false);
+  calls = 0;
+  EXPECT_EQ(ErrorOf([&] { mPort.text->Query("*IDN?"); }).Number(), tr::kErrNotOpen);
+  EXPECT_EQ(calls, 0);
+}
+
 TEST(EthernetPortOpen, RefusedAndBadSettingsGiveNumberedErrors) {
   auto port = Make("Trasso.clsEthernet");
   const test::UnservedPort held;
@@ -560,6 +602,28 @@ TEST_F(CommPort, AnOutOfStepLineSendsNoQueryUntilItSyncsAndAWriteAllTheSame) {
   EXPECT_EQ(syncs.size(), 4u) << "a sync repeats an earlier one's values";
   mRx.setSilent(false);
   EXPECT_EQ(port.text->Query(std::string("*IDN?")), mRx.Query("*IDN?"));
+}
+
+// What the port writes to bring a serial line in step is not a command written for its user,
+// and a query that fails at that sync was never written.
+TEST_F(CommPort, TellsOfTheCommandWrittenNotOfTheSyncBeforeIt) {
+  Port port = Comm("3");
+  auto written = QueryInterface<ITrassoWritten>(port.link);
+  ASSERT_TRUE(written);
+  int calls = 0;
+  written->setOnWritten([&] { ++calls; });
+  port.link->setOpen(true);
+  port.text->setTimeout(0.3f);
+  ASSERT_EQ(port.text->Query(std::string("*IDN?")), mRx.Query("*IDN?"));  // synced first: it opens out of step
+  EXPECT_EQ(calls, 1);
+  mRx.setSilent(true);
+  EXPECT_EQ(ErrorOf([&] { port.text->Query("SYST:ERR?"); }).Number(), tr::kErrTimeout);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(ErrorOf([&] { port.text->Query("*IDN?"); }).Number(), tr::kErrTimeout);  // at its sync
+  EXPECT_EQ(calls, 2);
+  mRx.setSilent(false);
+  EXPECT_EQ(port.text->Query(std::string("*IDN?")), mRx.Query("*IDN?"));
+  EXPECT_EQ(calls, 3);
 }
 
 // A plain read (no command) takes the reply that came late, as it does after a time-out;
