@@ -519,8 +519,8 @@ enum class Meets { Snapshot, FirstCycle, Reconnection, ConnectionTest };
 const char* const kMeets[] = {"Snapshot", "FirstCycle", "Reconnection", "ConnectionTest"};
 const char* const kFaults[] = {"", "LateQueueRead", "Held"};
 void PrintTo(const DropPoint& d, std::ostream* os) {
-  *os << d.family << " " << d.header << (d.route == test::SimRoute::Serial ? " over RS-232" : "") << " "
-      << kFaults[static_cast<int>(d.fault)];
+  *os << d.family << " " << d.header << (d.route == test::SimRoute::Serial ? " over RS-232" : "");
+  if (d.fault != Fault::Drop) *os << " " << kFaults[static_cast<int>(d.fault)];
 }
 void PrintTo(Meets m, std::ostream* os) { *os << kMeets[static_cast<int>(m)]; }
 
