@@ -227,7 +227,8 @@ class frmMain : public QMainWindow, public ICallBack {
   bool ShowNotes(bool after);
   // True while the current setup is a run backup (a run to resume).
   bool IsBackup();
-  // linkFault: set when a read failed because the link failed or no answer came.
+  // linkFault: set when a read failed without the receiver naming an error for it.
+  // A value not read in this check is empty.
   void ReadHardwareInfo(bool& linkFault);
   void ShowGridPosition(int32_t index);
   // The stop command asked for in the scan in progress: None from the scan's start until

@@ -42,8 +42,8 @@ constexpr double kSecondsPerDay = 86400.0;
 constexpr double kWaitSlice = 0.25;
 
 // A step of a snapshot or run: an error raised by the call skips the call and the sequence
-// goes on with its next step. `linkFault`, when given, is set when the error says that the
-// link failed or no answer came (trasso::IsLinkFault).
+// goes on with its next step. `linkFault`, when given, is set when the error told nothing of
+// the receiver (trasso::IsCommunicationFault: no error the receiver named for the step).
 template <class F>
 bool Step(F&& f, bool* linkFault = nullptr) {
   try {
@@ -51,8 +51,9 @@ bool Step(F&& f, bool* linkFault = nullptr) {
     return true;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velmar: step skipped: %s\n", e.what());
-    if (linkFault && trasso::IsLinkFault(e)) *linkFault = true;
+    if (linkFault && trasso::IsCommunicationFault(e)) *linkFault = true;
   } catch (...) {
+    if (linkFault) *linkFault = true;
   }
   return false;
 }
@@ -240,14 +241,19 @@ bool frmMain::NotesBefore() {
 // ---------------------------------------------------------------- hardware check
 
 void frmMain::ReadHardwareInfo(bool& linkFault) {
+  // The check judges what this check reads: a value an earlier check read is not kept.
+  RxFirmwareVersion.clear();
+  RxInstalledHardware.clear();
+  RxSerialNumber.clear();
   try {
     RxFirmwareVersion = mobjDriver->FirmwareVersion();
     RxInstalledHardware = mobjDriver->InstalledHardware();
     RxSerialNumber = mobjDriver->SerialNumber();
   } catch (const std::exception& e) {
-    // The values not read keep what they held.
-    linkFault = trasso::IsLinkFault(e);
+    // The values not read stay empty.
+    linkFault = trasso::IsCommunicationFault(e);
   } catch (...) {
+    linkFault = true;
   }
 }
 
@@ -255,8 +261,9 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
   auto stopped = [this] { return mobjRunState.StopRequested() || !mScanOK; };
   // A step that failed, or answered, with the link gone has told nothing of the receiver's
   // hardware: it is a communication fault, as a standard that cannot be activated is, and
-  // the check judges nothing more. So is a step that failed because no answer came, with
-  // the link still on-line (a serial line whose receiver went silent).
+  // the check judges nothing more. So is a step that failed, the link still on-line, unless
+  // the receiver named an error for it: a reply held past the time-out, a link silent for a
+  // while (a serial line whose receiver went silent, a cable re-seated).
   bool linkFault = false;
   auto linkGone = [&] {
     bool online = false;

@@ -66,7 +66,8 @@ std::string KorFamilyDriver::FirmwareVersion() { return IdentityFieldOf("Firmwar
 std::string KorFamilyDriver::InstalledHardware() {
   if (mblnInstalledHardwareValid) return mstrInstalledHardware;
   // Every failure, 40006 and the receiver's own included, is reported as this member's
-  // plain failure; the probe's own failures only leave their tokens out.
+  // plain failure, with what failed as its cause; a probe the receiver refused only leaves
+  // its token out, one that told nothing fails the read. Only a list read whole is kept.
   try {
     std::string answer;
     SendCommand("READ:INFO:DATA?", &answer);

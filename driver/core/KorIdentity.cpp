@@ -4,6 +4,7 @@
 #include "platform/error/VelError.h"
 #include "platform/eventlog/ChronelLog.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/trasso/Trasso.h"
 
 namespace vel::driver {
 namespace {
@@ -60,26 +61,39 @@ void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, con
     lngFound = saw.read();
     blnSwitch = errors.Switch();
     errors.setSwitch(false);
-  } catch (const VelError&) {
+  } catch (const std::exception& e) {
     restoreLog();
+    // A filter setting that could not be read for want of an answer tells nothing.
+    if (trasso::IsCommunicationFault(e)) throw;
     return;
   }
+  auto restoreSwitch = [&] {
+    try {
+      errors.setSwitch(blnSwitch);
+    } catch (...) {
+    }
+  };
 
-  // A filter that is not fitted is refused or reads back otherwise.
+  // A filter that is not fitted is refused (the receiver names an error) or reads back
+  // otherwise; a probe that told nothing (a time-out, a lost link) ends the probing.
+  auto refused = [](const std::exception& e) {
+    if (trasso::IsCommunicationFault(e)) throw;
+    return false;
+  };
   auto fitted = [&](int32_t bandwidth) {
     try {
       saw.write(bandwidth);
       return saw.read() == bandwidth;
-    } catch (const VelError&) {
-      return false;
+    } catch (const std::exception& e) {
+      return refused(e);
     }
   };
   // Each read-back of a pair counts on its own; a selection refused reads nothing back.
   auto readsBack = [&](int32_t bandwidth) {
     try {
       return saw.read() == bandwidth;
-    } catch (const VelError&) {
-      return false;
+    } catch (const std::exception& e) {
+      return refused(e);
     }
   };
   auto pairFitted = [&](const SawProbe& probe) {
@@ -87,7 +101,8 @@ void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, con
     for (const int32_t selected : {probe.bandwidth, probe.orBandwidth}) {
       try {
         saw.write(selected);
-      } catch (const VelError&) {
+      } catch (const std::exception& e) {
+        refused(e);
         continue;
       }
       const bool first = readsBack(probe.bandwidth);
@@ -96,17 +111,20 @@ void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, con
     }
     return found;
   };
-  for (const auto& probe : probes) {
-    if (probe.orBandwidth != 0 ? pairFitted(probe) : fitted(probe.bandwidth)) {
-      list += probe.token;
-      list += ",";
+  try {
+    for (const auto& probe : probes) {
+      if (probe.orBandwidth != 0 ? pairFitted(probe) : fitted(probe.bandwidth)) {
+        list += probe.token;
+        list += ",";
+      }
     }
+  } catch (...) {
+    restoreSwitch();
+    restoreLog();
+    throw;
   }
 
-  try {
-    errors.setSwitch(blnSwitch);
-  } catch (...) {
-  }
+  restoreSwitch();
   try {
     saw.write(lngFound);
   } catch (...) {

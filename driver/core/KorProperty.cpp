@@ -114,25 +114,32 @@ void KorDriver::Fail(const driver::PropertySpec& p, driver::Direction direction,
   else
     text = std::string(p.name) + " failed";
 
-  // Errors the transport raises for a failure that the receiver signalled: the receiver's
-  // own text comes from its error queue (a failure of that read replaces this error).
+  // Errors the transport raises for a failure that the receiver may have signalled: the
+  // receiver's own text comes from its error queue (a failure of that read replaces this
+  // error). The failure rests on what the receiver named only when the queue names an error;
+  // when it answers `0,"No error"` nothing was said, and the transport's error stays the cause.
   const int64_t n = static_cast<int64_t>(e.Number()) - static_cast<int64_t>(vbObjectError);
-  bool answered = true;
-  if (n >= 2010 && n <= 2013)
-    text += ".  Error : " + ReadErrorQueue();
-  else if (e.Number() == kordrv::kErrorQueueNotCleared)
+  std::optional<std::string> named;
+  if (n >= 2010 && n <= 2013) {
+    const std::string said = ReadErrorQueue();
+    text += ".  Error : " + said;
+    if (!said.empty() && said != kordrv::kNoError) named = said;
+  } else if (e.Number() == kordrv::kErrorQueueNotCleared) {
     text += ".  Error : " + e.Description();
-  else
-    answered = false;
+    named = e.Description();
+  }
 
   int32_t number = p.failNumber;
   if (number == 0)
     number = kordrv::Raised(direction == driver::Direction::Get ? kordrv::kQueryFailed : kordrv::kCommandFailed);
   if (p.signalledNumber != 0 && n >= 2010 && n <= 2013) number = p.signalledNumber;
-  // The plain failure keeps what failed as its cause; one with the receiver's text is what
-  // the receiver answered.
-  if (!answered) RaiseInPlaceOf(std::string(p.name), number, text);
-  mobjErrorService.Raise(number, SourceOf(std::string(p.name)), text);
+  // The failure keeps as its cause what failed, or what the receiver named for it.
+  if (!named) RaiseInPlaceOf(std::string(p.name), number, text);
+  try {
+    throw trasso::ReceiverNamedError(*named);
+  } catch (const trasso::ReceiverNamedError&) {
+    RaiseInPlaceOf(std::string(p.name), number, text);
+  }
 }
 
 void KorDriver::GuardMode(const driver::PropertySpec& p, bool blnArmed) {

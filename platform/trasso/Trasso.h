@@ -25,6 +25,7 @@
 // port was closed meanwhile, else +2013.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -39,7 +40,8 @@ namespace vel {
 
 // Transport failures are VelErrors with these numbers. The driver repeats +2013 and +2015
 // after a second unless the description holds "send timed out", and after +2010 to +2013
-// it reads the receiver's error queue and adds that text; 40006 it passes on unchanged.
+// it reads the receiver's error queue and adds that text (keeping the transport's error as
+// the cause when the queue names none); 40006 it passes on unchanged.
 namespace trasso {
 constexpr int32_t kErrBase = vbObjectError;
 // A transfer failed on the open link for a reason the operating system or the GPIB
@@ -66,28 +68,40 @@ constexpr int32_t kErrOpenFailed = kErrBase + 2020;
 // raised by Open before anything is touched.
 constexpr int32_t kErrSettings = kErrBase + 2021;
 
-// True for the failures that say the link failed or no answer came, whatever the receiver
-// would have said: a time-out, an I/O error, a receiver that did not take the command, a busy
-// link, a port that is not open or did not open. Not a reply too long: the receiver sent one.
-constexpr bool IsLinkFault(int32_t number) {
-  return number == kErrIoError || number == kErrDeviceError || number == kErrTimeout || number == kErrBusy ||
-         number == kErrNotOpen || number == kErrOpenFailed;
-}
-// The same for an error raised: a link fault itself, or an error raised in place of one that
-// it carries as its cause (std::nested_exception), as the driver raises a member's own
-// failure for a transfer that failed. An error raised for what the receiver answered (its
-// error queue's text, a reply that does not parse) is none.
-inline bool IsLinkFault(const std::exception& e) {
-  if (const auto* raised = dynamic_cast<const VelError*>(&e); raised && IsLinkFault(raised->Number())) return true;
-  const auto* nested = dynamic_cast<const std::nested_exception*>(&e);
-  if (!nested || !nested->nested_ptr()) return false;
-  try {
-    nested->rethrow_nested();
-  } catch (const std::exception& cause) {
-    return IsLinkFault(cause);
-  } catch (...) {
+// What the receiver named for a command that failed: the reply of its error queue
+// ("-113,\"Undefined header\""), numbered with that reply's leading number. A driver's
+// failure carries it as its cause (std::nested_exception) exactly when the receiver said
+// why; a failure for which the queue answered `0,"No error"` carries the transport's
+// error instead.
+class ReceiverNamedError : public VelError {
+ public:
+  explicit ReceiverNamedError(const std::string& said)
+      : VelError(static_cast<int32_t>(std::strtol(said.c_str(), nullptr, 10)), "SYST:ERR?", said) {}
+};
+
+// The rule for a step of the receiver's hardware check (the identity, options and serial
+// reads, each SAW probe, the standard and its activation, the option tests) and of the
+// connection test: a step that raised has told nothing of the receiver, a communication
+// fault, unless the error it raised rests on an error the receiver named for it (a
+// ReceiverNamedError as the innermost cause). A time-out, silent or late, a lost link, a
+// reply that could not be read, any other failure: never an answer, never "not fitted".
+inline bool IsCommunicationFault(const std::exception& e) {
+  const std::exception* innermost = &e;
+  std::exception_ptr cause;
+  for (int depth = 0; depth < 64; ++depth) {
+    const auto* nested = dynamic_cast<const std::nested_exception*>(innermost);
+    if (!nested || !nested->nested_ptr()) break;
+    cause = nested->nested_ptr();
+    try {
+      std::rethrow_exception(cause);
+    } catch (const std::exception& inner) {
+      innermost = &inner;  // `cause` keeps the object alive
+      continue;
+    } catch (...) {
+      return true;
+    }
   }
-  return false;
+  return dynamic_cast<const ReceiverNamedError*>(innermost) == nullptr;
 }
 
 // Longest text reply a port collects while waiting for its line feed.

@@ -13,12 +13,14 @@ namespace {
 
 // One step of the members that never raise: a failure skips the rest of the step only.
 // A check that fails this way counts as not met (`ok` keeps false). `linkFault`, when
-// given, is set when the failure says that the link failed or no answer came.
+// given, is set when the failure told nothing of the receiver (trasso::IsCommunicationFault).
 void Try(const std::function<void()>& step, bool* linkFault = nullptr) {
   try {
     step();
   } catch (const std::exception& e) {
-    if (linkFault && trasso::IsLinkFault(e)) *linkFault = true;
+    if (linkFault && trasso::IsCommunicationFault(e)) *linkFault = true;
+  } catch (...) {
+    if (linkFault) *linkFault = true;
   }
 }
 
@@ -179,16 +181,21 @@ bool DriverBinding::ActivateMode() {
   const int32_t standard = BindingStandard();
 
   // A receiver whose options cannot be read is not switched: the check counts as failed.
+  // So does a step that told nothing of the receiver (a time-out, a lost link), whatever a
+  // later read says: the check then meets a communication fault.
+  bool toldNothing = false;
   bool supported = false;
   Try([&] { supported = ICheckHardware_Mode() != CR_NotSupported; });
   if (!supported) return false;
 
   bool already = false;
-  Try([&] { already = drv->Mode() == standard; });
+  Try([&] { already = drv->Mode() == standard; }, &toldNothing);
+  if (toldNothing) return false;
   if (already) return true;
 
   // The family's driver may refuse the standard; what the receiver reports decides.
-  Try([&] { drv->setMode(standard); });
+  Try([&] { drv->setMode(standard); }, &toldNothing);
+  if (toldNothing) return false;
   bool now = false;
   Try([&] { now = drv->Mode() == standard; });
   return now;

@@ -309,8 +309,15 @@ class clsTestSetup : public ComObject,
       mFailIn.clear();
       const std::string failed = std::string("Get ") + member + " failed";
       const std::string source = std::string("VelprocTx.clsSetup.") + member;
-      if (!mFailTimesOut)
-        throw VelError(vbObjectError + 2004, source, failed + ".  Error : -113,\"Undefined header\"");
+      // The receiver's refusal: the failure rests on the error its queue named.
+      if (!mFailTimesOut) {
+        try {
+          throw trasso::ReceiverNamedError("-113,\"Undefined header\"");
+        } catch (const VelError&) {
+          std::throw_with_nested(
+              VelError(vbObjectError + 2004, source, failed + ".  Error : -113,\"Undefined header\""));
+        }
+      }
       try {
         throw VelError(trasso::kErrTimeout, "COM1", "No reply within 5 s from COM1");
       } catch (const VelError&) {

@@ -3,6 +3,8 @@
 goes (rebooting, a flapping link) loses it: korsim carries out the options read and closes
 the link. The snapshot ends as a communication fault, never with a verdict on options it did
 not read; a run's reconnection waits and reconnects, with its backup and resume entry kept.
+So does a snapshot whose error-queue read before the SAW filter probe is answered past the
+time-out, the link up.
 Each loss that left the receiver in remote is said once. Velmar runs on a display of the
 test's own, driven over a session bus of its own (session_end_test.py's harness).
 
@@ -18,10 +20,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import lost_link_test  # noqa: E402
 from lost_link_test import FAULT_ABORT, LEFT_IN_REMOTE  # noqa: E402
 from remote_client_test import SUCCESS, Gio, pump_until, resume_entry  # noqa: E402
-from session_end_test import HOURLY, SessionHarness, tell_receiver  # noqa: E402
+from session_end_test import HOURLY, SessionHarness, ask_receiver, tell_receiver  # noqa: E402
 
 REOPENING = "Communication fault, re-opening channel"
 DROP_AFTER_THE_OPTIONS = "SIM:FAULT DROP READ:INFO:DATA?,1"
+# A Cx receiver's going on-line reads its error queue three times (before "*CLS", "SYST:REM"
+# and "*IDN?"), the check once before the options read; the fifth read, just before the SAW
+# filter probe's first read, is answered after 6 s, past the connection's 5 s.
+LATE_BEFORE_THE_PROBE = "SIM:DELAY 6000,SYST:ERR?,4,1"
 
 
 @unittest.skipIf(Gio is None, "python3-gi is not installed")
@@ -56,6 +62,21 @@ class CheckLink(SessionHarness):
         self.program.terminate()
         self.assert_ended_cleanly()
         self.assert_no_verdict_and_each_loss_said(statuses, 1)
+
+    def test_a_snapshot_whose_queue_read_before_the_saw_probe_comes_late_ends_as_a_communication_fault(self):
+        client = self.start_program("Cx")
+        statuses = self.statuses_of(client)
+        tell_receiver(self.port, LATE_BEFORE_THE_PROBE)
+        self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
+        self.assertTrue(pump_until(lambda: client.get("Status") == FAULT_ABORT, 90),
+                        "%s\n%s" % (statuses[-5:], self.stderr()))
+        # The late read was the one before the probe: the options were read, the filter never.
+        self.assertEqual(ask_receiver(self.port, "SIM:COUNT? READ:INFO:DATA?"), "1")
+        self.assertEqual(ask_receiver(self.port, "SIM:COUNT? SENSE:ATSC:FILTER:SAW?"), "0")
+        self.program.terminate()
+        self.assert_ended_cleanly()
+        self.assertNotIn("Incorrect firmware version", statuses)
+        self.assert_no_verdict_and_each_loss_said(statuses, 0)
 
     def test_a_run_whose_reconnection_loses_the_link_after_the_options_read_reconnects_again(self):
         client = self.start_program("Cx", settings=HOURLY)

@@ -84,8 +84,9 @@ class LossSettlingClock : public VirtualClock {
   bool mArmed = false;
 };
 
-// The real serial port with every time-out at a fifth of what is asked: a dead line's reads,
-// and the driver's repeats of them, take a fifth of the time; all else is the port's own.
+// A real port with every time-out at a fifth of what is asked: a dead line's reads, a reply
+// held past the time-out, and the driver's repeats of them, take a fifth of the time; all
+// else is the port's own.
 class PortAtAFifth : public ComObject,
                      public ITrassoPort,
                      public ITrassoText,
@@ -128,33 +129,33 @@ class PortAtAFifth : public ComObject,
   float mAsked = trasso::kDefaultTimeout;
 };
 
-// Where the program creates its serial port, for the life of the object: the real one at a
-// fifth of its time-outs.
-class SerialTimeoutsAtAFifth {
+// Where the program creates a port of the class, for the life of the object: the real one at
+// a fifth of its time-outs.
+class TimeoutsAtAFifth {
  public:
-  SerialTimeoutsAtAFifth() { Register(); }
-  ~SerialTimeoutsAtAFifth() { RegisterFactory(kComm, nullptr); }
-  SerialTimeoutsAtAFifth(const SerialTimeoutsAtAFifth&) = delete;
-  SerialTimeoutsAtAFifth& operator=(const SerialTimeoutsAtAFifth&) = delete;
+  explicit TimeoutsAtAFifth(std::string progId) : mProgId(std::move(progId)) { Register(mProgId); }
+  ~TimeoutsAtAFifth() { RegisterFactory(mProgId, nullptr); }
+  TimeoutsAtAFifth(const TimeoutsAtAFifth&) = delete;
+  TimeoutsAtAFifth& operator=(const TimeoutsAtAFifth&) = delete;
 
  private:
-  static constexpr const char* kComm = "Trasso.clsComm";
-  static void Register() {
-    RegisterFactory(kComm, [] {
+  static void Register(const std::string& progId) {
+    RegisterFactory(progId, [progId] {
       // CreateObject runs a copy of this maker: with none registered meanwhile, it makes
       // the library's own port.
-      RegisterFactory(kComm, nullptr);
+      RegisterFactory(progId, nullptr);
       ComPtr real;
       try {
-        real = CreateObject(kComm);
+        real = CreateObject(progId);
       } catch (...) {
-        Register();
+        Register(progId);
         throw;
       }
-      Register();
+      Register(progId);
       return std::make_shared<PortAtAFifth>(real);
     });
   }
+  std::string mProgId;
 };
 
 class ReceiverLink : public test::AppFixture {
@@ -167,7 +168,7 @@ class ReceiverLink : public test::AppFixture {
     rx.setClock([] { return GetClock().Monotonic(); });
     if (route == test::SimRoute::Serial) {
       com.emplace(server->OpenPty());
-      fifth.emplace();
+      fifth.emplace("Trasso.clsComm");
     } else {
       port = server->ListenTcp();
     }
@@ -261,7 +262,7 @@ class ReceiverLink : public test::AppFixture {
   uint16_t port = 0;
   // Over RS-232 the pty is COM1, the only serial port the program finds.
   std::optional<test::PtyAsCom1> com;
-  std::optional<SerialTimeoutsAtAFifth> fifth;
+  std::optional<TimeoutsAtAFifth> fifth;
 };
 
 // korsim gone mid-pass, three reconnections refused, then back: the run goes on, the
@@ -482,6 +483,12 @@ TEST_F(ReceiverLink, ALinkLostInGoingOfflinesQueueReadIsSaidWithItsLossAndSystLo
 // Where the drop takes the link: while going on-line (the receiver is not found), while the
 // receiver is being checked, or at the first reading of a pass.
 enum class LostIn { GoingOnline, Check, Reading };
+// What the receiver does at the header's line.
+enum class Fault {
+  Drop,           // carries the line out, then closes the link
+  LateQueueRead,  // answers the error-queue read just before the line past the time-out, once
+  Held,           // answers the header past the time-out every time, until the next fault wait
+};
 struct DropPoint {
   const char* family;
   const char* header;  // the line korsim carries out before it closes the link
@@ -489,6 +496,7 @@ struct DropPoint {
   // Over RS-232 the line cannot be closed: it goes dead after the header's line, unanswered
   // until the faults are cleared, and the port stays open.
   test::SimRoute route = test::SimRoute::Tcp;
+  Fault fault = Fault::Drop;
 };
 // Family Cx reads the identity as it goes on-line; family Ax first in the check.
 constexpr DropPoint kDropPoints[] = {
@@ -506,12 +514,28 @@ constexpr DropPoint kSerialDropPoints[] = {
     {"Ax", "READ:INFO:DATA?", LostIn::Check, test::SimRoute::Serial},
     {"Ax", "SYST:MODE?", LostIn::Check, test::SimRoute::Serial},
 };
+// Replies that come late with the link up, over TCP/IP: the error-queue read before the
+// options, the SAW filter probe's first read, the standard and the identity; a reply that
+// never comes in time.
+constexpr DropPoint kLatePoints[] = {
+    {"Cx", "READ:INFO:DATA?", LostIn::Check, test::SimRoute::Tcp, Fault::LateQueueRead},
+    {"Cx", "SENSE:ATSC:FILTER:SAW?", LostIn::Check, test::SimRoute::Tcp, Fault::LateQueueRead},
+    {"Cx", "SYST:MODE?", LostIn::Check, test::SimRoute::Tcp, Fault::LateQueueRead},
+    {"Ax", "*IDN?", LostIn::Check, test::SimRoute::Tcp, Fault::LateQueueRead},
+    {"Ax", "SYST:MODE?", LostIn::Check, test::SimRoute::Tcp, Fault::LateQueueRead},
+};
+constexpr DropPoint kAxIdentityHeld{"Ax", "*IDN?", LostIn::Check, test::SimRoute::Tcp, Fault::Held};
+constexpr DropPoint kCxModeHeld{"Cx", "SYST:MODE?", LostIn::Check, test::SimRoute::Tcp, Fault::Held};
+// Past the time-out of the port at a fifth (1 s), well before the next try's.
+constexpr int kLateMs = 2500;
 // What meets the drop: a snapshot, a new run's first connection cycle, a run's reconnection
 // after a link lost mid-pass, Tools > Options' connection test.
 enum class Meets { Snapshot, FirstCycle, Reconnection, ConnectionTest };
 const char* const kMeets[] = {"Snapshot", "FirstCycle", "Reconnection", "ConnectionTest"};
+const char* const kFaults[] = {"", "LateQueueRead", "Held"};
 void PrintTo(const DropPoint& d, std::ostream* os) {
   *os << d.family << " " << d.header << (d.route == test::SimRoute::Serial ? " over RS-232" : "");
+  if (d.fault != Fault::Drop) *os << " " << kFaults[static_cast<int>(d.fault)];
 }
 void PrintTo(Meets m, std::ostream* os) { *os << kMeets[static_cast<int>(m)]; }
 
@@ -524,6 +548,10 @@ std::vector<std::tuple<DropPoint, Meets>> DropRows() {
       rows.emplace_back(d, m);
   for (const DropPoint& d : kSerialDropPoints)
     for (Meets m : {Meets::Snapshot, Meets::Reconnection, Meets::ConnectionTest}) rows.emplace_back(d, m);
+  for (const DropPoint& d : kLatePoints)
+    for (Meets m : {Meets::Snapshot, Meets::Reconnection, Meets::ConnectionTest}) rows.emplace_back(d, m);
+  rows.emplace_back(kAxIdentityHeld, Meets::Snapshot);
+  rows.emplace_back(kCxModeHeld, Meets::Reconnection);
   return rows;
 }
 
@@ -533,11 +561,71 @@ class LinkLostInTheCheck : public ReceiverLink,
   LinkLostInTheCheck() : ReceiverLink(std::get<0>(GetParam()).family, std::get<0>(GetParam()).route) {}
   const DropPoint& drop() const { return std::get<0>(GetParam()); }
   Meets meets() const { return std::get<1>(GetParam()); }
+  void SetUp() override {
+    ReceiverLink::SetUp();
+    if (drop().fault != Fault::Drop) fifth.emplace("Trasso.clsEthernet");
+  }
 
-  // The drop, once: korsim carries out the next line that holds the header, then closes.
+  // The lines the receiver takes from the point where the fault is armed, in a run of the
+  // same exchange without it: they tell which error-queue read goes just before the header.
+  void RecordTheLeadIn(const std::function<void()>& clean) {
+    rx.ClearHistory();
+    if (clean) clean();
+    // Once the program's end of the link has closed, the receiver has taken what it sent.
+    EXPECT_TRUE(server->AllDisconnected(std::chrono::seconds(20)));
+    leadIn = rx.History();
+    boxes.clear();
+  }
+  // How many error-queue reads come before the one just before the first line with the header.
+  int QueueReadsBefore() const {
+    int reads = 0;
+    for (const std::string& line : leadIn) {
+      if (line == "SYST:ERR?") {
+        ++reads;
+      } else if (line.find(drop().header) != std::string::npos) {
+        EXPECT_GT(reads, 0) << "no error-queue read before " << drop().header;
+        return reads - 1;
+      }
+    }
+    ADD_FAILURE() << drop().header << " is not in the exchange";
+    return 0;
+  }
+  // The lines since the fault was armed show it where it was meant to be: up to the late
+  // error-queue read they are those of the lead-in (the values they write may differ: a
+  // setting the lead-in left), where the header's line came next.
+  void ExpectTheLateReadBeforeTheHeader() const {
+    const auto headerOf = [](const std::string& line) { return line.substr(0, line.find(' ')); };
+    if (drop().fault != Fault::LateQueueRead) return;
+    const std::vector<std::string> history = rx.History();
+    const std::vector<std::string> since(history.begin() + static_cast<std::ptrdiff_t>(armedAt), history.end());
+    int reads = 0;
+    for (size_t i = 0; i < leadIn.size() && i < since.size(); ++i) {
+      ASSERT_EQ(headerOf(since[i]), headerOf(leadIn[i])) << "line " << i << " since the fault was armed";
+      if (since[i] != "SYST:ERR?" || reads++ != armedReads) continue;
+      ASSERT_LT(i + 1, leadIn.size());
+      EXPECT_NE(leadIn[i + 1].find(drop().header), std::string::npos) << leadIn[i + 1];
+      return;
+    }
+    ADD_FAILURE() << "the late error-queue read never came";
+  }
+
+  // The fault, once: korsim carries out the next line that holds the header, then closes; or
+  // the error-queue read before that line comes late; or every reply to the header does.
   void ArmTheDrop() {
-    rx.Query(std::string("SIM:FAULT DROP ") + drop().header + ",1");
-    if (std::string(drop().header) == "SYST:REM") clock->Arm();
+    switch (drop().fault) {
+      case Fault::Drop:
+        rx.Query(std::string("SIM:FAULT DROP ") + drop().header + ",1");
+        if (std::string(drop().header) == "SYST:REM") clock->Arm();
+        break;
+      case Fault::LateQueueRead:
+        armedAt = rx.History().size();
+        armedReads = QueueReadsBefore();
+        rx.setDelay("SYST:ERR?", kLateMs, armedReads, 1);
+        break;
+      case Fault::Held:
+        rx.setDelay(drop().header, kLateMs);
+        break;
+    }
   }
   bool BackupAndEntryThere() const {
     bool backup = false;
@@ -547,6 +635,9 @@ class LinkLostInTheCheck : public ReceiverLink,
   }
 
   std::shared_ptr<LossSettlingClock> clock = std::make_shared<LossSettlingClock>(rx, *server);
+  std::vector<std::string> leadIn;
+  size_t armedAt = 0;
+  int armedReads = 0;
 };
 
 // A link lost in the check fails the snapshot, and the run that has measured, as a
@@ -558,7 +649,9 @@ TEST_P(LinkLostInTheCheck, IsACommunicationFault) {
                               "Please check connections and try again";
   const std::string reopening = "Communication fault, re-opening channel";
   const LostIn where = drop().where;
-  int losses = 1;
+  // A late reply loses no link.
+  const bool dropped = drop().fault == Fault::Drop;
+  int losses = dropped ? 1 : 0;
   // A run that reconnects puts the receiver back to local at its end.
   bool endsInRemote = true;
   ::testing::internal::CaptureStderr();
@@ -567,6 +660,7 @@ TEST_P(LinkLostInTheCheck, IsACommunicationFault) {
     std::shared_ptr<IDriver> driver;
     clsOptions record{family, Standard()};
     auto d = OptionsOnTheReceiver(driver, record);
+    if (!dropped) RecordTheLeadIn([&] { d->cmdTest_Click(TestPage()); });
     ArmTheDrop();
     d->cmdTest_Click(TestPage());
     const std::string result = d->txtTestResult[TestPage()]->text().toStdString();
@@ -580,6 +674,7 @@ TEST_P(LinkLostInTheCheck, IsACommunicationFault) {
     EXPECT_TRUE(boxes.empty()) << Texts(boxes);
   } else if (meets() == Meets::Snapshot) {
     auto w = Window();
+    if (!dropped) RecordTheLeadIn([&] { w->Snapshot(); });
     ArmTheDrop();
     w->Snapshot();
     ASSERT_EQ(boxes.size(), 1u) << Texts(boxes);
@@ -598,7 +693,7 @@ TEST_P(LinkLostInTheCheck, IsACommunicationFault) {
     const bool reconnects = meets() == Meets::Reconnection || where == LostIn::Reading;
     endsInRemote = !reconnects;
     const int faults = meets() == Meets::Reconnection ? 2 : 1;
-    if (meets() == Meets::Reconnection) losses = 2;
+    if (meets() == Meets::Reconnection) ++losses;
     if (meets() == Meets::FirstCycle) ArmTheDrop();
     int reopenings = 0;
     bool cutFirstPass = false, armed = meets() == Meets::FirstCycle, stopped = false, keptAtLaterPass = false;
@@ -613,11 +708,14 @@ TEST_P(LinkLostInTheCheck, IsACommunicationFault) {
       if (meets() == Meets::Reconnection && periodWait && !cutFirstPass) {
         // The next pass loses the link at its first reading; the drop meets the reconnection.
         cutFirstPass = true;
+        leadIn = rx.History();
         rx.Query(std::string("SIM:FAULT DROP ") + (family == "Cx" ? "READ:SIGN:RF?" : "READ:SIGNAL:RF?") + ",1");
       }
       const bool faultWait = status.rfind("Communication fault, retry in ", 0) == 0;
       // Over RS-232 the dead line comes back at each fault wait, as a cable put back does.
-      if (faultWait && !inFaultWait && route == test::SimRoute::Serial) rx.ClearFaults();
+      // So does a reply held past the time-out.
+      if (faultWait && !inFaultWait && (route == test::SimRoute::Serial || (armed && drop().fault == Fault::Held)))
+        rx.ClearFaults();
       inFaultWait = faultWait;
       if (!armed && faultWait) {
         armed = true;
@@ -631,6 +729,7 @@ TEST_P(LinkLostInTheCheck, IsACommunicationFault) {
         IPaceletState().Stop();
       }
     });
+    rx.ClearHistory();
     w->Run();
     SetPumpEvents({});
     if (!reconnects && where == LostIn::GoingOnline) {
@@ -659,6 +758,7 @@ TEST_P(LinkLostInTheCheck, IsACommunicationFault) {
   }
 
   const std::string err = ::testing::internal::GetCapturedStderr();
+  ExpectTheLateReadBeforeTheHeader();
   SetClock(nullptr);
   if (route == test::SimRoute::Serial) {
     // A dead serial line takes SYST:LOC as it takes any write: nothing tells that the
@@ -687,6 +787,7 @@ INSTANTIATE_TEST_SUITE_P(EachDropPoint, LinkLostInTheCheck, ::testing::ValuesIn(
                            for (const char* c = d.header; *c; ++c)
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                            name += std::string("_") + kMeets[static_cast<int>(std::get<1>(info.param))];
+                           if (d.fault != Fault::Drop) name += std::string("_") + kFaults[static_cast<int>(d.fault)];
                            return d.route == test::SimRoute::Serial ? name + "_Rs232" : name;
                          });
 

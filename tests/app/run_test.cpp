@@ -283,8 +283,9 @@ TEST_F(ScanControl, HardwareCheckOutcomesEndTheSnapshotBeforeAnyResult) {
 TEST_F(ScanControl, ALinkLostInAnyHardwareCheckStepIsACommunicationFault) {
   const std::string aborted =
       "The measurement has been aborted due to a communication fault\r\n\r\nPlease check connections and try again";
-  // The status of each step raising with the link up: a firmware never read fails its rule,
-  // a standard never confirmed is not supported, a refused activation is a fault.
+  // The status of each step that the receiver refuses, naming its error: a firmware never
+  // read fails its rule, a standard never confirmed is not supported, a refused activation
+  // is a fault. A step that raises for anything else has told nothing: a fault.
   const std::pair<const char*, const char*> steps[] = {
       {"FirmwareVersion", "Incorrect firmware version"},
       {"InstalledHardware", "Measurement complete"},
@@ -302,6 +303,7 @@ TEST_F(ScanControl, ALinkLostInAnyHardwareCheckStepIsACommunicationFault) {
       auto w = Window(2);
       const bool timesOut = how == "times out with the link up";
       const bool lost = how == "raises" || how == "answers";
+      const bool toldNothing = lost || timesOut || how == "raises with the link up";
       if (lost)
         control->setLoseLinkIn(step, how == "raises");
       else if (timesOut || how == "is refused by the receiver")
@@ -311,7 +313,7 @@ TEST_F(ScanControl, ALinkLostInAnyHardwareCheckStepIsACommunicationFault) {
       ::testing::internal::CaptureStderr();
       w->Snapshot();
       const std::string err = ::testing::internal::GetCapturedStderr();
-      if (lost || timesOut) {
+      if (toldNothing) {
         EXPECT_EQ(w->StatusPanel(1), "Measurement aborted due to communication fault");
         ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? "" : boxes.back().text);
         EXPECT_EQ(boxes[0].text, aborted);

@@ -305,26 +305,50 @@ TEST_F(AxTest, OptionListFromTheMaskAndTheProbesWithTheFilterAndTheLogPutBack) {
 }
 
 TEST_F(AxTest, OptionListProbeFailuresStopAndFailedQuery) {
-  // After the 7 MHz selection the first read-back fails and the second still counts.
+  // After the 7 MHz selection the receiver refuses the first read-back, naming its error:
+  // that read-back finds nothing, the second still counts.
   SawReceiver rx{"0", {"MHZ7"}};
   auto rule = rx.Rule();
   int reads = 0;
+  bool named = false;
   UseRule([&](const std::string& cmd) -> std::optional<std::string> {
-    if (cmd == "SENSE:QAM:FILTER:SAW?" && ++reads == 4) throw FakePort::Error(vbObjectError + 2009, "garbled");
+    if (cmd == "SYST:ERR?" && named) {
+      named = false;
+      return "-221,\"Settings conflict\"";
+    }
+    if (cmd == "SENSE:QAM:FILTER:SAW?" && ++reads == 4) {
+      named = true;
+      throw FakePort::Error(trasso::kErrDeviceError, "Device error");
+    }
     return rule(cmd);
   });
   EXPECT_EQ(driver.InstalledHardware(), "KOR-P24 (or KOR-P26)");
   EXPECT_EQ(reads, 7);
 
-  // The filter cannot be read: nothing is probed, the mask's tokens are kept.
+  // The receiver refuses the filter's read, naming its error: nothing is probed, the mask's
+  // tokens are kept.
   driver.mblnInstalledHardwareValid = false;
   IChronelLog().setCategoryEnabled(4, false);
   Use(FakePort::Script{kErrOk,
                        {"READ:INFO:DATA?", "1"},
                        kErrOk,
-                       FakePort::Raise("SENSE:QAM:FILTER:SAW?", FakePort::Error(vbObjectError + 2009, "garbled"))});
+                       FakePort::Raise("SENSE:QAM:FILTER:SAW?", FakePort::Error(trasso::kErrDeviceError, "Device error")),
+                       {"SYST:ERR?", "-221,\"Settings conflict\""}});
   EXPECT_EQ(driver.InstalledHardware(), "KOR-P8");
   EXPECT_TRUE(driver.mblnInstalledHardwareValid);
+  EXPECT_FALSE(IChronelLog().CategoryEnabled(4));
+  EXPECT_TRUE(port->done());
+
+  // A read that fails without the receiver naming an error tells nothing: the options read
+  // fails, nothing is kept, the log is put back.
+  driver.mblnInstalledHardwareValid = false;
+  Use(FakePort::Script{kErrOk,
+                       {"READ:INFO:DATA?", "1"},
+                       kErrOk,
+                       FakePort::Raise("SENSE:QAM:FILTER:SAW?", FakePort::Error(vbObjectError + 2009, "garbled"))});
+  ExpectRaises([&] { driver.InstalledHardware(); }, kQueryFailed, "clsKorAx.IDriverIdentify_InstalledHardware",
+               "Get InstalledHardware failed");
+  EXPECT_FALSE(driver.mblnInstalledHardwareValid);
   EXPECT_FALSE(IChronelLog().CategoryEnabled(4));
   IChronelLog().setCategoryEnabled(4, true);
   EXPECT_TRUE(port->done());

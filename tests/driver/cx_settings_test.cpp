@@ -703,26 +703,72 @@ TEST_F(CxSettings, SawProbeFailures) {
   IChronelLog log;
   log.setCategoryEnabled(4, false);
 
-  // A read-back that fails adds no token; the next probe follows.
-  SawReceiver readBack{"1", {"MHZ7", "MHZ8"}};
-  readBack.onCommand = [&](const std::string& cmd) {
-    if (cmd == "SENSE:ATSC:FILTER:SAW?" && readBack.saw == "MHZ7")
-      throw FakePort::Error(trasso::kErrOpenFailed, "read-back lost");
+  // The options read fails and nothing is stored; the log and the error service's switch
+  // are put back.
+  auto expectTheReadFails = [&] {
+    driver.mblnInstalledHardwareValid = false;
+    ExpectRaises([&] { driver.InstalledHardware(); }, kQueryFailed, "clsKorCx.IDriverIdentify_InstalledHardware",
+                 "Get InstalledHardware failed");
+    EXPECT_FALSE(driver.mblnInstalledHardwareValid);
+    EXPECT_FALSE(log.CategoryEnabled(4));
+    EXPECT_TRUE(ErrorService().Switch());
   };
-  UseRule(readBack.Rule());
+
+  // A read-back that the receiver refuses, naming its error, adds no token; the next probe
+  // follows.
+  SawReceiver readBack{"1", {"MHZ7", "MHZ8"}};
+  bool named = false;
+  auto refusing = readBack.Rule();
+  UseRule([&](const std::string& cmd) -> std::optional<std::string> {
+    if (cmd == "SYST:ERR?" && named) {
+      named = false;
+      return "-221,\"Settings conflict\"";
+    }
+    if (cmd == "SENSE:ATSC:FILTER:SAW?" && readBack.saw == "MHZ7") {
+      named = true;
+      throw FakePort::Error(trasso::kErrIoError, "read-back refused");
+    }
+    return refusing(cmd);
+  });
   EXPECT_EQ(driver.InstalledHardware(), "KOR-P8,KOR-P27");
   EXPECT_EQ(readBack.saw, "OFF");
 
-  // The filter cannot be read: no probe, no write, the mask tokens alone.
+  // A read-back that tells nothing (the link lost, a reply held past the time-out) is no
+  // "not fitted".
+  for (const VelError& fault : {FakePort::Error(trasso::kErrOpenFailed, "read-back lost"), FakePort::TimedOut()}) {
+    SCOPED_TRACE(fault.Description());
+    SawReceiver silent{"1", {"MHZ7", "MHZ8"}};
+    silent.onCommand = [&](const std::string& cmd) {
+      if (cmd == "SENSE:ATSC:FILTER:SAW?" && silent.saw == "MHZ7") throw fault;
+    };
+    UseRule(silent.Rule());
+    expectTheReadFails();
+  }
+
+  // The filter cannot be read, and the receiver names its error: no probe, no write, the
+  // mask tokens alone. The same read telling nothing fails the options read.
   SawReceiver unreadable{"1", {"MHZ6"}};
-  unreadable.onCommand = [](const std::string& cmd) {
-    if (cmd == "SENSE:ATSC:FILTER:SAW?") throw FakePort::Error(trasso::kErrOpenFailed, "no filter");
+  unreadable.onCommand = [&](const std::string& cmd) {
+    if (cmd == "SENSE:ATSC:FILTER:SAW?") {
+      named = true;
+      throw FakePort::Error(trasso::kErrIoError, "no filter");
+    }
   };
-  UseRule(unreadable.Rule());
+  auto unreadableRule = unreadable.Rule();
+  UseRule([&](const std::string& cmd) -> std::optional<std::string> {
+    if (cmd == "SYST:ERR?" && named) {
+      named = false;
+      return "-113,\"Undefined header\"";
+    }
+    return unreadableRule(cmd);
+  });
   driver.mblnInstalledHardwareValid = false;
   EXPECT_EQ(driver.InstalledHardware(), "KOR-P8");
   EXPECT_TRUE(unreadable.during.empty());
   EXPECT_FALSE(log.CategoryEnabled(4));
+  UseRule(unreadable.Rule());
+  expectTheReadFails();
+  EXPECT_TRUE(unreadable.during.empty());
 
   // Writing the filter back fails: the read fails, nothing is stored.
   SawReceiver stuck{"1", {"MHZ6"}, "MHZ8"};
@@ -732,12 +778,7 @@ TEST_F(CxSettings, SawProbeFailures) {
       throw FakePort::Error(trasso::kErrOpenFailed, "link lost");
   };
   UseRule(stuck.Rule());
-  driver.mblnInstalledHardwareValid = false;
-  ExpectRaises([&] { driver.InstalledHardware(); }, kQueryFailed, "clsKorCx.IDriverIdentify_InstalledHardware",
-               "Get InstalledHardware failed");
-  EXPECT_FALSE(driver.mblnInstalledHardwareValid);
-  EXPECT_FALSE(log.CategoryEnabled(4));
-  EXPECT_TRUE(ErrorService().Switch());
+  expectTheReadFails();
   log.setCategoryEnabled(4, true);
 }
 

@@ -342,16 +342,16 @@ TEST_F(CxBinding, DriverErrorsOfTheChecksReachTheCaller) {
   EXPECT_FALSE(check().ActivateMode());
 }
 
-// The member's failure reads the same whatever failed (above); the cause it carries tells a
-// link that failed, or a receiver that did not answer, from a receiver that answered.
-TEST_F(CxBinding, AFailedOptionsReadTellsAFailedLinkFromAReceiverThatAnswered) {
+// The member's failure reads the same whatever failed (above), and the options read asks no
+// error queue: whatever failed it (a time-out, a lost link, a reply that cannot be read), it
+// told nothing of the receiver, and the check calls it a communication fault.
+TEST_F(CxBinding, AFailedOptionsReadToldNothingWhateverFailedIt) {
   struct Row {
     const char* name;
     std::optional<VelError> fault;  // of the transfer; none: the receiver's reply is out of range
-    bool linkFault;
   };
-  for (const Row& r : {Row{"timed out", FakePort::TimedOut(), true}, Row{"dropped", FakePort::Dropped(), true},
-                       Row{"answered out of range", std::nullopt, false}}) {
+  for (const Row& r : {Row{"timed out", FakePort::TimedOut()}, Row{"dropped", FakePort::Dropped()},
+                       Row{"answered out of range", std::nullopt}}) {
     SCOPED_TRACE(r.name);
     Receiver(kP8 | kS7);
     if (!r.fault) rx->OverrideReply("READ:INFO:DATA?", "99999999999");
@@ -361,7 +361,7 @@ TEST_F(CxBinding, AFailedOptionsReadTellsAFailedLinkFromAReceiverThatAnswered) {
       driver().InstalledHardware();
       ADD_FAILURE() << "nothing raised";
     } catch (const std::exception& e) {
-      EXPECT_EQ(trasso::IsLinkFault(e), r.linkFault);
+      EXPECT_TRUE(trasso::IsCommunicationFault(e));
       const auto* raised = dynamic_cast<const VelError*>(&e);
       ASSERT_NE(raised, nullptr);
       EXPECT_EQ(raised->Number(), vbObjectError + 2004);

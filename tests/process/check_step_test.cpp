@@ -1,0 +1,302 @@
+// Each step of the hardware check and of the connection test, for every family's setup over
+// its own driver, the fake port answering from the receiver model: a reply held past the
+// time-out, the error-queue read before a command held so, or a link silent for a few lines
+// that then answers, has told nothing of the receiver. The check meets a communication
+// fault, never a verdict on the receiver's hardware; a receiver that names an error for a
+// step keeps its verdict.
+//
+// The rows are the check's own exchange: a clean check is recorded first, and each of its
+// transfers is then made to fail in turn. The fake port's time-outs cost no time, and the
+// driver's repeats wait on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "interfaces/ICheckHardware.h"
+#include "interfaces/IDriver.h"
+#include "platform/trasso/Trasso.h"
+#include "process/Ax/clsSetup.h"
+#include "process/Bx/clsSetup.h"
+#include "process/Cx/clsSetup.h"
+#include "process/Dx/clsSetup.h"
+#include "process/Ex/clsSetup.h"
+#include "sim/Receiver.h"
+#include "tests/driver/DriverFixture.h"
+
+namespace vel::test {
+namespace {
+
+using trasso::PortKind;
+
+// A family's setup, the standard it asks for and the one the receiver is in, so that the
+// check switches the receiver, and a SAW filter that needs its option.
+struct Family {
+  const char* name;
+  VmModes standard;
+  const char* receiverMode;
+  int32_t sawBw;
+};
+
+// How a reading transfer fails.
+enum class Fault {
+  // Its reply comes past the time-out: an error-queue read once, any other command at
+  // every repeat.
+  Held,
+  // The link is silent for this and the next two lines, then answers: the driver's repeats
+  // may get the reply after all.
+  Silent,
+};
+const char* Name(Fault f) { return f == Fault::Held ? "held past the time-out" : "silent for three lines"; }
+
+// What the check makes of the receiver, as the program's check judges it: a pass, a verdict
+// on its hardware (a value it answered, or an error it named), or a communication fault.
+enum class Outcome { Pass, Verdict, CommunicationFault };
+const char* Name(Outcome o) {
+  return o == Outcome::Pass ? "pass" : o == Outcome::Verdict ? "verdict" : "communication fault";
+}
+
+Outcome RaisedIn(const std::function<void()>& step, bool& raised) {
+  raised = false;
+  try {
+    step();
+  } catch (const std::exception& e) {
+    raised = true;
+    return trasso::IsCommunicationFault(e) ? Outcome::CommunicationFault : Outcome::Verdict;
+  }
+  return Outcome::Pass;
+}
+
+// The program's hardware check over the setup: the identity and options reads, the standard,
+// its activation and the option tests.
+Outcome Check(IDriver& driver, ICheckHardware& check) {
+  bool raised = false;
+  Outcome o = RaisedIn([&] {
+    driver.FirmwareVersion();
+    driver.InstalledHardware();
+    driver.SerialNumber();
+  }, raised);
+  if (raised) return o;
+  CheckResults mode = CR_NotSupported;
+  o = RaisedIn([&] { mode = check.Mode(); }, raised);
+  if (raised) return o;
+  if (mode == CR_NotSupported) return Outcome::Verdict;
+  // A standard that could not be activated is a communication fault.
+  if (!check.ActivateMode()) return Outcome::CommunicationFault;
+  for (bool (ICheckHardware::*test)() : {&ICheckHardware::SawFilterBw, &ICheckHardware::ExtRef,
+                                          &ICheckHardware::InputPort}) {
+    bool ok = true;
+    o = RaisedIn([&] { ok = (check.*test)(); }, raised);
+    if (raised && o == Outcome::CommunicationFault) return o;
+    if (!raised && !ok) return Outcome::Verdict;
+  }
+  return Outcome::Pass;
+}
+
+template <class F>
+class CheckStep : public DriverTest {
+ protected:
+  // The receiver of the family, in a standard other than the setup's.
+  void NewReceiver() {
+    sim::FamilyProfile p = sim::FamilyProfile::ForFamily(F::kFamily.name);
+    p.mode = F::kFamily.receiverMode;
+    rx = std::make_unique<sim::Receiver>(std::move(p));
+  }
+  void NewSetup() {
+    setup = std::make_unique<typename F::Setup>();
+    setup->setMode(F::kFamily.standard);
+    setup->setSawBw(F::kFamily.sawBw);
+    setup->setReferenceSource(1);
+    setup->setZin(75);
+    setup->Kor();  // the driver's creation takes throw-away ports of its own
+  }
+
+  // The port the driver gets at its next going on-line, answering from the model; the
+  // transfer numbered `at` (from 1) and after it fail as `fault` says.
+  std::shared_ptr<FakePort> NextPort(std::optional<size_t> at = std::nullopt, Fault fault = Fault::Held) {
+    auto transfers = std::make_shared<size_t>(0);
+    auto held = std::make_shared<std::optional<std::string>>();
+    sim::Receiver* model = rx.get();
+    auto port = std::make_shared<FakePort>(
+        FakePort::Rule([=](const std::string& command) -> std::optional<std::string> {
+          const size_t n = ++*transfers;
+          if (command.empty()) return std::nullopt;
+          sim::Response r = model->Process(command);
+          if (at && fault == Fault::Silent && n >= *at && n < *at + 3) return std::nullopt;
+          if (at && fault == Fault::Held && n == *at) {
+            if (command != "SYST:ERR?") *held = command;
+            return std::nullopt;
+          }
+          if (*held && command == **held) return std::nullopt;
+          if (!r.hasReply) return std::nullopt;
+          return r.text;
+        }),
+        PortKind::Gpib);
+    farm.Next("Trasso.clsGPIB", port);
+    return port;
+  }
+  IDriver& driver() { return *setup; }
+  ICheckHardware& check() { return *setup; }
+
+  // The transfers of a clean check, numbered from 1, with the check's own beginning.
+  struct Recorded {
+    std::vector<FakePort::Call> calls;
+    size_t first = 1;  // the check's first transfer; those before it go on-line
+  };
+  Recorded Clean() {
+    NewReceiver();
+    NewSetup();
+    auto port = NextPort();
+    setup->setOnline(true);
+    EXPECT_TRUE(setup->Online());
+    Recorded r;
+    r.first = port->calls().size() + 1;
+    EXPECT_EQ(Check(driver(), check()), Outcome::Pass);
+    r.calls = port->calls();
+    setup->setOnline(false);
+    return r;
+  }
+
+  std::unique_ptr<sim::Receiver> rx;
+  std::unique_ptr<typename F::Setup> setup;
+};
+
+struct Ax {
+  using Setup = process::ax::clsSetup;
+  static constexpr Family kFamily{"Ax", vmQAM, "J83A", 8};
+};
+struct Bx {
+  using Setup = process::bx::clsSetup;
+  static constexpr Family kFamily{"Bx", vmDVBT, "ATSC", 8};
+};
+struct Cx {
+  using Setup = process::cx::clsSetup;
+  static constexpr Family kFamily{"Cx", vmATSC, "DVBT", 6};
+};
+struct Dx {
+  using Setup = process::dx::clsSetup;
+  static constexpr Family kFamily{"Dx", vmJ83C, "J83A", 8};
+};
+struct Ex {
+  using Setup = process::ex::clsSetup;
+  static constexpr Family kFamily{"Ex", vmJ83B, "J83A", 6};
+};
+using Families = ::testing::Types<Ax, Bx, Cx, Dx, Ex>;
+TYPED_TEST_SUITE(CheckStep, Families);
+
+std::string Row(const FakePort::Call& call, size_t n, Fault fault) {
+  return "transfer " + std::to_string(n) + " " + call.Describe() + " " + Name(fault);
+}
+
+// Every reading transfer of the check in turn (each SAW probe's read-back, the standard's,
+// the error-queue read before each command, those of the standard's switch among them):
+// its reply held past the time-out, the check ends in a communication fault; the link silent
+// from it for a while, the check ends in one or, the driver's repeats having got the replies,
+// passes; never in a verdict. The next connection's check reads the receiver whole, not
+// options kept from a probe cut short.
+TYPED_TEST(CheckStep, ATransferThatToldNothingIsNeverAVerdict) {
+  const auto clean = this->Clean();
+  ASSERT_GT(clean.calls.size(), clean.first);
+  for (size_t n = clean.first; n <= clean.calls.size(); ++n) {
+    const FakePort::Call& call = clean.calls[n - 1];
+    if (!call.reads()) continue;
+    for (Fault fault : {Fault::Held, Fault::Silent}) {
+      SCOPED_TRACE(Row(call, n, fault));
+      this->NewReceiver();
+      this->NewSetup();
+      this->NextPort(n, fault);
+      this->setup->setOnline(true);
+      ASSERT_TRUE(this->setup->Online());
+      const Outcome o = Check(this->driver(), this->check());
+      if (fault == Fault::Held)
+        EXPECT_EQ(o, Outcome::CommunicationFault) << Name(o);
+      else
+        EXPECT_NE(o, Outcome::Verdict);
+      this->setup->setOnline(false);
+      this->NextPort();
+      this->setup->setOnline(true);
+      EXPECT_EQ(Check(this->driver(), this->check()), Outcome::Pass);
+      this->setup->setOnline(false);
+    }
+  }
+}
+
+// The connection test at each of its reading transfers up to its last read: held past the
+// time-out, "Failed" with the caller's options and standard left as they were; silent for a
+// while, either that or the receiver's own values.
+TYPED_TEST(CheckStep, TheConnectionTestTakesNothingFromATransferThatToldNothing) {
+  this->NewReceiver();
+  this->NewSetup();
+  auto port = this->NextPort();
+  std::string identity, hardware;
+  VmModes mode = vmNYQI;
+  ASSERT_TRUE(this->driver().Test(identity, hardware, mode));
+  const std::string trueHardware = hardware;
+  const VmModes trueMode = mode;
+  const std::vector<FakePort::Call> calls = port->calls();
+  size_t lastRead = 0;
+  for (size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].command == std::optional<std::string>("SYST:MODE?")) lastRead = i + 1;
+  ASSERT_GT(lastRead, 0u);
+  for (size_t n = 1; n <= lastRead; ++n) {
+    if (!calls[n - 1].reads()) continue;
+    for (Fault fault : {Fault::Held, Fault::Silent}) {
+      SCOPED_TRACE(Row(calls[n - 1], n, fault));
+      this->NewReceiver();
+      this->NewSetup();
+      this->NextPort(n, fault);
+      identity = "caller's";
+      hardware = "caller's";
+      mode = vmNYQI;
+      const bool ok = this->driver().Test(identity, hardware, mode);
+      if (fault == Fault::Held) {
+        EXPECT_FALSE(ok);
+      }
+      if (ok) {
+        EXPECT_EQ(hardware, trueHardware);
+        EXPECT_EQ(mode, trueMode);
+      } else {
+        EXPECT_EQ(identity, "");
+        EXPECT_EQ(hardware, "caller's");
+        EXPECT_EQ(mode, vmNYQI);
+      }
+    }
+  }
+}
+
+// A receiver that names an error for a step, the identity read, the standard or the SAW
+// filter setting the probe starts from, keeps its verdict: it said it falls short.
+TYPED_TEST(CheckStep, AReceiverThatNamesAnErrorForAStepKeepsItsVerdict) {
+  const auto clean = this->Clean();
+  std::vector<std::string> headers = {"SYST:MODE?"};
+  for (size_t n = clean.first; n <= clean.calls.size(); ++n) {
+    const FakePort::Call& call = clean.calls[n - 1];
+    if (!call.command || !call.reads()) continue;
+    const std::string& c = *call.command;
+    // The identity, where it is read in the check, and the filter setting's query.
+    if ((c == "*IDN?" || c.find(":FILTER:SAW?") != std::string::npos) &&
+        std::find(headers.begin(), headers.end(), c) == headers.end())
+      headers.push_back(c);
+  }
+  ASSERT_GE(headers.size(), 2u) << "the SAW filter setting is read in the check";
+  for (const std::string& header : headers) {
+    SCOPED_TRACE(header + " refused");
+    this->NewReceiver();
+    this->NewSetup();
+    this->NextPort();
+    this->setup->setOnline(true);
+    ASSERT_TRUE(this->setup->Online());
+    this->rx->RejectFor(header);
+    const Outcome o = Check(this->driver(), this->check());
+    EXPECT_EQ(o, Outcome::Verdict) << Name(o);
+    this->setup->setOnline(false);
+  }
+}
+
+}  // namespace
+}  // namespace vel::test
