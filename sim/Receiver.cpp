@@ -291,6 +291,11 @@ void Receiver::setRemote(bool remote) {
   mRemote = remote;
 }
 
+bool Receiver::RemoteOfLink() const {
+  std::lock_guard lock(mMutex);
+  return mRemoteOfLink;
+}
+
 std::vector<std::string> Receiver::History() const {
   std::lock_guard lock(mMutex);
   return mHistory;
@@ -320,6 +325,7 @@ void Receiver::ResetAll() {
   ResetSettings();
   mErrors.clear();
   mRemote = false;
+  mRemoteOfLink = false;
   mServiceRequestEnable = mEventStatusEnable = 0;
   mSreRendering = NumberRendering::Plain;
   mHistory.clear();
@@ -581,6 +587,8 @@ Response Receiver::Process(const std::string& rawLine) {
     }
     bool stop = false;
     Answer a = Dispatch(cmd, stop);
+    static const std::string kRemote = CanonicalHeader("SYSTEM:REMOTE");
+    if (!cmd.query && cmd.key == kRemote) response.remoteSet = true;
     if (a.HasReply()) answers.push_back(std::move(a));
     if (TakeFault(mDropAfter, countKey, nullptr)) response.drop = true;
     if (stop) break;
@@ -673,6 +681,12 @@ while the receiver is silent, never counted in the history):
                                  the *SRE? rendering
   SIM:COUNT? <hdr>               how many lines held <hdr> (with "?" for queries)
   SIM:REMOTE?                    1 after SYST:REM, 0 after SYST:LOC
+  SIM:REMOTE LINK|KEEP           LINK: the remote state belongs to the connection (TCP,
+                                 Unix socket) that SYST:REM came over, as on a receiver
+                                 that takes a new connection for a new controller: its
+                                 end, or a line (not SIM:) over another connection, puts
+                                 the receiver back to local; KEEP (at the start): remote
+                                 outlives connections
   SIM:ERRORS?                    how many errors wait in the queue
   SIM:FAMILY?                    the receiver family
 A header may be written in its long or short form ("SENSE:FREQ:CENTER", "SENS:FREQ:CENT").
@@ -692,7 +706,7 @@ Answer Receiver::HandleSim(const Command& cmd) {
         {"SIM:REPLY", &Receiver::SimReply},     {"SIM:IDN", &Receiver::SimIdentity},
         {"SIM:OPTIONS", &Receiver::SimOptions}, {"SIM:SAW", &Receiver::SimSaw},
         {"SIM:ALARM", &Receiver::SimAlarm},     {"SIM:RESET", &Receiver::SimReset},
-        {"SIM:SRE", &Receiver::SimSre},
+        {"SIM:SRE", &Receiver::SimSre},         {"SIM:REMOTE", &Receiver::SimRemote},
     };
     for (const auto& [name, step] : kSteps) {
       if (cmd.key != CanonicalHeader(name)) continue;
@@ -839,6 +853,13 @@ bool Receiver::SimAlarm(const std::string& args) {
 }
 
 // "PLAIN", "SIGN", "ZEROS" or "BLANKS".
+bool Receiver::SimRemote(const std::string& args) {
+  const std::string word = Upper(Trim(args));
+  if (word != "LINK" && word != "KEEP") return false;
+  mRemoteOfLink = word == "LINK";
+  return true;
+}
+
 bool Receiver::SimSre(const std::string& args) {
   static const std::pair<const char*, NumberRendering> kRenderings[] = {
       {"PLAIN", NumberRendering::Plain},

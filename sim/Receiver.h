@@ -60,6 +60,7 @@ struct Response {
   bool block = false;   // the reply ends in a binary block: written as is, no line feed
   int delayMs = 0;      // answer (or stay silent) only after this many milliseconds
   bool drop = false;    // close the link instead of answering
+  bool remoteSet = false;  // the line held "SYST:REM": the link it came over put the receiver in remote
   // The bytes that go on the wire: the text and "\n", or the block as is.
   std::string Wire() const;
 };
@@ -139,6 +140,9 @@ class Receiver {
   // ---- state that tests look at ----
   bool Remote() const;
   void setRemote(bool remote);
+  // SIM:REMOTE LINK: the remote state belongs to the connection SYST:REM came over, and
+  // ends with it (the server puts the receiver back to local).
+  bool RemoteOfLink() const;
   // Every line received, SIM: lines excluded, oldest first.
   std::vector<std::string> History() const;
   void ClearHistory();
@@ -224,6 +228,7 @@ class Receiver {
   bool SimAlarm(const std::string& args);
   bool SimReset(const std::string& args);
   bool SimSre(const std::string& args);
+  bool SimRemote(const std::string& args);
   bool Known(const std::string& key, bool query) const;
   static bool TakeFault(std::map<std::string, HeaderFault>& faults, const std::string& key, HeaderFault* out);
 
@@ -240,6 +245,7 @@ class Receiver {
   std::map<std::string, int> mCounts;
   bool mStrict = false;
   bool mRemote = false;
+  bool mRemoteOfLink = false;
   // The service request and standard event status enable registers (*SRE, *ESE).
   int mServiceRequestEnable = 0;
   int mEventStatusEnable = 0;

@@ -57,6 +57,7 @@ struct Server::Link {
   bool closing = false;  // close once `out` is written
   bool dead = false;     // pty after a drop: deaf until the faults are cleared
   uint64_t deadEpoch = 0;
+  uint64_t id = 0;
 };
 
 Server::Server(Receiver& receiver) : mReceiver(receiver) {
@@ -122,6 +123,7 @@ std::string Server::OpenPty() {
   auto link = std::make_unique<Link>();
   link->fd = master;
   link->socket = false;
+  link->id = ++mLastLinkId;
   mLinks.push_back(std::move(link));
   return mPtyPath;
 }
@@ -234,6 +236,7 @@ void Server::Accept(int listener) {
   SetNonBlocking(client);
   auto link = std::make_unique<Link>();
   link->fd = client;
+  link->id = ++mLastLinkId;
   mLinks.push_back(std::move(link));
   ++mAccepted;
 }
@@ -285,7 +288,9 @@ void Server::Respond(Link& link) {
     std::string line = link.in.substr(0, eol);
     link.in.erase(0, eol + 1);
     if (link.dead && !Receiver::IsSimLine(line)) continue;
+    if (!Receiver::IsSimLine(line)) RemoteOfLink(link, false);
     Response r = mReceiver.Process(line);
+    if (r.remoteSet) mRemoteLink = link.id;
     if (link.dead && mReceiver.FaultEpoch() != link.deadEpoch) link.dead = false;
     if (r.drop) {
       if (link.socket) {
@@ -332,12 +337,19 @@ void Server::CloseLinks(bool all) {
   for (auto it = mLinks.begin(); it != mLinks.end();) {
     Link& link = **it;
     if (link.socket && (all || (link.closing && link.out.empty()))) {
+      RemoteOfLink(link, true);
       CloseFd(link.fd);
       it = mLinks.erase(it);
     } else {
       ++it;
     }
   }
+}
+
+void Server::RemoteOfLink(const Link& link, bool ended) {
+  if (mRemoteLink == 0 || (ended ? mRemoteLink != link.id : mRemoteLink == link.id)) return;
+  mRemoteLink = 0;
+  if (mReceiver.RemoteOfLink()) mReceiver.setRemote(false);
 }
 
 void Server::Serve() {

@@ -87,6 +87,12 @@ class Server {
   std::atomic<int> mConnected{0};
   std::thread mThread;
   std::vector<std::unique_ptr<Link>> mLinks;
+  // The link whose SYST:REM put the receiver in remote last (0: none), for SIM:REMOTE LINK.
+  uint64_t mRemoteLink = 0;
+  uint64_t mLastLinkId = 0;
+  // With SIM:REMOTE LINK the remote state ends with its link: `link` speaking (a line not
+  // SIM:), or `ended` true as it closes.
+  void RemoteOfLink(const Link& link, bool ended);
 };
 
 }  // namespace vel::sim

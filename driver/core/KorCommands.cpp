@@ -163,7 +163,9 @@ bool KorDriver::WriteOnly(const std::string& strCommand) {
 
 void KorDriver::WriteRemote(bool remote) {
   ClearErrorQueue();
-  if (WriteOnly(remote ? "SYST:REM" : "SYST:LOC")) mblnRemote = remote;
+  if (!WriteOnly(remote ? "SYST:REM" : "SYST:LOC")) return;
+  mblnRemote = remote;
+  RenewRemote(remote);
 }
 
 void KorDriver::WriteBinary(int16_t intCount, const Variant& data, const std::optional<std::string>& strCommand) {

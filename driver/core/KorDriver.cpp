@@ -42,6 +42,7 @@ KorDriver::KorDriver(std::string className) : mstrClassName(std::move(className)
 // The port is let go of: nothing sent, not closed here.
 KorDriver::~KorDriver() {
   if (mobjPortWritten) mobjPortWritten->setOnWritten({});
+  if (mobjPortRenewal) mobjPortRenewal->setRenewal({}, {});
 }
 
 void KorDriver::BuildSettingsTree() {
@@ -223,6 +224,8 @@ std::string KorDriver::GoOffline() {
     // Kept for the close: a call made from the events the queue read lets run may let go of it.
     const auto held = mobjPortLink;
     mblnGoingOffline = true;
+    // The receiver is to go local: a link connected anew for SYST:LOC needs no SYST:REM.
+    RenewRemote(false);
     if (UsesRemoteLocal(mstrPortClass)) {
       try {
         ClearErrorQueue();
@@ -258,10 +261,21 @@ void KorDriver::HoldPort(const ComPtr& port) {
   mobjPortBinary = QueryInterface<ITrassoBinary>(port);
   mobjPortWritten = QueryInterface<ITrassoWritten>(port);
   if (mobjPortWritten) mobjPortWritten->setOnWritten([this] { QueryWritten(); });
+  mobjPortRenewal = QueryInterface<ITrassoRenewal>(port);
+}
+
+void KorDriver::RenewRemote(bool remote) {
+  if (!mobjPortRenewal) return;
+  if (remote)
+    mobjPortRenewal->setRenewal("SYST:REM", [this] { LogMessage(6, "SYST:REM", ""); });
+  else
+    mobjPortRenewal->setRenewal({}, {});
 }
 
 void KorDriver::ReleasePort() {
   if (mobjPortWritten) mobjPortWritten->setOnWritten({});
+  RenewRemote(false);
+  mobjPortRenewal.reset();
   mobjPort.reset();
   mobjPortLink.reset();
   mobjPortBinary.reset();

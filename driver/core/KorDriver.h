@@ -115,7 +115,10 @@ class KorDriver : public ComObject, public IDriverSetup {
   // the command went out.
   bool WriteOnly(const std::string& strCommand);
   // WriteCommand of "SYST:REM" (True) or "SYST:LOC" (False). The remote state that a lost
-  // link's going off-line says follows the command once it has been written.
+  // link's going off-line says follows the command once it has been written, and so does the
+  // port's renewal: a link the port connects anew inside a transfer (TCP/IP after a time-out)
+  // gets "SYST:REM" first while the receiver is to be in remote, and nothing while it is to
+  // be local (a Dx or Ex reset, from its SYST:LOC to its SYST:REM).
   void WriteRemote(bool remote);
   void WriteBinary(int16_t intCount, const Variant& data,
                    const std::optional<std::string>& strCommand = std::nullopt);
@@ -236,6 +239,7 @@ class KorDriver : public ComObject, public IDriverSetup {
   std::shared_ptr<ITrassoPort> mobjPortLink;
   std::shared_ptr<ITrassoBinary> mobjPortBinary;
   std::shared_ptr<ITrassoWritten> mobjPortWritten;  // null for a port that cannot tell
+  std::shared_ptr<ITrassoRenewal> mobjPortRenewal;  // null for a port that never renews its link
   int16_t mintRetryLimit = 0;
   std::string mstrIdentity;
   bool mblnIdentityValid = false;
@@ -272,6 +276,8 @@ class KorDriver : public ComObject, public IDriverSetup {
   // meanwhile leaves the receiver in remote, which the next going off-line says (2005),
   // once, letting go of the port; a going on-line starts afresh.
   bool mblnRemote = false;
+  // The held port's renewal: "SYST:REM" while mblnRemote, else nothing.
+  void RenewRemote(bool remote);
   // The command of the query under way that the traffic log takes once it is written.
   const std::string* mpQueryToLog = nullptr;
   void QueryWritten();

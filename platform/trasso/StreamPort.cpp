@@ -133,6 +133,7 @@ void StreamPort::Reconnect() {
     Fail(kErrNotOpen, "The link to " + where + " could not be made again after a time-out (" + e.Description() +
                           "); the port is closed");
   }
+  WriteRenewal();
 }
 
 void StreamPort::SyncLine() {

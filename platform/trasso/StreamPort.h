@@ -33,7 +33,7 @@ class StreamPort : public TrassoPort {
   void WriteRaw(const char* data, size_t n) override;
   std::string Endpoint() const override { return mEndpoint; }
   // After a time-out: a socket is connected anew (closing it drops what the receiver
-  // still had to send). A serial line is brought back in step by a sync (SyncLine); a
+  // still had to send), the renewal command written first on it. A serial line is brought back in step by a sync (SyncLine); a
   // command that reads nothing goes out without one, a line feed before it, and the
   // next command that reads syncs.
   bool CleanLink(bool forReply) override;

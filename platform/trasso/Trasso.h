@@ -11,7 +11,8 @@
 // are thrown away before the next command. After a transfer timed out, the next one
 // that sends a command starts on a clean link, so that the reply the receiver is still
 // late with cannot be taken for a later command's, however late it comes: TCP/IP and the
-// GUI socket connect anew, GPIB sends a device clear, and a serial line syncs: one line
+// GUI socket connect anew (the renewal command first, ITrassoRenewal), GPIB sends a device
+// clear, and a serial line syncs: one line
 // "*SRE a;*SRE?;*SRE b;*SRE?;*SRE 0" with values of its own, and every line read is
 // thrown away up to its reply "a;b" (read as two numbers: "+129; 0166" answers 129 and
 // 166), which the receiver, answering in order, sends after everything it still owed
@@ -149,6 +150,20 @@ class ITrassoWritten {
   // written (not for a read without a command, nor for what the port writes to bring its
   // link in step); empty: nothing is called. The hook raises nothing.
   virtual void setOnWritten(std::function<void()> hook) = 0;
+};
+
+// Offered by the ports beside their three views. A link that a port connects anew inside a
+// transfer (TCP/IP and the GUI socket, after a time-out) reaches a receiver that takes it for
+// a new controller's: what the link before it had set (remote control) is gone. The port
+// writes the command given here first on each such link, before the transfer's own, so that
+// the receiver is back in the state its user holds.
+class ITrassoRenewal {
+ public:
+  virtual ~ITrassoRenewal() = default;
+  // `command` ("" for none) goes out, with its terminator, first on every link the port
+  // connects anew inside a transfer; `written` (which raises nothing) is called once it has.
+  // A failure to write it fails that transfer, as the transfer's own write would.
+  virtual void setRenewal(std::string command, std::function<void()> written) = 0;
 };
 
 class ITrassoBinary {

@@ -70,6 +70,12 @@ void TrassoPort::PumpWaiting() {
                         " was given up for a call made meanwhile, which started on a clean link");
 }
 
+void TrassoPort::WriteRenewal() {
+  if (mRenewal.empty()) return;
+  WriteCommand(mRenewal);
+  if (mOnRenewalWritten) mOnRenewalWritten();
+}
+
 void TrassoPort::Send(const std::string& command, std::string* answer) {
   Transfer(true, answer != nullptr, [&] {
     WriteCommand(command);

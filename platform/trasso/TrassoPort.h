@@ -18,7 +18,8 @@ class TrassoPort : public ComObject,
                    public ITrassoPort,
                    public ITrassoText,
                    public ITrassoBinary,
-                   public ITrassoWritten {
+                   public ITrassoWritten,
+                   public ITrassoRenewal {
  public:
   using SteadyClock = std::chrono::steady_clock;
 
@@ -42,6 +43,10 @@ class TrassoPort : public ComObject,
   void WriteBytes(int16_t count, const ByteArray& data, const std::string& command) override;
 
   void setOnWritten(std::function<void()> hook) override { mOnWritten = std::move(hook); }
+  void setRenewal(std::string command, std::function<void()> written) override {
+    mRenewal = std::move(command);
+    mOnRenewalWritten = std::move(written);
+  }
 
  protected:
   // Opens the link with the settings group's current values; raises on failure and
@@ -79,6 +84,9 @@ class TrassoPort : public ComObject,
   // 40006 when that call closed the port, else as a time-out.
   void PumpWaiting();
 
+  // On a link just connected anew inside a transfer: writes the renewal command, if any.
+  void WriteRenewal();
+
   [[noreturn]] void Fail(int32_t number, const std::string& description) const;
   [[noreturn]] void FailTimedOut(const char* what) const;      // "No reply within 5 s from X"
   [[noreturn]] void FailSendTimedOut() const;                  // "Send timed out: ..."
@@ -106,6 +114,8 @@ class TrassoPort : public ComObject,
 
   std::shared_ptr<IOmnivalNode> mSettings;
   std::function<void()> mOnWritten;
+  std::string mRenewal;
+  std::function<void()> mOnRenewalWritten;
   std::string mName;
   float mTimeout = kDefaultTimeout;
   // The link is out of step: a transfer timed out (its reply may still come), or a link

@@ -216,13 +216,42 @@ TYPED_TEST_P(QamOnSimulator, ReadsTheMeasurementsInTheirModes) {
   EXPECT_TRUE(rx.Errors().empty()) << rx.Errors().front();
 }
 
-// The reset puts the receiver to local and back to remote. A link lost after its SYST:LOC,
-// or after the error-queue read that follows it, leaves the receiver local: going off-line
-// says nothing of remote. Lost after its SYST:REM, the receiver is in remote, and it is said.
-TYPED_TEST_P(QamOnSimulator, ALinkLostInTheResetSaysRemoteOnlyWhenTheReceiverIsInRemote) {
-  // The driver's waits, seen as they come: the second after the reset's SYST:LOC is the
-  // moment to arm a drop of the next line (the error-queue read before its SYST:REM).
-  class WaitWatch : public VirtualClock {
+// The receiver takes a line in its own time: waits until it has taken more than `before`
+// lines of `header`.
+inline void WaitUntilTaken(sim::Receiver& rx, const char* header, int before) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (rx.Count(header) == before && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// The driver's waits, seen as they come on a virtual clock of its own (for the object's life):
+// the second after the reset's SYST:LOC is the moment to arm a fault of the next line, the
+// error-queue read before its SYST:REM.
+class AfterTheResetsLocal {
+ public:
+  explicit AfterTheResetsLocal(sim::Receiver& rx) : mRx(rx), mClock(std::make_shared<Watch>()) { SetClock(mClock); }
+  ~AfterTheResetsLocal() { mClock->onWait = nullptr; }
+  AfterTheResetsLocal(const AfterTheResetsLocal&) = delete;
+  AfterTheResetsLocal& operator=(const AfterTheResetsLocal&) = delete;
+
+  // `arm` runs once the receiver has taken the next reset's SYST:LOC, before its SYST:REM.
+  void Arm(std::function<void()> arm) {
+    const int locals = mRx.Count("SYST:LOC");
+    armed = false;
+    bool settled = false;
+    mClock->onWait = [this, locals, settled, arm = std::move(arm)](double seconds) mutable {
+      if (seconds == 10) settled = true;  // the reset's settling, before its SYST:LOC
+      if (armed || !settled || seconds != 1) return;
+      WaitUntilTaken(mRx, "SYST:LOC", locals);
+      armed = true;
+      arm();
+    };
+  }
+  void Disarm() { mClock->onWait = nullptr; }
+  bool armed = false;
+
+ private:
+  class Watch : public VirtualClock {
    public:
     void Sleep(double seconds) override {
       if (onWait) onWait(seconds);
@@ -230,14 +259,17 @@ TYPED_TEST_P(QamOnSimulator, ALinkLostInTheResetSaysRemoteOnlyWhenTheReceiverIsI
     }
     std::function<void(double)> onWait;
   };
+  sim::Receiver& mRx;
+  std::shared_ptr<Watch> mClock;
+};
+
+// The reset puts the receiver to local and back to remote. A link lost after its SYST:LOC,
+// or after the error-queue read that follows it, leaves the receiver local: going off-line
+// says nothing of remote. Lost after its SYST:REM, the receiver is in remote, and it is said.
+TYPED_TEST_P(QamOnSimulator, ALinkLostInTheResetSaysRemoteOnlyWhenTheReceiverIsInRemote) {
   auto& driver = this->driver;
   auto& rx = this->rx;
-  auto clock = std::make_shared<WaitWatch>();
-  SetClock(clock);  // until the fixture's clock ends
-  struct Unwatch {
-    ~Unwatch() { clock->onWait = nullptr; }
-    std::shared_ptr<WaitWatch> clock;
-  } unwatch{clock};
+  AfterTheResetsLocal watch(rx);
   struct Case {
     const char* header;  // the line after which the receiver closes the link
     bool afterLocal;     // armed once the reset's SYST:LOC has been taken
@@ -249,35 +281,23 @@ TYPED_TEST_P(QamOnSimulator, ALinkLostInTheResetSaysRemoteOnlyWhenTheReceiverIsI
     const int remotes = rx.Count("SYST:REM");
     driver.setOnLine(true);
     ASSERT_TRUE(driver.OnLine());
-    // The receiver takes a command in its own time: going on-line's SYST:REM must be taken
-    // before a drop is armed, and the reset's SYST:LOC before the drop after it.
-    const auto taken = [&](const char* header, int before) {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (rx.Count(header) == before && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    };
-    taken("SYST:REM", remotes);
+    // Going on-line's SYST:REM must be taken before a drop is armed, and the reset's SYST:LOC
+    // before the drop after it.
+    WaitUntilTaken(rx, "SYST:REM", remotes);
     const int locals = rx.Count("SYST:LOC");
     const std::string drop = std::string("SIM:FAULT DROP ") + c.header + ",1";
-    bool armed = false, settled = false;
     if (c.afterLocal) {
-      clock->onWait = [&](double seconds) {
-        if (seconds == 10) settled = true;  // the reset's settling, before its SYST:LOC
-        if (armed || !settled || seconds != 1) return;
-        taken("SYST:LOC", locals);
-        armed = true;
-        rx.Query(drop);
-      };
+      watch.Arm([&] { rx.Query(drop); });
     } else {
       rx.Query(drop);
-      armed = true;
+      watch.armed = true;
     }
     try {
       driver.Reset();  // fails on the closed link, unless the link closed after its last command
     } catch (const VelError&) {
     }
-    clock->onWait = nullptr;
-    EXPECT_TRUE(armed);
+    watch.Disarm();
+    EXPECT_TRUE(watch.armed);
     EXPECT_EQ(rx.Count("SYST:LOC"), locals + 1) << ::testing::PrintToString(rx.History());
     EXPECT_TRUE(this->server.AllDisconnected(std::chrono::seconds(20))) << "the receiver's end did not close the link";
     EXPECT_EQ(rx.Query("SIM:REMOTE?"), c.remote ? "1" : "0");
@@ -294,8 +314,31 @@ TYPED_TEST_P(QamOnSimulator, ALinkLostInTheResetSaysRemoteOnlyWhenTheReceiverIsI
   rx.Query("SIM:FAULT NONE");
 }
 
+// The reset has the receiver local from its SYST:LOC to its SYST:REM. The error-queue read
+// before its SYST:REM answered past the time-out fails the reset with the receiver local; a
+// link connected anew after it (TCP/IP, the receiver taking it for a new controller's:
+// korsim's SIM:REMOTE LINK) gets no SYST:REM, for the driver holds the receiver local.
+TYPED_TEST_P(QamOnSimulator, ALinkConnectedAnewAfterTheResetsLocalLeavesTheReceiverLocal) {
+  auto& driver = this->driver;
+  auto& rx = this->rx;
+  AfterTheResetsLocal watch(rx);
+  rx.Query("SIM:REMOTE LINK");
+  driver.setOnLine(true);
+  ASSERT_TRUE(driver.OnLine());
+  WaitUntilTaken(rx, "SYST:REM", 0);
+  watch.Arm([&] { rx.Query("SIM:DELAY 6000,SYST:ERR?,0,1"); });
+  EXPECT_THROW(driver.Reset(), VelError);
+  watch.Disarm();
+  ASSERT_TRUE(watch.armed);
+  driver.Mode();  // connects anew
+  EXPECT_EQ(rx.Count("SYST:REM"), 1) << ::testing::PrintToString(rx.History());
+  EXPECT_FALSE(rx.Remote());
+  driver.setOnLine(false);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(QamOnSimulator, ConfiguresTheReceiverAndReadsEverySettingBack,
                             ReadsTheMeasurementsInTheirModes,
-                            ALinkLostInTheResetSaysRemoteOnlyWhenTheReceiverIsInRemote);
+                            ALinkLostInTheResetSaysRemoteOnlyWhenTheReceiverIsInRemote,
+                            ALinkConnectedAnewAfterTheResetsLocalLeavesTheReceiverLocal);
 
 }  // namespace vel::test

@@ -73,5 +73,26 @@ TEST_F(CxOverTcp, AReceiverErrorReachesTheCallerWithItsText) {
   driver.setOnLine(false);
 }
 
+// A reply past the time-out makes the next transfer connect anew over TCP/IP. The receiver
+// takes the new connection for a new controller's, in local (korsim's SIM:REMOTE LINK): the
+// driver, which holds it in remote, puts it back there first.
+TEST_F(CxOverTcp, AReconnectionInsideATransferPutsTheReceiverBackInRemote) {
+  rx.Query("SIM:REMOTE LINK");
+  driver.setOnLine(true);
+  ASSERT_TRUE(driver.OnLine());
+  rx.Query("SIM:DELAY 6000,SYST:ERR?,0,1");  // the next error-queue read comes 1 s late
+  try {
+    driver.Mode();
+  } catch (const VelError&) {
+    // The time-out; whether the read is given up on it is the command layer's rule.
+  }
+  EXPECT_EQ(driver.Mode(), driver::cx::korATSC);
+  EXPECT_TRUE(rx.Remote()) << ::testing::PrintToString(rx.History());
+  EXPECT_EQ(rx.Count("SYST:REM"), 2);
+  driver.setOnLine(false);
+  EXPECT_TRUE(server.AllDisconnected(std::chrono::seconds(20)));
+  EXPECT_FALSE(rx.Remote());
+}
+
 }  // namespace
 }  // namespace vel::test
