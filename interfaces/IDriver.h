@@ -26,6 +26,9 @@ class IDriver {
   // The driver's settings tree, the same node at every call; the main program reads and
   // writes the connection settings ("General.Remote Control", ...) in it.
   virtual std::shared_ptr<IOmnivalNode> Settings() = 0;
+  // The receiver's firmware version. What the process takes from it (family Cx captions its
+  // symbol-rate offset by it) follows each read, so that a hardware check that reads it
+  // first gives the setup the identity this check read.
   virtual std::string FirmwareVersion() = 0;
   virtual std::string SerialNumber() = 0;
   // True while the link is open. Setting True opens it with the values in Settings (whether

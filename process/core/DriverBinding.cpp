@@ -122,7 +122,7 @@ bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmM
   if (result) {
     if (hardware) strHardware = *hardware;
     if (mode) udtMode = *mode;
-    Try([&] { ReceiverIdentified(); });
+    Try([&] { ReceiverIdentified(id.FirmwareVersion()); });
   }
 
   // The test leaves the link closed, also when it was open before the test (or lets go of
@@ -144,7 +144,11 @@ void DriverBinding::TestOffline(BoundDriver& drv) {
 
 std::shared_ptr<IOmnivalNode> DriverBinding::Settings() { return Bound().Setup().Settings(); }
 
-std::string DriverBinding::FirmwareVersion() { return Bound().Identify().FirmwareVersion(); }
+std::string DriverBinding::FirmwareVersion() {
+  const std::string firmware = Bound().Identify().FirmwareVersion();
+  ReceiverIdentified(firmware);
+  return firmware;
+}
 
 std::string DriverBinding::SerialNumber() { return Bound().Identify().SerialNumber(); }
 
@@ -154,7 +158,7 @@ void DriverBinding::setOnline(bool value) {
   BoundDriver& drv = Bound();
   drv.Setup().setOnLine(value);
   // Going off-line never reaches the hook; neither does a link that did not open.
-  if (drv.Setup().OnLine()) ReceiverIdentified();
+  if (drv.Setup().OnLine()) ReceiverIdentified(drv.Identify().FirmwareVersion());
 }
 
 std::string DriverBinding::InstalledHardware() { return Bound().Identify().InstalledHardware(); }

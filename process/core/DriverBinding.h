@@ -87,9 +87,14 @@ class DriverBinding : public IDriver, public ICheckHardware {
   virtual int32_t BindingReferenceSource() = 0;  // 0 internal, 1 external
 
   // ---- family hooks ----
-  // Runs when Online let has left the driver on-line and when Test has found a Kor
-  // receiver. Errors reach Online's caller; Test ignores them.
-  virtual void ReceiverIdentified() {}
+  // Takes what the family's setup takes from the receiver's identity (family Cx captions its
+  // symbol-rate offset by the firmware version), with the firmware version the receiver
+  // reported: when Online let has left the driver on-line, when Test has found a Kor
+  // receiver, and each time FirmwareVersion is read, which the main program's hardware check
+  // does first. So the setup holds what this check read, also when the read as the link
+  // opened told nothing (a reply past the time-out) and the check read the identity afresh.
+  // Errors reach Online's and FirmwareVersion's callers; Test ignores them.
+  virtual void ReceiverIdentified(const std::string& firmware) {}
   // The text that InstalledHardware, with "," put before and after it, must contain for
   // the SAW filter of `sawBw` MHz; nullopt when the filter needs no option. A family
   // whose driver lists its filters otherwise (one entry for two filters) gives its own.

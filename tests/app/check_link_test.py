@@ -4,7 +4,8 @@ goes (rebooting, a flapping link) loses it: korsim carries out the options read 
 the link. The snapshot ends as a communication fault, never with a verdict on options it did
 not read; a run's reconnection waits and reconnects, with its backup and resume entry kept.
 So does a snapshot whose error-queue read before the SAW filter probe is answered past the
-time-out, the link up.
+time-out, the link up. One whose read before the first identity read comes late measures with
+the symbol-rate offset captioned by the firmware version the check read afresh.
 Each loss that left the receiver in remote is said once. Velmar runs on a display of the
 test's own, driven over a session bus of its own (session_end_test.py's harness).
 
@@ -28,12 +29,30 @@ DROP_AFTER_THE_OPTIONS = "SIM:FAULT DROP READ:INFO:DATA?,1"
 # and "*IDN?"), the check once before the options read; the fifth read, just before the SAW
 # filter probe's first read, is answered after 6 s, past the connection's 5 s.
 LATE_BEFORE_THE_PROBE = "SIM:DELAY 6000,SYST:ERR?,4,1"
+# The third, before the first "*IDN?" (the firmware version the setup's caption is taken from
+# as the link opens), answered after 8 s.
+LATE_BEFORE_THE_IDENTITY = "SIM:DELAY 8000,SYST:ERR?,2,1"
+SYMBOL_RATE_OFFSET = 21
 
 
 @unittest.skipIf(Gio is None, "python3-gi is not installed")
 @unittest.skipUnless(shutil.which("Xvfb"), "Xvfb is not installed")
 class CheckLink(SessionHarness):
     fault_log = lost_link_test.LostLink.fault_log
+    saved_types = ()
+
+    def write_program_folder(self, *args, **kw):
+        """The quick setup, which also measures and saves the types in saved_types."""
+        env = super().write_program_folder(*args, **kw)
+        with open(self.setup, newline="", encoding="cp1252") as f:
+            text = f.read()
+        for number in self.saved_types:
+            text = text.replace("Parameter %02d=0\r\n" % number, "Parameter %02d=-1\r\n" % number)
+        with open(self.setup, "w", newline="", encoding="cp1252") as f:
+            f.write(text)
+        with open(self.setup, "rb") as f:
+            self.setup_before = f.read()
+        return env
 
     def statuses_of(self, client):
         statuses = []
@@ -77,6 +96,30 @@ class CheckLink(SessionHarness):
         self.assert_ended_cleanly()
         self.assertNotIn("Incorrect firmware version", statuses)
         self.assert_no_verdict_and_each_loss_said(statuses, 0)
+
+    def test_a_snapshot_whose_first_identity_read_comes_late_captions_by_the_firmware_the_check_read(self):
+        # Firmware 4.50 reports the symbol-rate offset in ppm; the setup file says Hz.
+        self.saved_types = (SYMBOL_RATE_OFFSET,)
+        client = self.start_program("Cx", captions={SYMBOL_RATE_OFFSET: "Symbol Rate Offset (Hz)"})
+        statuses = self.statuses_of(client)
+        tell_receiver(self.port, "SIM:IDN QADMON,KOR,100123/004,4.50")
+        tell_receiver(self.port, "SIM:OPTIONS 33574913")
+        tell_receiver(self.port, LATE_BEFORE_THE_IDENTITY)
+        self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
+        ends = ("Measurement complete", FAULT_ABORT, "Incorrect firmware version")
+        self.assertTrue(pump_until(lambda: client.get("Status") in ends, 90), "%s\n%s" % (statuses[-5:], self.stderr()))
+        self.assertEqual(client.get("Status"), "Measurement complete", "%s\n%s" % (statuses[-5:], self.stderr()))
+        # The late reply made the next transfer connect anew, which put the receiver back in
+        # remote before anything else.
+        self.assertEqual(ask_receiver(self.port, "SIM:COUNT? SYST:REM"), "2")
+        self.program.terminate()
+        self.assert_ended_cleanly()
+        files = self.results_files()
+        self.assertEqual(len(files), 1, os.listdir(self.home))
+        results = self.read(files[0])
+        rows = [line for line in results.split("\r\n") if line.startswith('"Symbol Rate Offset')]
+        self.assertEqual(len(rows), 1, results)
+        self.assertTrue(rows[0].startswith('"Symbol Rate Offset (PPM)",'), results)
 
     def test_a_run_whose_reconnection_loses_the_link_after_the_options_read_reconnects_again(self):
         client = self.start_program("Cx", settings=HOURLY)

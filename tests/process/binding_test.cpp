@@ -566,6 +566,46 @@ TEST_F(CxBinding, OnlineAndTheForwardersPassTheDriversStateAndErrorsOn) {
   EXPECT_FALSE(setup.HoldsLink());
 }
 
+// The firmware read as the link opens fails (the error-queue read before "*IDN?" answered past
+// the time-out, or the receiver refusing "*IDN?" itself): the caption is not left as the setup
+// file has it once the hardware check has read the identity afresh.
+TEST_F(CxBinding, TheCaptionFollowsTheFirmwareTheCheckReadsWhenTheReadAtGoingOnLineFailed) {
+  struct Case {
+    const char* what;
+    bool toldNothing;
+  } cases[] = {{"the error-queue read before *IDN? timed out", true}, {"*IDN? refused, the receiver naming an error", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::FamilyProfile p = Profile(kP8 | kS7);
+    p.firmware = "4.50";
+    Use(p);
+    auto port = NextPort();
+    // The going on-line's transfers: SYST:ERR?, *CLS..., SYST:ERR?, SYST:REM, then the
+    // error-queue read before the identity's "*IDN?".
+    if (c.toldNothing)
+      port->FailAt(5, FakePort::TimedOut());
+    else
+      rx->Query("SIM:FAULT REJECT *IDN?,11");  // every try the driver makes
+    setup.setCaption(process::cx::MP_SRO, "Symbol Rate Offset (Hz)");
+    setup.SetDirty(false);
+    try {
+      setup.setOnline(true);
+      ADD_FAILURE() << "the failed read reaches Online's caller";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(trasso::IsCommunicationFault(e), c.toldNothing);
+    }
+    ASSERT_TRUE(setup.Online());
+    EXPECT_EQ(setup.Caption(process::cx::MP_SRO), "Symbol Rate Offset (Hz)") << "nothing read yet";
+    rx->Query("SIM:FAULT NONE");
+    // The check's first read.
+    EXPECT_EQ(driver().FirmwareVersion(), "4.50");
+    EXPECT_EQ(setup.Caption(process::cx::MP_SRO), "Symbol Rate Offset (PPM)");
+    EXPECT_TRUE(setup.Dirty());
+    if (c.toldNothing) EXPECT_EQ(CountOf(port->sent(), "*IDN?"), 1) << "asked first by the check";
+    setup.setOnline(false);
+  }
+}
+
 // A stop requested while the receiver is identified: a firmware the receiver already
 // reported still captions the symbol-rate offset; the identity read the driver gave up on
 // the stop reports none, and the caption stays as the setup has it.
