@@ -460,7 +460,7 @@ class frmMain : public QMainWindow, public ICallBack {
   struct RunProgress : ScanAccount {
     RunProgress() : ScanAccount(Scan::Run) {}
     bool Resumed = false;  // the setup is a run backup: this run resumes an interrupted one
-    bool FaultSeen = false;
+    bool FaultSeen = false;  // a communication fault happened in this run (not the resume)
     bool InterruptLogged = false;  // the fault log holds the interruption of this outage
     CheckOutcome Outcome;
   };

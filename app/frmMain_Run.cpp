@@ -702,8 +702,10 @@ bool frmMain::RunPrepare(RunProgress& run) {
     Step([&] { go = NotesBefore(); });
     if (!go) return false;
   }
-  // A resumed run has had its passes, its header and its outage already.
-  run.FaultSeen = run.HeaderWritten = run.InterruptLogged = run.PassDone = run.Resumed;
+  // A resumed run has had its passes and its header already. The program's end that
+  // interrupted it was no communication fault: nothing in the fault log, no fault box, unless
+  // this run meets one.
+  run.HeaderWritten = run.PassDone = run.Resumed;
   // ...unless its results file is gone or empty (deleted, or a renamed copy of the backup
   // that names a file no run wrote): then the passes start it with its header.
   if (run.Resumed && run.SaveResults) run.HeaderWritten = HoldsData(mResultFileName);
@@ -716,12 +718,9 @@ bool frmMain::RunOpenLink(RunProgress& run) {
   Step([&] { online = mobjDriver->Online(); });
   if (online) {
     mScanOK = true;
-    if (run.FaultSeen && run.InterruptLogged) {
-      LogFault("Remote control restored");
-      run.InterruptLogged = false;
-    }
-  } else if (run.FaultSeen) {
-    // The cycle runs on without measuring and ends in the next fault wait.
+  } else if (run.FaultSeen || run.Resumed) {
+    // The cycle runs on without measuring and ends in the next fault wait (a resumed run's
+    // receiver not there at the restart included).
     mScanOK = false;
   } else {
     GoOffline();
@@ -736,8 +735,16 @@ void frmMain::RunPrepareCycle(RunProgress& run) {
   ShowStatus("Checking hardware");
   SetProgressBar(1, Variant(12));
   HardwareCheck(run.Outcome);
+  // The outage ends once the receiver has answered the check (a verdict on its hardware
+  // included); a link that opened but fails the check is the same outage going on.
+  const bool checked = mScanOK && (!mobjRunState.StopRequested() || run.Outcome.FirmwareRejected ||
+                                   run.Outcome.OptionsMissing || run.Outcome.ModeMismatch);
+  if (checked && run.InterruptLogged) {
+    LogFault("Remote control restored");
+    run.InterruptLogged = false;
+  }
   // After a fault, and in a resumed run, the setup goes to the receiver whatever the switch.
-  ConfigurationStep(mUseLocalSettings && !run.FaultSeen);
+  ConfigurationStep(mUseLocalSettings && !run.FaultSeen && !run.Resumed);
   if (!mobjRunState.StopRequested() && mScanOK && run.SaveResults && !run.HeaderWritten) {
     bool ok = false;
     Step([&] { ok = mobjMeasure->Save(mResultFileName, SM_SETUP, FrequencyAxisIsX(XA_RESULT), 0); });

@@ -146,10 +146,11 @@ class CheckLink(SessionHarness):
         self.program.terminate()
         self.assert_ended_cleanly()
         self.assert_no_verdict_and_each_loss_said(statuses, 2)
-        # Each reconnection that came on-line says so; the run ends restored.
+        # One outage: the reconnection whose check lost the link did not end it; the one whose
+        # check passed did.
         log = self.fault_log()
-        self.assertEqual(log.count("Remote control interrupted"), 2, log)
-        self.assertEqual(log.count("Remote control restored"), 2, log)
+        self.assertEqual(log.count("Remote control interrupted"), 1, log)
+        self.assertEqual(log.count("Remote control restored"), 1, log)
         self.assertGreater(log.rfind("Remote control restored"), log.rfind("Remote control interrupted"), log)
 
 

@@ -415,6 +415,30 @@ TEST_F(ScanControl, RunSurvivesACommunicationFaultAndLogsTheOutage) {
             "Support from the help menu and click the Fault Log button.");
 }
 
+// A reconnection whose hardware check meets a time-out (the link open) has not ended the
+// outage: one "interrupted", and "restored" only once a check has passed.
+TEST_F(ScanControl, AReconnectionWhoseCheckFailsIsTheSameOutage) {
+  auto w = Window(3);
+  int measured = 0;
+  control->setMeasureScript([&](int32_t i) {
+    ++measured;
+    if (measured == 5) {  // channel 2 of the second pass; the next check's firmware read times out
+      control->setFailIn("FirmwareVersion", true);
+      return false;
+    }
+    if (measured == 6 && i == 1) w->setStopping(frmMain::StopMode::FinalPass);
+    return true;
+  });
+  w->Run();
+  EXPECT_EQ(CallsOf({"Online=1"}).size(), 3u);
+  EXPECT_EQ(CallsOf({"Measure"}).size(), 8u);
+  const std::string log = FaultLog();
+  EXPECT_EQ(Count(log, "Remote control interrupted"), 1u) << log;
+  EXPECT_EQ(Count(log, "Remote control restored"), 1u) << log;
+  EXPECT_LT(log.find("interrupted"), log.find("restored"));
+  EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+}
+
 // Two outages whose links were lost with the receiver in remote, the second with a
 // reconnection that fails once: each is said left in remote once, at the cycle's end before
 // its fault wait, and the cycle that found no receiver says nothing more.
@@ -663,13 +687,14 @@ TEST_F(ScanControl, ABackupSetupResumesItsRunOnActivation) {
             (Calls{"Measure 1", "Measure 2", "Save 2 2", "Save 4 0", "Save 5 0"}))
       << "no naming, no second header, no new backup";
   EXPECT_EQ(w->ResultFileName(), home / "VM_010201_1035.csv");
-  EXPECT_EQ(Count(FaultLog(), "Remote control restored"), 1u);
+  // The program's end that interrupted the run was no communication fault.
+  EXPECT_EQ(Count(FaultLog(), "Remote control restored"), 0u);
   EXPECT_EQ(Count(FaultLog(), "Remote control interrupted"), 0u);
   EXPECT_FALSE(control->BackupFlag());
   EXPECT_FALSE(std::filesystem::exists(ResumeEntryPath(home.Path())));
   EXPECT_FALSE(std::filesystem::exists(backup));
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, "Communications Fault");
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+  EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
 }
 
 TEST_F(ScanControl, AResumedRunKeepsRetryingWhileTheReceiverIsAway) {
@@ -688,6 +713,11 @@ TEST_F(ScanControl, AResumedRunKeepsRetryingWhileTheReceiverIsAway) {
   EXPECT_GE(clock->Waited(), 90.0);
   EXPECT_EQ(CallsOf({"Measure"}), (Calls{"Measure 1"}));
   EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+  // A receiver away at the restart is an outage of this run.
+  EXPECT_EQ(Count(FaultLog(), "Remote control interrupted"), 1u);
+  EXPECT_EQ(Count(FaultLog(), "Remote control restored"), 1u);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Communications Fault");
   EXPECT_EQ(w->ResultFileName().substr(0, home.Path().size()), home.Path()) << "a results name, even without an entry";
 }
 
