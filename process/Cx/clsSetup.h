@@ -32,7 +32,7 @@ class clsSetup : public process::ProcessPlugin<clsSetup, CxSetupModel, driver::c
 
  protected:
   // Captions the symbol-rate offset by the receiver's firmware version.
-  void ReceiverIdentified(const std::string& firmware) override;
+  void ReceiverIdentified(const std::function<std::string()>& read) override;
 
   // The results-file lines of the rejection filter.
   std::string OwnStaticValue(int16_t type) override;

@@ -122,7 +122,7 @@ bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmM
   if (result) {
     if (hardware) strHardware = *hardware;
     if (mode) udtMode = *mode;
-    Try([&] { ReceiverIdentified(id.FirmwareVersion()); });
+    Try([&] { ReceiverIdentified([&] { return id.FirmwareVersion(); }); });
   }
 
   // The test leaves the link closed, also when it was open before the test (or lets go of
@@ -146,7 +146,7 @@ std::shared_ptr<IOmnivalNode> DriverBinding::Settings() { return Bound().Setup()
 
 std::string DriverBinding::FirmwareVersion() {
   const std::string firmware = Bound().Identify().FirmwareVersion();
-  ReceiverIdentified(firmware);
+  ReceiverIdentified([&] { return firmware; });
   return firmware;
 }
 
@@ -158,7 +158,7 @@ void DriverBinding::setOnline(bool value) {
   BoundDriver& drv = Bound();
   drv.Setup().setOnLine(value);
   // Going off-line never reaches the hook; neither does a link that did not open.
-  if (drv.Setup().OnLine()) ReceiverIdentified(drv.Identify().FirmwareVersion());
+  if (drv.Setup().OnLine()) ReceiverIdentified([&] { return drv.Identify().FirmwareVersion(); });
 }
 
 std::string DriverBinding::InstalledHardware() { return Bound().Identify().InstalledHardware(); }
