@@ -71,6 +71,16 @@ def copy(source, target):
         shutil.copy2(source, target)
 
 
+def put(source, folder):
+    """A copy of `source` in `folder` in place of any file of its name there (never written
+    through a link into the build folder)."""
+    target = os.path.join(folder, os.path.basename(source))
+    if os.path.lexists(target):
+        os.unlink(target)
+    shutil.copy(source, target)
+    return target
+
+
 def mapped_files(pid):
     """The files the process has mapped, resolved: the path of each line of its maps as the
     kernel writes it, the sixth field whole (a path may hold blanks)."""
@@ -236,7 +246,7 @@ class NoPlugin(FamilyHarness):
                 copy(os.path.join(os.path.dirname(os.environ["VELMAR_EXE"]), "libVelprocCx.so"),
                      os.path.join(plugins, "libVelprocCx.so"))
                 for name in next_driver:
-                    shutil.copy(foreign("next", name), plugins)
+                    put(foreign("next", name), plugins)
                 self.velmar = os.path.join(folder, "velmar")
                 plugin = os.path.join(plugins, "libVelprocCx.so")
                 # The folder beside the program is the one the kernel gives for the program,
@@ -264,7 +274,7 @@ class NoPlugin(FamilyHarness):
         folder = os.path.join(self.home, "a $1 b")
         copy_program(os.path.dirname(os.environ["VELMAR_EXE"]), folder, leave_out=("libKordrvCore.so.%d" % contract(),))
         for kind, name in (("next", "libKordrvCore.so.%d" % (contract() + 1)), ("previous", "libKordrvCore.so")):
-            shutil.copy(foreign(kind, name), folder)
+            put(foreign(kind, name), folder)
         program = self.start([os.path.join(folder, "velmar")], self.program_env(VELMAR_PLUGIN_PATH=""),
                              stderr=subprocess.PIPE, text=True)
         _, err = program.communicate(timeout=30)
@@ -292,8 +302,10 @@ class OwnLibraries(FamilyHarness):
         hazards = {"glibc-hwcaps/x86-64-v2": previous + following}
         env = {"LD_LIBRARY_PATH": os.path.dirname(previous[0]) + ":" + os.path.dirname(following[0])}
         cases = [
-            # The program's folder copied whole to a folder whose path holds "$1" and a blank.
-            ("the program's folder copied whole", (), {}, hazards),
+            # The program's folder copied whole to a folder whose path holds "$1" and a blank,
+            # with the libraries of the build before that others link copied into it.
+            ("the program's folder copied whole, the previous build's libraries copied in", (), {},
+             dict(hazards, **{".": previous[:len(linked)]})),
             # A family's two plug-in files alone in a folder of the plug-in path, with the driver
             # cores of the next contract and of the one before beside them: the plug-in binds
             # the program's core, which the program linked.
@@ -314,8 +326,7 @@ class OwnLibraries(FamilyHarness):
                 for place, paths in foreign_in.items():
                     os.makedirs(os.path.join(folder, place), exist_ok=True)
                     for path in paths:
-                        shutil.copy(path, os.path.join(folder, place))
-                        strangers.append(os.path.join(folder, place, os.path.basename(path)))
+                        strangers.append(put(path, os.path.join(folder, place)))
                 self.velmar = os.path.join(folder, "velmar")
                 plugins = os.path.join(folder, "plugins") if "plugins" in ours_in else ""
                 program, client, _, setup = self.start_program("Cx", VELMAR_PLUGIN_PATH=plugins, **env)
