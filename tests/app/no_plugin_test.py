@@ -119,12 +119,16 @@ class BuiltFiles(unittest.TestCase):
             self.assertIn(name, checked)
 
     def test_the_program_and_its_plugins_bind_the_projects_libraries_by_their_versioned_names(self):
-        # From the program and each library it opens by identifier, every library of the
-        # project reached through DT_NEEDED: each is named, and calls itself, lib<name>.so.<contract>.
+        # From the program and each library it opens by identifier (the plug-ins, the transport,
+        # the drivers' plain copies, which call themselves by the versioned name), every library
+        # of the project reached through DT_NEEDED: each is named, and calls itself,
+        # lib<name>.so.<contract>. (A file an earlier build left in the folder is reached by none.)
         built = os.path.dirname(os.path.abspath(os.environ["VELMAR_EXE"]))
         versioned = re.compile(r"^lib\w+\.so\.%d$" % contract())
-        opened = [n for n in os.listdir(built) if re.match(r"^lib(Velproc\w+|Kordrv\w+|Trasso)\.so$", n)]
-        self.assertIn("libVelprocCx.so", opened)
+        opened = [n for n in os.listdir(built) if re.match(r"^lib(Velproc\w+|Trasso)\.so$", n)
+                  or (re.match(r"^libKordrv\w+\.so$", n) and soname(os.path.join(built, n)) == "%s.%d" % (n, contract()))]
+        for name in ("libVelprocCx.so", "libKordrvCx.so", "libTrasso.so"):
+            self.assertIn(name, opened)
         pending, seen = ["velmar"] + opened, set()
         while pending:
             name = pending.pop()

@@ -282,6 +282,10 @@ TEST(CreateObject, ALibraryOfAnotherContractIsNeverBoundToAPlugin) {
   EXPECT_STREQ(std::getenv("VELMAR_RIGHT_PLUGIN_RAN"), "factory");
   EXPECT_EQ(std::getenv("VELMAR_FOREIGN_PLUGIN_RAN"), nullptr) << "code of a library of another contract ran";
   EXPECT_TRUE(Opened(folder / Versioned("right", "libKordrvZdCore")));
+  // The driver that the plug-in linked is the one creation by identifier takes, though no
+  // file of its plain name lies in any folder searched.
+  EXPECT_EQ(RefusalOf("KordrvZd.clsSetup"), "Cannot create object \"KordrvZd.clsSetup\": " +
+                                                (folder / Versioned("right", "libKordrvZd")) + " has no class clsSetup");
 }
 
 // What lies under a plug-in's name and is no library to open is said as what it is; a
