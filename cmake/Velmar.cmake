@@ -86,3 +86,58 @@ function(velmar_test_env_include target when env)
   file(GENERATE OUTPUT "${file}" CONTENT "${script}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()
+
+# The version of the plug-in contract, as platform/com/PluginContract.h writes it (the one
+# place it is written; a change there configures the build again).
+set(velmar_contract_header ${PROJECT_SOURCE_DIR}/platform/com/PluginContract.h)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${velmar_contract_header})
+file(STRINGS ${velmar_contract_header} velmar_contract_line
+     REGEX "^constexpr uint32_t kPluginContractVersion = [0-9]+")
+string(REGEX MATCH "= ([0-9]+)" velmar_contract_match "${velmar_contract_line}")
+set(VELMAR_PLUGIN_CONTRACT "${CMAKE_MATCH_1}")
+if(NOT VELMAR_PLUGIN_CONTRACT MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "no kPluginContractVersion in ${velmar_contract_header}")
+endif()
+message(STATUS "Plug-in contract ${VELMAR_PLUGIN_CONTRACT}: libraries lib<name>.so.${VELMAR_PLUGIN_CONTRACT}")
+
+# Every shared library of the project carries the contract in its file name and SONAME
+# (libKordrvCore.so.3), and so in the DT_NEEDED entry of each binary that links it: the
+# system's loader binds a binary of one contract only to libraries of that contract, in
+# whatever folder it looks, and one of another contract is never found under that name. The
+# file is made under that one name: no link libKordrvCore.so beside it, which a copy of a
+# previous build's libKordrvCore.so into the folder would write through, over this build's
+# library. Called once all targets exist, it names every SHARED library of the tree that does
+# not choose its name itself (SUFFIX or SOVERSION set: a stand-in for a system library, a
+# fixture of another contract) or is not marked VELMAR_UNVERSIONED (a fixture named as the
+# builds before the versioned names were). The plug-ins opened only by identifier are MODULE
+# libraries: no SONAME, nothing links them, and they keep their plain names.
+function(velmar_version_shared_libraries dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(suffix ${target} SUFFIX)
+    get_target_property(soversion ${target} SOVERSION)
+    get_target_property(unversioned ${target} VELMAR_UNVERSIONED)
+    if(type STREQUAL "SHARED_LIBRARY" AND NOT suffix AND NOT soversion AND NOT unversioned)
+      set_target_properties(${target} PROPERTIES SUFFIX ".so.${VELMAR_PLUGIN_CONTRACT}")
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    velmar_version_shared_libraries(${subdir})
+  endforeach()
+endfunction()
+
+# A library that plug-ins link and that is also created by identifier (a driver,
+# "KordrvCx.clsKorCx"): beside its versioned file, which the plug-ins bind, a copy under the
+# plain name lib<name>.so that creation by identifier opens. A copy, not a link, for the reason
+# above; written beside and renamed over the last, as the linker replaces a file, so that a
+# program running with it keeps the one it has. In one process the two are one library:
+# creation by identifier takes the versioned one when it is loaded already.
+function(velmar_plain_copy target)
+  set(plain "$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_PREFIX:${target}>$<TARGET_FILE_BASE_NAME:${target}>.so")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${target}>" "${plain}.new"
+    COMMAND ${CMAKE_COMMAND} -E rename "${plain}.new" "${plain}"
+    VERBATIM)
+endfunction()

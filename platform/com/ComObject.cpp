@@ -1,6 +1,7 @@
 #include "platform/com/ComObject.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -17,7 +18,7 @@
 #include "platform/com/PluginContract.h"
 #include "platform/error/VelError.h"
 
-// libVelPlatform.so is one of the libraries every plug-in brings in.
+// As every library of the project, libVelPlatform carries the contract's stamp.
 VELMAR_CONTRACT_STAMP()
 
 namespace vel {
@@ -34,11 +35,25 @@ std::map<std::string, std::vector<Loaded>> gLoaded;  // by library name, in the 
 std::map<std::string, std::function<ComPtr()>> gOverrides;
 std::set<std::string> gRelativeEntriesSaid;
 
+// The library of the project loaded in the process under its versioned name
+// lib<library>.so.<contract> (a library that the program or a plug-in links, as a plug-in
+// links its driver), so that a driver created by identifier is the one its plug-in bound.
+std::optional<Loaded> LoadedUnderVersionedName(const std::string& library) {
+  const std::string soname = "lib" + library + ".so." + std::to_string(kPluginContractVersion);
+  void* h = dlopen(soname.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!h) return std::nullopt;
+  auto fn = reinterpret_cast<FactoryFn>(dlsym(h, kFactorySymbol));
+  struct link_map* map = nullptr;
+  if (!fn || dlinfo(h, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return std::nullopt;
+  return Loaded{map->l_name, fn};
+}
+
 // The object of class `cls` from the first library named `library` that makes it: those
-// already loaded first, then each folder in search order. A library of another contract,
-// or one that brings in one (PluginContract.h), is refused before it is opened, and a
-// library without the class lets the search go on; when none makes it, the 429 names the
-// last refused file and why.
+// already loaded first, then each folder in search order. A file whose stamp is not this
+// program's contract is refused before it is opened (PluginContract.h); what it links the
+// loader binds by versioned name, and when it finds none, the open fails before any code of
+// the library runs. A library without the class lets the search go on; when none makes it,
+// the 429 names the last refused file and why.
 ComPtr CreateFromLibrary(const std::string& library, const std::string& cls, const std::string& progId) {
   const std::string file = "lib" + library + ".so";
   std::string lastError;
@@ -54,6 +69,8 @@ ComPtr CreateFromLibrary(const std::string& library, const std::string& cls, con
   std::vector<Loaded> loaded;
   {
     std::lock_guard<std::mutex> lock(gLock);
+    if (gLoaded[library].empty())
+      if (std::optional<Loaded> linked = LoadedUnderVersionedName(library)) gLoaded[library].push_back(*linked);
     loaded = gLoaded[library];
   }
   for (const Loaded& lib : loaded)
@@ -76,8 +93,13 @@ ComPtr CreateFromLibrary(const std::string& library, const std::string& cls, con
         }
         void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
         if (!h) {
+          // The loader's own words: for a library it links that is not of this contract,
+          // the versioned name it did not find.
           const char* e = dlerror();
-          lastError = e ? e : path + ": dlopen failed";
+          std::string why = e ? e : "dlopen failed";
+          if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
+          lastError = path + ", of plug-in contract " + std::to_string(kPluginContractVersion) +
+                      ", cannot be opened: " + why;
           continue;
         }
         auto fn = reinterpret_cast<FactoryFn>(dlsym(h, kFactorySymbol));

@@ -4,12 +4,15 @@
 // The part before the dot names a shared library lib<part>.so, looked for beside the
 // executable and then in each absolute folder of VELMAR_PLUGIN_PATH (":"-separated; a
 // relative entry is said once on stderr and passed over), never in the program folder
-// (VELMAR_HOME), which holds the user's files. The library exports one C factory and the
-// version of the contract it was built with, both defined by VELMAR_EXPORT_FACTORY below; a
-// library of another contract version, or of none, or one that would bring in a library of
-// the project that is (LibraryFile.h), is refused as a missing one is, before any of them
-// is opened (PluginContract.h). A refused library, or one without the class, lets the
-// search go on in the next folder.
+// (VELMAR_HOME), which holds the user's files; a library of the project already loaded under
+// its versioned name lib<part>.so.<contract> (a driver that a plug-in links) is taken first.
+// The library exports one C factory and the version of the contract it was built with, both
+// defined by VELMAR_EXPORT_FACTORY below; a file of another contract version, or of none, is
+// refused as a missing one is, before it is opened (PluginContract.h). The libraries it links
+// are bound by the system's loader by their versioned names, so only to libraries of this
+// contract; the program has loaded the platform's and the driver core before, and a plug-in
+// whose own links are not found is refused with the loader's words. A refused library, or one
+// without the class, lets the search go on in the next folder.
 // Asking an object for another of its interfaces is a dynamic_cast (QueryInterface).
 #include <functional>
 #include <memory>

@@ -1,11 +1,13 @@
 #pragma once
 // The version of the contract between the program and the libraries a plug-in is made of:
 // the libraries opened by identifier (the measurement plug-ins, the drivers, the transport)
-// and every library of this project that they bring in with them (the driver core, the
-// platform libraries). Each carries the number it was built with as an exported C symbol,
-// defined by VELMAR_CONTRACT_STAMP below (VELMAR_EXPORT_FACTORY in ComObject.h includes it);
-// creation by identifier reads it from each file before any of them is opened and refuses
-// any other number, or none.
+// and every library of this project that they link (the drivers, the driver core, the
+// platform libraries). Each library that others link carries it in its file name and SONAME,
+// lib<name>.so.<version> (the build reads the number from this file: cmake/Velmar.cmake), so
+// that the system's loader binds a binary of one version only to libraries of that version.
+// Each library also carries the number as an exported C symbol, defined by
+// VELMAR_CONTRACT_STAMP below (VELMAR_EXPORT_FACTORY in ComObject.h includes it); creation by
+// identifier reads it from the file it is about to open and refuses any other number, or none.
 //
 // Raise it whenever anything that crosses between the program and a plug-in changes:
 // the interfaces in interfaces/, platform/hublink/Hublink.h and platform/trasso/Trasso.h,

@@ -1,21 +1,22 @@
 #!/usr/bin/python3
 """A settings file naming a family whose plug-in is not there (a typo, or a family not
-built), or whose plug-in, or a library it brings in, is of another build (another plug-in
+built), or whose plug-in, or a library it links, is of another build (another plug-in
 contract version): the program comes up unbound, refuses its client's file and scan
-commands, never speaks to the receiver, and ends on SIGTERM with status 0. Velmar runs
+commands, never speaks to the receiver, and ends on SIGTERM with status 0. Libraries of
+another contract where the system's loader looks (LD_LIBRARY_PATH, the glibc-hwcaps folders,
+beside the plug-ins) are never bound: the program measures with its own. Velmar runs
 offscreen as the bus starts it, on a session bus of the test's own, against korsim on
 loopback (remote_client_test.py's harness). On an X display of the test's own, a standard
 chosen in Tools > Options binds its family on the settings file's connection, which OK keeps
 (session_end_test.py's harness). And what is built takes its own libraries from its own
-folder only ($ORIGIN), so that a copy of it runs on its own.
+folder only ($ORIGIN), each by its versioned name, so that a copy of it runs on its own.
 
 Environment: VELMAR_EXE, KORSIM_EXE, VELMAR_DEMO_SETUP, VELMAR_FOREIGN_PLUGINS (the folder of
-the foreign plug-ins that tests/platform builds).
+the foreign libraries that tests/platform builds).
 """
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import unittest
@@ -26,8 +27,23 @@ from remote_client_test import quick_setup, start_private_bus, wait_for_exit  # 
 from offscreen_test import settings_value  # noqa: E402
 from session_end_test import SessionHarness, ask_receiver  # noqa: E402
 
-# The program's own files in its build folder: the program and the libraries beside it.
-PROGRAM_FILES = re.compile(r"^(velmar|lib.*\.so)$")
+# The program's own files in its build folder: the program and the libraries beside it, those
+# that others link under their versioned names (lib<name>.so.<contract>).
+PROGRAM_FILES = re.compile(r"^(velmar|lib.*\.so(\.[0-9]+)?)$")
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def contract():
+    """This build's plug-in contract, as platform/com/PluginContract.h writes it."""
+    with open(os.path.join(HERE, "..", "..", "platform", "com", "PluginContract.h")) as f:
+        return int(re.search(r"^constexpr uint32_t kPluginContractVersion = (\d+);", f.read(), re.M).group(1))
+
+
+def foreign(kind, name):
+    """The path of a foreign library that tests/platform builds: `kind` "previous" (of the
+    contract before, named as the builds before the versioned names: libKordrvCore.so) or
+    "next" (libKordrvCore.so.<next>), whose initialisers end the process that loads them."""
+    return os.path.join(os.environ["VELMAR_FOREIGN_PLUGINS"], "foreign-" + kind, name)
 
 
 def readelf(*args):
@@ -37,19 +53,6 @@ def readelf(*args):
 def is_elf(path):
     with open(path, "rb") as f:
         return f.read(4) == b"\x7fELF"
-
-
-def stamp_offset(path):
-    """The offset in the file of the library's contract stamp, VelmarPluginContract, as
-    readelf gives its value and its section."""
-    symbol = [line.split() for line in readelf("--dyn-syms", path).splitlines()
-              if line.split()[-1:] == ["VelmarPluginContract"]]
-    value, index = int(symbol[0][1], 16), int(symbol[0][6])
-    for line in readelf("-S", path).splitlines():
-        m = re.match(r"\s*\[\s*(\d+)\]\s+\S+\s+\S+\s+([0-9a-f]+)\s+([0-9a-f]+)", line)
-        if m and int(m.group(1)) == index:
-            return int(m.group(3), 16) + value - int(m.group(2), 16)
-    raise AssertionError("no section %d in %s" % (index, path))
 
 
 def copy_program(source, folder, leave_out=()):
@@ -68,23 +71,35 @@ def copy(source, target):
         shutil.copy2(source, target)
 
 
-def restamp(path, add):
-    """Makes the library at `path` a file of its own that says it was built for the contract
-    `add` after the one it carries; returns the one it carried."""
-    at = stamp_offset(path)
-    with open(path, "rb") as f:
-        data = f.read()
-    os.unlink(path)  # never write through a link into the build folder
-    (version,) = struct.unpack_from("<I", data, at)
-    with open(path, "wb") as f:
-        f.write(data[:at] + struct.pack("<I", version + add) + data[at + 4:])
-    os.chmod(path, 0o755)
-    return version
+def put(source, folder):
+    """A copy of `source` in `folder` in place of any file of its name there (never written
+    through a link into the build folder)."""
+    target = os.path.join(folder, os.path.basename(source))
+    if os.path.lexists(target):
+        os.unlink(target)
+    shutil.copy(source, target)
+    return target
 
 
 def mapped_files(pid):
+    """The files the process has mapped, resolved: the path of each line of its maps as the
+    kernel writes it, the sixth field whole (a path may hold blanks)."""
+    files = set()
     with open("/proc/%d/maps" % pid) as f:
-        return {line.split()[-1] for line in f if "/" in line}
+        for line in f:
+            fields = line.rstrip("\n").split(maxsplit=5)
+            if len(fields) == 6 and fields[5].startswith("/"):
+                files.add(os.path.realpath(fields[5]))
+    return files
+
+
+def needed(path):
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", readelf("-d", path))
+
+
+def soname(path):
+    found = re.findall(r"\(SONAME\)\s+Library soname: \[(.*)\]", readelf("-d", path))
+    return found[0] if found else None
 
 
 class BuiltFiles(unittest.TestCase):
@@ -99,12 +114,102 @@ class BuiltFiles(unittest.TestCase):
                         for m in re.finditer(r"\((RUNPATH|RPATH)\)\s+Library \w+: \[(.*)\]", readelf("-d", path)):
                             self.assertEqual(m.group(2).split(":"), ["$ORIGIN"], m.group(0))
                     checked.append(name)
-        for name in ("velmar", "libVelprocCx.so", "libKordrvCx.so", "libKordrvCore.so", "libVelPlatform.so"):
+        for name in ("velmar", "libVelprocCx.so", "libKordrvCx.so.%d" % contract(), "libKordrvCore.so.%d" % contract(),
+                     "libVelPlatform.so.%d" % contract()):
             self.assertIn(name, checked)
+
+    def test_the_program_and_its_plugins_bind_the_projects_libraries_by_their_versioned_names(self):
+        # From the program and each library it opens by identifier (the plug-ins, the transport,
+        # the drivers' plain copies, which call themselves by the versioned name), every library
+        # of the project reached through DT_NEEDED: each is named, and calls itself,
+        # lib<name>.so.<contract>. (A file an earlier build left in the folder is reached by none.)
+        built = os.path.dirname(os.path.abspath(os.environ["VELMAR_EXE"]))
+        versioned = re.compile(r"^lib\w+\.so\.%d$" % contract())
+        opened = [n for n in os.listdir(built) if re.match(r"^lib(Velproc\w+|Trasso)\.so$", n)
+                  or (re.match(r"^libKordrv\w+\.so$", n) and soname(os.path.join(built, n)) == "%s.%d" % (n, contract()))]
+        for name in ("libVelprocCx.so", "libKordrvCx.so", "libTrasso.so"):
+            self.assertIn(name, opened)
+        pending, seen = ["velmar"] + opened, set()
+        while pending:
+            name = pending.pop()
+            for library in needed(os.path.join(built, name)):
+                if os.path.exists(os.path.join(built, library)) and library not in seen:
+                    with self.subTest(library, needed_by=name):
+                        self.assertRegex(library, versioned)
+                        self.assertEqual(soname(os.path.join(built, library)), library)
+                    seen.add(library)
+                    pending.append(library)
+        # The program links every library that a plug-in from any folder binds.
+        for name in ("VelPlatform", "Velface", "VelRtfQt", "KordrvCore"):
+            self.assertIn("lib%s.so.%d" % (name, contract()), needed(os.path.join(built, "velmar")))
+
+
+class FamilyHarness(ProgramHarness):
+    """The program started for a client of its own bus, with settings naming a family and
+    korsim."""
+
+    def start_program(self, family, **env_extra):
+        """Velmar started for a client with a settings file naming `family` and korsim, and a
+        setup named on its command line, on a bus of the test's own. Returns the program, its
+        client, korsim's port and the setup's path."""
+        port = self.start_korsim()
+        with open(os.path.join(self.home, "Velmar.ini"), "w") as f:
+            f.write("[Hardware]\nModel=%s\nMode=14\n[Save]\nAuto Name=-1\n[Comms]\n"
+                    "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=%d\n" % (family, port))
+        setup = os.path.join(self.home, "quick.vms")
+        with open(os.environ["VELMAR_DEMO_SETUP"], newline="", encoding="cp1252") as f:
+            text = quick_setup(f.read())
+        with open(setup, "w", newline="", encoding="cp1252") as f:
+            f.write(text)
+
+        # A bus of the test's own, which no other program's test takes the service name on.
+        address = "unix:abstract=velmar-noplugin-bus-%s-%d" % (os.path.basename(self.home), len(self.processes))
+        self.assertTrue(start_private_bus(self.start, os.path.join(self.home, "bus.conf"), address),
+                        "the bus did not start")
+        client = Client(address)
+        # Started for a client, with a setup named on its command line.
+        env = self.program_env(DBUS_SESSION_BUS_ADDRESS=address, DBUS_STARTER_BUS_TYPE="session", **env_extra)
+        # Its stderr in a file, which the program never waits on.
+        err = os.path.join(self.home, "stderr-%d" % len(self.processes))
+        with open(err, "w") as f:
+            program = self.start([self.velmar, setup], env, stderr=f)
+        program.err = err
+        self.assertTrue(pump_until(lambda: client.owner() is not None or program.poll() is not None, 20))
+        self.assertIsNotNone(client.owner(), "velmar ended with %s before taking its name: %s"
+                             % (program.poll(), self.stderr_of(program)))
+        self.assertIs(client.call("OpenInterface"), True)
+        return program, client, port, setup
+
+    def stderr_of(self, program):
+        with open(program.err, errors="replace") as f:
+            return f.read()
+
+    def run_unbound(self, family, while_up=None, **env_extra):
+        """Velmar started for a client with a settings file naming `family`: its client's
+        commands are refused, the receiver is never spoken to and SIGTERM ends it with 0;
+        `while_up` is called with the program before it ends. Returns its stderr and the
+        setup named on its command line."""
+        program, client, port, setup = self.start_program(family, **env_extra)
+        for method, args in (("FileOpen", (setup,)), ("ScanSnapshot", ("",)), ("ScanRun", ("",))):
+            with self.subTest(method):
+                self.assertEqual(client.call(method, "s", *args), FAILURE)
+        self.assertEqual(client.get("ScanState"), STOPPED)
+        if while_up:
+            while_up(program)
+
+        program.terminate()
+        self.assertEqual(wait_for_exit(program, 30), 0, "SIGTERM ends it as a close does")
+        err = self.stderr_of(program)
+        # Everything the program did is done: the receiver was never spoken to.
+        for header in ("SYST:REM", "*IDN?", "READ:RF:LEVEL?"):
+            with self.subTest(header):
+                self.assertEqual(ask_receiver(port, "SIM:COUNT? " + header), "0")
+        client.leave()
+        return err, setup
 
 
 @unittest.skipIf(Gio is None, "python3-gi is not installed")
-class NoPlugin(ProgramHarness):
+class NoPlugin(FamilyHarness):
     def test_a_family_without_plugin_refuses_the_clients_commands_and_measures_nothing(self):
         err, setup = self.run_unbound("Zz")
         self.assertIn('the plug-in of family "Zz" cannot be loaded', err)
@@ -127,87 +232,126 @@ class NoPlugin(ProgramHarness):
         self.assertEqual(int(line.group(2)), int(line.group(3)) + 1)
         self.assertIn(setup + " not opened", err)
 
-    def test_a_driver_of_another_contract_beside_its_plugin_is_refused_and_never_opened(self):
-        # The program's folder copied whole, with its Cx driver stamped with the next contract
-        # version, as the previous build's driver left beside the new plug-ins; no plug-in path.
-        folder = os.path.join(self.home, "bin")
-        copy_program(os.path.dirname(self.velmar), folder)
-        self.check_refused_driver(folder, folder, VELMAR_PLUGIN_PATH="")
+    def test_a_driver_of_another_contract_is_never_bound_and_its_plugin_is_refused(self):
+        # The Cx driver of the next contract (a stand-in whose initialiser ends the process) in
+        # place of the program's own, under the names its build gives it: libKordrvCx.so.<next>,
+        # and libKordrvCx.so, as the previous build's driver left beside the new plug-ins. The
+        # plug-in links libKordrvCx.so.<contract>, which the loader does not find: the line names
+        # the plug-in, its contract and that name, and nothing of the driver runs.
+        ours = contract()
+        cx = ("libVelprocCx.so", "libKordrvCx.so.%d" % ours, "libKordrvCx.so")
+        next_driver = ("libKordrvCx.so.%d" % (ours + 1), "libKordrvCx.so")
+        for where in ("beside its plug-in in the program's folder", "beside its plug-in in a plug-in folder"):
+            with self.subTest(where):
+                folder = os.path.join(self.home, "a $1 b", str(len(self.processes)))
+                plugins = folder if "program's" in where else os.path.join(folder, "plugins")
+                copy_program(os.path.dirname(os.environ["VELMAR_EXE"]), folder, leave_out=cx)
+                os.makedirs(plugins, exist_ok=True)
+                copy(os.path.join(os.path.dirname(os.environ["VELMAR_EXE"]), "libVelprocCx.so"),
+                     os.path.join(plugins, "libVelprocCx.so"))
+                for name in next_driver:
+                    put(foreign("next", name), plugins)
+                self.velmar = os.path.join(folder, "velmar")
+                plugin = os.path.join(plugins, "libVelprocCx.so")
+                # The folder beside the program is the one the kernel gives for the program,
+                # resolved; a plug-in folder as the plug-in path names it.
+                named = os.path.realpath(plugin) if plugins == folder else plugin
 
-    def test_a_driver_of_another_contract_in_a_plugin_folder_is_refused_and_never_opened(self):
-        # The program's folder without the Cx plug-in, which lies with its driver (of the next
-        # contract) and the driver core in a folder of the plug-in path.
-        folder, plugins = os.path.join(self.home, "bin"), os.path.join(self.home, "plugins")
-        cx = ("libVelprocCx.so", "libKordrvCx.so", "libKordrvCore.so")
-        copy_program(os.path.dirname(self.velmar), folder, leave_out=cx)
-        os.makedirs(plugins)
-        for name in cx:
-            copy(os.path.join(os.path.dirname(self.velmar), name), os.path.join(plugins, name))
-        self.check_refused_driver(folder, plugins, VELMAR_PLUGIN_PATH=plugins)
+                def never_opened(program):
+                    mapped = mapped_files(program.pid)
+                    self.assertIn(os.path.realpath(os.path.join(folder, "libVelPlatform.so.%d" % ours)), mapped)
+                    for name in (plugin,) + tuple(os.path.join(plugins, n) for n in next_driver):
+                        self.assertNotIn(os.path.realpath(name), mapped)
 
-    def check_refused_driver(self, program_folder, plugin_folder, **env_extra):
-        driver = os.path.join(plugin_folder, "libKordrvCx.so")
-        plugin = os.path.join(plugin_folder, "libVelprocCx.so")
-        ours = restamp(driver, 1)
-        self.velmar = os.path.join(program_folder, "velmar")
+                err, setup = self.run_unbound("Cx", while_up=never_opened,
+                                              VELMAR_PLUGIN_PATH="" if plugins == folder else plugins)
+                self.assertIn('velmar: the plug-in of family "Cx" cannot be loaded: Cannot create object '
+                              '"VelprocCx.clsSupport": %s, of plug-in contract %d, cannot be opened: '
+                              'libKordrvCx.so.%d: cannot open shared object file: No such file or directory\n'
+                              % (named, ours, ours), err)
+                self.assertIn(setup + " not opened", err)
 
-        def never_opened(program):
-            mapped = mapped_files(program.pid)
-            self.assertIn(os.path.join(program_folder, "libVelPlatform.so"), mapped)
-            for name in (driver, plugin):
-                self.assertNotIn(name, mapped)
+    def test_a_program_whose_driver_core_is_of_another_contract_is_refused_by_the_loader(self):
+        # The program's folder copied with the driver core of the next contract, and of the one
+        # before, in place of its own: the loader does not start it, and says which library of
+        # this contract it did not find; nothing of the cores runs (no signal).
+        folder = os.path.join(self.home, "a $1 b")
+        copy_program(os.path.dirname(os.environ["VELMAR_EXE"]), folder, leave_out=("libKordrvCore.so.%d" % contract(),))
+        for kind, name in (("next", "libKordrvCore.so.%d" % (contract() + 1)), ("previous", "libKordrvCore.so")):
+            put(foreign(kind, name), folder)
+        program = self.start([os.path.join(folder, "velmar")], self.program_env(VELMAR_PLUGIN_PATH=""),
+                             stderr=subprocess.PIPE, text=True)
+        _, err = program.communicate(timeout=30)
+        self.assertEqual(program.returncode, 127, err)
+        self.assertIn("error while loading shared libraries: libKordrvCore.so.%d: cannot open shared object file"
+                      % contract(), err)
 
-        err, setup = self.run_unbound("Cx", while_up=never_opened, **env_extra)
-        line = re.search(r'velmar: the plug-in of family "Cx" cannot be loaded: Cannot create object '
-                         r'"VelprocCx\.clsSupport": (.*) \(needed by (.*)\) was built for plug-in contract (\d+); '
-                         r'this program takes contract (\d+)\n', err)
-        self.assertIsNotNone(line, err)
-        self.assertEqual(line.groups(), (driver, plugin, str(ours + 1), str(ours)))
-        self.assertIn(setup + " not opened", err)
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+class OwnLibraries(FamilyHarness):
+    """Libraries of another contract where the system's loader looks, under the names their
+    builds gave them: the program binds none of them (their initialisers would end it), and
+    measures a snapshot with its own. A snapshot takes some 20 s in real time, so each case
+    puts them in every place at once."""
 
-    def run_unbound(self, family, while_up=None, **env_extra):
-        """Velmar started for a client with a settings file naming `family`: its client's
-        commands are refused, the receiver is never spoken to and SIGTERM ends it with 0;
-        `while_up` is called with the program before it ends. Returns its stderr and the
-        setup named on its command line."""
-        port = self.start_korsim()
-        with open(os.path.join(self.home, "Velmar.ini"), "w") as f:
-            f.write("[Hardware]\nModel=%s\nMode=14\n[Save]\nAuto Name=-1\n[Comms]\n"
-                    "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=%d\n" % (family, port))
-        setup = os.path.join(self.home, "quick.vms")
-        with open(os.environ["VELMAR_DEMO_SETUP"], newline="", encoding="cp1252") as f:
-            text = quick_setup(f.read())
-        with open(setup, "w", newline="", encoding="cp1252") as f:
-            f.write(text)
-
-        # A bus of the test's own, which no other program's test takes the service name on.
-        address = "unix:abstract=velmar-noplugin-bus-%s" % os.path.basename(self.home)
-        self.assertTrue(start_private_bus(self.start, os.path.join(self.home, "bus.conf"), address),
-                        "the bus did not start")
-        client = Client(address)
-        # Started for a client, with a setup named on its command line.
-        env = self.program_env(DBUS_SESSION_BUS_ADDRESS=address, DBUS_STARTER_BUS_TYPE="session", **env_extra)
-        program = self.start([self.velmar, setup], env, stderr=subprocess.PIPE, text=True)
-        self.assertTrue(pump_until(lambda: client.owner() is not None or program.poll() is not None, 20))
-        self.assertIsNotNone(client.owner(), "velmar ended with %s before taking its name" % program.poll())
-
-        self.assertIs(client.call("OpenInterface"), True)
-        for method, args in (("FileOpen", (setup,)), ("ScanSnapshot", ("",)), ("ScanRun", ("",))):
-            with self.subTest(method):
-                self.assertEqual(client.call(method, "s", *args), FAILURE)
-        self.assertEqual(client.get("ScanState"), STOPPED)
-        if while_up:
-            while_up(program)
-
-        program.terminate()
-        self.assertEqual(wait_for_exit(program, 30), 0, "SIGTERM ends it as a close does")
-        err = program.stderr.read()
-        # Everything the program did is done: the receiver was never spoken to.
-        for header in ("SYST:REM", "*IDN?", "READ:RF:LEVEL?"):
-            with self.subTest(header):
-                self.assertEqual(ask_receiver(port, "SIM:COUNT? " + header), "0")
-        client.leave()
-        return err, setup
+    def test_libraries_of_another_contract_where_the_loader_looks_are_never_bound(self):
+        ours = contract()
+        built = os.path.dirname(os.environ["VELMAR_EXE"])
+        linked = ("VelPlatform", "Velface", "VelRtfQt", "KordrvCore", "KordrvCx")
+        # The libraries of the contract before, and those of the next.
+        previous = [foreign("previous", "lib%s.so" % n) for n in linked + ("VelprocCx", "Trasso")]
+        following = [foreign("next", "lib%s.so.%d" % (n, ours + 1)) for n in linked]
+        cx = ("libVelprocCx.so", "libKordrvCx.so.%d" % ours, "libKordrvCx.so")
+        # Both where the loader looks before the program's own folder: LD_LIBRARY_PATH naming the
+        # two folders of stand-ins, and the hwcaps folder beside the program holding them.
+        hazards = {"glibc-hwcaps/x86-64-v2": previous + following}
+        env = {"LD_LIBRARY_PATH": os.path.dirname(previous[0]) + ":" + os.path.dirname(following[0])}
+        cases = [
+            # The program's folder copied whole to a folder whose path holds "$1" and a blank,
+            # with the libraries of the build before that others link copied into it.
+            ("the program's folder copied whole, the previous build's libraries copied in", (), {},
+             dict(hazards, **{".": previous[:len(linked)]})),
+            # A family's two plug-in files alone in a folder of the plug-in path, with the driver
+            # cores of the next contract and of the one before beside them: the plug-in binds
+            # the program's core, which the program linked.
+            ("a family's two plug-in files in a plug-in folder, beside cores of other contracts",
+             cx, {"plugins": cx[:2]}, dict(hazards, plugins=[foreign("previous", "libKordrvCore.so"),
+                                                             foreign("next", "libKordrvCore.so.%d" % (ours + 1))],
+                                           **{"plugins/glibc-hwcaps/x86-64-v2": previous + following})),
+        ]
+        for what, leave_out, ours_in, foreign_in in cases:
+            with self.subTest(what):
+                folder = os.path.join(self.home, "a $1 b", str(len(self.processes)))
+                copy_program(built, folder, leave_out=leave_out)
+                for place, names in ours_in.items():
+                    os.makedirs(os.path.join(folder, place), exist_ok=True)
+                    for name in names:
+                        copy(os.path.join(built, name), os.path.join(folder, place, name))
+                strangers = []
+                for place, paths in foreign_in.items():
+                    os.makedirs(os.path.join(folder, place), exist_ok=True)
+                    for path in paths:
+                        strangers.append(put(path, os.path.join(folder, place)))
+                self.velmar = os.path.join(folder, "velmar")
+                plugins = os.path.join(folder, "plugins") if "plugins" in ours_in else ""
+                program, client, _, setup = self.start_program("Cx", VELMAR_PLUGIN_PATH=plugins, **env)
+                self.assertEqual(client.call("FileOpen", "s", setup), SUCCESS, client.get("Status"))
+                self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
+                measured = pump_until(lambda: program.poll() is not None
+                                      or client.get("Status") == "Measurement complete", 60)
+                self.assertIsNone(program.poll(), self.stderr_of(program))
+                self.assertTrue(measured, "%s\n%s" % (client.get("Status"), self.stderr_of(program)))
+                # The program's own libraries, from its folder (the family's from the plug-in
+                # folder); none of the others.
+                mapped = mapped_files(program.pid)
+                for name in ("libVelPlatform.so.%d" % ours, "libKordrvCore.so.%d" % ours, "libTrasso.so"):
+                    self.assertIn(os.path.realpath(os.path.join(folder, name)), mapped)
+                for name in cx[:2]:
+                    self.assertIn(os.path.realpath(os.path.join(plugins or folder, name)), mapped)
+                for path in strangers + previous + following:
+                    self.assertNotIn(os.path.realpath(path), mapped)
+                program.terminate()
+                self.assertEqual(wait_for_exit(program, 30), 0, self.stderr_of(program))
+                client.leave()
 
 
 @unittest.skipIf(Gio is None, "python3-gi is not installed")

@@ -5,7 +5,9 @@
 // (called from its factory, so that the link keeps it needed). Any of its code that runs (a
 // static initialiser, the factory) leaves its mark in an environment variable for the test
 // to read: VELMAR_FOREIGN_PLUGIN_RAN for a library of another contract or of none,
-// VELMAR_RIGHT_PLUGIN_RAN for one of this contract. Its factory makes no class.
+// VELMAR_RIGHT_PLUGIN_RAN for one of this contract. Its factory makes no class. With
+// VELMAR_FIXTURE_TRAP, its static initialiser ends the process instead (SIGILL): a stand-in
+// for a library that a program started by a test must never load.
 #include <cstdint>
 #include <cstdlib>
 
@@ -18,7 +20,13 @@ constexpr bool kRight = VELMAR_FIXTURE_CONTRACT == ::vel::kPluginContractVersion
 constexpr bool kRight = false;
 #endif
 constexpr const char* kMark = kRight ? "VELMAR_RIGHT_PLUGIN_RAN" : "VELMAR_FOREIGN_PLUGIN_RAN";
-const bool kLoaded = ::setenv(kMark, "static initialiser", 1) == 0;
+bool Loaded() {
+#ifdef VELMAR_FIXTURE_TRAP
+  __builtin_trap();
+#endif
+  return ::setenv(kMark, "static initialiser", 1) == 0;
+}
+const bool kLoaded = Loaded();
 }  // namespace
 
 #ifdef VELMAR_FIXTURE_CONTRACT

@@ -89,6 +89,22 @@ std::string WithTheStampsOffsetWrapped(std::string library) {
   return std::string();
 }
 
+// `library` with its dynamic symbol table said to reach one entry past the file's end.
+std::string WithTheSymbolTableSaidLargerThanTheFile(std::string library) {
+  ElfW(Ehdr) eh;
+  std::memcpy(&eh, library.data(), sizeof eh);
+  for (size_t i = 0; i < eh.e_shnum; ++i) {
+    ElfW(Shdr) sh;
+    const size_t at = eh.e_shoff + i * sizeof sh;
+    std::memcpy(&sh, library.data() + at, sizeof sh);
+    if (sh.sh_type != SHT_DYNSYM) continue;
+    sh.sh_size = library.size() - sh.sh_offset + sizeof(ElfW(Sym));
+    std::memcpy(library.data() + at, &sh, sizeof sh);
+    return library;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 TEST(CreateObject, FindsClassInLibraryBesideTheProgram) {
@@ -147,7 +163,8 @@ TEST(CreateObject, APluginOfAnotherContractIsRefusedUnopened) {
 }
 
 // A file that is no whole library of this machine carries no readable stamp: it is refused
-// as unstamped, never read past its end. The cut copies are of a library stamped right.
+// as unstamped, never read past its end. The cut and altered copies are of a library stamped
+// right.
 TEST(CreateObject, AFileThatIsNoWholeLibraryIsRefusedAsUnstamped) {
   std::ifstream in(ExecutableFolder() + "/libVelfaceTest.so", std::ios::binary);
   const std::string good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -159,10 +176,11 @@ TEST(CreateObject, AFileThatIsNoWholeLibraryIsRefusedAsUnstamped) {
       {"cut in half", good.substr(0, good.size() / 2)},
       {"its last byte cut", good.substr(0, good.size() - 1)},
       {"its stamp's section lying past the file's end, its offset wrapping round", WithTheStampsOffsetWrapped(good)},
+      {"its symbol table said larger than the file", WithTheSymbolTableSaidLargerThanTheFile(good)},
   };
   for (const auto& [what, bytes] : cases) {
     SCOPED_TRACE(what);
-    if (std::string(what).find("wrapping") != std::string::npos) {
+    if (std::string(what).find("its ") == 0) {
       ASSERT_FALSE(bytes.empty());
     }
     TempFolder folder;
@@ -195,70 +213,79 @@ TEST(CreateObject, APluginInTheProgramFolderOnlyIsNotLoaded) {
   EXPECT_EQ(thing->Hello(), "hello from clsThing");
 }
 
-// A plug-in is made of more libraries than its own file: a measurement plug-in of its
-// driver, the driver core and the platform libraries, which the system's loader takes with
-// it. Each of them that the loader would take is checked before any is opened: the
-// fixture's plug-in libVelprocZd.so (this contract) needs libKordrvZd.so, which needs
-// libKordrvZdCore.so, the three in one folder on the plug-in path. One of another contract,
-// or of none, anywhere in the chain, is refused with a line naming its file, what needs
-// it and both versions, and none of the three runs or is opened.
-TEST(CreateObject, ALibraryThatAPluginBringsInOfAnotherContractIsRefusedUnopened) {
+// The file a library that others link is built as, by the kind of its fixture: this contract
+// (right), the next (other), none (unversioned, as the builds before the versioned names).
+static std::string Versioned(const std::string& kind, const std::string& name) {
+  if (kind == "right") return name + ".so." + std::to_string(kPluginContractVersion);
+  if (kind == "other") return name + ".so." + std::to_string(kPluginContractVersion + 1);
+  return name + ".so";
+}
+
+// A plug-in is made of more libraries than its own file: a measurement plug-in links its
+// driver, which links the driver core, and the loader binds each by its versioned name: the
+// fixture's plug-in libVelprocZd.so (this contract) links libKordrvZd.so.<contract>, which
+// links libKordrvZdCore.so.<contract>. A driver or core of another contract, or of none, beside
+// the plug-in in its folder on the plug-in path, is not found under that name: the plug-in is
+// refused with the loader's words naming it, and nothing of the three runs or stays open.
+// Where the loader looks before the plug-in's own folder (the glibc-hwcaps folders in it),
+// those of another contract are never taken. (LD_LIBRARY_PATH the loader reads when the
+// process starts: the program's tests set it.)
+TEST(CreateObject, ALibraryOfAnotherContractIsNeverBoundToAPlugin) {
   const std::string ours = std::to_string(kPluginContractVersion);
-  const std::string next = std::to_string(kPluginContractVersion + 1);
-  const std::string built = " was built for plug-in contract " + next + "; this program takes contract " + ours;
-  const std::string unstamped =
-      " carries no plug-in contract version (VelmarPluginContract); this program takes contract " + ours;
   struct Case {
     const char* what;
     const char* driver;  // the kinds of the driver and the core beside the plug-in
     const char* core;
-    const char* loaderPathDriver;  // the kind of a driver in a folder of LD_LIBRARY_PATH, or none
-    std::string refused;           // "driver", "core", "loader path": which file the line names
-    std::string why;
+    std::string missing;  // the versioned name the loader does not find
   } cases[] = {
-      {"a driver of the next contract", "other", "right", nullptr, "driver", built},
-      {"a driver of none", "none", "right", nullptr, "driver", unstamped},
-      {"a driver core of the next contract", "right", "other", nullptr, "core", built},
-      {"a driver core of none", "right", "none", nullptr, "core", unstamped},
-      // The loader takes LD_LIBRARY_PATH's before the plug-in's own folder.
-      {"a driver of the next contract on LD_LIBRARY_PATH", "right", "right", "other", "loader path", built},
+      {"a driver of the next contract", "other", "right", "libKordrvZd.so." + ours},
+      {"a driver of none", "none", "right", "libKordrvZd.so." + ours},
+      {"a driver core of the next contract", "right", "other", "libKordrvZdCore.so." + ours},
+      {"a driver core of none", "right", "none", "libKordrvZdCore.so." + ours},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempFolder folder, loaderPath;
-    const std::string plugin = folder / "libVelprocZd.so", driver = folder / "libKordrvZd.so",
-                      core = folder / "libKordrvZdCore.so";
+    TempFolder folder;
+    const std::string plugin = folder / "libVelprocZd.so", driver = folder / Versioned(c.driver, "libKordrvZd"),
+                      core = folder / Versioned(c.core, "libKordrvZdCore");
     std::filesystem::copy_file(Fixtures("right") + "/libVelprocZd.so", plugin);
-    std::filesystem::copy_file(Fixtures(c.driver) + "/libKordrvZd.so", driver);
-    std::filesystem::copy_file(Fixtures(c.core) + "/libKordrvZdCore.so", core);
-    std::optional<ScopedEnv> ldPath;
-    if (c.loaderPathDriver) {
-      std::filesystem::copy_file(Fixtures(c.loaderPathDriver) + "/libKordrvZd.so", loaderPath / "libKordrvZd.so");
-      ldPath.emplace("LD_LIBRARY_PATH", loaderPath.Path());
-    }
-    const std::string named = c.refused == "driver" ? driver + " (needed by " + plugin + ")"
-                              : c.refused == "core" ? core + " (needed by " + driver + ")"
-                                                    : loaderPath / "libKordrvZd.so" + " (needed by " + plugin + ")";
+    std::filesystem::copy_file(Fixtures(c.driver) + "/" + Versioned(c.driver, "libKordrvZd"), driver);
+    std::filesystem::copy_file(Fixtures(c.core) + "/" + Versioned(c.core, "libKordrvZdCore"), core);
     ::unsetenv("VELMAR_FOREIGN_PLUGIN_RAN");
     ::unsetenv("VELMAR_RIGHT_PLUGIN_RAN");
     ScopedEnv path("VELMAR_PLUGIN_PATH", folder.Path());
-    EXPECT_EQ(RefusalOf("VelprocZd.clsSetup"), "Cannot create object \"VelprocZd.clsSetup\": " + named + c.why);
-    EXPECT_EQ(std::getenv("VELMAR_FOREIGN_PLUGIN_RAN"), nullptr) << "code of the refused library ran";
+    EXPECT_EQ(RefusalOf("VelprocZd.clsSetup"), "Cannot create object \"VelprocZd.clsSetup\": " + plugin +
+                                                   ", of plug-in contract " + ours + ", cannot be opened: " +
+                                                   c.missing + ": cannot open shared object file: No such file or directory");
+    EXPECT_EQ(std::getenv("VELMAR_FOREIGN_PLUGIN_RAN"), nullptr) << "code of a library of another contract ran";
     EXPECT_EQ(std::getenv("VELMAR_RIGHT_PLUGIN_RAN"), nullptr) << "code of the plug-in or its driver ran";
-    for (const std::string& file : {plugin, driver, core, loaderPath / "libKordrvZd.so"})
-      EXPECT_FALSE(Opened(file)) << file;
+    for (const std::string& file : {plugin, driver, core}) EXPECT_FALSE(Opened(file)) << file;
   }
 
-  // The three of this contract: opened together, and asked for the class, which the
-  // fixture has not.
+  // The three of this contract beside each other, the drivers and cores of the next contract
+  // and of none in the hwcaps folders there: the three are opened together, and asked for the
+  // class, which the fixture has not.
   TempFolder folder;
-  for (const char* file : {"libVelprocZd.so", "libKordrvZd.so", "libKordrvZdCore.so"})
+  for (const std::string& file : {std::string("libVelprocZd.so"), Versioned("right", "libKordrvZd"),
+                                  Versioned("right", "libKordrvZdCore")})
     std::filesystem::copy_file(Fixtures("right") + "/" + file, folder / file);
+  for (const std::string& place : {folder / "glibc-hwcaps/x86-64-v2", folder / "glibc-hwcaps/x86-64-v3"}) {
+    std::filesystem::create_directories(place);
+    for (const char* kind : {"other", "none"})
+      for (const char* name : {"libKordrvZd", "libKordrvZdCore"})
+        std::filesystem::copy_file(Fixtures(kind) + "/" + Versioned(kind, name), place + "/" + Versioned(kind, name));
+  }
+  ::unsetenv("VELMAR_FOREIGN_PLUGIN_RAN");
   ScopedEnv path("VELMAR_PLUGIN_PATH", folder.Path());
   EXPECT_EQ(RefusalOf("VelprocZd.clsSetup"),
             "Cannot create object \"VelprocZd.clsSetup\": " + (folder / "libVelprocZd.so") + " has no class clsSetup");
   EXPECT_STREQ(std::getenv("VELMAR_RIGHT_PLUGIN_RAN"), "factory");
-  EXPECT_TRUE(Opened(folder / "libKordrvZdCore.so"));
+  EXPECT_EQ(std::getenv("VELMAR_FOREIGN_PLUGIN_RAN"), nullptr) << "code of a library of another contract ran";
+  EXPECT_TRUE(Opened(folder / Versioned("right", "libKordrvZdCore")));
+  // The driver that the plug-in linked is the one creation by identifier takes, though no
+  // file of its plain name lies in any folder searched.
+  EXPECT_EQ(RefusalOf("KordrvZd.clsSetup"), "Cannot create object \"KordrvZd.clsSetup\": " +
+                                                (folder / Versioned("right", "libKordrvZd")) + " has no class clsSetup");
 }
 
 // What lies under a plug-in's name and is no library to open is said as what it is; a
