@@ -43,14 +43,15 @@ constexpr double kWaitSlice = 0.25;
 
 // A step of a snapshot or run: an error raised by the call skips the call and the sequence
 // goes on with its next step. `linkFault`, when given, is set when the error told nothing of
-// the receiver (trasso::IsCommunicationFault: no error the receiver named for the step).
+// the receiver (trasso::IsCommunicationFault: no reply came for the step, and the receiver
+// named no error for it).
 template <class F>
 bool Step(F&& f, bool* linkFault = nullptr) {
   try {
     f();
     return true;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "velmar: step skipped: %s\n", e.what());
+    std::fprintf(stderr, "velmar: step skipped: %s\n", trasso::WhatHappened(e).c_str());
     if (linkFault && trasso::IsCommunicationFault(e)) *linkFault = true;
   } catch (...) {
     if (linkFault) *linkFault = true;
@@ -240,21 +241,25 @@ bool frmMain::NotesBefore() {
 
 // ---------------------------------------------------------------- hardware check
 
-void frmMain::ReadHardwareInfo(bool& linkFault) {
+bool frmMain::ReadHardwareInfo(bool& linkFault) {
   // The check judges what this check reads: a value an earlier check read is not kept.
   RxFirmwareVersion.clear();
   RxInstalledHardware.clear();
   RxSerialNumber.clear();
+  bool identityRead = false;
   try {
     RxFirmwareVersion = mobjDriver->FirmwareVersion();
+    identityRead = true;
     RxInstalledHardware = mobjDriver->InstalledHardware();
     RxSerialNumber = mobjDriver->SerialNumber();
   } catch (const std::exception& e) {
     // The values not read stay empty.
+    std::fprintf(stderr, "velmar: step skipped: %s\n", trasso::WhatHappened(e).c_str());
     linkFault = trasso::IsCommunicationFault(e);
   } catch (...) {
     linkFault = true;
   }
+  return identityRead;
 }
 
 void frmMain::HardwareCheck(CheckOutcome& outcome) {
@@ -273,7 +278,7 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
     return gone;
   };
   if (!stopped()) {
-    ReadHardwareInfo(linkFault);
+    outcome.IdentityUnread = !ReadHardwareInfo(linkFault);
     linkGone();
   }
   if (!stopped()) {
@@ -308,8 +313,13 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
   } else if (!mUseLocalSettings) {
     SetProgressBar(3);
     bool activated = false;
-    Step([&] { activated = check->ActivateMode(); }, &linkFault);
-    if (!activated || linkGone()) {
+    // A switch the receiver refused (naming an error for it) is raised: its verdict.
+    const bool answered = Step([&] { activated = check->ActivateMode(); }, &linkFault);
+    if (linkGone()) {
+      // Nothing is tested.
+    } else if (!answered) {
+      list = "Mode";
+    } else if (!activated) {
       mScanOK = false;
     } else {
       struct OptionTest {
@@ -372,7 +382,10 @@ void frmMain::ConfigurationStep(bool read) {
 void frmMain::EndStatus(const CheckOutcome& outcome, bool run, bool passDone) {
   if (mScanOK && outcome.FirmwareRejected) {
     ShowStatus("Incorrect firmware version");
-    if (RxInstalledHardware.find("EXTMEM") == std::string::npos)
+    // No firmware version came with the identity read: no upgrade is asked for.
+    if (outcome.IdentityUnread)
+      ScanBox("The receiver's identity could not be read", vbInformation, clsApp().Title);
+    else if (RxInstalledHardware.find("EXTMEM") == std::string::npos)
       ScanBox(std::string("Please upgrade Kor firmware to version 4.48 or later") + kCrLf + kCrLf +
                   "The required files are included on the Velmar CD-ROM",
               vbInformation, clsApp().Title);

@@ -30,6 +30,11 @@ void KorFamilyDriver::InvalidateCachesGoingOnline() {
 
 KorModes KorFamilyDriver::Mode() { return static_cast<KorModes>(GetWord(kMode)); }
 
+void KorFamilyDriver::ConfirmMode() {
+  static const PropertySpec kSwitch{.name = "Mode"};
+  Armed(kSwitch, Direction::Let, [&] { RaiseRefusal(); });
+}
+
 std::string KorFamilyDriver::Identity() {
   if (mblnIdentityValid) return mstrIdentity;
   mstrPrefix = "---";

@@ -36,6 +36,8 @@ class BoundDriver {
   virtual IDriverIdentify& Identify() = 0;
   virtual int32_t Mode() = 0;
   virtual void setMode(int32_t value) = 0;
+  // After setMode: raises what the receiver's queue names for the switch (its refusal).
+  virtual void ConfirmMode() = 0;
   // The driver holds a link, open or lost (KorDriver::HoldsLink).
   virtual bool HoldsLink() = 0;
 };
@@ -62,8 +64,12 @@ class DriverBinding : public IDriver, public ICheckHardware {
   bool HoldsLink() override;
 
   // ---- ICheckHardware ----
-  // Never raises: a failure is False.
+  // A step that told nothing gives False; so does a receiver that does not end in the
+  // standard, unless a step's failure rested on what came back (the receiver's refusal of
+  // the switch, named in its queue, the family driver's refusal of the standard, a reply
+  // the driver could not read): that failure is raised, the receiver's verdict.
   bool ActivateMode() override;
+  // Never raise: a failure is False.
   bool SawFilterBw() override;
   bool ExtRef() override;
   bool InputPort() override;
@@ -149,6 +155,7 @@ class DriverBindingOf : public DriverBinding {
       using Modes = decltype(mOwner.Kor().Mode());
       mOwner.Kor().setMode(static_cast<Modes>(value));
     }
+    void ConfirmMode() override { mOwner.Kor().ConfirmMode(); }
     bool HoldsLink() override { return mOwner.Kor().HoldsLink(); }
 
    private:
