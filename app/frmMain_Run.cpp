@@ -266,9 +266,10 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
   auto stopped = [this] { return mobjRunState.StopRequested() || !mScanOK; };
   // A step that failed, or answered, with the link gone has told nothing of the receiver's
   // hardware: it is a communication fault, as a standard that cannot be activated is, and
-  // the check judges nothing more. So is a step that failed, the link still on-line, unless
-  // the receiver named an error for it: a reply held past the time-out, a link silent for a
-  // while (a serial line whose receiver went silent, a cable re-seated).
+  // the check judges nothing more. So is a step that failed, the link still on-line, for
+  // want of a reply (trasso::IsCommunicationFault): a reply held past the time-out, a link
+  // silent for a while (a serial line whose receiver went silent, a cable re-seated). A step
+  // that failed on what the receiver sent is skipped, and the check judges what it has.
   bool linkFault = false;
   auto linkGone = [&] {
     bool online = false;

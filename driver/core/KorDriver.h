@@ -185,10 +185,11 @@ class KorDriver : public ComObject, public IDriverSetup {
 
   // Runs `body` with the failure handler of member `p` armed, as a get or a let/method:
   // 40006 passes unchanged, a receiver-signalled error gets ".  Error : " and the
-  // receiver's error text, everything else the plain failure text; errors raised with
-  // RaiseDirect pass untouched. The failure's cause is the error the receiver named
-  // (trasso::ReceiverNamedError) when its queue named one, else the error that failed.
-  // For hand-written members.
+  // receiver's error text (the transport's own text when the queue names no error, and
+  // with it what a lost reply caused there), everything else the plain failure text;
+  // errors raised with RaiseDirect pass untouched. The failure's cause is the error the
+  // receiver named (trasso::ReceiverNamedError, over the transport's error) when its queue
+  // named one, else the error that failed. For hand-written members.
   void Armed(const driver::PropertySpec& p, driver::Direction direction, const std::function<void()>& body,
              const std::function<void()>& cleanup = {});
   // Raises through the error service with the source ClassName() + "." + member: for
@@ -196,8 +197,8 @@ class KorDriver : public ComObject, public IDriverSetup {
   [[noreturn]] void Raise(const std::string& member, int32_t number, const std::string& description);
   // As Raise, from inside the handler of the error that this one is raised in place of: the
   // error being handled goes with it as its cause (std::nested_exception), so that a caller
-  // can still tell a step that told nothing (trasso::IsCommunicationFault) from a receiver
-  // that named an error.
+  // can still tell a step that told nothing (trasso::IsCommunicationFault) from one that
+  // had an answer.
   [[noreturn]] void RaiseInPlaceOf(const std::string& member, int32_t number, const std::string& description);
   // Inside an Armed body: raises with the handler switched off, so the error reaches the
   // member's caller unchanged (unrecognised replies, refusals made after the handler

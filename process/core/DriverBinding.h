@@ -49,9 +49,9 @@ class DriverBinding : public IDriver, public ICheckHardware {
   // compared in upper case, whole texts), returns its identity, options and standard and
   // goes off-line again. Never raises. strHardware and udtMode are written only when the
   // identity matched and the link held to the end; a receiver that cannot be reached, whose
-  // link went during the test, or whose read failed without the receiver naming an error
-  // for it (trasso::IsCommunicationFault: a time-out, silent or late, among them), leaves
-  // them as they were and fails the test.
+  // link went during the test, or whose read failed for want of a reply
+  // (trasso::IsCommunicationFault: a time-out, silent or late, among them), leaves them as
+  // they were and fails the test.
   bool Test(std::string& strIdentity, std::string& strHardware, VmModes& udtMode) override;
   std::string TestOfflineError() override { return mstrTestOfflineError; }
   std::shared_ptr<IOmnivalNode> Settings() override;

@@ -69,6 +69,23 @@ TEST_F(CheckAnswer, AMaskPastThe32BitRangeIsAnAnswerAndTheOptionsReadBeforeAreNo
   Close(w);
 }
 
+// A receiver of firmware 4.30 that refuses the options query, naming an error in its queue once
+// the query has gone unanswered: the refusal is its answer, the query is not asked again, and
+// the check gives the firmware verdict.
+TEST_F(CheckAnswer, ARefusedOptionsQueryIsAskedOnceAndTheFirmwareVerdictFollows) {
+  auto w = Window();
+  rx.Query("SIM:IDN QADMON,KOR,100123/004,4.30");
+  rx.Query("SIM:FAULT REJECT READ:INFO:DATA?");
+  w->Snapshot();
+  EXPECT_EQ(w->StatusPanel(1), "Incorrect firmware version");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "Please upgrade Kor firmware to version 4.48 or later\r\n\r\n"
+            "The required files are included on the Velmar CD-ROM");
+  EXPECT_EQ(rx.Count("READ:INFO:DATA?"), 1);
+  Close(w);
+}
+
 // A step that told nothing says what happened on the link, also where the step's own error
 // names only the step: the options read, the link closed by the receiver as it answered.
 TEST_F(CheckAnswer, AStepThatToldNothingSaysWhatHappenedOnTheLink) {
