@@ -227,9 +227,10 @@ class frmMain : public QMainWindow, public ICallBack {
   bool ShowNotes(bool after);
   // True while the current setup is a run backup (a run to resume).
   bool IsBackup();
-  // linkFault: set when a read failed without the receiver naming an error for it.
-  // A value not read in this check is empty.
-  void ReadHardwareInfo(bool& linkFault);
+  // linkFault: set when a read told nothing of the receiver (trasso::IsCommunicationFault).
+  // A value not read in this check is empty. True when the identity was read (its
+  // firmware version, the first read).
+  bool ReadHardwareInfo(bool& linkFault);
   void ShowGridPosition(int32_t index);
   // The stop command asked for in the scan in progress: None from the scan's start until
   // one is, the scan ending by its own course meanwhile (a snapshot after its last channel).
@@ -391,6 +392,9 @@ class frmMain : public QMainWindow, public ICallBack {
   // Snapshot and run state.
   struct CheckOutcome {
     bool FirmwareRejected = false;
+    // The receiver answered, but its identity (and so its firmware version) could not be
+    // read: the firmware rule rejects it, and the end says why.
+    bool IdentityUnread = false;
     bool OptionsMissing = false;
     bool ModeMismatch = false;
     // The end status when the results file or the run backup could not be written.

@@ -43,14 +43,15 @@ constexpr double kWaitSlice = 0.25;
 
 // A step of a snapshot or run: an error raised by the call skips the call and the sequence
 // goes on with its next step. `linkFault`, when given, is set when the error told nothing of
-// the receiver (trasso::IsCommunicationFault: no error the receiver named for the step).
+// the receiver (trasso::IsCommunicationFault: no reply came for the step, and the receiver
+// named no error for it).
 template <class F>
 bool Step(F&& f, bool* linkFault = nullptr) {
   try {
     f();
     return true;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "velmar: step skipped: %s\n", e.what());
+    std::fprintf(stderr, "velmar: step skipped: %s\n", trasso::WhatHappened(e).c_str());
     if (linkFault && trasso::IsCommunicationFault(e)) *linkFault = true;
   } catch (...) {
     if (linkFault) *linkFault = true;
@@ -240,30 +241,35 @@ bool frmMain::NotesBefore() {
 
 // ---------------------------------------------------------------- hardware check
 
-void frmMain::ReadHardwareInfo(bool& linkFault) {
+bool frmMain::ReadHardwareInfo(bool& linkFault) {
   // The check judges what this check reads: a value an earlier check read is not kept.
   RxFirmwareVersion.clear();
   RxInstalledHardware.clear();
   RxSerialNumber.clear();
+  bool identityRead = false;
   try {
     RxFirmwareVersion = mobjDriver->FirmwareVersion();
+    identityRead = true;
     RxInstalledHardware = mobjDriver->InstalledHardware();
     RxSerialNumber = mobjDriver->SerialNumber();
   } catch (const std::exception& e) {
     // The values not read stay empty.
+    std::fprintf(stderr, "velmar: step skipped: %s\n", trasso::WhatHappened(e).c_str());
     linkFault = trasso::IsCommunicationFault(e);
   } catch (...) {
     linkFault = true;
   }
+  return identityRead;
 }
 
 void frmMain::HardwareCheck(CheckOutcome& outcome) {
   auto stopped = [this] { return mobjRunState.StopRequested() || !mScanOK; };
   // A step that failed, or answered, with the link gone has told nothing of the receiver's
   // hardware: it is a communication fault, as a standard that cannot be activated is, and
-  // the check judges nothing more. So is a step that failed, the link still on-line, unless
-  // the receiver named an error for it: a reply held past the time-out, a link silent for a
-  // while (a serial line whose receiver went silent, a cable re-seated).
+  // the check judges nothing more. So is a step that failed, the link still on-line, for
+  // want of a reply (trasso::IsCommunicationFault): a reply held past the time-out, a link
+  // silent for a while (a serial line whose receiver went silent, a cable re-seated). A step
+  // that failed on what the receiver sent is skipped, and the check judges what it has.
   bool linkFault = false;
   auto linkGone = [&] {
     bool online = false;
@@ -273,7 +279,7 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
     return gone;
   };
   if (!stopped()) {
-    ReadHardwareInfo(linkFault);
+    outcome.IdentityUnread = !ReadHardwareInfo(linkFault);
     linkGone();
   }
   if (!stopped()) {
@@ -308,8 +314,13 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
   } else if (!mUseLocalSettings) {
     SetProgressBar(3);
     bool activated = false;
-    Step([&] { activated = check->ActivateMode(); }, &linkFault);
-    if (!activated || linkGone()) {
+    // A switch the receiver refused (naming an error for it) is raised: its verdict.
+    const bool answered = Step([&] { activated = check->ActivateMode(); }, &linkFault);
+    if (linkGone()) {
+      // Nothing is tested.
+    } else if (!answered) {
+      list = "Mode";
+    } else if (!activated) {
       mScanOK = false;
     } else {
       struct OptionTest {
@@ -372,7 +383,10 @@ void frmMain::ConfigurationStep(bool read) {
 void frmMain::EndStatus(const CheckOutcome& outcome, bool run, bool passDone) {
   if (mScanOK && outcome.FirmwareRejected) {
     ShowStatus("Incorrect firmware version");
-    if (RxInstalledHardware.find("EXTMEM") == std::string::npos)
+    // No firmware version came with the identity read: no upgrade is asked for.
+    if (outcome.IdentityUnread)
+      ScanBox("The receiver's identity could not be read", vbInformation, clsApp().Title);
+    else if (RxInstalledHardware.find("EXTMEM") == std::string::npos)
       ScanBox(std::string("Please upgrade Kor firmware to version 4.48 or later") + kCrLf + kCrLf +
                   "The required files are included on the Velmar CD-ROM",
               vbInformation, clsApp().Title);

@@ -14,7 +14,9 @@ class ICheckHardware {
   // receiver runs in that mode now, CR_Supported when it runs in another.
   CheckResults Mode() { return ICheckHardware_Mode(); }
   // Switches the receiver to the setup's mode when needed; True when it then reports that
-  // mode. Failures give False, never an error.
+  // mode. Failures give False, except a switch that was refused (the receiver named an
+  // error for it, or the driver cannot drive the standard) and did not take: that refusal
+  // is raised, the receiver's verdict on the setup's mode.
   virtual bool ActivateMode() = 0;
   // True when the setup selects no SAW filter or the receiver has the option for it.
   virtual bool SawFilterBw() = 0;

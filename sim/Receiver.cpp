@@ -388,6 +388,11 @@ void Receiver::RejectFor(const std::string& header, int count, int code, const s
   mReject[FaultKey(header)] = HeaderFault{count, code, text};
 }
 
+void Receiver::RefuseSetting(const std::string& header, int count) {
+  std::lock_guard lock(mMutex);
+  mRefuse[FaultKey(header)] = HeaderFault{count, err::kIllegalValue, "Illegal parameter value"};
+}
+
 void Receiver::OverrideReply(const std::string& header, const std::string& reply) {
   std::lock_guard lock(mMutex);
   mOverrides[QueryKey(header)] = reply;
@@ -419,6 +424,7 @@ void Receiver::ClearFaults() {
   mDash.clear();
   mSilentFor.clear();
   mReject.clear();
+  mRefuse.clear();
   mDropAfter.clear();
   mOverrides.clear();
 }
@@ -569,7 +575,8 @@ Response Receiver::Process(const std::string& rawLine) {
     if (cmd.query) delayFor(cmd.key);
 
     HeaderFault reject;
-    if (TakeFault(mReject, countKey, &reject) || (cmd.query && TakeFault(mReject, cmd.key, &reject))) {
+    if (TakeFault(mReject, countKey, &reject) || (cmd.query && TakeFault(mReject, cmd.key, &reject)) ||
+        (!cmd.query && TakeFault(mRefuse, countKey, &reject))) {
       PushError(reject.code, reject.text);
       continue;
     }
@@ -659,6 +666,12 @@ while the receiver is silent, never counted in the history):
   SIM:FAULT DASH <hdr>[,<n>]     answer "---" to queries of <hdr> (the next n times)
   SIM:FAULT REJECT <hdr>[,<n>]   refuse <hdr> (the next n times): queue
                                  -200,"Execution error" and answer nothing
+  SIM:FAULT REFUSE <hdr>[,<n>]    refuse the setting <hdr> (not its query): queue
+                                 -224,"Illegal parameter value" and change nothing
+  SIM:FAULT INTERRUPTED <hdr>[,<n>]   the reply to <hdr> is lost as a late one is: answer
+                                 nothing and queue -410,"Query INTERRUPTED" (the next n
+                                 times)
+  SIM:FAULT UNTERMINATED <hdr>[,<n>]  the same with -420,"Query UNTERMINATED"
   SIM:DELAY <ms>[,<hdr>[,<n>[,<m>]]]  answer only after <ms> milliseconds (0: no delay);
                                  with <hdr>, only that header, once n more have been
                                  answered, for m lines (all until cleared without m)
@@ -727,7 +740,7 @@ std::optional<Answer> Receiver::SimQuery(const Command& cmd) {
   return std::nullopt;
 }
 
-// "NONE", "SILENT", "DROP", or "SILENT|DASH|REJECT|DROP <hdr>[,<n>]".
+// "NONE", "SILENT", "DROP", or "SILENT|DASH|REJECT|REFUSE|INTERRUPTED|UNTERMINATED|DROP <hdr>[,<n>]".
 bool Receiver::SimFault(const std::string& args) {
   const size_t blank = args.find_first_of(" \t");
   const std::string kind = Upper(args.substr(0, blank));
@@ -746,6 +759,12 @@ bool Receiver::SimFault(const std::string& args) {
     DashFor(header, count);
   } else if (kind == "REJECT" && HeaderAndCount(rest, header, count)) {
     RejectFor(header, count);
+  } else if (kind == "REFUSE" && HeaderAndCount(rest, header, count)) {
+    RefuseSetting(header, count);
+  } else if (kind == "INTERRUPTED" && HeaderAndCount(rest, header, count)) {
+    RejectFor(header, count, -410, "Query INTERRUPTED");
+  } else if (kind == "UNTERMINATED" && HeaderAndCount(rest, header, count)) {
+    RejectFor(header, count, -420, "Query UNTERMINATED");
   } else if (kind == "DROP" && HeaderAndCount(rest, header, count)) {
     mDropAfter[FaultKey(header)] = HeaderFault{count, 0, {}};
   } else {

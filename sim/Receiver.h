@@ -173,6 +173,10 @@ class Receiver {
   void SilentFor(const std::string& header, int count = -1);
   void RejectFor(const std::string& header, int count = -1, int code = err::kExecution,
                  const std::string& text = "Execution error");
+  // For a header's setting command (not its query), the next `count` times (-1: until
+  // cleared): refuse the value, queueing -224,"Illegal parameter value" and carrying out
+  // nothing.
+  void RefuseSetting(const std::string& header, int count = -1);
   // Answers a query of the header with this text until cleared.
   void OverrideReply(const std::string& header, const std::string& reply);
   void ClearOverride(const std::string& header);
@@ -265,6 +269,7 @@ class Receiver {
   std::map<std::string, HeaderFault> mDash;
   std::map<std::string, HeaderFault> mSilentFor;
   std::map<std::string, HeaderFault> mReject;
+  std::map<std::string, HeaderFault> mRefuse;
   // Headers whose line is carried out, then closes the connection instead of answering.
   std::map<std::string, HeaderFault> mDropAfter;
   std::map<std::string, std::string> mOverrides;

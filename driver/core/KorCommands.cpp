@@ -7,6 +7,7 @@
 // so that an error text read after a failure belongs to the commands sent since. A command
 // goes into the traffic log as sent once it has been written: a command that reads nothing
 // when its write returned, a query when the port reports its command written (LoggedQuery).
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -52,8 +53,27 @@ void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
   if (expectedWords) words = SplitWords(*expectedWords, delimiter);
 
   int16_t intTry = 0;
+  // The time-out of the last try, until the queue has said whether the receiver refused
+  // the query instead of answering it.
+  std::exception_ptr noReply;
   for (;;) {
-    ClearErrorQueue();
+    if (noReply && KeepsErrorQueue()) {
+      // A query the receiver refused (naming an error for it) is not asked again: the
+      // refusal is its answer. What a missing reply itself causes (a query interrupted by
+      // the next command) says nothing of the query, which is repeated.
+      const std::string said = ReadErrorQueue();
+      if (!said.empty() && said != kordrv::kNoError && !trasso::ReceiverNamedError(said).CausedByTheLink()) {
+        try {
+          std::rethrow_exception(noReply);
+        } catch (...) {
+          std::throw_with_nested(trasso::ReceiverNamedError(said));
+        }
+      }
+      if (said != kordrv::kNoError) ClearErrorQueue();
+    } else {
+      ClearErrorQueue();
+    }
+    noReply = nullptr;
     const auto held = mobjPortLink;  // see Repeated
     try {
       if (!answer) {
@@ -73,6 +93,7 @@ void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
       // A type mismatch comes from a reply the port could not hand over; it is tried
       // again like a transient error.
       if (e.Number() != rt::TypeMismatch && !IsTransient(e)) throw;
+      if (answer && e.Number() == trasso::kErrTimeout) noReply = std::current_exception();
     }
     if (StopHonoured()) return;
     ++intTry;
@@ -175,9 +196,13 @@ void KorDriver::WriteBinary(int16_t intCount, const Variant& data, const std::op
     LogMessage(6, *strCommand, "");
 }
 
-void KorDriver::ClearErrorQueue() {
+bool KorDriver::KeepsErrorQueue() {
   // The receiver front end behind the GUI route keeps no error queue of its own.
-  if (mobjRemoteControl->Value().ToString() == "Trasso.clsGUI") return;
+  return mobjRemoteControl->Value().ToString() != "Trasso.clsGUI";
+}
+
+void KorDriver::ClearErrorQueue() {
+  if (!KeepsErrorQueue()) return;
   // A receiver that answers in any other form than `0,"No error"` would otherwise hold
   // every command here for good: after a bounded number of reads the member fails.
   std::string reply;
@@ -189,6 +214,13 @@ void KorDriver::ClearErrorQueue() {
   throw VelError(kordrv::kErrorQueueNotCleared, SourceOf("ClearErrorQueue"),
                  "The receiver's error queue did not clear: " + std::to_string(kordrv::kMaxErrorQueueReads) +
                      " replies to \"SYST:ERR?\" without " + kordrv::kNoError + " (last reply: " + reply + ")");
+}
+
+void KorDriver::RaiseRefusal() {
+  if (!KeepsErrorQueue()) return;
+  const std::string said = ReadErrorQueue();
+  if (said.empty() || said == kordrv::kNoError || trasso::ReceiverNamedError(said).CausedByTheLink()) return;
+  throw trasso::ReceiverNamedError(said);
 }
 
 std::string KorDriver::ReadErrorQueue() {

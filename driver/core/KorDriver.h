@@ -48,8 +48,9 @@ constexpr int kMaxErrorQueueReads = 100;
 // The reply that ends the emptying of the error queue.
 constexpr const char* kNoError = "0,\"No error\"";
 // A transfer attempted while no port is held: the runtime's "object variable not set",
-// which every property reports with its plain failure text.
-constexpr int32_t kNoPort = 91;
+// which every property reports with its plain failure text (a transport failure to the
+// rule of trasso::IsCommunicationFault).
+constexpr int32_t kNoPort = trasso::kErrNoPort;
 }  // namespace kordrv
 
 class KorDriver : public ComObject, public IDriverSetup {
@@ -103,7 +104,10 @@ class KorDriver : public ComObject, public IDriverSetup {
   // Sends `strCommand`. With `answer`, reads the reply into it and accepts it when it
   // contains one of `expectedWords` (split at `delimiter`, case-sensitive substring),
   // or, without words, when it does not contain "---"; a reply not accepted is asked for
-  // again after 1 s up to the retry limit, then returned without an error.
+  // again after 1 s up to the retry limit, then returned without an error. A query that
+  // timed out is not asked again when the receiver's queue then names an error for it (one
+  // that the missing reply itself does not cause): that refusal is raised
+  // (trasso::ReceiverNamedError) over the time-out.
   void SendCommand(const std::string& strCommand, std::string* answer = nullptr,
                    const std::optional<std::string>& expectedWords = std::nullopt,
                    const std::string& delimiter = ",");
@@ -122,8 +126,14 @@ class KorDriver : public ComObject, public IDriverSetup {
   void WriteRemote(bool remote);
   void WriteBinary(int16_t intCount, const Variant& data,
                    const std::optional<std::string>& strCommand = std::nullopt);
+  // False on the GUI route, whose receiver front end keeps no error queue.
+  bool KeepsErrorQueue();
   void ClearErrorQueue();
   std::string ReadErrorQueue();
+  // After a command that reads nothing: reads the receiver's queue once and raises the
+  // error it names for the command (trasso::ReceiverNamedError), its refusal; nothing when
+  // it names none, or only what a lost line causes, and on the GUI route.
+  void RaiseRefusal();
   void LogMessage(int32_t lngCategory, const std::string& strText, const std::string& strDetail);
   // For its life, a query's command goes into the traffic log as sent (category 6) once the
   // port has written it, once: a query that fails before or in its write is not logged, and
@@ -178,10 +188,11 @@ class KorDriver : public ComObject, public IDriverSetup {
 
   // Runs `body` with the failure handler of member `p` armed, as a get or a let/method:
   // 40006 passes unchanged, a receiver-signalled error gets ".  Error : " and the
-  // receiver's error text, everything else the plain failure text; errors raised with
-  // RaiseDirect pass untouched. The failure's cause is the error the receiver named
-  // (trasso::ReceiverNamedError) when its queue named one, else the error that failed.
-  // For hand-written members.
+  // receiver's error text (the transport's own text when the queue names no error, and
+  // with it what a lost reply caused there), everything else the plain failure text;
+  // errors raised with RaiseDirect pass untouched. The failure's cause is the error the
+  // receiver named (trasso::ReceiverNamedError, over the transport's error) when its queue
+  // named one, else the error that failed. For hand-written members.
   void Armed(const driver::PropertySpec& p, driver::Direction direction, const std::function<void()>& body,
              const std::function<void()>& cleanup = {});
   // Raises through the error service with the source ClassName() + "." + member: for
@@ -189,8 +200,8 @@ class KorDriver : public ComObject, public IDriverSetup {
   [[noreturn]] void Raise(const std::string& member, int32_t number, const std::string& description);
   // As Raise, from inside the handler of the error that this one is raised in place of: the
   // error being handled goes with it as its cause (std::nested_exception), so that a caller
-  // can still tell a step that told nothing (trasso::IsCommunicationFault) from a receiver
-  // that named an error.
+  // can still tell a step that told nothing (trasso::IsCommunicationFault) from one that
+  // had an answer.
   [[noreturn]] void RaiseInPlaceOf(const std::string& member, int32_t number, const std::string& description);
   // Inside an Armed body: raises with the handler switched off, so the error reaches the
   // member's caller unchanged (unrecognised replies, refusals made after the handler

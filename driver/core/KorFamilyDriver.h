@@ -64,6 +64,11 @@ class KorFamilyDriver : public KorDriver, public IDriverIdentify {
 
   // The receiver's standard (any of the fifteen, whatever the family drives).
   KorModes Mode();
+  // After a switch of the standard, which has no reply: reads the receiver's error queue
+  // once, and an error it names for the switch fails as the switch would, "Let Mode
+  // failed.  Error : " and the error, with it as the cause (trasso::ReceiverNamedError).
+  // Nothing when the queue names none, or only what a lost line causes.
+  void ConfirmMode();
 
   // ---- identity and installed options (KorFamilyIdentity.cpp) ----
   // The "*IDN?" reply, read once per connection.

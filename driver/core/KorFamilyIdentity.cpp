@@ -30,6 +30,11 @@ void KorFamilyDriver::InvalidateCachesGoingOnline() {
 
 KorModes KorFamilyDriver::Mode() { return static_cast<KorModes>(GetWord(kMode)); }
 
+void KorFamilyDriver::ConfirmMode() {
+  static const PropertySpec kSwitch{.name = "Mode"};
+  Armed(kSwitch, Direction::Let, [&] { RaiseRefusal(); });
+}
+
 std::string KorFamilyDriver::Identity() {
   if (mblnIdentityValid) return mstrIdentity;
   mstrPrefix = "---";
@@ -66,13 +71,16 @@ std::string KorFamilyDriver::FirmwareVersion() { return IdentityFieldOf("Firmwar
 std::string KorFamilyDriver::InstalledHardware() {
   if (mblnInstalledHardwareValid) return mstrInstalledHardware;
   // Every failure, 40006 and the receiver's own included, is reported as this member's
-  // plain failure, with what failed as its cause; a probe the receiver refused only leaves
-  // its token out, one that told nothing fails the read. Only a list read whole is kept.
+  // plain failure, with what failed as its cause; a probe the receiver refused, or whose
+  // read-back cannot be read, only leaves its token out, one that told nothing fails the
+  // read. Only a list read whole is kept.
   try {
     std::string answer;
     SendCommand("READ:INFO:DATA?", &answer);
     if (mobjPacelet.StopRequested()) return std::string();
-    // The raw answer, without the reply parser; outside 32 bits is an overflow.
+    // The raw answer, without the reply parser, rounded half to even; outside the signed
+    // 32-bit range (a mask with bit 31 set among them) it is an overflow: the receiver's
+    // reply, which leaves the options unread.
     const int32_t lngMask = rt::CLng(ReadNumber(answer));
     mstrInstalledHardware = OptionMaskTokens(lngMask);
     if (!mWords.sawProbes.empty())

@@ -1,5 +1,7 @@
 #include "driver/core/KorIdentity.h"
 
+#include <exception>
+
 #include "platform/error/ErrorService.h"
 #include "platform/error/VelError.h"
 #include "platform/eventlog/ChronelLog.h"
@@ -74,8 +76,9 @@ void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, con
     }
   };
 
-  // A filter that is not fitted is refused (the receiver names an error) or reads back
-  // otherwise; a probe that told nothing (a time-out, a lost link) ends the probing.
+  // A filter that is not fitted is refused (the receiver names an error), reads back
+  // otherwise or reads back as nothing the driver knows; a probe that told nothing (a
+  // time-out, a lost link) ends the probing.
   auto refused = [](const std::exception& e) {
     if (trasso::IsCommunicationFault(e)) throw;
     return false;
@@ -111,6 +114,8 @@ void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, con
     }
     return found;
   };
+  std::exception_ptr failure;
+  bool answering = true;
   try {
     for (const auto& probe : probes) {
       if (probe.orBandwidth != 0 ? pairFitted(probe) : fitted(probe.bandwidth)) {
@@ -118,20 +123,31 @@ void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, con
         list += ",";
       }
     }
+  } catch (const std::exception& e) {
+    failure = std::current_exception();
+    answering = !trasso::IsCommunicationFault(e);
   } catch (...) {
-    restoreSwitch();
-    restoreLog();
-    throw;
+    failure = std::current_exception();
+    answering = false;
   }
 
   restoreSwitch();
-  try {
-    saw.write(lngFound);
-  } catch (...) {
-    restoreLog();
-    throw;
+  // The filter found before is written back whenever the link still answers. After a probe
+  // that told nothing it is not: the link gave no reply (a time-out, a link closed), and a
+  // write would only wait out the time-out again or fail; the failure is what the caller
+  // gets, and the next check probes from whatever filter the receiver then has.
+  if (answering) {
+    try {
+      saw.write(lngFound);
+    } catch (...) {
+      if (!failure) {
+        restoreLog();
+        throw;
+      }
+    }
   }
   restoreLog();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace vel::driver

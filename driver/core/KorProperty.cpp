@@ -116,27 +116,41 @@ void KorDriver::Fail(const driver::PropertySpec& p, driver::Direction direction,
 
   // Errors the transport raises for a failure that the receiver may have signalled: the
   // receiver's own text comes from its error queue (a failure of that read replaces this
-  // error). The failure rests on what the receiver named only when the queue names an error;
-  // when it answers `0,"No error"` nothing was said, and the transport's error stays the cause.
+  // error), read here, or already by the command layer, which then raises what the queue
+  // named over the transport's error. When the queue names nothing for the command, or only
+  // what the missing reply itself causes, the text says what happened on the link instead.
   const int64_t n = static_cast<int64_t>(e.Number()) - static_cast<int64_t>(vbObjectError);
+  const auto* refused = dynamic_cast<const trasso::ReceiverNamedError*>(&e);
+  const bool signalled = refused || (n >= 2010 && n <= 2013);
   std::optional<std::string> named;
-  if (n >= 2010 && n <= 2013) {
+  if (refused) {
+    text += ".  Error : " + refused->Description();
+  } else if (n >= 2010 && n <= 2013) {
     const std::string said = ReadErrorQueue();
-    text += ".  Error : " + said;
-    if (!said.empty() && said != kordrv::kNoError) named = said;
+    if (said == kordrv::kNoError) {
+      text += ".  Error : " + e.Description();
+    } else if (said.empty()) {
+      text += ".  Error : ";  // a stop cut the queue's read short
+    } else {
+      named = said;
+      if (trasso::ReceiverNamedError(said).CausedByTheLink())
+        text += ".  Error : " + e.Description() + "; then " + said;
+      else
+        text += ".  Error : " + said;
+    }
   } else if (e.Number() == kordrv::kErrorQueueNotCleared) {
     text += ".  Error : " + e.Description();
-    named = e.Description();
   }
 
   int32_t number = p.failNumber;
   if (number == 0)
     number = kordrv::Raised(direction == driver::Direction::Get ? kordrv::kQueryFailed : kordrv::kCommandFailed);
-  if (p.signalledNumber != 0 && n >= 2010 && n <= 2013) number = p.signalledNumber;
-  // The failure keeps as its cause what failed, or what the receiver named for it.
+  if (p.signalledNumber != 0 && signalled) number = p.signalledNumber;
+  // The failure keeps as its cause what failed, with what the receiver named for it over
+  // the transport's error.
   if (!named) RaiseInPlaceOf(std::string(p.name), number, text);
   try {
-    throw trasso::ReceiverNamedError(*named);
+    std::throw_with_nested(trasso::ReceiverNamedError(*named));
   } catch (const trasso::ReceiverNamedError&) {
     RaiseInPlaceOf(std::string(p.name), number, text);
   }

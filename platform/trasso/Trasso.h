@@ -71,38 +71,90 @@ constexpr int32_t kErrSettings = kErrBase + 2021;
 
 // What the receiver named for a command that failed: the reply of its error queue
 // ("-113,\"Undefined header\""), numbered with that reply's leading number. A driver's
-// failure carries it as its cause (std::nested_exception) exactly when the receiver said
-// why; a failure for which the queue answered `0,"No error"` carries the transport's
-// error instead.
+// failure carries it among its causes (std::nested_exception), over the transport's error
+// that made the driver read the queue, whenever the queue named an error for the command.
 class ReceiverNamedError : public VelError {
  public:
   explicit ReceiverNamedError(const std::string& said)
       : VelError(static_cast<int32_t>(std::strtol(said.c_str(), nullptr, 10)), "SYST:ERR?", said) {}
+  // An error that the missing reply itself causes in a receiver that speaks SCPI: one of
+  // the query class (-400 to -499: -410 "Query INTERRUPTED" when the next command came
+  // while the reply was still owed, -420 "Query UNTERMINATED"), or a line that was lost
+  // (-350 queue overflow, -363 input buffer overrun). It says nothing of the command.
+  bool CausedByTheLink() const {
+    const int32_t n = Number();
+    return (n <= -400 && n >= -499) || n == -350 || n == -363;
+  }
 };
 
-// The rule for a step of the receiver's hardware check (the identity, options and serial
-// reads, each SAW probe, the standard and its activation, the option tests) and of the
-// connection test: a step that raised has told nothing of the receiver, a communication
-// fault, unless the error it raised rests on an error the receiver named for it (a
-// ReceiverNamedError as the innermost cause). A time-out, silent or late, a lost link, a
-// reply that could not be read, any other failure: never an answer, never "not fitted".
-inline bool IsCommunicationFault(const std::exception& e) {
-  const std::exception* innermost = &e;
-  std::exception_ptr cause;
+// A failure of the transport itself: no reply came for the command, or it was never
+// written (a time-out, a busy or failed transfer, a link closed or not open, a port that
+// would not open). `kErrNoPort` is the "object variable not set" that a port's user raises
+// for a transfer tried with no port held.
+constexpr int32_t kErrNoPort = 91;
+inline bool IsTransportFailure(int32_t number) {
+  return (number >= kErrIoError && number <= kErrTimeout) || number == kErrBusy || number == kErrNotOpen ||
+         number == kErrOpenFailed || number == kErrSettings || number == kErrNoPort;
+}
+
+// Calls `visit` with a failure and then each of its causes (std::nested_exception),
+// outermost first, while it returns true; a cause that is no std::exception is visited as
+// nullptr, and ends the walk.
+template <class Visit>
+void ForEachCause(const std::exception& e, Visit&& visit) {
+  const std::exception* level = &e;
+  std::exception_ptr cause;  // keeps `level` alive below the top
   for (int depth = 0; depth < 64; ++depth) {
-    const auto* nested = dynamic_cast<const std::nested_exception*>(innermost);
-    if (!nested || !nested->nested_ptr()) break;
+    if (!visit(level) || !level) return;
+    const auto* nested = dynamic_cast<const std::nested_exception*>(level);
+    if (!nested || !nested->nested_ptr()) return;
     cause = nested->nested_ptr();
     try {
       std::rethrow_exception(cause);
     } catch (const std::exception& inner) {
-      innermost = &inner;  // `cause` keeps the object alive
-      continue;
+      level = &inner;
     } catch (...) {
-      return true;
+      level = nullptr;
     }
   }
-  return dynamic_cast<const ReceiverNamedError*>(innermost) == nullptr;
+}
+
+// The rule for a step of the receiver's hardware check (the identity, options and serial
+// reads, each SAW probe, the standard and its activation, the option tests) and of the
+// connection test, judged by what happened on the link: a step told nothing of the
+// receiver, a communication fault, when the transport gave no reply for it (a transport
+// failure among the error's causes) and the receiver's queue then named no error for it,
+// or only one that the missing reply itself causes (CausedByTheLink). Every other failure
+// rests on something the receiver sent: a reply the driver could not read (a word it does
+// not know, a number out of range), or an error it named: an answer, judged as such. A
+// failure that is no std::exception tells nothing.
+inline bool IsCommunicationFault(const std::exception& e) {
+  bool noReply = false;
+  bool named = false;
+  ForEachCause(e, [&](const std::exception* level) {
+    if (!level) {
+      noReply = true;
+    } else if (const auto* said = dynamic_cast<const ReceiverNamedError*>(level)) {
+      if (!said->CausedByTheLink()) named = true;
+    } else if (const auto* error = dynamic_cast<const VelError*>(level)) {
+      if (IsTransportFailure(error->Number())) noReply = true;
+    }
+    return true;
+  });
+  return noReply && !named;
+}
+
+// What a failure says, followed, when the transport's own report of what happened on the
+// link is not in its text already, by that report ("...: No reply within 5 s from COM1").
+inline std::string WhatHappened(const std::exception& e) {
+  std::string text = e.what();
+  ForEachCause(e, [&](const std::exception* level) {
+    const auto* error = dynamic_cast<const VelError*>(level);
+    if (level == &e || !error || !IsTransportFailure(error->Number())) return true;
+    if (text.find(error->Description()) == std::string::npos) text += ": " + error->Description();
+    return false;
+  });
+  return text;
 }
 
 // Longest text reply a port collects while waiting for its line feed.

@@ -184,24 +184,43 @@ bool DriverBinding::ActivateMode() {
   if (!drv) return false;
   const int32_t standard = BindingStandard();
 
-  // A receiver whose options cannot be read is not switched: the check counts as failed.
-  // So does a step that told nothing of the receiver (a time-out, a lost link), whatever a
-  // later read says: the check then meets a communication fault.
-  bool toldNothing = false;
-  bool supported = false;
-  Try([&] { supported = ICheckHardware_Mode() != CR_NotSupported; });
-  if (!supported) return false;
+  // A step that told nothing of the receiver (a time-out, a lost link) gives False, whatever
+  // a later read says: the check then meets a communication fault. A step whose failure
+  // rests on what came back (a refusal the receiver named, the driver's own refusal of a
+  // standard, a reply it could not read) is the answer when the receiver does not end in
+  // the standard: the last such failure is raised.
+  enum class Told { Answered, Refused, Nothing };
+  std::exception_ptr refusal;
+  auto step = [&](const std::function<void()>& f) {
+    try {
+      f();
+      return Told::Answered;
+    } catch (const std::exception& e) {
+      if (trasso::IsCommunicationFault(e)) return Told::Nothing;
+      refusal = std::current_exception();
+      return Told::Refused;
+    } catch (...) {
+      return Told::Nothing;
+    }
+  };
+  CheckResults mode = CR_NotSupported;
+  const Told options = step([&] { mode = ICheckHardware_Mode(); });
+  if (options == Told::Nothing) return false;
+  if (options == Told::Refused) std::rethrow_exception(refusal);
+  if (mode == CR_NotSupported) return false;
 
   bool already = false;
-  Try([&] { already = drv->Mode() == standard; }, &toldNothing);
-  if (toldNothing) return false;
+  if (step([&] { already = drv->Mode() == standard; }) == Told::Nothing) return false;
   if (already) return true;
-
-  // The family's driver may refuse the standard; what the receiver reports decides.
-  Try([&] { drv->setMode(standard); }, &toldNothing);
-  if (toldNothing) return false;
+  // The switch has no reply: what the receiver's queue then names for it is its answer.
+  if (step([&] {
+        drv->setMode(standard);
+        drv->ConfirmMode();
+      }) == Told::Nothing)
+    return false;
   bool now = false;
-  Try([&] { now = drv->Mode() == standard; });
+  if (step([&] { now = drv->Mode() == standard; }) == Told::Nothing) return false;
+  if (!now && refusal) std::rethrow_exception(refusal);
   return now;
 }
 

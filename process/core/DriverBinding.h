@@ -37,6 +37,8 @@ class BoundDriver {
   virtual IDriverIdentify& Identify() = 0;
   virtual int32_t Mode() = 0;
   virtual void setMode(int32_t value) = 0;
+  // After setMode: raises what the receiver's queue names for the switch (its refusal).
+  virtual void ConfirmMode() = 0;
   // The driver holds a link, open or lost (KorDriver::HoldsLink).
   virtual bool HoldsLink() = 0;
 };
@@ -48,9 +50,9 @@ class DriverBinding : public IDriver, public ICheckHardware {
   // compared in upper case, whole texts), returns its identity, options and standard and
   // goes off-line again. Never raises. strHardware and udtMode are written only when the
   // identity matched and the link held to the end; a receiver that cannot be reached, whose
-  // link went during the test, or whose read failed without the receiver naming an error
-  // for it (trasso::IsCommunicationFault: a time-out, silent or late, among them), leaves
-  // them as they were and fails the test.
+  // link went during the test, or whose read failed for want of a reply
+  // (trasso::IsCommunicationFault: a time-out, silent or late, among them), leaves them as
+  // they were and fails the test.
   bool Test(std::string& strIdentity, std::string& strHardware, VmModes& udtMode) override;
   std::string TestOfflineError() override { return mstrTestOfflineError; }
   std::shared_ptr<IOmnivalNode> Settings() override;
@@ -63,8 +65,12 @@ class DriverBinding : public IDriver, public ICheckHardware {
   bool HoldsLink() override;
 
   // ---- ICheckHardware ----
-  // Never raises: a failure is False.
+  // A step that told nothing gives False; so does a receiver that does not end in the
+  // standard, unless a step's failure rested on what came back (the receiver's refusal of
+  // the switch, named in its queue, the family driver's refusal of the standard, a reply
+  // the driver could not read): that failure is raised, the receiver's verdict.
   bool ActivateMode() override;
+  // Never raise: a failure is False.
   bool SawFilterBw() override;
   bool ExtRef() override;
   bool InputPort() override;
@@ -157,6 +163,7 @@ class DriverBindingOf : public DriverBinding {
       using Modes = decltype(mOwner.Kor().Mode());
       mOwner.Kor().setMode(static_cast<Modes>(value));
     }
+    void ConfirmMode() override { mOwner.Kor().ConfirmMode(); }
     bool HoldsLink() override { return mOwner.Kor().HoldsLink(); }
 
    private:

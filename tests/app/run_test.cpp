@@ -279,19 +279,20 @@ TEST_F(ScanControl, HardwareCheckOutcomesEndTheSnapshotBeforeAnyResult) {
 // the step then raises or answers as a receiver short of it would: no verdict on firmware or
 // options, nothing configured or measured; so does a step that times out with the link still
 // on-line (a serial line whose receiver went silent). The same step raising with the link up
-// for any other reason, the receiver's refusal included, is skipped and keeps its verdict.
+// for any other reason (a reply it could not read, the receiver's refusal) has had an answer:
+// it is skipped and keeps its verdict.
 TEST_F(ScanControl, ALinkLostInAnyHardwareCheckStepIsACommunicationFault) {
   const std::string aborted =
       "The measurement has been aborted due to a communication fault\r\n\r\nPlease check connections and try again";
-  // The status of each step that the receiver refuses, naming its error: a firmware never
-  // read fails its rule, a standard never confirmed is not supported, a refused activation
-  // is a fault. A step that raises for anything else has told nothing: a fault.
+  // The status of each step that the receiver refuses, naming its error, or whose reply the
+  // plug-in could not read: a firmware never read fails its rule, a standard never confirmed
+  // or refused in its activation is not supported.
   const std::pair<const char*, const char*> steps[] = {
       {"FirmwareVersion", "Incorrect firmware version"},
       {"InstalledHardware", "Measurement complete"},
       {"SerialNumber", "Measurement complete"},
       {"Mode", "Hardware options missing"},
-      {"ActivateMode", "Measurement aborted due to communication fault"},
+      {"ActivateMode", "Hardware options missing"},
       {"SawFilterBw", "Measurement complete"},
       {"ExtRef", "Measurement complete"},
       {"InputPort", "Measurement complete"},
@@ -303,7 +304,7 @@ TEST_F(ScanControl, ALinkLostInAnyHardwareCheckStepIsACommunicationFault) {
       auto w = Window(2);
       const bool timesOut = how == "times out with the link up";
       const bool lost = how == "raises" || how == "answers";
-      const bool toldNothing = lost || timesOut || how == "raises with the link up";
+      const bool toldNothing = lost || timesOut;
       if (lost)
         control->setLoseLinkIn(step, how == "raises");
       else if (timesOut || how == "is refused by the receiver")
@@ -327,10 +328,57 @@ TEST_F(ScanControl, ALinkLostInAnyHardwareCheckStepIsACommunicationFault) {
           for (const char* test : {"Mode", "ActivateMode", "SawFilterBw", "ExtRef", "InputPort"})
             EXPECT_NE(*later, test);
         EXPECT_EQ(Count(err, "Receiver may be left in remote"), lost ? 1u : 0u) << err;
+        // The skipped step says what happened on the link, not what the queue said.
+        if (timesOut)
+          EXPECT_EQ(Count(err, "velmar: step skipped: Get " + std::string(step) +
+                                   " failed: No reply within 5 s from COM1\n"),
+                    1u)
+              << err;
       } else {
         EXPECT_EQ(w->StatusPanel(1), linkUpStatus);
+        // No firmware came with an identity that could not be read: no upgrade is asked for.
+        if (std::string(step) == "FirmwareVersion") {
+          ASSERT_EQ(boxes.size(), 1u);
+          EXPECT_EQ(boxes[0].text, "The receiver's identity could not be read");
+        }
       }
     }
+  }
+}
+
+// A check judges what it reads itself: a value that an earlier check of the same window read
+// and this one could not (the receiver refused the read, naming its error) is judged as
+// unread. Options read with "EXTMEM" once, then refused: firmware 4.50 passes the rule
+// without it. A firmware read once, then refused: the rule fails, with no upgrade asked for.
+TEST_F(ScanControl, AValueTheCheckCouldNotReadIsNotTheOneAnEarlierCheckRead) {
+  struct Case {
+    const char* refused;
+    std::string firmware, hardware;  // of the first check; the second's firmware is 4.50
+    const char* status;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"InstalledHardware", "5.05", "KOR-S7,EXTMEM", "Measurement complete", nullptr},
+      {"FirmwareVersion", "5.05", "KOR-S7", "Incorrect firmware version", "The receiver's identity could not be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refused);
+    auto w = Window(2);
+    control->setIdentity(c.firmware, c.hardware);
+    w->Snapshot();
+    EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+    EXPECT_TRUE(boxes.empty());
+    control->setIdentity("4.50", c.hardware);
+    control->setFailIn(c.refused, false);
+    w->Snapshot();
+    EXPECT_EQ(w->StatusPanel(1), c.status);
+    if (c.box) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, c.box);
+    } else {
+      EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    }
+    boxes.clear();
   }
 }
 

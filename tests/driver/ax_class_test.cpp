@@ -339,13 +339,13 @@ TEST_F(AxTest, OptionListProbeFailuresStopAndFailedQuery) {
   EXPECT_FALSE(IChronelLog().CategoryEnabled(4));
   EXPECT_TRUE(port->done());
 
-  // A read that fails without the receiver naming an error tells nothing: the options read
-  // fails, nothing is kept, the log is put back.
+  // A read for which no reply came tells nothing: the options read fails, nothing is kept,
+  // the log is put back.
   driver.mblnInstalledHardwareValid = false;
   Use(FakePort::Script{kErrOk,
                        {"READ:INFO:DATA?", "1"},
                        kErrOk,
-                       FakePort::Raise("SENSE:QAM:FILTER:SAW?", FakePort::Error(vbObjectError + 2009, "garbled"))});
+                       FakePort::Raise("SENSE:QAM:FILTER:SAW?", FakePort::Dropped())});
   ExpectRaises([&] { driver.InstalledHardware(); }, kQueryFailed, "clsKorAx.IDriverIdentify_InstalledHardware",
                "Get InstalledHardware failed");
   EXPECT_FALSE(driver.mblnInstalledHardwareValid);

@@ -56,6 +56,7 @@ class StubDriver : public process::BoundDriver, public IDriverSetup, public IDri
     return mode;
   }
   void setMode(int32_t value) override { mode = value; }
+  void ConfirmMode() override {}
   bool HoldsLink() override { return online; }
 
   void setOnLine(bool value) override { online = value; }
@@ -186,10 +187,11 @@ TEST(BindingRules, ChecksThatNeedNoOptionDoNotReadTheOptionsOthersPassTheirFailu
   b.ref = 1;
   EXPECT_EQ(ErrorOf([&] { b.ExtRef(); }).Number(), vbObjectError + 2004);
 
-  // ActivateMode never raises; a receiver whose options cannot be read is not switched.
+  // A receiver whose options cannot be read is not switched; ActivateMode raises the
+  // failure, which rests on no failed transfer: an answer.
   b.standard = vmATSC;
   b.drv.mode = vmDVBT;
-  EXPECT_FALSE(b.ActivateMode());
+  EXPECT_EQ(ErrorOf([&] { b.ActivateMode(); }).Number(), vbObjectError + 2004);
   EXPECT_EQ(b.drv.mode, vmDVBT);
 }
 
@@ -315,11 +317,31 @@ TEST_F(CxBinding, ActivateModeSwitchesOnlyWhenNeededAndAllowed) {
   EXPECT_EQ(rx->Setting("SYST:MODE").value_or(""), "DVBT");
   setup.setOnline(false);
 
-  // A setup standard the Cx driver cannot drive: its refusal comes before anything is sent.
+  // The receiver refuses the switch, naming its error: that refusal is raised, an answer.
+  Receiver(kP8 | kS7, {}, "DVBT");
+  port = Online();
+  setup.setMode(vmATSC);
+  rx->RefuseSetting("SYST:MODE");
+  try {
+    check().ActivateMode();
+    ADD_FAILURE() << "nothing raised";
+  } catch (const std::exception& e) {
+    EXPECT_FALSE(trasso::IsCommunicationFault(e));
+    const auto* raised = dynamic_cast<const VelError*>(&e);
+    ASSERT_NE(raised, nullptr);
+    EXPECT_EQ(raised->Source(), "clsKorCx.Mode");
+    EXPECT_EQ(raised->Description(), "Let Mode failed.  Error : -224,\"Illegal parameter value\"");
+  }
+  EXPECT_EQ(CountOf(port->sent(), "SYST:MODE ATSC"), 1);
+  EXPECT_EQ(rx->Setting("SYST:MODE").value_or(""), "DVBT");
+  setup.setOnline(false);
+
+  // A setup standard the Cx driver cannot drive: its refusal comes before anything is sent,
+  // and is raised as the receiver's would be.
   Receiver(kP8 | kS7 | 0x400, {}, "ATSC");
   port = Online();
   setup.setMode(vmDVBT);
-  EXPECT_FALSE(check().ActivateMode());
+  EXPECT_THROW(check().ActivateMode(), VelError);
   EXPECT_EQ(CountOf(port->sent(), "SYST:MODE DVBT"), 0);
   setup.setOnline(false);
 }
@@ -342,31 +364,41 @@ TEST_F(CxBinding, DriverErrorsOfTheChecksReachTheCaller) {
   EXPECT_FALSE(check().ActivateMode());
 }
 
-// The member's failure reads the same whatever failed (above), and the options read asks no
-// error queue: whatever failed it (a time-out, a lost link, a reply that cannot be read), it
-// told nothing of the receiver, and the check calls it a communication fault.
-TEST_F(CxBinding, AFailedOptionsReadToldNothingWhateverFailedIt) {
+// The member's failure reads the same whatever failed (above). A time-out or a lost link told
+// nothing of the receiver: a communication fault. A mask past the 32-bit range, or a query
+// the receiver refused naming its error, came from the receiver: an answer.
+TEST_F(CxBinding, AFailedOptionsReadIsACommunicationFaultOnlyWhenNoReplyCame) {
   struct Row {
     const char* name;
-    std::optional<VelError> fault;  // of the transfer; none: the receiver's reply is out of range
+    std::optional<VelError> fault;  // of the transfer; none: the receiver's reply below
+    const char* reply;              // the receiver's reply, or "REJECT" for its refusal
+    bool toldNothing;
   };
-  for (const Row& r : {Row{"timed out", FakePort::TimedOut()}, Row{"dropped", FakePort::Dropped()},
-                       Row{"answered out of range", std::nullopt}}) {
+  for (const Row& r : {Row{"timed out", FakePort::TimedOut(), nullptr, true},
+                       Row{"dropped", FakePort::Dropped(), nullptr, true},
+                       Row{"answered out of range", std::nullopt, "99999999999", false},
+                       Row{"answered with bit 31 set", std::nullopt, "2181124097", false},
+                       Row{"refused", std::nullopt, "REJECT", false}}) {
     SCOPED_TRACE(r.name);
     Receiver(kP8 | kS7);
-    if (!r.fault) rx->OverrideReply("READ:INFO:DATA?", "99999999999");
+    if (r.reply && std::string(r.reply) == "REJECT")
+      rx->RejectFor("READ:INFO:DATA?");
+    else if (r.reply)
+      rx->OverrideReply("READ:INFO:DATA?", r.reply);
     auto port = Online();
     if (r.fault) port->FailOn("READ:INFO:DATA?", *r.fault);
     try {
       driver().InstalledHardware();
       ADD_FAILURE() << "nothing raised";
     } catch (const std::exception& e) {
-      EXPECT_TRUE(trasso::IsCommunicationFault(e));
+      EXPECT_EQ(trasso::IsCommunicationFault(e), r.toldNothing);
       const auto* raised = dynamic_cast<const VelError*>(&e);
       ASSERT_NE(raised, nullptr);
       EXPECT_EQ(raised->Number(), vbObjectError + 2004);
       EXPECT_EQ(raised->Description(), "Get InstalledHardware failed");
     }
+    if (r.reply && std::string(r.reply) == "REJECT")
+      EXPECT_EQ(CountOf(port->sent(), "READ:INFO:DATA?"), 1) << "a refused query is not asked again";
     setup.setOnline(false);
   }
 }

@@ -1,9 +1,10 @@
 // Each step of the hardware check and of the connection test, for every family's setup over
 // its own driver, the fake port answering from the receiver model: a reply held past the
-// time-out, the error-queue read before a command held so, or a link silent for a few lines
-// that then answers, has told nothing of the receiver. The check meets a communication
-// fault, never a verdict on the receiver's hardware; a receiver that names an error for a
-// step keeps its verdict.
+// time-out (its queue then naming nothing, or the query error that a late reply causes), the
+// error-queue read before a command held so, or a link silent for a few lines that then
+// answers, has told nothing of the receiver. The check meets a communication fault, never a
+// verdict on the receiver's hardware. Whatever the receiver does send is an answer: a reply
+// the driver cannot read, a word or a mask it does not know, an error it names for a step.
 //
 // The rows are the check's own exchange: a clean check is recorded first, and each of its
 // transfers is then made to fail in turn. The fake port's time-outs cost no time, and the
@@ -51,8 +52,15 @@ enum class Fault {
   // The link is silent for this and the next two lines, then answers: the driver's repeats
   // may get the reply after all.
   Silent,
+  // Held as above, and each held reply leaves in the receiver's queue the error of a query
+  // whose reply was lost: -410 "Query INTERRUPTED" first, -420 "Query UNTERMINATED" after.
+  HeldThenQueryError,
 };
-const char* Name(Fault f) { return f == Fault::Held ? "held past the time-out" : "silent for three lines"; }
+const char* Name(Fault f) {
+  return f == Fault::Held               ? "held past the time-out"
+         : f == Fault::Silent           ? "silent for three lines"
+                                        : "held past the time-out, then a query error in the queue";
+}
 
 // What the check makes of the receiver, as the program's check judges it: a pass, a verdict
 // on its hardware (a value it answered, or an error it named), or a communication fault.
@@ -86,8 +94,12 @@ Outcome Check(IDriver& driver, ICheckHardware& check) {
   o = RaisedIn([&] { mode = check.Mode(); }, raised);
   if (raised) return o;
   if (mode == CR_NotSupported) return Outcome::Verdict;
-  // A standard that could not be activated is a communication fault.
-  if (!check.ActivateMode()) return Outcome::CommunicationFault;
+  // A standard that could not be activated is a communication fault; a switch refused is the
+  // receiver's verdict.
+  bool activated = false;
+  o = RaisedIn([&] { activated = check.ActivateMode(); }, raised);
+  if (raised) return o;
+  if (!activated) return Outcome::CommunicationFault;
   for (bool (ICheckHardware::*test)() : {&ICheckHardware::SawFilterBw, &ICheckHardware::ExtRef,
                                           &ICheckHardware::InputPort}) {
     bool ok = true;
@@ -128,11 +140,17 @@ class CheckStep : public DriverTest {
           if (command.empty()) return std::nullopt;
           sim::Response r = model->Process(command);
           if (at && fault == Fault::Silent && n >= *at && n < *at + 3) return std::nullopt;
-          if (at && fault == Fault::Held && n == *at) {
-            if (command != "SYST:ERR?") *held = command;
+          const bool errorToo = fault == Fault::HeldThenQueryError;
+          auto lost = [&]() -> std::optional<std::string> {
+            if (errorToo && n == *at) model->PushError(-410, "Query INTERRUPTED");
+            else if (errorToo) model->PushError(-420, "Query UNTERMINATED");
             return std::nullopt;
+          };
+          if (at && (fault == Fault::Held || errorToo) && n == *at) {
+            if (command != "SYST:ERR?") *held = command;
+            return lost();
           }
-          if (*held && command == **held) return std::nullopt;
+          if (*held && command == **held) return lost();
           if (!r.hasReply) return std::nullopt;
           return r.text;
         }),
@@ -205,7 +223,7 @@ TYPED_TEST(CheckStep, ATransferThatToldNothingIsNeverAVerdict) {
   for (size_t n = clean.first; n <= clean.calls.size(); ++n) {
     const FakePort::Call& call = clean.calls[n - 1];
     if (!call.reads()) continue;
-    for (Fault fault : {Fault::Held, Fault::Silent}) {
+    for (Fault fault : {Fault::Held, Fault::HeldThenQueryError, Fault::Silent}) {
       SCOPED_TRACE(Row(call, n, fault));
       this->NewReceiver();
       this->NewSetup();
@@ -213,7 +231,7 @@ TYPED_TEST(CheckStep, ATransferThatToldNothingIsNeverAVerdict) {
       this->setup->setOnline(true);
       ASSERT_TRUE(this->setup->Online());
       const Outcome o = Check(this->driver(), this->check());
-      if (fault == Fault::Held)
+      if (fault != Fault::Silent)
         EXPECT_EQ(o, Outcome::CommunicationFault) << Name(o);
       else
         EXPECT_NE(o, Outcome::Verdict);
@@ -294,6 +312,83 @@ TYPED_TEST(CheckStep, AReceiverThatNamesAnErrorForAStepKeepsItsVerdict) {
     this->rx->RejectFor(header);
     const Outcome o = Check(this->driver(), this->check());
     EXPECT_EQ(o, Outcome::Verdict) << Name(o);
+    this->setup->setOnline(false);
+  }
+}
+
+// Every reading transfer of the check in turn, and the repeats of its command, answered with
+// a reply the driver cannot read as it reads it (the receiver's own reply with a "0" after it:
+// a SAW filter "MHZ60", a mode "ATSC0", a mask past 32 bits): the reply came, so the check
+// ends in a pass or a verdict, never in a communication fault. A SAW probe whose read-back
+// cannot be read only leaves its filter out, and the probe puts back the filter it found.
+TYPED_TEST(CheckStep, AReplyTheDriverCannotReadIsAnAnswer) {
+  const auto clean = this->Clean();
+  std::optional<std::string> sawQuery;
+  for (const FakePort::Call& call : clean.calls)
+    if (!sawQuery && call.command && call.command->find(":FILTER:SAW?") != std::string::npos) sawQuery = call.command;
+  ASSERT_TRUE(sawQuery) << "the SAW filter setting is read in the check";
+  for (size_t n = clean.first; n <= clean.calls.size(); ++n) {
+    const FakePort::Call& call = clean.calls[n - 1];
+    if (!call.command || !call.reads()) continue;
+    SCOPED_TRACE("transfer " + std::to_string(n) + " " + call.Describe() + " answered past reading");
+    this->NewReceiver();
+    this->NewSetup();
+    auto transfers = std::make_shared<size_t>(0);
+    auto garbled = std::make_shared<std::optional<std::string>>();
+    sim::Receiver* model = this->rx.get();
+    auto port = std::make_shared<FakePort>(
+        FakePort::Rule([=](const std::string& command) -> std::optional<std::string> {
+          const size_t at = ++*transfers;
+          if (command.empty()) return std::nullopt;
+          sim::Response r = model->Process(command);
+          // The command's repeats are garbled too; the queue's reads between them are not.
+          if (at == n && command != "SYST:ERR?") *garbled = command;
+          else if (command != "SYST:ERR?" && *garbled && command != **garbled) garbled->reset();
+          if (!r.hasReply) return std::nullopt;
+          if (at == n || (*garbled && command == **garbled)) return r.text + "0";
+          return r.text;
+        }),
+        PortKind::Gpib);
+    this->farm.Next("Trasso.clsGPIB", port);
+    const std::string filterBefore = this->rx->Process(*sawQuery).text;
+    this->setup->setOnline(true);
+    ASSERT_TRUE(this->setup->Online());
+    const Outcome o = Check(this->driver(), this->check());
+    EXPECT_NE(o, Outcome::CommunicationFault);
+    EXPECT_EQ(this->rx->Process(*sawQuery).text, filterBefore) << "the probe puts back the filter it found";
+    this->setup->setOnline(false);
+  }
+}
+
+// What the receiver answers for a step of the check is its verdict, never a communication
+// fault: a standard it reports in a word the driver does not know, an option mask with bit
+// 31 set (past the 32-bit range that the mask is read in), a switch of the standard that it
+// refuses naming an error, the option mask's query it refuses (once the query has gone
+// unanswered, at once: it is not asked again).
+TYPED_TEST(CheckStep, WhatTheReceiverAnswersIsItsVerdict) {
+  struct Row {
+    const char* name;
+    std::function<void(sim::Receiver&)> set;
+  };
+  const Row rows[] = {
+      {"a mode word the driver does not know", [](sim::Receiver& r) { r.Process("SIM:REPLY SYST:MODE?,DTMB"); }},
+      {"an option mask with bit 31", [](sim::Receiver& r) { r.Process("SIM:OPTIONS 2181124097"); }},
+      {"the standard's switch refused", [](sim::Receiver& r) { r.Process("SIM:FAULT REFUSE SYST:MODE"); }},
+      {"the option mask's query refused", [](sim::Receiver& r) { r.Process("SIM:FAULT REJECT READ:INFO:DATA?"); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    this->NewReceiver();
+    this->NewSetup();
+    auto port = this->NextPort();
+    this->setup->setOnline(true);
+    ASSERT_TRUE(this->setup->Online());
+    row.set(*this->rx);
+    const Outcome o = Check(this->driver(), this->check());
+    EXPECT_EQ(o, Outcome::Verdict) << Name(o);
+    const std::vector<std::string> sent = port->sent();
+    EXPECT_LE(std::count(sent.begin(), sent.end(), std::string("READ:INFO:DATA?")), 2)
+        << "a refused query is asked once for each read";
     this->setup->setOnline(false);
   }
 }

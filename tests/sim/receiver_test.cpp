@@ -491,6 +491,29 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(r.Query("SYST:ERR?"), "-200,\"Execution error\"");
                     r.Process("SENS:ATSC:MEAS PJIT");
                     EXPECT_EQ(r.Query("SENS:ATSC:MEAS?"), "PJIT");
+                  }},
+        FaultCase{"RefuseTheSettingAlone", [](Receiver& r) { r.RefuseSetting("SENS:ATSC:MEAS", 1); },
+                  "SIM:FAULT REFUSE SENS:ATSC:MEAS,1",
+                  [](Receiver& r) {
+                    EXPECT_EQ(r.Query("SENS:ATSC:MEAS?"), "NORM");
+                    r.Process("SENS:ATSC:MEAS PJIT");
+                    EXPECT_EQ(r.Query("SYST:ERR?"), "-224,\"Illegal parameter value\"");
+                    EXPECT_EQ(r.Query("SENS:ATSC:MEAS?"), "NORM");
+                    r.Process("SENS:ATSC:MEAS PJIT");
+                    EXPECT_EQ(r.Query("SENS:ATSC:MEAS?"), "PJIT");
+                  }},
+        FaultCase{"QueryInterrupted", [](Receiver& r) { r.RejectFor("SENS:ATSC:MEAS?", 1, -410, "Query INTERRUPTED"); },
+                  "SIM:FAULT INTERRUPTED SENS:ATSC:MEAS?,1",
+                  [](Receiver& r) {
+                    EXPECT_FALSE(r.Process("SENS:ATSC:MEAS?").hasReply);
+                    EXPECT_EQ(r.Query("SYST:ERR?"), "-410,\"Query INTERRUPTED\"");
+                    EXPECT_EQ(r.Query("SENS:ATSC:MEAS?"), "NORM");
+                  }},
+        FaultCase{"QueryUnterminated", [](Receiver& r) { r.RejectFor("SENS:ATSC:MEAS?", 1, -420, "Query UNTERMINATED"); },
+                  "SIM:FAULT UNTERMINATED SENS:ATSC:MEAS?,1",
+                  [](Receiver& r) {
+                    EXPECT_FALSE(r.Process("SENS:ATSC:MEAS?").hasReply);
+                    EXPECT_EQ(r.Query("SYST:ERR?"), "-420,\"Query UNTERMINATED\"");
                   }}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 

@@ -103,9 +103,9 @@ TYPED_TEST(SharedReset, ResetFailures) {
   };
   const Case cases[] = {
       {Wire().refused("SYST:RES").s, kCommandFailed, this->Src("Reset"), "Reset failed.  Error : " + kReceiverError},
-      // A time-out is reported with the queue's entry as well, here none.
+      // A time-out with no entry in the queue is reported as what happened on the link.
       {{kErrOk, FakePort::Raise("SYST:RES", FakePort::SendTimedOut()), kErrOk}, kCommandFailed, this->Src("Reset"),
-       std::string("Reset failed.  Error : ") + kNoErrorText()},
+       "Reset failed.  Error : " + FakePort::SendTimedOut().Description()},
       {{kErrOk, FakePort::Raise("SYST:RES", dropped)}, dropped.Number(), dropped.Source(), dropped.Description()},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,104 @@
+// The Cx plug-in against the simulated receiver in the window's snapshot: what the receiver
+// answers in the hardware check is judged as its answer, never as a communication fault, and
+// a check judges only what it read itself.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/frmMain.h"
+#include "platform/runtime/Clock.h"
+#include "sim/Receiver.h"
+#include "sim/Server.h"
+#include "tests/app/AppFixture.h"
+
+namespace vel {
+namespace {
+
+class CheckAnswer : public test::AppFixture {
+ protected:
+  void SetUp() override {
+    if (const std::string notFound = test::PluginsNotFound({"Cx"}); !notFound.empty()) GTEST_SKIP() << notFound;
+    port = server->ListenTcp();
+    server->Start();
+  }
+  void TearDown() override { SetPumpEvents({}); }
+
+  std::unique_ptr<frmMain> Window() {
+    WriteSettingsAndDemo("Cx", 14, port, "demo.vms");
+    auto w = std::make_unique<frmMain>();
+    setMainWindow(w.get());
+    w->Form_Load(home / "demo.vms");
+    EXPECT_TRUE(w->HasProcessObjects());
+    return w;
+  }
+  void Close(std::unique_ptr<frmMain>& w) {
+    setMainWindow(nullptr);
+    w.reset();
+  }
+
+  ScopedVirtualClock clock;
+  sim::Receiver rx{"Cx"};
+  std::unique_ptr<sim::Server> server = std::make_unique<sim::Server>(rx);
+  uint16_t port = 0;
+};
+
+// A first snapshot reads firmware 5.05 and options with "EXTMEM" (KOR-P8, KOR-P33, KOR-S7,
+// EXTMEM, EXTREF): measured. The second finds firmware 4.50 and an option mask with bit 31 set, past
+// the 32-bit range the mask is read in: the options are unread, an answer, so the firmware
+// rule does not take the first check's "EXTMEM" (4.50 would fail it) and the standard's
+// option is missing. No communication fault, no upgrade asked for.
+TEST_F(CheckAnswer, AMaskPastThe32BitRangeIsAnAnswerAndTheOptionsReadBeforeAreNotJudged) {
+  auto w = Window();
+  rx.Query("SIM:IDN QADMON,KOR,100123/004,5.05");
+  rx.Query("SIM:OPTIONS 33640449");
+  w->Snapshot();
+  EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+  ASSERT_TRUE(boxes.empty()) << boxes.front().text;
+
+  rx.Query("SIM:IDN QADMON,KOR,100123/004,4.50");
+  rx.Query("SIM:OPTIONS 2181124097");
+  ::testing::internal::CaptureStderr();
+  w->Snapshot();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(w->StatusPanel(1), "Hardware options missing");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Current Mode setting is not supported by hardware.");
+  EXPECT_NE(err.find("velmar: step skipped: Get InstalledHardware failed\n"), std::string::npos) << err;
+  EXPECT_EQ(w->RxFirmware(), "4.50");
+  Close(w);
+}
+
+// A receiver of firmware 4.30 that refuses the options query, naming an error in its queue once
+// the query has gone unanswered: the refusal is its answer, the query is not asked again, and
+// the check gives the firmware verdict.
+TEST_F(CheckAnswer, ARefusedOptionsQueryIsAskedOnceAndTheFirmwareVerdictFollows) {
+  auto w = Window();
+  rx.Query("SIM:IDN QADMON,KOR,100123/004,4.30");
+  rx.Query("SIM:FAULT REJECT READ:INFO:DATA?");
+  w->Snapshot();
+  EXPECT_EQ(w->StatusPanel(1), "Incorrect firmware version");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "Please upgrade Kor firmware to version 4.48 or later\r\n\r\n"
+            "The required files are included on the Velmar CD-ROM");
+  EXPECT_EQ(rx.Count("READ:INFO:DATA?"), 1);
+  Close(w);
+}
+
+// A step that told nothing says what happened on the link, also where the step's own error
+// names only the step: the options read, the link closed by the receiver as it answered.
+TEST_F(CheckAnswer, AStepThatToldNothingSaysWhatHappenedOnTheLink) {
+  auto w = Window();
+  rx.Query("SIM:FAULT DROP READ:INFO:DATA?,1");
+  ::testing::internal::CaptureStderr();
+  w->Snapshot();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(w->StatusPanel(1), "Measurement aborted due to communication fault");
+  const std::string closed = "The link to 127.0.0.1:" + std::to_string(port) + " was closed by the receiver";
+  EXPECT_NE(err.find("velmar: step skipped: Get InstalledHardware failed: " + closed), std::string::npos) << err;
+  Close(w);
+}
+
+}  // namespace
+}  // namespace vel
