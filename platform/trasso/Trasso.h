@@ -144,16 +144,26 @@ inline bool IsCommunicationFault(const std::exception& e) {
   return noReply && !named;
 }
 
-// What a failure says, followed, when the transport's own report of what happened on the
-// link is not in its text already, by that report ("...: No reply within 5 s from COM1").
+// What a failure says, followed, when it is not in its text already, by what happened for
+// it: the error the receiver named ("...: -200,\"Execution error\""), its answer even where
+// the transport waited for a reply in vain, or else the transport's own report of what
+// happened on the link ("...: No reply within 5 s from COM1").
 inline std::string WhatHappened(const std::exception& e) {
   std::string text = e.what();
+  std::string happened;
   ForEachCause(e, [&](const std::exception* level) {
+    if (level == &e) return true;
+    if (const auto* said = dynamic_cast<const ReceiverNamedError*>(level)) {
+      if (said->CausedByTheLink()) return true;
+      happened = said->Description();
+      return false;
+    }
     const auto* error = dynamic_cast<const VelError*>(level);
-    if (level == &e || !error || !IsTransportFailure(error->Number())) return true;
-    if (text.find(error->Description()) == std::string::npos) text += ": " + error->Description();
+    if (!error || !IsTransportFailure(error->Number())) return true;
+    happened = error->Description();
     return false;
   });
+  if (!happened.empty() && text.find(happened) == std::string::npos) text += ": " + happened;
   return text;
 }
 

@@ -71,13 +71,19 @@ TEST_F(CheckAnswer, AMaskPastThe32BitRangeIsAnAnswerAndTheOptionsReadBeforeAreNo
 
 // A receiver of firmware 4.30 that refuses the options query, naming an error in its queue once
 // the query has gone unanswered: the refusal is its answer, the query is not asked again, and
-// the check gives the firmware verdict.
+// the check gives the firmware verdict. The skipped step says what the receiver named, not
+// the wait for a reply that it answered by refusing.
 TEST_F(CheckAnswer, ARefusedOptionsQueryIsAskedOnceAndTheFirmwareVerdictFollows) {
   auto w = Window();
   rx.Query("SIM:IDN QADMON,KOR,100123/004,4.30");
   rx.Query("SIM:FAULT REJECT READ:INFO:DATA?");
+  ::testing::internal::CaptureStderr();
   w->Snapshot();
+  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(w->StatusPanel(1), "Incorrect firmware version");
+  EXPECT_NE(err.find("velmar: step skipped: Get InstalledHardware failed: -200,\"Execution error\"\n"),
+            std::string::npos)
+      << err;
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text,
             "Please upgrade Kor firmware to version 4.48 or later\r\n\r\n"
