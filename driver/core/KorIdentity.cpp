@@ -1,7 +1,5 @@
 #include "driver/core/KorIdentity.h"
 
-#include <exception>
-
 #include "platform/error/ErrorService.h"
 #include "platform/error/VelError.h"
 #include "platform/eventlog/ChronelLog.h"
@@ -114,8 +112,10 @@ void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, con
     }
     return found;
   };
-  std::exception_ptr failure;
-  bool answering = true;
+  // Only a probe that told nothing ends the probing (a time-out, a link closed): the filter
+  // found before is then not written back, for the write would only wait out the time-out
+  // again or fail; the next check probes from whatever filter the receiver then has. On
+  // every other path it is.
   try {
     for (const auto& probe : probes) {
       if (probe.orBandwidth != 0 ? pairFitted(probe) : fitted(probe.bandwidth)) {
@@ -123,31 +123,20 @@ void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, con
         list += ",";
       }
     }
-  } catch (const std::exception& e) {
-    failure = std::current_exception();
-    answering = !trasso::IsCommunicationFault(e);
   } catch (...) {
-    failure = std::current_exception();
-    answering = false;
+    restoreSwitch();
+    restoreLog();
+    throw;
   }
 
   restoreSwitch();
-  // The filter found before is written back whenever the link still answers. After a probe
-  // that told nothing it is not: the link gave no reply (a time-out, a link closed), and a
-  // write would only wait out the time-out again or fail; the failure is what the caller
-  // gets, and the next check probes from whatever filter the receiver then has.
-  if (answering) {
-    try {
-      saw.write(lngFound);
-    } catch (...) {
-      if (!failure) {
-        restoreLog();
-        throw;
-      }
-    }
+  try {
+    saw.write(lngFound);
+  } catch (...) {
+    restoreLog();
+    throw;
   }
   restoreLog();
-  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace vel::driver
