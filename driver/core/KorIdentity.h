@@ -43,8 +43,9 @@ struct SawFilterAccess {
 // Error messages are kept out of the event log and the error service's switch is
 // False while the probe runs; both are put back as they were, on every path. The filter
 // found before is written back at the end, unless a probe told nothing: a failure of that
-// write is raised (after the event log is put back). When the preparation fails (the filter cannot be read) nothing is probed and
-// nothing is written; that failure is raised when it told nothing.
+// write is raised (after the event log is put back). When the preparation fails (the filter
+// cannot be read) nothing is probed and nothing is written; that failure is raised when it
+// told nothing.
 void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, const SawFilterAccess& saw);
 
 }  // namespace vel::driver

@@ -33,9 +33,9 @@ class StreamPort : public TrassoPort {
   void WriteRaw(const char* data, size_t n) override;
   std::string Endpoint() const override { return mEndpoint; }
   // After a time-out: a socket is connected anew (closing it drops what the receiver
-  // still had to send), the renewal command written first on it. A serial line is brought back in step by a sync (SyncLine); a
-  // command that reads nothing goes out without one, a line feed before it, and the
-  // next command that reads syncs.
+  // still had to send), the renewal command written first on it. A serial line is brought
+  // back in step by a sync (SyncLine); a command that reads nothing goes out without one, a
+  // line feed before it, and the next command that reads syncs.
   bool CleanLink(bool forReply) override;
   // A serial line opens out of step, to be synced as after a time-out: the receiver may
   // still owe replies to the commands of a port that had the line before.

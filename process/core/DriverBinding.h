@@ -95,15 +95,15 @@ class DriverBinding : public IDriver, public ICheckHardware {
 
   // ---- family hooks ----
   // Takes what the family's setup takes from the receiver's identity (family Cx captions its
-  // symbol-rate offset by the firmware version), with `firmware`, which gives the firmware
+  // symbol-rate offset by the firmware version), with `read`, which gives the firmware
   // version the receiver reported (a family that takes nothing never calls it, and the
   // receiver is not asked): when Online let has left the driver on-line, when Test has found
   // a Kor receiver, and each time FirmwareVersion is read, which the main program's hardware
-  // check does first (`firmware` then gives what that read returned). So the setup holds what
+  // check does first (`read` then gives what that read returned). So the setup holds what
   // this check read, also when the read as the link opened told nothing (a reply past the
   // time-out) and the check read the identity afresh. Errors reach Online's and
   // FirmwareVersion's callers; Test ignores them.
-  virtual void ReceiverIdentified(const std::function<std::string()>& firmware) {}
+  virtual void ReceiverIdentified(const std::function<std::string()>& read) {}
   // The text that InstalledHardware, with "," put before and after it, must contain for
   // the SAW filter of `sawBw` MHz; nullopt when the filter needs no option. A family
   // whose driver lists its filters otherwise (one entry for two filters) gives its own.

@@ -329,11 +329,12 @@ TEST_F(ScanControl, ALinkLostInAnyHardwareCheckStepIsACommunicationFault) {
             EXPECT_NE(*later, test);
         EXPECT_EQ(Count(err, "Receiver may be left in remote"), lost ? 1u : 0u) << err;
         // The skipped step says what happened on the link, not what the queue said.
-        if (timesOut)
+        if (timesOut) {
           EXPECT_EQ(Count(err, "velmar: step skipped: Get " + std::string(step) +
                                    " failed: No reply within 5 s from COM1\n"),
                     1u)
               << err;
+        }
       } else {
         EXPECT_EQ(w->StatusPanel(1), linkUpStatus);
         // No firmware came with an identity that could not be read: no upgrade is asked for.

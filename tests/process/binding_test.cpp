@@ -397,8 +397,9 @@ TEST_F(CxBinding, AFailedOptionsReadIsACommunicationFaultOnlyWhenNoReplyCame) {
       EXPECT_EQ(raised->Number(), vbObjectError + 2004);
       EXPECT_EQ(raised->Description(), "Get InstalledHardware failed");
     }
-    if (r.reply && std::string(r.reply) == "REJECT")
+    if (r.reply && std::string(r.reply) == "REJECT") {
       EXPECT_EQ(CountOf(port->sent(), "READ:INFO:DATA?"), 1) << "a refused query is not asked again";
+    }
     setup.setOnline(false);
   }
 }
@@ -633,7 +634,9 @@ TEST_F(CxBinding, TheCaptionFollowsTheFirmwareTheCheckReadsWhenTheReadAtGoingOnL
     EXPECT_EQ(driver().FirmwareVersion(), "4.50");
     EXPECT_EQ(setup.Caption(process::cx::MP_SRO), "Symbol Rate Offset (PPM)");
     EXPECT_TRUE(setup.Dirty());
-    if (c.toldNothing) EXPECT_EQ(CountOf(port->sent(), "*IDN?"), 1) << "asked first by the check";
+    if (c.toldNothing) {
+      EXPECT_EQ(CountOf(port->sent(), "*IDN?"), 1) << "asked first by the check";
+    }
     setup.setOnline(false);
   }
 }
