@@ -1,6 +1,5 @@
 #include "app/modLibraries.h"
 
-#include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
 #include <unistd.h>
@@ -12,20 +11,66 @@
 #include <optional>
 #include <vector>
 
+#include "platform/com/ElfHash.h"
 #include "platform/com/PluginContract.h"
 
 namespace vel {
 namespace {
 
-struct Mapped {
-  std::string name;  // as the loader holds it
-  ElfW(Addr) base;
-};
-
-int Collect(struct dl_phdr_info* info, size_t, void* data) {
-  if (info->dlpi_name && *info->dlpi_name)
-    static_cast<std::vector<Mapped>*>(data)->push_back({info->dlpi_name, info->dlpi_addr});
-  return 0;
+// The stamp of a mapped object, read where it is mapped, found as the loader finds a symbol
+// in it: its own dynamic symbol table, through its hash table. nullopt when it defines no
+// object of four bytes of that name.
+std::optional<uint32_t> BoundStamp(const struct dl_phdr_info& object) {
+  const ElfW(Dyn)* dynamic = nullptr;
+  for (ElfW(Half) i = 0; i < object.dlpi_phnum; ++i)
+    if (object.dlpi_phdr[i].p_type == PT_DYNAMIC)
+      dynamic = reinterpret_cast<const ElfW(Dyn)*>(object.dlpi_addr + object.dlpi_phdr[i].p_vaddr);
+  if (!dynamic) return std::nullopt;
+  // The loader rewrites these addresses where the object is mapped, unless its dynamic
+  // section is read-only: an address below the object's own base is not yet rewritten.
+  const auto mapped = [&](ElfW(Addr) a) { return a < object.dlpi_addr ? a + object.dlpi_addr : a; };
+  const uint32_t* gnu = nullptr;
+  const uint32_t* sysv = nullptr;
+  const ElfW(Sym)* symbols = nullptr;
+  const char* names = nullptr;
+  for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d) {
+    if (d->d_tag == DT_GNU_HASH) gnu = reinterpret_cast<const uint32_t*>(mapped(d->d_un.d_ptr));
+    if (d->d_tag == DT_HASH) sysv = reinterpret_cast<const uint32_t*>(mapped(d->d_un.d_ptr));
+    if (d->d_tag == DT_SYMTAB) symbols = reinterpret_cast<const ElfW(Sym)*>(mapped(d->d_un.d_ptr));
+    if (d->d_tag == DT_STRTAB) names = reinterpret_cast<const char*>(mapped(d->d_un.d_ptr));
+  }
+  if (!symbols || !names || (!gnu && !sysv)) return std::nullopt;
+  const auto stamp = [&](uint32_t i) -> std::optional<uint32_t> {
+    const ElfW(Sym)& sym = symbols[i];
+    if (std::strcmp(names + sym.st_name, kContractSymbol) != 0) return std::nullopt;
+    if (ELF64_ST_TYPE(sym.st_info) != STT_OBJECT || sym.st_size != sizeof(uint32_t) || sym.st_shndx == SHN_UNDEF)
+      return std::nullopt;
+    uint32_t value;
+    std::memcpy(&value, reinterpret_cast<const void*>(object.dlpi_addr + sym.st_value), sizeof value);
+    return value;
+  };
+  if (gnu) {
+    // buckets, first symbol hashed, bloom words, bloom shift; the bloom words; the buckets;
+    // the chains, each entry the hash with its lowest bit marking a chain's last.
+    const uint32_t h = GnuHash(kContractSymbol);
+    const uint32_t* buckets = gnu + 4 + gnu[2] * (sizeof(ElfW(Addr)) / sizeof(uint32_t));
+    const uint32_t* chains = buckets + gnu[0];
+    if (gnu[0] == 0) return std::nullopt;
+    uint32_t i = buckets[h % gnu[0]];
+    if (i < gnu[1]) return std::nullopt;
+    for (;; ++i) {
+      const uint32_t chain = chains[i - gnu[1]];
+      if ((chain | 1) == (h | 1))
+        if (std::optional<uint32_t> found = stamp(i)) return found;
+      if (chain & 1) return std::nullopt;
+    }
+  }
+  // buckets, chain entries; the buckets; the chains.
+  if (sysv[0] == 0) return std::nullopt;
+  uint32_t i = sysv[2 + SysVHash(kContractSymbol) % sysv[0]];
+  for (uint32_t steps = 0; i != STN_UNDEF && steps < sysv[1]; ++steps, i = sysv[2 + sysv[0] + i])
+    if (std::optional<uint32_t> found = stamp(i)) return found;
+  return std::nullopt;
 }
 
 // "libVelface.so.5" of "/opt/velmar/libVelface.so.5".
@@ -69,42 +114,26 @@ std::string RealPath(const std::string& name) {
   return n > 0 ? std::string(folder, static_cast<size_t>(n)) + name.substr(slash) : name;
 }
 
-// The stamp of the mapped object `m`: its own VelmarPluginContract, a defined object of four
-// bytes, read where the object is mapped. nullopt when it defines none (a symbol of that
-// name found in a library it links is not its stamp).
-std::optional<uint32_t> BoundStamp(const Mapped& m) {
-  void* h = ::dlopen(m.name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-  if (!h) return std::nullopt;
+struct Mapped {
+  std::string name;  // as the loader holds it
   std::optional<uint32_t> stamp;
-  if (void* sym = ::dlsym(h, kContractSymbol)) {
-    Dl_info info;
-    struct link_map* map = nullptr;
-    ElfW(Sym)* entry = nullptr;
-    if (::dladdr1(sym, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) && map && map->l_addr == m.base &&
-        map->l_name && m.name == map->l_name &&
-        ::dladdr1(sym, &info, reinterpret_cast<void**>(&entry), RTLD_DL_SYMENT) && entry &&
-        ELF64_ST_TYPE(entry->st_info) == STT_OBJECT && entry->st_size == sizeof(uint32_t)) {
-      uint32_t value;
-      std::memcpy(&value, sym, sizeof value);
-      stamp = value;
-    }
-  }
-  ::dlclose(h);
-  return stamp;
+};
+
+// Each library of the project mapped, with its stamp.
+int Collect(struct dl_phdr_info* info, size_t, void* data) {
+  if (info->dlpi_name && OfTheProject(FileName(info->dlpi_name)))
+    static_cast<std::vector<Mapped>*>(data)->push_back({info->dlpi_name, BoundStamp(*info)});
+  return 0;
 }
 
 }  // namespace
 
 std::string LibraryOfAnotherContract() {
-  // Named first, looked at after: the loader's list is not walked while it is asked.
   std::vector<Mapped> mapped;
   ::dl_iterate_phdr(Collect, &mapped);
   for (const Mapped& m : mapped) {
-    const std::string file = FileName(m.name);
-    if (!OfTheProject(file)) continue;
-    const std::optional<uint32_t> stamp = BoundStamp(m);
-    if (stamp == kPluginContractVersion) continue;
-    return OtherContractWords(RealPath(m.name) + ", " + Role(file) + ",", stamp, kPluginContractVersion);
+    if (m.stamp == kPluginContractVersion) continue;
+    return OtherContractWords(RealPath(m.name) + ", " + Role(FileName(m.name)) + ",", m.stamp, kPluginContractVersion);
   }
   return std::string();
 }

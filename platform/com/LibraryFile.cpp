@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/com/ElfHash.h"
 #include "platform/com/PluginContract.h"
 
 namespace vel {
@@ -107,8 +108,7 @@ bool IsTheStamp(FileReader& file, const SymbolTables& t, uint64_t index, ElfW(Sy
 std::optional<uint64_t> LookUpGnu(FileReader& file, const ElfW(Shdr)& hash, const SymbolTables& t) {
   uint32_t head[4];  // buckets, first symbol hashed, bloom words, bloom shift
   if (!file.ReadIn(hash, 0, head, sizeof head) || head[0] == 0) return std::nullopt;
-  uint32_t h = 5381;
-  for (const char* c = kContractSymbol; *c; ++c) h = h * 33 + static_cast<unsigned char>(*c);
+  const uint32_t h = GnuHash(kContractSymbol);
   const uint64_t buckets = sizeof head + uint64_t{head[2]} * sizeof(ElfW(Addr));
   const uint64_t chains = buckets + uint64_t{head[0]} * sizeof(uint32_t);
   uint32_t index = 0;
@@ -128,13 +128,7 @@ std::optional<uint64_t> LookUpGnu(FileReader& file, const ElfW(Shdr)& hash, cons
 std::optional<uint64_t> LookUpSysV(FileReader& file, const ElfW(Shdr)& hash, const SymbolTables& t) {
   uint32_t head[2];  // buckets, chain entries
   if (!file.ReadIn(hash, 0, head, sizeof head) || head[0] == 0) return std::nullopt;
-  uint32_t h = 0;
-  for (const char* c = kContractSymbol; *c; ++c) {
-    h = (h << 4) + static_cast<unsigned char>(*c);
-    const uint32_t g = h & 0xf0000000u;
-    h ^= g >> 24;
-    h &= ~g;
-  }
+  const uint32_t h = SysVHash(kContractSymbol);
   const uint64_t chains = sizeof head + uint64_t{head[0]} * sizeof(uint32_t);
   uint32_t i = 0;
   if (!file.ReadIn(hash, sizeof head + uint64_t{h % head[0]} * sizeof i, &i, sizeof i)) return std::nullopt;
