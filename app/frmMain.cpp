@@ -201,12 +201,13 @@ void frmMain::LoadWindow(const std::string& commandLine) {
 
   const std::string setupFile = CommandLineSetup(commandLine);
   if (!Options().Model.empty()) {
-    // A stored family that cannot be bound (a typo, a family not built) leaves the window
-    // unbound: the box says where another is chosen, and that the setup asked for is not
-    // opened, as no plug-in is there to read it.
-    mBindingErrorNote = "The family is chosen in Tools > Options, on its Standard tab.";
-    if (!setupFile.empty()) mBindingErrorNote += kCrLf + (kCrLf + ("The setup " + setupFile + " was not opened."));
+    // A stored family that cannot be bound (a typo, a family not built, a library of another
+    // build) leaves the window unbound: the box says what helps, and that the setup asked
+    // for is not opened, as no plug-in is there to read it.
+    mBindingAtLoad = true;
+    if (!setupFile.empty()) mBindingErrorNote = "The setup " + setupFile + " was not opened.";
     CreateProcessObjects(true);
+    mBindingAtLoad = false;
     mBindingErrorNote.clear();
   } else {
     // First start, no family chosen yet: the window binds family Ax and its standard, so
@@ -365,12 +366,36 @@ void frmMain::ReleaseProcessObjects() {
   ShowModeName();
 }
 
-void frmMain::ReportBindingError(const std::string& model, const std::string& what) {
-  std::fprintf(stderr, "velmar: the plug-in of family \"%s\" cannot be loaded: %s\n", model.c_str(), what.c_str());
+void frmMain::ReportBindingError(const std::string& model, const std::exception& e) {
+  const auto* ve = dynamic_cast<const VelError*>(&e);
+  std::string what = ve ? ve->Description() : e.what();
+  // A transport that cannot be created is the transport's failure, not the plug-in's: it is
+  // named as the settings name it (every port of the library is created with the driver, the
+  // first of them whatever the route).
+  std::string line = "the plug-in of family \"" + model + "\"";
+  std::string title = "The measurement plug-in of family \"" + model + "\" cannot be loaded.";
+  if (ve && ve->Number() == rt::CannotCreateObject && ve->Source().rfind("Trasso.", 0) == 0) {
+    const std::string route = SettingsFileRoute(), created = "Cannot create object \"" + ve->Source() + "\": ";
+    if (what.rfind(created, 0) == 0) what.erase(0, created.size());
+    line = "the transport \"" + route + "\"";
+    title = "The transport \"" + route + "\" cannot be loaded: no measurement plug-in of family \"" + model +
+            "\" is bound.";
+  }
+  std::fprintf(stderr, "velmar: %s cannot be loaded: %s\n", line.c_str(), what.c_str());
   if (mQuietBindingErrors || !ShowsOwnBoxes()) return;
-  const std::string note = mBindingErrorNote.empty() ? std::string() : kCrLf + (kCrLf + mBindingErrorNote);
-  MsgBox("The measurement plug-in of family \"" + model + "\" cannot be loaded." + kCrLf + kCrLf + what + note,
-         vbExclamation, clsApp().Title);
+  std::string note;
+  if (mBindingAtLoad) {
+    // A library found and refused (another build's, one that cannot be read or opened) is
+    // helped by the program's own folder, whole; only a family whose plug-in is nowhere by
+    // another family.
+    const bool refused = ve && ve->Number() == rt::CannotCreateObject && !FoundNowhere(*ve);
+    note = refused ? "Velmar runs with the libraries of its own folder, as they were built together: copy or "
+                     "install that folder whole."
+                   : "The family is chosen in Tools > Options, on its Standard tab.";
+    if (!mBindingErrorNote.empty()) note += kCrLf + (kCrLf + mBindingErrorNote);
+  }
+  MsgBox(title + kCrLf + kCrLf + what + (note.empty() ? std::string() : kCrLf + (kCrLf + note)), vbExclamation,
+         clsApp().Title);
 }
 
 bool frmMain::CreateProcessObjects(bool blnRebuild) {
@@ -393,8 +418,7 @@ bool frmMain::CreateProcessObjects(bool blnRebuild) {
       Options().Mode = mBoundMode;
       ShowModeName();
     }
-    const auto* ve = dynamic_cast<const VelError*>(&e);
-    ReportBindingError(model, ve ? ve->Description() : e.what());
+    ReportBindingError(model, e);
     return false;
   }
   // New objects of the bound family go on with the bound driver's connection settings,
@@ -418,8 +442,7 @@ bool frmMain::BindProcessObjects(bool blnRebuild) {
   try {
     support = CreateObjectAs<ISupport>("Velproc" + Options().Model + ".clsSupport");
   } catch (const std::exception& e) {
-    const auto* ve = dynamic_cast<const VelError*>(&e);
-    ReportBindingError(Options().Model, ve ? ve->Description() : e.what());
+    ReportBindingError(Options().Model, e);
     return false;
   }
   mobjSupport = std::move(support);
@@ -450,8 +473,7 @@ void frmMain::FinishBinding(bool blnRebuild, const std::shared_ptr<IOmnivalNode>
     // A plug-in that fails its first calls is no usable binding.
     ReleaseProcessObjects();
     if (!mReadingSetup) SetCaption();
-    const auto* ve = dynamic_cast<const VelError*>(&e);
-    ReportBindingError(model, ve ? ve->Description() : e.what());
+    ReportBindingError(model, e);
     return;
   }
   mBoundModel = model;

@@ -355,7 +355,7 @@ class frmMain : public QMainWindow, public ICallBack {
                                   std::set<std::string>& tried);
   // Binds the objects again (their setup, results and parent untouched), unless they are bound.
   void RestoreBinding(const Binding& binding);
-  void ReportBindingError(const std::string& model, const std::string& what);
+  void ReportBindingError(const std::string& model, const std::exception& e);
   // Closes the window when a close waited for a scan or a setup file's read or write that
   // has now ended.
   void CloseIfWaiting();
@@ -559,7 +559,8 @@ class frmMain : public QMainWindow, public ICallBack {
   bool mWritingSetup = false;
   bool mUseLocalSettings = false;
   bool mQuietBindingErrors = false;
-  // Said after the reason in the box of a binding that fails (the start's).
+  // The start's binding: its box says what helps, and then this note.
+  bool mBindingAtLoad = false;
   std::string mBindingErrorNote;
   std::string RxFirmwareVersion;
   std::string RxInstalledHardware;

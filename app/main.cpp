@@ -7,9 +7,23 @@
 
 #include "app/Main.h"
 #include "app/modDisplay.h"
+#include "app/modLibraries.h"
+#include "platform/com/ComObject.h"
 #include "platform/runtime/BrokenPipe.h"
 
 int main(int argc, char** argv) {
+  // Each library of the project the loader bound carries this program's contract, before any
+  // of them is called (their initialisers have run); one of another build ends the program
+  // as the loader ends it when it finds none, and each library opened later is asked the same.
+  if (const std::string foreign = vel::LibraryOfAnotherContract(); !foreign.empty()) {
+    std::fprintf(stderr,
+                 "velmar: %s. The program runs with the libraries of its own folder, as they were built "
+                 "together: copy or install that folder whole (a folder on LD_LIBRARY_PATH, or a glibc-hwcaps "
+                 "folder beside the program, is searched before it)\n",
+                 foreign.c_str());
+    return 127;
+  }
+  vel::SetMappedLibrariesCheck(&vel::LibraryOfAnotherContract);
   if (const std::string missing = vel::NoDisplayMessage(); !missing.empty()) {
     std::fprintf(stderr, "%s\n", missing.c_str());
     return 1;

@@ -214,6 +214,13 @@ std::string ConnectionText(const std::shared_ptr<IOmnivalNode>& driverSettings) 
   return name;
 }
 
+std::string SettingsFileRoute() {
+  clsIniFile ini = NewSettingsIniFile();
+  ini.setSectionName("Comms");
+  const std::string named = ini.GetString(kComms[0].key, "");
+  return named.empty() ? std::string(kComms[0].defaultValue) : named;
+}
+
 bool SettingsFileNamesConnection(const std::shared_ptr<IOmnivalNode>& driverSettings) {
   auto route = driverSettings ? driverSettings->Find("General.Remote Control") : nullptr;
   if (!route) return false;

@@ -72,6 +72,10 @@ void CopyComms(const std::shared_ptr<IOmnivalNode>& from, const std::shared_ptr<
 // 127.0.0.1, port 5025", "RS232, COM1", "GUI".
 std::string ConnectionText(const std::shared_ptr<IOmnivalNode>& driverSettings);
 
+// The transport the settings file's [Comms] names ("Trasso.clsEthernet"), or the default
+// route when it names none.
+std::string SettingsFileRoute();
+
 // True when the settings file's [Comms] names the route that the driver's settings tree
 // holds: the connection it uses is the file's, not the default.
 bool SettingsFileNamesConnection(const std::shared_ptr<IOmnivalNode>& driverSettings);

@@ -121,11 +121,39 @@ function(velmar_version_shared_libraries dir)
     # A SOVERSION of its own may be "0" (the stand-in libgpib.so.0), which CMake reads as false.
     if(type STREQUAL "SHARED_LIBRARY" AND NOT suffix AND soversion STREQUAL "soversion-NOTFOUND" AND NOT unversioned)
       set_target_properties(${target} PROPERTIES SUFFIX ".so.${VELMAR_PLUGIN_CONTRACT}")
+      set(suffix ".so.${VELMAR_PLUGIN_CONTRACT}")
+    endif()
+    if(type STREQUAL "SHARED_LIBRARY" AND suffix MATCHES "^\\.so\\.([0-9]+)$")
+      velmar_remove_other_contracts(${target} ${CMAKE_MATCH_1})
     endif()
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(subdir IN LISTS subdirs)
     velmar_version_shared_libraries(${subdir})
+  endforeach()
+endfunction()
+
+# The files of `target` (lib<name>.so.<contract>, a library of the project or a fixture named
+# as a build of another contract names it) that a build of another contract left beside it,
+# lib<name>.so.<m>: removed as the build is configured, which a change of the contract makes
+# happen. Otherwise they would stay in bin/ and go with every copy of it, and a fixture's
+# folder would hold a library under the name of this contract's.
+function(velmar_remove_other_contracts target contract)
+  get_target_property(dir ${target} LIBRARY_OUTPUT_DIRECTORY)
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  if(NOT dir OR dir MATCHES "\\$<")
+    return()
+  endif()
+  file(GLOB left LIST_DIRECTORIES false "${dir}/lib${name}.so.*")
+  foreach(file IN LISTS left)
+    string(REGEX MATCH "\\.so\\.([0-9]+)$" number "${file}")
+    if(number AND NOT CMAKE_MATCH_1 STREQUAL contract)
+      message(STATUS "Removing ${file}, of plug-in contract ${CMAKE_MATCH_1}")
+      file(REMOVE "${file}")
+    endif()
   endforeach()
 endfunction()
 

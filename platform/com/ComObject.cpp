@@ -1,13 +1,16 @@
 #include "platform/com/ComObject.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -34,6 +37,39 @@ std::mutex gLock;
 std::map<std::string, std::vector<Loaded>> gLoaded;  // by library name, in the order taken
 std::map<std::string, std::function<ComPtr()>> gOverrides;
 std::set<std::string> gRelativeEntriesSaid;
+MappedLibrariesCheck gMappedCheck = nullptr;
+
+constexpr const char* kFoundNowhere = " was not found beside the program or in VELMAR_PLUGIN_PATH";
+
+// Each folder searched, held open for the life of the process (by its path as searched). A
+// library is read through this descriptor and opened as /proc/self/fd/<fd>/<file>: no part of
+// the folder's path reaches the loader, which would take "$ORIGIN", "$LIB" or "$PLATFORM" in
+// it for its own tokens and open another file; and the folder read is the folder opened, what
+// becomes of its path meanwhile. The library's own RUNPATH $ORIGIN is then /proc/self/fd/<fd>,
+// which the kernel keeps as that folder while the descriptor is open.
+std::map<std::string, int> gFolders;
+
+// The descriptor of `folder`, opened the first time; -1 with errno when it cannot be opened
+// (it is tried again the next time). Under gLock.
+int FolderDescriptor(const std::string& folder) {
+  if (auto it = gFolders.find(folder); it != gFolders.end()) return it->second;
+  const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) gFolders[folder] = fd;
+  return fd;
+}
+
+std::string DescriptorFolder(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// `text` (a loader's name or words) with each folder held here as the loader named it,
+// /proc/self/fd/<fd>, put back as the folder's path. Under gLock.
+std::string WithFolderPaths(std::string text) {
+  for (const auto& [folder, fd] : gFolders) {
+    const std::string named = DescriptorFolder(fd) + "/";
+    for (size_t at = text.find(named); at != std::string::npos; at = text.find(named, at + folder.size() + 1))
+      text.replace(at, named.size(), folder + "/");
+  }
+  return text;
+}
 
 // The library of the project loaded in the process under its versioned name
 // lib<library>.so.<contract> (a library that the program or a plug-in links, as a plug-in
@@ -45,8 +81,12 @@ std::optional<Loaded> LoadedUnderVersionedName(const std::string& library) {
   auto fn = reinterpret_cast<FactoryFn>(dlsym(h, kFactorySymbol));
   struct link_map* map = nullptr;
   if (!fn || dlinfo(h, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return std::nullopt;
-  return Loaded{map->l_name, fn};
+  return Loaded{WithFolderPaths(map->l_name), fn};
 }
+
+// Why the libraries in the process are refused now that one more is taken, "" when the
+// program finds each of its contract (or has not asked). Under gLock.
+std::string MappedLibrariesRefusal() { return gMappedCheck ? gMappedCheck() : std::string(); }
 
 // The object of class `cls` from the first library named `library` that makes it: those
 // already loaded first, then each folder in search order. A file whose stamp is not this
@@ -70,7 +110,13 @@ ComPtr CreateFromLibrary(const std::string& library, const std::string& cls, con
   {
     std::lock_guard<std::mutex> lock(gLock);
     if (gLoaded[library].empty())
-      if (std::optional<Loaded> linked = LoadedUnderVersionedName(library)) gLoaded[library].push_back(*linked);
+      if (std::optional<Loaded> linked = LoadedUnderVersionedName(library)) {
+        // A library another brought in is taken as one opened here, once the program has
+        // found every library in the process of its contract.
+        if (std::string refused = MappedLibrariesRefusal(); !refused.empty())
+          RaiseCannotCreate(progId, refused);
+        gLoaded[library].push_back(*linked);
+      }
     loaded = gLoaded[library];
   }
   for (const Loaded& lib : loaded)
@@ -78,33 +124,48 @@ ComPtr CreateFromLibrary(const std::string& library, const std::string& cls, con
 
   for (const auto& folder : LibrarySearchFolders()) {
     const std::string path = folder + "/" + file;
-    struct stat st {};
-    if (tried.count(path) || (::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))) continue;
+    if (tried.count(path)) continue;
     std::optional<Loaded> lib;
     {
       std::lock_guard<std::mutex> lock(gLock);
       for (const Loaded& l : gLoaded[library])
         if (l.path == path) lib = l;
       if (!lib) {
+        // A folder that is not there, or holds nothing of that name, is passed over.
+        const int dir = FolderDescriptor(folder);
+        struct stat st {};
+        const bool absent = dir < 0 || ::fstatat(dir, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
+        if (absent && (errno == ENOENT || errno == ENOTDIR)) continue;
+        if (dir < 0) {
+          lastError = path + " cannot be read: " + std::strerror(errno);
+          continue;
+        }
         // Refused before it is opened: nothing of a library of another build runs.
-        if (std::string refused = LibraryRefusal(path); !refused.empty()) {
+        if (std::string refused = LibraryRefusal(dir, file, path); !refused.empty()) {
           lastError = std::move(refused);
           continue;
         }
-        void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+        const std::string opened = DescriptorFolder(dir) + "/" + file;
+        void* h = dlopen(opened.c_str(), RTLD_NOW | RTLD_GLOBAL);
         if (!h) {
           // The loader's own words: for a library it links that is not of this contract,
           // the versioned name it did not find.
           const char* e = dlerror();
           std::string why = e ? e : "dlopen failed";
-          if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
+          if (why.rfind(opened + ": ", 0) == 0) why.erase(0, opened.size() + 2);
           lastError = path + ", of plug-in contract " + std::to_string(kPluginContractVersion) +
-                      ", cannot be opened: " + why;
+                      ", cannot be opened: " + WithFolderPaths(why);
           continue;
         }
         auto fn = reinterpret_cast<FactoryFn>(dlsym(h, kFactorySymbol));
         if (!fn) {
           lastError = path + " has no " + kFactorySymbol;
+          continue;
+        }
+        // What it brought in stays (code that ran may have left pointers into it), but
+        // none of it is asked for an object.
+        if (std::string refused = MappedLibrariesRefusal(); !refused.empty()) {
+          lastError = std::move(refused);
           continue;
         }
         lib = Loaded{path, fn};
@@ -113,8 +174,7 @@ ComPtr CreateFromLibrary(const std::string& library, const std::string& cls, con
     }
     if (ComPtr out = make(*lib)) return out;
   }
-  RaiseCannotCreate(progId, lastError.empty() ? file + " was not found beside the program or in VELMAR_PLUGIN_PATH"
-                                              : lastError);
+  RaiseCannotCreate(progId, lastError.empty() ? file + kFoundNowhere : lastError);
 }
 
 bool ValidPart(const std::string& s) {
@@ -157,6 +217,17 @@ std::vector<std::string> LibrarySearchFolders() {
 void RaiseCannotCreate(const std::string& progId, const std::string& why) {
   throw VelError(rt::CannotCreateObject, progId,
                  "Cannot create object \"" + progId + "\": " + why);
+}
+
+bool FoundNowhere(const VelError& e) {
+  const std::string& d = e.Description();
+  const size_t n = std::strlen(kFoundNowhere);
+  return e.Number() == rt::CannotCreateObject && d.size() >= n && d.compare(d.size() - n, n, kFoundNowhere) == 0;
+}
+
+void SetMappedLibrariesCheck(MappedLibrariesCheck check) {
+  std::lock_guard<std::mutex> lock(gLock);
+  gMappedCheck = check;
 }
 
 void RegisterFactory(const std::string& progId, std::function<ComPtr()> maker) {

@@ -6,6 +6,8 @@
 // relative entry is said once on stderr and passed over), never in the program folder
 // (VELMAR_HOME), which holds the user's files; a library of the project already loaded under
 // its versioned name lib<part>.so.<contract> (a driver that a plug-in links) is taken first.
+// A folder's path is only a path: the library is read and opened through a descriptor of the
+// folder, so that nothing in the path ("$ORIGIN", a blank) is taken for more.
 // The library exports one C factory and the version of the contract it was built with, both
 // defined by VELMAR_EXPORT_FACTORY below; a file of another contract version, or of none, is
 // refused as a missing one is, before it is opened (PluginContract.h). The libraries it links
@@ -52,6 +54,18 @@ std::shared_ptr<I> QueryInterface(const std::shared_ptr<P>& p) {
 
 // The folders a library is looked for in, in that order (see above).
 std::vector<std::string> LibrarySearchFolders();
+
+// Whether `e` is the 429 of a library that lies in none of the folders searched (rather than
+// one found there and refused).
+class VelError;
+bool FoundNowhere(const VelError& e);
+
+// The program's own check of the libraries mapped in its process, which holds the contract
+// compiled into the program: why they are refused ("" when each carries it). Once set, it is
+// asked each time a library is taken for creation (opened, or brought in by another), and a
+// refusal refuses that library as a library of another contract is refused.
+using MappedLibrariesCheck = std::string (*)();
+void SetMappedLibrariesCheck(MappedLibrariesCheck check);
 
 // The factory a library exports. Returns false for an unknown class.
 using FactoryFn = bool (*)(const char* className, ComPtr* out);

@@ -7,7 +7,8 @@
 // that the system's loader binds a binary of one version only to libraries of that version.
 // Each library also carries the number as an exported C symbol, defined by
 // VELMAR_CONTRACT_STAMP below (VELMAR_EXPORT_FACTORY in ComObject.h includes it); creation by
-// identifier reads it from the file it is about to open and refuses any other number, or none.
+// identifier reads it from the file it is about to open and refuses any other number, or none,
+// and the program reads it, as bound, from every library of the project mapped in its process.
 //
 // Raise it whenever anything that crosses between the program and a plug-in changes:
 // the interfaces in interfaces/, platform/hublink/Hublink.h and platform/trasso/Trasso.h,
@@ -17,13 +18,24 @@
 // build would otherwise be called through a table of members it does not have, or be
 // judged by rules it does not follow.
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace vel {
 
-constexpr uint32_t kPluginContractVersion = 4;
+constexpr uint32_t kPluginContractVersion = 5;
 
 // The name of the stamp: a 32-bit unsigned object holding the version.
 constexpr const char* kContractSymbol = "VelmarPluginContract";
+
+// The words of every refusal of a library whose stamp is not `ours`: the number it carries,
+// or that it carries none. Both numbers are the caller's, so that a library of another build
+// cannot change what the program says of its own contract.
+inline std::string OtherContractWords(const std::string& file, std::optional<uint32_t> found, uint32_t ours) {
+  const std::string takes = "; this program takes contract " + std::to_string(ours);
+  if (!found) return file + " carries no plug-in contract version (" + kContractSymbol + ")" + takes;
+  return file + " was built for plug-in contract " + std::to_string(*found) + takes;
+}
 
 }  // namespace vel
 

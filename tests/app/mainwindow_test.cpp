@@ -185,6 +185,39 @@ TEST_F(MainWindow, AStoredFamilyWithoutPluginRefusesTheScansUntilAStandardIsBoun
   EXPECT_EQ(StoredStandard(), "Zz 14");
 }
 
+// A library found and refused at the start (a plug-in or the transport of another contract)
+// is helped by the program's own folder, copied whole, not by another family; a transport is
+// named as the settings file names it, whichever of its ports failed first.
+TEST_F(MainWindow, ALibraryRefusedAtTheStartIsHelpedByTheProgramsFolderWhole) {
+  const struct {
+    const char* source;  // what creating the plug-in raised, and why
+    std::string why;
+    std::string says;  // the box's text before the note
+  } cases[] = {
+      {"VelprocZq.clsSupport", "/p/libVelprocZq.so was built for plug-in contract 9; this program takes contract 5",
+       "The measurement plug-in of family \"Zq\" cannot be loaded.\r\n\r\nCannot create object "
+       "\"VelprocZq.clsSupport\": /p/libVelprocZq.so was built for plug-in contract 9; this program takes contract 5"},
+      {"Trasso.clsGPIB", "/p/libTrasso.so was built for plug-in contract 4; this program takes contract 5",
+       "The transport \"Trasso.clsEthernet\" cannot be loaded: no measurement plug-in of family \"Zq\" is bound."
+       "\r\n\r\n/p/libTrasso.so was built for plug-in contract 4; this program takes contract 5"},
+  };
+  struct Unregister {
+    ~Unregister() { RegisterFactory("VelprocZq.clsSupport", {}); }
+  } unregister;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    RegisterFactory("VelprocZq.clsSupport", [&c]() -> ComPtr { RaiseCannotCreate(c.source, c.why); });
+    home.Write("Velmar.ini", "[Hardware]\nModel=Zq\nMode=14\n[Comms]\nRemote Control=Trasso.clsEthernet\n");
+    boxes.clear();
+    frmMain w;
+    w.Form_Load("");
+    EXPECT_FALSE(w.HasProcessObjects());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.says + "\r\n\r\nVelmar runs with the libraries of its own folder, as they were built "
+                                      "together: copy or install that folder whole.");
+  }
+}
+
 TEST_F(MainWindow, TheSettingsOfAFirstStartAreWrittenBackAtExit) {
   Missing("Ax");
   UseStandIn("Cx");

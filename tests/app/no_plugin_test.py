@@ -11,6 +11,11 @@ chosen in Tools > Options binds its family on the settings file's connection, wh
 (session_end_test.py's harness). And what is built takes its own libraries from its own
 folder only ($ORIGIN), each by its versioned name, so that a copy of it runs on its own.
 
+Libraries of another build under this contract's own names (the project's code stamped with
+another contract) are named in a line, with both contracts, and nothing is measured: one the
+program links ends it at start, one a plug-in brings in refuses that plug-in. Any folder serves:
+copies under folders whose names hold the loader's own tokens ($ORIGIN, ${LIB}) measure.
+
 Environment: VELMAR_EXE, KORSIM_EXE, VELMAR_DEMO_SETUP, VELMAR_FOREIGN_PLUGINS (the folder of
 the foreign libraries that tests/platform builds).
 """
@@ -44,6 +49,12 @@ def foreign(kind, name):
     contract before, named as the builds before the versioned names: libKordrvCore.so) or
     "next" (libKordrvCore.so.<next>), whose initialisers end the process that loads them."""
     return os.path.join(os.environ["VELMAR_FOREIGN_PLUGINS"], "foreign-" + kind, name)
+
+
+def stamped(name):
+    """The path of a library of another build under this contract's own name, `name` (the
+    project's code, stamped with the next contract), that tests/platform builds."""
+    return os.path.join(os.environ["VELMAR_FOREIGN_PLUGINS"], "foreign-stamped", name)
 
 
 def readelf(*args):
@@ -183,6 +194,23 @@ class FamilyHarness(ProgramHarness):
     def stderr_of(self, program):
         with open(program.err, errors="replace") as f:
             return f.read()
+
+    def measure_snapshot(self, **env_extra):
+        """The quick setup of family Cx measured by the program `self.velmar`: it ends
+        "Measurement complete". Returns the files the program has mapped meanwhile; the
+        program has ended, by SIGTERM, with 0."""
+        program, client, _, setup = self.start_program("Cx", **env_extra)
+        self.assertEqual(client.call("FileOpen", "s", setup), SUCCESS, client.get("Status"))
+        self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
+        measured = pump_until(lambda: program.poll() is not None
+                              or client.get("Status") == "Measurement complete", 60)
+        self.assertIsNone(program.poll(), self.stderr_of(program))
+        self.assertTrue(measured, "%s\n%s" % (client.get("Status"), self.stderr_of(program)))
+        mapped = mapped_files(program.pid)
+        program.terminate()
+        self.assertEqual(wait_for_exit(program, 30), 0, self.stderr_of(program))
+        client.leave()
+        return mapped
 
     def run_unbound(self, family, while_up=None, **env_extra):
         """Velmar started for a client with a settings file naming `family`: its client's
@@ -333,25 +361,104 @@ class OwnLibraries(FamilyHarness):
                         strangers.append(put(path, os.path.join(folder, place)))
                 self.velmar = os.path.join(folder, "velmar")
                 plugins = os.path.join(folder, "plugins") if "plugins" in ours_in else ""
-                program, client, _, setup = self.start_program("Cx", VELMAR_PLUGIN_PATH=plugins, **env)
-                self.assertEqual(client.call("FileOpen", "s", setup), SUCCESS, client.get("Status"))
-                self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
-                measured = pump_until(lambda: program.poll() is not None
-                                      or client.get("Status") == "Measurement complete", 60)
-                self.assertIsNone(program.poll(), self.stderr_of(program))
-                self.assertTrue(measured, "%s\n%s" % (client.get("Status"), self.stderr_of(program)))
+                mapped = self.measure_snapshot(VELMAR_PLUGIN_PATH=plugins, **env)
                 # The program's own libraries, from its folder (the family's from the plug-in
                 # folder); none of the others.
-                mapped = mapped_files(program.pid)
                 for name in ("libVelPlatform.so.%d" % ours, "libKordrvCore.so.%d" % ours, "libTrasso.so"):
                     self.assertIn(os.path.realpath(os.path.join(folder, name)), mapped)
                 for name in cx[:2]:
                     self.assertIn(os.path.realpath(os.path.join(plugins or folder, name)), mapped)
                 for path in strangers + previous + following:
                     self.assertNotIn(os.path.realpath(path), mapped)
-                program.terminate()
-                self.assertEqual(wait_for_exit(program, 30), 0, self.stderr_of(program))
-                client.leave()
+
+    def test_folders_named_with_the_loaders_own_tokens_serve(self):
+        # The loader reads "$ORIGIN", "${ORIGIN}", "$LIB" and "$PLATFORM" in a name it is given
+        # as its own; a folder's path is only a path. The program's folder copied whole under
+        # such folders, and a family's two plug-in files in a plug-in folder so named, beside a
+        # program copied without them: each measures, with the plug-in and the driver it links
+        # (found through the plug-in's RUNPATH, $ORIGIN) from that folder.
+        ours = contract()
+        built = os.path.dirname(os.environ["VELMAR_EXE"])
+        cx = ("libVelprocCx.so", "libKordrvCx.so.%d" % ours, "libKordrvCx.so")
+        cases = [
+            ("the program's folder whole under $ORIGIN and $LIB", os.path.join("$ORIGIN", "a $LIB b"), None),
+            ("a plug-in folder under ${ORIGIN} and $PLATFORM", "${LIB}", os.path.join("${ORIGIN}", "$PLATFORM")),
+        ]
+        for what, under, plugin_folder in cases:
+            with self.subTest(what):
+                folder = os.path.join(self.home, under, str(len(self.processes)))
+                copy_program(built, folder, leave_out=cx if plugin_folder else ())
+                plugins = os.path.join(folder, plugin_folder) if plugin_folder else folder
+                os.makedirs(plugins, exist_ok=True)
+                for name in cx[:2]:
+                    if plugin_folder:
+                        copy(os.path.join(built, name), os.path.join(plugins, name))
+                self.velmar = os.path.join(folder, "velmar")
+                mapped = self.measure_snapshot(VELMAR_PLUGIN_PATH=plugins if plugin_folder else "")
+                for name in cx[:2]:
+                    self.assertIn(os.path.realpath(os.path.join(plugins, name)), mapped)
+
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+class OtherBuilds(FamilyHarness):
+    """Libraries of another build under this contract's own file names, which the loader binds
+    as its own (their SONAME is this contract's): the program reads the stamp of each library
+    of the project mapped in its process, and one of another contract is named, with both
+    contracts, and nothing is measured."""
+
+    def test_a_library_the_program_links_of_another_build_ends_it_at_start(self):
+        # libVelface.so.<contract> of another build: in place in a copy of the program's folder,
+        # and on LD_LIBRARY_PATH, which the loader searches before the program's folder.
+        ours = contract()
+        name = "libVelface.so.%d" % ours
+        folder = os.path.join(self.home, "a $ORIGIN b")
+        copy_program(os.path.dirname(os.environ["VELMAR_EXE"]), folder, leave_out=(name,))
+        put(stamped(name), folder)
+        cases = [("in place", os.path.join(folder, "velmar"), {}, os.path.join(folder, name)),
+                 ("on LD_LIBRARY_PATH", os.environ["VELMAR_EXE"],
+                  {"LD_LIBRARY_PATH": os.path.dirname(stamped(name))}, stamped(name))]
+        for what, velmar, env, named in cases:
+            with self.subTest(what):
+                program = self.start([velmar], self.program_env(**env), stderr=subprocess.PIPE, text=True)
+                _, err = program.communicate(timeout=30)
+                self.assertEqual(program.returncode, 127, err)
+                line = re.search(r"^velmar: (.*), a platform library, was built for plug-in contract (\d+); "
+                                 r"this program takes contract (\d+)\. .*its own folder.*whole", err, re.M)
+                self.assertIsNotNone(line, err)
+                self.assertEqual(line.group(1), os.path.realpath(named))
+                self.assertEqual((int(line.group(2)), int(line.group(3))), (ours + 1, ours))
+
+    def test_a_driver_of_another_build_refuses_its_plugin(self):
+        # The Cx driver of another build, libKordrvCx.so.<contract>, beside the Cx plug-in in a
+        # plug-in folder: the plug-in opens, and is refused with the driver named.
+        ours = contract()
+        built = os.path.dirname(os.environ["VELMAR_EXE"])
+        folder = os.path.join(self.home, "program")
+        copy_program(built, folder, leave_out=("libVelprocCx.so", "libKordrvCx.so.%d" % ours, "libKordrvCx.so"))
+        plugins = os.path.join(self.home, "a $ORIGIN b")
+        os.makedirs(plugins)
+        copy(os.path.join(built, "libVelprocCx.so"), os.path.join(plugins, "libVelprocCx.so"))
+        put(stamped("libKordrvCx.so.%d" % ours), plugins)
+        self.velmar = os.path.join(folder, "velmar")
+        err, setup = self.run_unbound("Cx", VELMAR_PLUGIN_PATH=plugins)
+        self.assertIn('velmar: the plug-in of family "Cx" cannot be loaded: Cannot create object "VelprocCx.clsSupport": '
+                      '%s, a driver, was built for plug-in contract %d; this program takes contract %d\n'
+                      % (os.path.join(os.path.realpath(plugins), "libKordrvCx.so.%d" % ours), ours + 1, ours), err)
+        self.assertIn(setup + " not opened", err)
+
+    def test_a_transport_of_another_contract_is_named_as_the_settings_name_it(self):
+        # The transport of the contract before in a copy of the program's folder: the line names
+        # the transport the settings file names (TCP/IP), and no measurement plug-in is bound.
+        folder = os.path.join(self.home, "program")
+        copy_program(os.path.dirname(os.environ["VELMAR_EXE"]), folder, leave_out=("libTrasso.so",))
+        put(foreign("previous", "libTrasso.so"), folder)
+        self.velmar = os.path.join(folder, "velmar")
+        err, setup = self.run_unbound("Cx", VELMAR_PLUGIN_PATH="")
+        self.assertIn('velmar: the transport "Trasso.clsEthernet" cannot be loaded: %s was built for plug-in '
+                      'contract %d; this program takes contract %d\n'
+                      % (os.path.join(os.path.realpath(folder), "libTrasso.so"), contract() - 1, contract()), err)
+        self.assertNotIn("Trasso.clsGPIB", err)
+        self.assertIn(setup + " not opened", err)
 
 
 @unittest.skipIf(Gio is None, "python3-gi is not installed")

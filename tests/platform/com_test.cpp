@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <utility>
 
 #include "platform/com/ComObject.h"
+#include "platform/com/LibraryFile.h"
 #include "platform/com/ProgramFolder.h"
 #include "platform/com/Variant.h"
 #include "platform/error/ErrorService.h"
@@ -191,6 +194,40 @@ TEST(CreateObject, AFileThatIsNoWholeLibraryIsRefusedAsUnstamped) {
                   " carries no plug-in contract version (VelmarPluginContract); this program takes contract " +
                   std::to_string(kPluginContractVersion));
   }
+}
+
+// The stamp is looked up by its name's hash, whatever the tables say of their size: a file of
+// 64 MiB whose symbol and string tables are said to reach its end, over each other, reads
+// its stamp as a library does, at the cost of a few kilobytes, not of the tables.
+TEST(LibraryFile, TheStampOfAFileWithTablesSaidToReachItsEndIsReadInKilobytes) {
+  TempFolder folder;
+  const std::string file = folder / "libVelprocZq.so";
+  std::filesystem::copy_file(ExecutableFolder() + "/libVelfaceTest.so", file);
+  constexpr off_t kSize = off_t{64} << 20;
+  const int fd = ::open(file.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, kSize), 0);  // a hole: nothing of it is held in memory here
+  ElfW(Ehdr) eh;
+  ASSERT_EQ(::pread(fd, &eh, sizeof eh, 0), static_cast<ssize_t>(sizeof eh));
+  int widened = 0;
+  for (size_t i = 0; i < eh.e_shnum; ++i) {
+    ElfW(Shdr) sh;
+    const off_t at = static_cast<off_t>(eh.e_shoff + i * sizeof sh);
+    ASSERT_EQ(::pread(fd, &sh, sizeof sh, at), static_cast<ssize_t>(sizeof sh));
+    if (sh.sh_type != SHT_DYNSYM && sh.sh_type != SHT_STRTAB) continue;
+    sh.sh_size = (static_cast<uint64_t>(kSize) - sh.sh_offset) / sizeof(ElfW(Sym)) * sizeof(ElfW(Sym));
+    ASSERT_EQ(::pwrite(fd, &sh, sizeof sh, at), static_cast<ssize_t>(sizeof sh));
+    ++widened;
+  }
+  ::close(fd);
+  ASSERT_GE(widened, 2);
+  struct rusage before {}, after {};
+  ::getrusage(RUSAGE_SELF, &before);
+  const LibraryFile read = ReadLibraryFile(file);
+  ::getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(read.kind, LibraryFile::Kind::Read) << read.reason;
+  EXPECT_EQ(read.contract, kPluginContractVersion);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 8 * 1024) << "kilobytes more at the peak";
 }
 
 // The program folder holds the user's files: a plug-in put there, stamped right, is not
