@@ -114,6 +114,8 @@ void EnsureStandard(const std::function<int32_t()>& read, const std::function<vo
   std::optional<VelError> kept;
   try {
     write(standard);
+    // The switch has no reply: what the receiver's queue then names for it is its answer.
+    if (confirm) confirm();
   } catch (const VelError& e) {
     // Some receivers refuse the switch and make it all the same; what they report
     // afterwards decides.
@@ -123,8 +125,6 @@ void EnsureStandard(const std::function<int32_t()>& read, const std::function<vo
   const int32_t reported = Read(read());
   if (reported == standard) return;
   if (kept) throw *kept;
-  // The switch has no reply: a refusal the driver did not see is still in the queue.
-  if (confirm) confirm();
   binding::StandardNotReached(standard, reported);
 }
 

@@ -103,9 +103,9 @@ void RequireStandard(int32_t mode, const std::vector<int32_t>& standards, const 
 
 // Writing: switches the receiver to `standard` unless it is there already. A refused
 // switch ("Let Mode failed ...") is forgiven once when the receiver reports the standard
-// afterwards; when it does not, that failure is the one raised. A switch taken without
-// complaint that reads back another standard has the receiver's queue asked (`confirm`
-// raises what it names for the switch), and else raises binding::StandardNotReached.
+// afterwards; when it does not, that failure is the one raised. The switch has no reply:
+// `confirm` raises what the receiver's queue names for it. A switch taken without complaint
+// that reads back another standard raises binding::StandardNotReached.
 void EnsureStandard(const std::function<int32_t()>& read, const std::function<void(int32_t)>& write,
                     int32_t standard, const std::function<void()>& confirm = {});
 
