@@ -419,10 +419,10 @@ class frmMain : public QMainWindow, public ICallBack {
   // after the Part's words; the scan stops.
   void SettingsVerdict(const std::string& list, CheckOutcome& outcome, const std::string& beside = "");
   void ConfigurationStep(bool read, CheckOutcome& outcome);
-  // What made the plug-in's False for a step of the scan (LastStepFailure). A failure is
-  // said on stderr; one the receiver answered also, once a scan for each different answer,
-  // in the fault log and the event log.
-  StepFailure SayStepFailure();
+  // What made the plug-in's False for a step of the scan (LastStepFailure). A failure the
+  // receiver answered is said on stderr and, once a scan for each different answer, in the
+  // fault log and the event log; one that told nothing on stderr with `toldNothingToo`.
+  StepFailure SayStepFailure(bool toldNothingToo);
   // IMeasure.Measure of channel `index`: False only when the channel told nothing of the
   // receiver (a communication fault). A channel that failed on what the receiver answered
   // has failed alone (its status cell says so), and the pass goes on.

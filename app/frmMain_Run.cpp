@@ -386,9 +386,10 @@ void frmMain::SettingsVerdict(const std::string& list, CheckOutcome& outcome, co
   mobjRunState.Stop();
 }
 
-StepFailure frmMain::SayStepFailure() {
+StepFailure frmMain::SayStepFailure(bool toldNothingToo) {
   StepFailure f = LastStepFailure(mobjMeasure);
-  if (!f.Words.empty()) std::fprintf(stderr, "velmar: step skipped: %s\n", f.Words.c_str());
+  if (!f.Words.empty() && (toldNothingToo || !f.ToldNothing))
+    std::fprintf(stderr, "velmar: step skipped: %s\n", f.Words.c_str());
   if (!f.ToldNothing && (!mAccount || mAccount->AnswersSaid.insert(f.Words).second)) {
     LogFault(f.Words);
     mobjEventLog.LogEvent(4, clsApp().Title, f.Words, std::to_string(f.Number));
@@ -402,7 +403,7 @@ void frmMain::ConfigurationStep(bool read, CheckOutcome& outcome) {
   const bool returned = Step([&] { ok = read ? mobjMeasure->GetConfiguration() : mobjMeasure->SetConfiguration(); });
   if (ok || !returned) {
     mScanOK = ok;
-  } else if (const StepFailure f = SayStepFailure(); f.ToldNothing) {
+  } else if (const StepFailure f = SayStepFailure(true); f.ToldNothing) {
     mScanOK = false;
   } else if (f.ModeNotTaken) {
     // A switch of the standard refused, or read back as another: the receiver's verdict on
@@ -422,7 +423,8 @@ void frmMain::ConfigurationStep(bool read, CheckOutcome& outcome) {
 
 bool frmMain::MeasureChannel(int32_t index) {
   if (mobjMeasure->Measure(index, true)) return true;
-  return !SayStepFailure().ToldNothing;
+  // A channel that told nothing is the link's loss, which the scan's end says.
+  return !SayStepFailure(false).ToldNothing;
 }
 
 void frmMain::EndStatus(const CheckOutcome& outcome, bool run, bool passDone) {
