@@ -17,6 +17,7 @@
 #include "app/clsCommonDialog.h"
 #include "app/clsOptions.h"
 #include "app/modSettings.h"
+#include "app/modStepFailure.h"
 #include "interfaces/ICallBack.h"
 #include "interfaces/IDriver.h"
 #include "interfaces/IMeasure.h"
@@ -399,6 +400,8 @@ class frmMain : public QMainWindow, public ICallBack {
     bool ModeMismatch = false;
     // The end status when the results file or the run backup could not be written.
     std::string FileNotWritten;
+    // The receiver's configuration failed on what the receiver answered (its box shown).
+    bool ConfigurationFailed = false;
   };
   // The run's backup: its path and whether this run (or the interrupted one it resumes)
   // wrote the file there, so that the end of the run removes nothing else.
@@ -411,7 +414,19 @@ class frmMain : public QMainWindow, public ICallBack {
   bool SaveDecision();
   bool NotesBefore();
   void HardwareCheck(CheckOutcome& outcome);
-  void ConfigurationStep(bool read);
+  // The check's verdict on the settings the receiver does not support, `list` as the check
+  // names them ("Mode", "SAW Filter Bandwidth, Input Route"), in its box with `beside`
+  // after the Part's words; the scan stops.
+  void SettingsVerdict(const std::string& list, CheckOutcome& outcome, const std::string& beside = "");
+  void ConfigurationStep(bool read, CheckOutcome& outcome);
+  // What made the plug-in's False for a step of the scan (LastStepFailure). A failure the
+  // receiver answered is said on stderr and, once a scan for each different answer, in the
+  // fault log and the event log; one that told nothing on stderr with `toldNothingToo`.
+  StepFailure SayStepFailure(bool toldNothingToo);
+  // IMeasure.Measure of channel `index`: False only when the channel told nothing of the
+  // receiver (a communication fault). A channel that failed on what the receiver answered
+  // has failed alone (its status cell says so), and the pass goes on.
+  bool MeasureChannel(int32_t index);
   // The end status of a snapshot (run false) or run; passDone only for a run.
   void EndStatus(const CheckOutcome& outcome, bool run, bool passDone);
   void PeriodWait();
@@ -459,6 +474,9 @@ class frmMain : public QMainWindow, public ICallBack {
     bool PassDone = false;      // a run's pass, whole or cut short by its stop, is measured
     bool NotesWritten = false;  // the notes after a run's passes are in the results file
     RunBackup Backup;           // a run's
+    // The receiver's answers that failed a step, each said once a scan in the fault log
+    // and the event log.
+    std::set<std::string> AnswersSaid;
   };
   // What one execution of Run carries from step to step.
   struct RunProgress : ScanAccount {

@@ -90,6 +90,18 @@ bool HoldsData(const std::string& path) {
 constexpr const char* kResultsNotWritten = "Measurement aborted: the results file could not be written";
 constexpr const char* kBackupNotWritten = "Measurement aborted: the run backup could not be written";
 constexpr const char* kFaultAbort = "Measurement aborted due to communication fault";
+constexpr const char* kConfigurationFailed = "Kor configuration failed";
+
+// The box of a configuration that failed on what the receiver answered: for the failures
+// that have words of their own, those words, then what came; else what came.
+std::string ConfigurationFailureText(const StepFailure& f) {
+  std::string words;
+  if (f.Description.rfind("Let StatusSawFilterBW failed", 0) == 0)
+    words = "Selected SAW filter is not available, filter will be turned off";
+  else if (f.Description == "Let Setup10MhzRef not available")
+    words = "External 10MHz reference input is not fitted, internal reference will be used";
+  return words.empty() ? f.Words : words + kCrLf + kCrLf + f.Words;
+}
 
 }  // namespace
 
@@ -314,7 +326,9 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
   } else if (!mUseLocalSettings) {
     SetProgressBar(3);
     bool activated = false;
-    // A switch the receiver refused (naming an error for it) is raised: its verdict.
+    // Every answer that leaves the receiver outside the setup's mode is raised (a switch or
+    // an options read refused, a switch that reads back another mode): its verdict. False
+    // is a step that told nothing.
     const bool answered = Step([&] { activated = check->ActivateMode(); }, &linkFault);
     if (linkGone()) {
       // Nothing is tested.
@@ -340,7 +354,9 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
           list.clear();
           break;
         }
-        if (answered && !ok) add(t.setting);
+        // A test that raised rests on what the receiver answered (a link fault is out):
+        // its options read refused, or a reply that cannot be read, does not support it.
+        if (!answered || !ok) add(t.setting);
       }
     }
   }
@@ -349,6 +365,10 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
     WaitSeconds(0.5f);
     return;
   }
+  SettingsVerdict(list, outcome);
+}
+
+void frmMain::SettingsVerdict(const std::string& list, CheckOutcome& outcome, const std::string& beside) {
   std::string text;
   const auto comma = list.rfind(',');
   if (comma != std::string::npos)
@@ -362,22 +382,49 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
     text = "Current " + text + " not supported by hardware.";
     outcome.OptionsMissing = true;
   }
-  ScanBox(text, vbInformation, clsApp().Title);
+  ScanBox(text + beside, vbInformation, clsApp().Title);
   mobjRunState.Stop();
 }
 
-void frmMain::ConfigurationStep(bool read) {
+StepFailure frmMain::SayStepFailure(bool toldNothingToo) {
+  StepFailure f = LastStepFailure(mobjMeasure);
+  if (!f.Words.empty() && (toldNothingToo || !f.ToldNothing))
+    std::fprintf(stderr, "velmar: step skipped: %s\n", f.Words.c_str());
+  if (!f.ToldNothing && (!mAccount || mAccount->AnswersSaid.insert(f.Words).second)) {
+    LogFault(f.Words);
+    mobjEventLog.LogEvent(4, clsApp().Title, f.Words, std::to_string(f.Number));
+  }
+  return f;
+}
+
+void frmMain::ConfigurationStep(bool read, CheckOutcome& outcome) {
   if (mobjRunState.StopRequested() || !mScanOK) return;
   bool ok = false;
-  if (read) {
-    Step([&] { ok = mobjMeasure->GetConfiguration(); });
+  const bool returned = Step([&] { ok = read ? mobjMeasure->GetConfiguration() : mobjMeasure->SetConfiguration(); });
+  if (ok || !returned) {
     mScanOK = ok;
+  } else if (const StepFailure f = SayStepFailure(true); f.ToldNothing) {
+    mScanOK = false;
+  } else if (f.ModeNotTaken) {
+    // A switch of the standard refused, or read back as another: the receiver's verdict on
+    // the setup's mode, as in the check.
+    SettingsVerdict("Mode", outcome, kCrLf + std::string(kCrLf) + f.Words);
+  } else {
+    // The same answer would come at every try: the scan ends on it, as on a verdict.
+    ScanBox(ConfigurationFailureText(f), vbInformation, clsApp().Title);
+    outcome.ConfigurationFailed = true;
+    mobjRunState.Stop();
+  }
+  if (read) {
     Step([&] { mobjMeasure->ResetMeasurement(); });
     RebuildGrid();
-  } else {
-    Step([&] { ok = mobjMeasure->SetConfiguration(); });
-    mScanOK = ok;
   }
+}
+
+bool frmMain::MeasureChannel(int32_t index) {
+  if (mobjMeasure->Measure(index, true)) return true;
+  // A channel that told nothing is the link's loss, which the scan's end says.
+  return !SayStepFailure(false).ToldNothing;
 }
 
 void frmMain::EndStatus(const CheckOutcome& outcome, bool run, bool passDone) {
@@ -398,6 +445,8 @@ void frmMain::EndStatus(const CheckOutcome& outcome, bool run, bool passDone) {
     ShowStatus("Hardware options missing");
   } else if (outcome.ModeMismatch) {
     ShowStatus("Mode mismatch");
+  } else if (outcome.ConfigurationFailed) {
+    ShowStatus(kConfigurationFailed);
   } else if (!outcome.FileNotWritten.empty()) {
     // The plug-in (results file) or the run (backup) has shown the file's error already.
     ShowStatus(outcome.FileNotWritten);
@@ -477,7 +526,7 @@ void frmMain::Snapshot(Asker who) {
   ShowStatus("Checking hardware");
   SetProgressBar(1, Variant(12));
   HardwareCheck(outcome);
-  ConfigurationStep(mUseLocalSettings);
+  ConfigurationStep(mUseLocalSettings, outcome);
 
   const std::string file = mResultFileName;
   if (!mobjRunState.StopRequested() && mScanOK && saveResults) {
@@ -495,7 +544,7 @@ void frmMain::Snapshot(Asker who) {
     for (int32_t i = 1; i <= n; ++i) {
       ShowGridPosition(i);
       bool ok = false;
-      Step([&] { ok = mobjMeasure->Measure(i, true); });
+      Step([&] { ok = MeasureChannel(i); });
       mScanOK = ok;
       account.Ended = i;
       Step([&] { FillGridLine(i, -1); });
@@ -529,7 +578,7 @@ void frmMain::MeasurePass(RunProgress& run) {
     const int32_t n = mobjSetup->ListSize();
     for (int32_t i = 1; i <= n; ++i) {
       ShowGridPosition(i);
-      mScanOK = mobjMeasure->Measure(i, true);
+      mScanOK = MeasureChannel(i);
       run.Ended = i;
       if (!mobjRunState.StopRequested()) FillGridLine(i, -1);
       if (mStopMode == StopMode::FinalFrequency) mobjRunState.Stop();
@@ -758,7 +807,7 @@ void frmMain::RunPrepareCycle(RunProgress& run) {
     run.InterruptLogged = false;
   }
   // After a fault, and in a resumed run, the setup goes to the receiver whatever the switch.
-  ConfigurationStep(mUseLocalSettings && !run.FaultSeen && !run.Resumed);
+  ConfigurationStep(mUseLocalSettings && !run.FaultSeen && !run.Resumed, run.Outcome);
   if (!mobjRunState.StopRequested() && mScanOK && run.SaveResults && !run.HeaderWritten) {
     bool ok = false;
     Step([&] { ok = mobjMeasure->Save(mResultFileName, SM_SETUP, FrequencyAxisIsX(XA_RESULT), 0); });

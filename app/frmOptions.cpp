@@ -26,6 +26,7 @@
 #include "app/modFaultLog.h"
 #include "app/modModes.h"
 #include "app/modResultsName.h"
+#include "app/modStepFailure.h"
 #include "common/modParameterUtilities.h"
 #include "common/qt/QtListControls.h"
 #include "platform/runtime/Clock.h"
@@ -699,6 +700,12 @@ void frmOptions::cmdTest_Click(int index) {
   if (Driver && !Driver->TestOfflineError().empty()) SayFault(Driver->TestOfflineError());
   if (!ok) {
     result->setText(QStringLiteral("Failed"));
+    // A receiver that answered the options query, but not with its options, offers nothing;
+    // it is said with what it sent.
+    if (const StepFailure f = LastStepFailure(Driver); !f.ToldNothing)
+      MsgBox((f.Refused ? "The receiver refused to report its options: " : "The receiver's options could not be read: ") +
+                 f.Words,
+             vbExclamation, clsApp().Title);
   } else {
     result->setText(Q(identity));
     result->setCursorPosition(0);

@@ -5,6 +5,7 @@
 #include "interfaces/ICallBack.h"
 #include "interfaces/ICheckHardware.h"
 #include "interfaces/IDriver.h"
+#include "interfaces/IFailureCause.h"
 #include "interfaces/IMeasure.h"
 #include "interfaces/ISetup.h"
 #include "interfaces/ISupport.h"
@@ -21,5 +22,6 @@ ICallBack::~ICallBack() = default;
 IDriver::~IDriver() = default;
 ICheckHardware::~ICheckHardware() = default;
 ISupport::~ISupport() = default;
+IFailureCause::~IFailureCause() = default;
 
 }  // namespace vel

@@ -143,6 +143,18 @@ inline bool IsCommunicationFault(const std::exception& e) {
   });
   return noReply && !named;
 }
+// The same rule for a failure handed on (IFailureCause): an empty one, as one that is no
+// std::exception, tells nothing.
+inline bool IsCommunicationFault(const std::exception_ptr& failure) {
+  if (!failure) return true;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return IsCommunicationFault(e);
+  } catch (...) {
+  }
+  return true;
+}
 
 // What a failure says, followed, when it is not in its text already, by what happened for
 // it: the error the receiver named ("...: -200,\"Execution error\""), its answer even where

@@ -11,8 +11,7 @@ using config::Read;
 
 bool clsSetup::GetConfiguration() {
   auto opening = [&] { config::RequireStandard(Kor().Mode(), korQAM, "Kor must be in DVB-C Demod. mode"); };
-  return process::RunConfiguration(
-      mobjParent.get(),
+  return Configure(
       process::ReadingPlan(*this, 10, opening,
                            {
                                {1, [&] { config::ReadRoute(Kor(), *this); }},
@@ -42,8 +41,7 @@ bool clsSetup::SetConfiguration() {
         });
   };
   using RollOff = KorSpecFuncRolloffFactors;
-  return process::RunConfiguration(
-      mobjParent.get(),
+  return Configure(
       process::WritingPlan(*this, 12, opening,
                            {
                                {2, [&] { config::WriteStandardOf(Kor(), korQAM); }},

@@ -92,7 +92,7 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
   }
 
   EndChannel(lIndex, seq);
-  return seq.Result;
+  return Ended(seq);
 }
 
 void clsSetup::TuneAndAwaitLocks(int32_t lIndex, double dblFrequency, double& dblBerUnit,

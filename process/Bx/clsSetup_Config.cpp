@@ -12,8 +12,7 @@ using config::Read;
 
 bool clsSetup::GetConfiguration() {
   auto opening = [&] { config::RequireStandard(Kor().Mode(), korDVBT, "Kor must be in OFDM / DVB-T Demod. mode"); };
-  return process::RunConfiguration(
-      mobjParent.get(),
+  return Configure(
       process::ReadingPlan(*this, 12, opening,
                            {
                                // The transmission parameters come from the TPS from here on:
@@ -44,8 +43,7 @@ bool clsSetup::SetConfiguration() {
     config::ResetReceiver(Kor(), mdblLastFrequency);
   };
   using SystOptims = KorSpecFuncSystOptims;
-  return process::RunConfiguration(
-      mobjParent.get(),
+  return Configure(
       process::WritingPlan(*this, 13, opening,
                            {
                                {2, [&] { config::WriteStandardOf(Kor(), korDVBT); }},

@@ -171,7 +171,7 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
     parent().UpdateGrid(lIndex, MP_STATUS);
   });
   seq.Step([&] { mobjResults.SetMeasured(lIndex, true); });
-  return seq.Result;
+  return Ended(seq);
 }
 
 }  // namespace vel::process::bx

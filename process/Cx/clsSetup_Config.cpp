@@ -11,8 +11,7 @@ using config::Read;
 
 bool clsSetup::GetConfiguration() {
   auto opening = [&] { config::RequireStandard(Kor().Mode(), korATSC, "Kor must be in ATSC Demodulator mode"); };
-  return process::RunConfiguration(
-      mobjParent.get(),
+  return Configure(
       process::ReadingPlan(*this, 13, opening,
                            {
                                {1, [&] { config::ReadRoute(Kor(), *this); }},
@@ -38,8 +37,7 @@ bool clsSetup::SetConfiguration() {
     config::ResetReceiver(Kor(), mdblLastFrequency);
   };
   using NotchWidth = KorStatusRejFilterNotchWidths;
-  return process::RunConfiguration(
-      mobjParent.get(),
+  return Configure(
       process::WritingPlan(*this, 14, opening,
                            {
                                // The family drives ATSC whatever the setup's standard says.

@@ -126,7 +126,7 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
   seq.StopPoint();
 
   EndChannel(lIndex, seq);
-  return seq.Result;
+  return Ended(seq);
 }
 
 std::string clsSetup::OwnStaticValue(int16_t type) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/error/ErrorService.h"
 #include "platform/error/VelError.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/trasso/Trasso.h"
@@ -13,12 +14,15 @@ namespace {
 
 // One step of the members that never raise: a failure skips the rest of the step only.
 // A check that fails this way counts as not met (`ok` keeps false). `linkFault`, when
-// given, is set when the failure told nothing of the receiver (trasso::IsCommunicationFault).
-void Try(const std::function<void()>& step, bool* linkFault = nullptr) {
+// given, is set when the failure told nothing of the receiver (trasso::IsCommunicationFault);
+// `answer`, when given, gets every other failure, one that rests on what the receiver sent.
+void Try(const std::function<void()>& step, bool* linkFault = nullptr, std::exception_ptr* answer = nullptr) {
   try {
     step();
   } catch (const std::exception& e) {
-    if (linkFault && trasso::IsCommunicationFault(e)) *linkFault = true;
+    const bool toldNothing = trasso::IsCommunicationFault(e);
+    if (linkFault && toldNothing) *linkFault = true;
+    if (answer && !toldNothing) *answer = std::current_exception();
   } catch (...) {
     if (linkFault) *linkFault = true;
   }
@@ -54,6 +58,12 @@ bool HasOption(const std::string& installedHardware, const std::string& token) {
   return Contains("," + installedHardware + ",", token);
 }
 
+void StandardNotReached(int32_t standard, int32_t reported) {
+  ErrorService().Raise(vbObjectError + 2005, "clsSetup",
+                       "Let Mode failed.  Error : the receiver reports standard " + std::to_string(reported) +
+                           " after the switch to " + std::to_string(standard));
+}
+
 }  // namespace binding
 
 DriverBinding::~DriverBinding() = default;
@@ -64,6 +74,7 @@ bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmM
   bool result = true;
   strIdentity.clear();
   mstrTestOfflineError.clear();
+  KeepFailure(nullptr);
   BoundDriver* drv = nullptr;
   Try([&] { drv = &Bound(); });
   if (!drv) return false;
@@ -82,6 +93,9 @@ bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmM
   IDriverIdentify& id = drv->Identify();
   std::optional<std::string> hardware;
   std::optional<VmModes> mode;
+  // Options the receiver would not report (it refused the query, or sent what cannot be read)
+  // offer no standard: the test fails, and the failure says why.
+  std::exception_ptr optionsRefused;
   // A read that failed for want of an answer, the link still open (a serial line whose
   // receiver went silent), tells no more of the receiver than a link lost does.
   bool linkFault = false;
@@ -95,8 +109,9 @@ bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmM
     if (!modelOk) {
       result = false;
     } else {
-      Try([&] { hardware = id.InstalledHardware(); }, &linkFault);
-      Try([&] { mode = static_cast<VmModes>(drv->Mode()); }, &linkFault);
+      Try([&] { hardware = id.InstalledHardware(); }, &linkFault, &optionsRefused);
+      if (optionsRefused) result = false;
+      else Try([&] { mode = static_cast<VmModes>(drv->Mode()); }, &linkFault);
     }
   }
 
@@ -118,6 +133,8 @@ bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmM
   if (!stillOnline || linkFault) {
     result = false;
     strIdentity.clear();
+  } else if (optionsRefused) {
+    KeepFailure(optionsRefused);
   }
   if (result) {
     if (hardware) strHardware = *hardware;
@@ -185,10 +202,10 @@ bool DriverBinding::ActivateMode() {
   const int32_t standard = BindingStandard();
 
   // A step that told nothing of the receiver (a time-out, a lost link) gives False, whatever
-  // a later read says: the check then meets a communication fault. A step whose failure
-  // rests on what came back (a refusal the receiver named, the driver's own refusal of a
-  // standard, a reply it could not read) is the answer when the receiver does not end in
-  // the standard: the last such failure is raised.
+  // a later read says: the check then meets a communication fault. Every answer that leaves
+  // the receiver outside the standard is raised, the receiver's verdict: the last failure
+  // that rests on what came back (a refusal the receiver named, the driver's own refusal of
+  // a standard, a reply it could not read), else the standard it reports.
   enum class Told { Answered, Refused, Nothing };
   std::exception_ptr refusal;
   auto step = [&](const std::function<void()>& f) {
@@ -207,7 +224,9 @@ bool DriverBinding::ActivateMode() {
   const Told options = step([&] { mode = ICheckHardware_Mode(); });
   if (options == Told::Nothing) return false;
   if (options == Told::Refused) std::rethrow_exception(refusal);
-  if (mode == CR_NotSupported) return false;
+  if (mode == CR_NotSupported)
+    ErrorService().Raise(vbObjectError + 2005, "clsSetup",
+                         "The receiver's options do not include standard " + std::to_string(standard));
 
   bool already = false;
   if (step([&] { already = drv->Mode() == standard; }) == Told::Nothing) return false;
@@ -218,10 +237,11 @@ bool DriverBinding::ActivateMode() {
         drv->ConfirmMode();
       }) == Told::Nothing)
     return false;
-  bool now = false;
-  if (step([&] { now = drv->Mode() == standard; }) == Told::Nothing) return false;
-  if (!now && refusal) std::rethrow_exception(refusal);
-  return now;
+  std::optional<int32_t> now;
+  if (step([&] { now = drv->Mode(); }) == Told::Nothing) return false;
+  if (now == standard) return true;
+  if (refusal) std::rethrow_exception(refusal);
+  binding::StandardNotReached(standard, *now);
 }
 
 std::optional<std::string> DriverBinding::SawFilterToken(int32_t sawBw) const {

@@ -15,6 +15,7 @@
 // little that they need of any family's driver class; DriverBindingOf<Driver> holds the
 // typed driver object and adapts it.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,7 +53,9 @@ class DriverBinding : public IDriver, public ICheckHardware {
   // identity matched and the link held to the end; a receiver that cannot be reached, whose
   // link went during the test, or whose read failed for want of a reply
   // (trasso::IsCommunicationFault: a time-out, silent or late, among them), leaves them as
-  // they were and fails the test.
+  // they were and fails the test. So does a receiver that answers the options query with a
+  // refusal or a reply that cannot be read: that failure is kept (KeepFailure), for the
+  // caller to say why nothing is offered.
   bool Test(std::string& strIdentity, std::string& strHardware, VmModes& udtMode) override;
   std::string TestOfflineError() override { return mstrTestOfflineError; }
   std::shared_ptr<IOmnivalNode> Settings() override;
@@ -65,10 +68,11 @@ class DriverBinding : public IDriver, public ICheckHardware {
   bool HoldsLink() override;
 
   // ---- ICheckHardware ----
-  // A step that told nothing gives False; so does a receiver that does not end in the
-  // standard, unless a step's failure rested on what came back (the receiver's refusal of
-  // the switch, named in its queue, the family driver's refusal of the standard, a reply
-  // the driver could not read): that failure is raised, the receiver's verdict.
+  // A step that told nothing gives False. Every answer that leaves the receiver outside the
+  // standard is raised, the receiver's verdict: a step's failure that rested on what came
+  // back (the options read or the switch refused, named in its queue, the family driver's
+  // refusal of the standard, a reply the driver could not read), options without the
+  // standard, or a switch taken that reads back another standard (StandardNotReached).
   bool ActivateMode() override;
   // Never raise: a failure is False.
   bool SawFilterBw() override;
@@ -108,6 +112,8 @@ class DriverBinding : public IDriver, public ICheckHardware {
   // the SAW filter of `sawBw` MHz; nullopt when the filter needs no option. A family
   // whose driver lists its filters otherwise (one entry for two filters) gives its own.
   virtual std::optional<std::string> SawFilterToken(int32_t sawBw) const;
+  // Keeps what made Test's False (empty for none), for IFailureCause (ProcessPlugin).
+  virtual void KeepFailure(std::exception_ptr /*failure*/) {}
 
  private:
   std::string mstrTestOfflineError;
@@ -122,6 +128,9 @@ namespace binding {
 std::optional<std::string> StandardToken(int32_t standard);
 // True when `token` occurs in "," + installedHardware + "," (case counts).
 bool HasOption(const std::string& installedHardware, const std::string& token);
+// A switch of the standard that the receiver took without naming an error, after which it
+// reports another: raised as a refused switch is ("Let Mode failed"), the receiver's answer.
+[[noreturn]] void StandardNotReached(int32_t standard, int32_t reported);
 }  // namespace binding
 
 // The binding over a family's driver class `Driver` (clsKorCx, ...): one object, made

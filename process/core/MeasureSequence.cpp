@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/error/VelError.h"
+#include "platform/trasso/Trasso.h"
 
 namespace vel::process {
 
@@ -18,7 +19,15 @@ void MeasureSequence::Mark(int32_t number) {
   } else {
     FinalStatus = "Control Error";
     Result = false;
+    Keep(std::current_exception());
   }
+}
+
+void MeasureSequence::Keep(std::exception_ptr failure) {
+  // A link lost after an answer the driver could not read is what the call ended on.
+  if (!failure) return;
+  if (!Failure || (!trasso::IsCommunicationFault(Failure) && trasso::IsCommunicationFault(failure)))
+    Failure = std::move(failure);
 }
 
 void MeasureSequence::Handle(int32_t number) {

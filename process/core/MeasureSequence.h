@@ -14,6 +14,7 @@
 //   seq.Synchronise([&] { seq.Step([&] { Kor().setRfPilotFrequency(f); }); seq.StopPoint(); ... });
 //   seq.Step([&] { value = Kor().MeasureTsBitrate(); });
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -38,6 +39,9 @@ class MeasureSequence {
   bool Synchronising = false;
   std::string FinalStatus;     // "Done" or "Control Error" once a stop or an error came
   bool Result = true;          // False after an error other than a stop
+  // What made Result False: the first error for which no reply came (the link's), else the
+  // first error; empty while Result is True.
+  std::exception_ptr Failure;
   // A stop that follows an error keeps the final status "Control Error", so that a
   // failed call never shows as done (family Ax); else the stop makes it "Done" again.
   bool KeepControlError = false;
@@ -64,8 +68,10 @@ class MeasureSequence {
   struct EndSynchronising {};
   // Marks the word for the error in flight (number `number`); rethrows to end the
   // synchronising phase.
+  // Both with the error in flight.
   void Handle(int32_t number);
   void Mark(int32_t number);
+  void Keep(std::exception_ptr failure);
   void RaiseOnStop();
 
   ICallBack* mParent;

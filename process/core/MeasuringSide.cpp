@@ -5,6 +5,7 @@
 #include "platform/error/VelError.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
+#include "process/core/ReceiverConfiguration.h"
 
 namespace vel::process {
 
@@ -12,6 +13,18 @@ namespace {
 // The lock bits of the reference, carrier and transport-stream states.
 constexpr int32_t kLockBits[] = {0x2, 0x4, 0x8};
 }  // namespace
+
+bool MeasuringSide::Configure(const ConfigurationPlan& plan) {
+  std::exception_ptr failure;
+  const bool result = RunConfiguration(mobjParent.get(), plan, &failure);
+  KeepFailure(result ? nullptr : failure);
+  return result;
+}
+
+bool MeasuringSide::Ended(const MeasureSequence& seq) {
+  KeepFailure(seq.Result ? nullptr : seq.Failure);
+  return seq.Result;
+}
 
 std::string ToLocaleDecimal(const std::string& strText) {
   return rt::Replace(strText, ".", GetLocaleString(LOCALE_SDECIMAL));

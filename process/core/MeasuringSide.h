@@ -10,6 +10,7 @@
 // (ProcessPlugin does) and writes its own Measure, ResetMeasurement and configuration.
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@ namespace vel::process {
 
 class GroupHost;
 class MeasureGroups;
+struct ConfigurationPlan;
 
 // The receiver's four lock states, each as "reached", and whether the reference can be
 // out of lock at all (an external reference on a receiver with the option).
@@ -156,6 +158,15 @@ class MeasuringSide : public IMeasure {
   // value ends the series and leaves "---" alone.
   void MeasureMeanOffsetCell(int32_t lngRow, int16_t intType, MeasureSequence& seq,
                              const std::function<double()>& read);
+
+  // ---- the results of the calls the main program judges ----
+  // IMeasure.SetConfiguration and GetConfiguration: the plan run (RunConfiguration), and what
+  // made a False kept.
+  bool Configure(const ConfigurationPlan& plan);
+  // IMeasure.Measure: the call's result, and what made a False kept.
+  bool Ended(const MeasureSequence& seq);
+  // Keeps what made the call's False (empty for none), for IFailureCause (ProcessPlugin).
+  virtual void KeepFailure(std::exception_ptr /*failure*/) {}
 
   // ---- the frame of a channel's measurement ----
   // The row's measured flag cleared, its frequency read (MHz, and as the status bar

@@ -24,11 +24,13 @@
 // The measurement groups of process/core (MeasureGroups) reach the object through
 // MakeGroupHost: the measure flags, the result cells, the lock recheck and the driver's
 // Prefix, Postfix, ResponseString and MeasureMode.
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "interfaces/IFailureCause.h"
 #include "process/core/DriverBinding.h"
 #include "process/core/MeasureGroups.h"
 #include "process/core/MeasuringSide.h"
@@ -38,8 +40,15 @@
 namespace vel::process {
 
 template <class Self, class Model, class Driver, class Measuring = MeasuringSide>
-class ProcessPlugin : public SetupObject<Model>, public DriverBindingOf<Driver>, public Measuring {
+class ProcessPlugin : public SetupObject<Model>,
+                      public DriverBindingOf<Driver>,
+                      public Measuring,
+                      public IFailureCause {
  public:
+  // What made the last False of Test (DriverBinding), SetConfiguration, GetConfiguration or
+  // Measure (MeasuringSide): both keep it here.
+  std::exception_ptr LastFailure() override { return mLastFailure; }
+
   // On the object, these names keep the setup's meaning (the notes template, the setup
   // file); the run's own are reached through IMeasure.
   using SetupObject<Model>::Notes;
@@ -61,6 +70,7 @@ class ProcessPlugin : public SetupObject<Model>, public DriverBindingOf<Driver>,
       : SetupObject<Model>(std::forward<ModelArgs>(modelArgs)...), Measuring(types), mLayout(layout) {}
 
   const SetupFileLayout& FileLayout() const override { return mLayout(); }
+  void KeepFailure(std::exception_ptr failure) override { mLastFailure = std::move(failure); }
 
   // ---- the setup values the hardware checks read ----
   int32_t BindingStandard() override { return this->ModeValue(); }
@@ -123,6 +133,7 @@ class ProcessPlugin : public SetupObject<Model>, public DriverBindingOf<Driver>,
 
  private:
   LayoutFunction mLayout;
+  std::exception_ptr mLastFailure;
 };
 
 }  // namespace vel::process

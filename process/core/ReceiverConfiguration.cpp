@@ -2,25 +2,19 @@
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
 #include <utility>
 
 #include "platform/com/Variant.h"
 #include "platform/error/ErrorService.h"
 #include "platform/error/VelError.h"
 #include "platform/runstate/PaceletState.h"
+#include "process/core/DriverBinding.h"
 
 namespace vel::process {
 namespace {
 
 // Thrown by EndOnStop: the runner ends with its current result.
 struct ConfigurationStopped {};
-
-// The receiver did not take the standard and said nothing about it.
-class StandardNotReached : public std::runtime_error {
- public:
-  StandardNotReached() : std::runtime_error("The receiver did not switch to the standard") {}
-};
 
 bool StopRequested() { return IPaceletState().StopRequested(); }
 
@@ -49,7 +43,8 @@ const std::array<std::pair<const char*, int32_t>, 6>& LevelUnits() {
 
 }  // namespace
 
-bool RunConfiguration(ICallBack* parent, const ConfigurationPlan& plan) {
+bool RunConfiguration(ICallBack* parent, const ConfigurationPlan& plan, std::exception_ptr* failure) {
+  if (failure) *failure = nullptr;
   // True only once the status text is up: a call-back that fails there fails the whole.
   bool result = false;
   try {
@@ -75,6 +70,7 @@ bool RunConfiguration(ICallBack* parent, const ConfigurationPlan& plan) {
       if (StopRequested()) return result;
     } catch (...) {
     }
+    if (failure) *failure = std::current_exception();
     return false;
   }
 }
@@ -113,20 +109,23 @@ void RequireStandard(int32_t mode, const std::vector<int32_t>& standards, const 
 }
 
 void EnsureStandard(const std::function<int32_t()>& read, const std::function<void(int32_t)>& write,
-                    int32_t standard) {
+                    int32_t standard, const std::function<void()>& confirm) {
   if (Read(read()) == standard) return;
   std::optional<VelError> kept;
   try {
     write(standard);
+    // The switch has no reply: what the receiver's queue then names for it is its answer.
+    if (confirm) confirm();
   } catch (const VelError& e) {
     // Some receivers refuse the switch and make it all the same; what they report
     // afterwards decides.
     if (StopRequested() || !BeginsWith(e.Description(), "Let Mode failed")) throw;
     kept = e;
   }
-  if (Read(read()) == standard) return;
+  const int32_t reported = Read(read());
+  if (reported == standard) return;
   if (kept) throw *kept;
-  throw StandardNotReached();
+  binding::StandardNotReached(standard, reported);
 }
 
 void AutoAttenuation(int32_t zin, const std::function<void()>& demodAuto, const std::function<void()>& receiverAuto) {

@@ -12,10 +12,12 @@
 //   ConfigurationPlan plan{.StatusText = "Configuring Kor", .FirstProgress = 1, .MaxProgress = 14,
 //                          .Prepare = [&] { Kor(); }, .Opening = [&] { Kor().Reset(); },
 //                          .Steps = {{3, [&] { Kor().setInputPort(...); }}, ...}};
-//   return RunConfiguration(mobjParent.get(), plan);
+//   return Configure(plan);   // MeasuringSide: RunConfiguration, its failure kept
 //
-// Neither direction passes an error on: the main program only learns True or False.
+// Neither direction passes an error on: the main program learns True or False, and asks the
+// plug-in for the failure behind a False (IFailureCause).
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -61,8 +63,9 @@ ConfigurationPlan WritingPlan(Setup& setup, int32_t maxProgress, std::function<v
 // ended it early (at a stop check, or while a failure arrived): the main program looks at
 // the stop request itself afterwards. False on any failure -- of a step, of the opening,
 // of a call-back (a missing call-back counts as one). What was sent or stored before a
-// failure stays. Nothing is shown to the user.
-bool RunConfiguration(ICallBack* parent, const ConfigurationPlan& plan);
+// failure stays. Nothing is shown to the user. `failure`, when given, gets the failure of a
+// False, and is emptied otherwise.
+bool RunConfiguration(ICallBack* parent, const ConfigurationPlan& plan, std::exception_ptr* failure = nullptr);
 
 // The helpers the families' steps are built from. A failure is raised to the runner.
 namespace config {
@@ -100,9 +103,11 @@ void RequireStandard(int32_t mode, const std::vector<int32_t>& standards, const 
 
 // Writing: switches the receiver to `standard` unless it is there already. A refused
 // switch ("Let Mode failed ...") is forgiven once when the receiver reports the standard
-// afterwards; when it does not, that failure is the one raised.
+// afterwards; when it does not, that failure is the one raised. The switch has no reply:
+// `confirm` raises what the receiver's queue names for it. A switch taken without complaint
+// that reads back another standard raises binding::StandardNotReached.
 void EnsureStandard(const std::function<int32_t()>& read, const std::function<void(int32_t)>& write,
-                    int32_t standard);
+                    int32_t standard, const std::function<void()>& confirm = {});
 
 // Writing: automatic attenuation on the input in use -- the demodulator's for route 4,
 // none for the IF input (128), the receiver's for every other route.
@@ -143,7 +148,7 @@ template <class Kor>
 void WriteStandardOf(Kor& kor, int32_t standard) {
   using M = std::remove_cvref_t<decltype(kor.Mode())>;
   EnsureStandard([&] { return static_cast<int32_t>(kor.Mode()); },
-                 [&](int32_t mode) { kor.setMode(static_cast<M>(mode)); }, standard);
+                 [&](int32_t mode) { kor.setMode(static_cast<M>(mode)); }, standard, [&] { kor.ConfirmMode(); });
 }
 template <class Kor>
 void WriteRoute(Kor& kor, const SharedSettingsModel& s) {

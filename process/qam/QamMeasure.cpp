@@ -144,7 +144,7 @@ bool QamMeasuringSide::Measure(int32_t lIndex, bool /*blnRunMode: the same for s
   c.Groups.AlarmSecond(MP_SY, MP_DE, [&] { return ReadAlarmTimes(); });
   Shoulders(c);
   Closing(c);
-  return seq.Result;
+  return Ended(seq);
 }
 
 process::AlarmTimes QamMeasuringSide::ReadAlarmTimes() {

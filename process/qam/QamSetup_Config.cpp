@@ -12,8 +12,7 @@ using config::Read;
 bool QamSetup::GetConfiguration() {
   // The standard found is not taken into the setup: its mode is the main program's.
   auto opening = [&] { config::RequireStandard(Kor().Mode(), Family().ReceiverModes, Family().ModeError); };
-  return process::RunConfiguration(
-      mobjParent.get(),
+  return Configure(
       process::ReadingPlan(*this, 11, opening,
                            {
                                {1, [&] { config::ReadRoute(Kor(), *this); }},
@@ -37,8 +36,7 @@ bool QamSetup::SetConfiguration() {
     config::ResetReceiver(Kor(), mdblLastFrequency);
   };
   using RollOff = KorStatusRolloffFactors;
-  return process::RunConfiguration(
-      mobjParent.get(),
+  return Configure(
       process::WritingPlan(*this, 13, opening,
                            {
                                {2, [&] { config::WriteStandardOf(Kor(), ConfiguredStandard()); }},

@@ -1,12 +1,21 @@
 // The Cx plug-in against the simulated receiver in the window's snapshot: what the receiver
-// answers in the hardware check is judged as its answer, never as a communication fault, and
-// a check judges only what it read itself.
+// answers in the hardware check, and in the receiver's configuration and the channels after
+// it, is judged as its answer, never as a communication fault, and a check judges only what
+// it read itself.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/frmMain.h"
+#include "app/frmOptions.h"
+#include "interfaces/IDriver.h"
+#include "platform/com/ComObject.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/runtime/Clock.h"
 #include "sim/Receiver.h"
 #include "sim/Server.h"
@@ -35,6 +44,22 @@ class CheckAnswer : public test::AppFixture {
   void Close(std::unique_ptr<frmMain>& w) {
     setMainWindow(nullptr);
     w.reset();
+  }
+
+  std::string FaultLog() const { return std::filesystem::exists(home / "Velmar.log") ? home.Read("Velmar.log") : ""; }
+  std::string EventLog() const {
+    std::string all;
+    const std::filesystem::path logs = home / "Logs";
+    if (!std::filesystem::is_directory(logs)) return all;
+    for (const auto& file : std::filesystem::directory_iterator(logs))
+      if (file.path().filename().string().rfind("EVENT", 0) == 0)
+        all += home.Read("Logs/" + file.path().filename().string());
+    return all;
+  }
+  static size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
   }
 
   ScopedVirtualClock clock;
@@ -103,6 +128,103 @@ TEST_F(CheckAnswer, AStepThatToldNothingSaysWhatHappenedOnTheLink) {
   EXPECT_EQ(w->StatusPanel(1), "Measurement aborted due to communication fault");
   const std::string closed = "The link to 127.0.0.1:" + std::to_string(port) + " was closed by the receiver";
   EXPECT_NE(err.find("velmar: step skipped: Get InstalledHardware failed: " + closed), std::string::npos) << err;
+  Close(w);
+}
+
+// The receiver's configuration after a check that passed, its route read answered: a word
+// the driver does not know, or a refusal naming an error. The reply came: the snapshot ends
+// on it as on a verdict, with its words in the box, the step's line, the fault log and the
+// event log, never with the communication-fault box; nothing is measured.
+TEST_F(CheckAnswer, AnAnsweredConfigurationReadEndsTheSnapshotWithItsWords) {
+  struct Row {
+    const char* name;
+    const char* set;
+    const char* came;
+  };
+  const Row rows[] = {
+      {"a word", "SIM:REPLY ROUTE:ISELECT?,ZORK", "ZORK"},
+      {"refused", "SIM:FAULT REJECT ROUTE:ISELECT?", "-200,\"Execution error\""},
+  };
+  auto w = Window();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    boxes.clear();
+    rx.Query("SIM:FAULT NONE");
+    const int measured = rx.Count("READ:RF:LEVEL?");
+    rx.Query(row.set);
+    ::testing::internal::CaptureStderr();
+    w->Snapshot();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(w->StatusPanel(1), "Kor configuration failed");
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string words = boxes[0].text;
+    EXPECT_NE(words.find("InputPort"), std::string::npos) << words;
+    EXPECT_NE(words.find(row.came), std::string::npos) << words;
+    EXPECT_EQ(Count(err, "velmar: step skipped: " + words + "\n"), 1u) << err;
+    EXPECT_EQ(Count(FaultLog(), words), 1u) << FaultLog();
+    EXPECT_EQ(Count(EventLog(), "\"Velmar\",\"" + rt::Replace(words, "\"", "\"\"") + "\""), 1u) << EventLog();
+    EXPECT_EQ(rx.Count("READ:RF:LEVEL?"), measured) << "nothing measured";
+  }
+  Close(w);
+}
+
+// A switch of the standard that the receiver takes without naming an error, but reads back
+// as another standard: every transfer had its reply, so it is the receiver's verdict on the
+// mode, not a communication fault.
+TEST_F(CheckAnswer, ASwitchReadBackAsAnotherStandardIsTheVerdictOnTheMode) {
+  auto w = Window();
+  rx.Query("SIM:REPLY SYST:MODE?,DVBT");
+  ::testing::internal::CaptureStderr();
+  w->Snapshot();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(w->StatusPanel(1), "Hardware options missing");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Current Mode setting is not supported by hardware.");
+  EXPECT_NE(err.find("velmar: step skipped: Let Mode failed.  Error : the receiver reports standard 13 after the "
+                     "switch to 14\n"),
+            std::string::npos)
+      << err;
+  Close(w);
+}
+
+// A channel whose measurement read is answered with a word the driver does not know fails
+// alone: the snapshot measures every channel and completes, and the answer is said once in
+// the fault log however many channels it failed.
+TEST_F(CheckAnswer, AChannelFailedOnAnAnswerFailsAloneAndThePassGoesOn) {
+  auto w = Window();
+  rx.Query("SIM:REPLY SENS:ATSC:MEAS?,ZORK");
+  ::testing::internal::CaptureStderr();
+  w->Snapshot();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  EXPECT_GE(rx.Count("SENS:ATSC:MEAS?"), 2) << "every channel measured";
+  EXPECT_GE(Count(err, "velmar: step skipped: "), 2u) << err;
+  const std::string log = FaultLog();
+  EXPECT_NE(log.find("ZORK"), std::string::npos) << log;
+  EXPECT_EQ(Count(log, "\r\n========================================"), 1u) << log;
+  Close(w);
+}
+
+// The connection test with the options query refused: the receiver's refusal is said, with its
+// words, and nothing is offered: no identity as a result, no standard.
+TEST_F(CheckAnswer, TheConnectionTestWithTheOptionsRefusedSaysSoAndOffersNothing) {
+  auto w = Window();
+  rx.Query("SIM:FAULT REJECT READ:INFO:DATA?");
+  clsOptions record;
+  auto driver = QueryInterface<IDriver>(CreateObject("VelprocCx.clsSetup"));
+  frmOptions d;
+  d.Options = &record;
+  d.Driver = driver;
+  d.Form_Activate();
+  d.cmbRemoteControl->setCurrentIndex(d.cmbRemoteControl->findText("TCP/IP"));
+  d.txtRemoteHost->setText("127.0.0.1");
+  d.txtRemotePort->setText(QString::number(port));
+  d.cmdTest_Click(2);
+  EXPECT_EQ(d.txtTestResult[2]->text().toStdString(), "Failed");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "The receiver refused to report its options: Get InstalledHardware failed: -200,\"Execution error\"");
   Close(w);
 }
 

@@ -5,8 +5,9 @@ the link. The snapshot ends as a communication fault, never with a verdict on op
 not read; a run's reconnection waits and reconnects, with its backup and resume entry kept.
 So does a snapshot whose error-queue read before the SAW filter probe is answered past the
 time-out, the link up. One whose read before the first identity read comes late measures with
-the symbol-rate offset captioned by the firmware version the check read afresh.
-Each loss that left the receiver in remote is said once. Velmar runs on a display of the
+the symbol-rate offset captioned by the firmware version the check read afresh. A run whose
+reconnection's configuration is answered with a word the driver does not know ends once on
+that answer, never reconnecting for it. Each loss that left the receiver in remote is said once. Velmar runs on a display of the
 test's own, driven over a session bus of its own (session_end_test.py's harness).
 
 Environment: VELMAR_EXE, KORSIM_EXE, VELMAR_DEMO_SETUP.
@@ -153,6 +154,35 @@ class CheckLink(SessionHarness):
         self.assertEqual(log.count("Remote control restored"), 1, log)
         self.assertGreater(log.rfind("Remote control restored"), log.rfind("Remote control interrupted"), log)
 
+    def test_a_run_whose_reconnection_meets_an_answered_configuration_read_ends_once_with_its_words(self):
+        # Drawn nowhere, so that no box waits for an answer: each is a line on stderr.
+        self.display_env = lambda: {"QT_QPA_PLATFORM": "offscreen"}
+        client = self.start_program("Cx", settings=HOURLY)
+        statuses = self.statuses_of(client)
+        # The first pass cut by korsim's end at channel 2; korsim, back on its port, answers
+        # the route read of the reconnection's configuration with a word the driver does not
+        # know, as it would at every pass.
+        self.measure_until_held(client, "ScanRun", 2)
+        self.korsim.kill()
+        self.korsim.wait()
+        back = self.start([os.environ["KORSIM_EXE"], "--port", str(self.port), "--family", "Cx"],
+                          stdout=subprocess.PIPE, text=True)
+        self.assertIn("listening on 127.0.0.1:%d" % self.port, back.stdout.readline())
+        tell_receiver(self.port, "SIM:REPLY ROUTE:ISELECT,ZORK")
+        self.assertTrue(pump_until(lambda: client.get("ScanState") == 1, 150), "%s\n%s" % (statuses[-5:], self.stderr()))
+        self.assertEqual(client.get("Status"), "Kor configuration failed", statuses[-5:])
+        self.assertEqual(statuses.count(REOPENING), 1, statuses)
+        self.assertNotIn(FAULT_ABORT, statuses)
+        self.program.terminate()
+        self.assert_ended_cleanly()
+        err = self.stderr()
+        self.assertEqual(err.count("velmar: step skipped: Invalid Property Value  (InputPort = ZORK)\n"), 1, err)
+        # One outage, ended by the check that answered; then the answer.
+        log = self.fault_log()
+        self.assertEqual(log.count("Remote control interrupted"), 1, log)
+        self.assertEqual(log.count("Remote control restored"), 1, log)
+        self.assertGreater(log.find("ZORK"), log.rfind("Remote control restored"), log)
+        self.assertEqual([n for n in os.listdir(self.home) if n.startswith("BACKUP_")], [], "the ended run's backup goes")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -280,7 +280,8 @@ TEST_F(ScanControl, HardwareCheckOutcomesEndTheSnapshotBeforeAnyResult) {
 // options, nothing configured or measured; so does a step that times out with the link still
 // on-line (a serial line whose receiver went silent). The same step raising with the link up
 // for any other reason (a reply it could not read, the receiver's refusal) has had an answer:
-// it is skipped and keeps its verdict.
+// it is skipped and keeps its verdict; an option test answered so does not support its
+// setting.
 TEST_F(ScanControl, ALinkLostInAnyHardwareCheckStepIsACommunicationFault) {
   const std::string aborted =
       "The measurement has been aborted due to a communication fault\r\n\r\nPlease check connections and try again";
@@ -293,9 +294,9 @@ TEST_F(ScanControl, ALinkLostInAnyHardwareCheckStepIsACommunicationFault) {
       {"SerialNumber", "Measurement complete"},
       {"Mode", "Hardware options missing"},
       {"ActivateMode", "Hardware options missing"},
-      {"SawFilterBw", "Measurement complete"},
-      {"ExtRef", "Measurement complete"},
-      {"InputPort", "Measurement complete"},
+      {"SawFilterBw", "Hardware options missing"},
+      {"ExtRef", "Hardware options missing"},
+      {"InputPort", "Hardware options missing"},
   };
   for (const auto& [step, linkUpStatus] : steps) {
     for (const std::string how :

@@ -301,10 +301,10 @@ TEST_F(CxBinding, ActivateModeSwitchesOnlyWhenNeededAndAllowed) {
   EXPECT_EQ(CountOf(port->sent(), "SYST:MODE ATSC"), 1);
   setup.setOnline(false);
 
-  // Without the option: False, and the receiver is left alone.
+  // Without the option: the receiver's verdict is raised, and the receiver is left alone.
   Receiver(kP8, {}, "DVBT");
   port = Online();
-  EXPECT_FALSE(check().ActivateMode());
+  EXPECT_THROW(check().ActivateMode(), VelError);
   EXPECT_EQ(CountOf(port->sent(), "SYST:MODE ATSC"), 0);
   setup.setOnline(false);
 

@@ -68,10 +68,10 @@ TEST_F(BxConfig, HardwareChecksLookForTheFamilysTokens) {
   EXPECT_TRUE(setup.ExtRef());
   setup.setOnline(false);
 
-  // Without KOR-P21 the standard is not supported and not switched to.
+  // Without KOR-P21 the standard is not supported (the receiver's verdict) and not switched to.
   Connect(kEamod | kRb | kExtRef, {8}, "ATSC");
   EXPECT_EQ(setup.ICheckHardware::Mode(), CR_NotSupported);
-  EXPECT_FALSE(setup.ActivateMode());
+  EXPECT_THROW(setup.ActivateMode(), VelError);
   EXPECT_FALSE(Has(Sent(), "SYST:MODE DVBT"));
   setup.setZin(2);
   EXPECT_TRUE(setup.InputPort());

@@ -78,7 +78,7 @@ TYPED_TEST(QamConfig, TheHardwareCheckWantsTheFamilysOptionAndSwitchesToTheSetup
   // The other QAM family's option alone does not carry this family's standard.
   this->Connect(kP8 | kP33 | (TypeParam::kOptions & kS9 ? kS6 : kS9), {8}, TypeParam::kForeignWord);
   EXPECT_EQ(this->setup.ICheckHardware::Mode(), CR_NotSupported);
-  EXPECT_FALSE(this->setup.ActivateMode());
+  EXPECT_THROW(this->setup.ActivateMode(), VelError);
   this->setup.setOnline(false);
 
   this->Connect(TypeParam::kOptions, {8}, TypeParam::kForeignWord);

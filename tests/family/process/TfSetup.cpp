@@ -74,16 +74,14 @@ clsSetup::clsSetup()
 
 bool clsSetup::GetConfiguration() {
   namespace config = process::config;
-  return process::RunConfiguration(
-      mobjParent.get(),
+  return Configure(
       {.StatusText = "Reading Kor Configuration", .MaxProgress = 2, .Prepare = [&] { Kor(); }, .Opening = [] {},
        .Steps = {{1, [&] { setZin(config::Read(Kor().InputPort())); }},
                  {2, [&] { config::StoreLevelUnit(*this, config::Read(Kor().SetupLevelUnit())); }}}});
 }
 
 bool clsSetup::SetConfiguration() {
-  return process::RunConfiguration(
-      mobjParent.get(),
+  return Configure(
       {.StatusText = "Configuring Kor", .FirstProgress = 1, .MaxProgress = 3, .Prepare = [&] { Kor(); },
        .Opening = [&] { Kor().Reset(); },
        .Steps = {{2, [&] { Kor().setInputPort(static_cast<driver::types::KorInputPorts>(Zin())); }},
@@ -115,7 +113,7 @@ bool clsSetup::Measure(int32_t lIndex, bool) {
   seq.Step([&] { mobjResults.SetText(rfValue, TF_TIMESTAMP, lIndex, rt::FormatDateTime(GetClock().Now(), "c")); });
   seq.Step([&] { mobjResults.SetText(rfValue, TF_STATUS, lIndex, seq.ClosingStatus()); });
   seq.Step([&] { mobjResults.SetMeasured(lIndex, true); });
-  return seq.Result;
+  return Ended(seq);
 }
 
 }  // namespace vel::test::tf

@@ -1,0 +1,36 @@
+#include "app/modStepFailure.h"
+
+#include "platform/error/VelError.h"
+#include "platform/trasso/Trasso.h"
+
+namespace vel {
+
+StepFailure LastStepFailure(IFailureCause* cause) {
+  StepFailure f;
+  if (!cause) return f;
+  try {
+    f.Failure = cause->LastFailure();
+  } catch (...) {
+    return f;
+  }
+  f.ToldNothing = trasso::IsCommunicationFault(f.Failure);
+  if (!f.Failure) return f;
+  try {
+    std::rethrow_exception(f.Failure);
+  } catch (const std::exception& e) {
+    f.Words = trasso::WhatHappened(e);
+    const auto* error = dynamic_cast<const VelError*>(&e);
+    f.Description = error ? error->Description() : e.what();
+    f.Number = error ? error->Number() : 0;
+    f.ModeNotTaken = f.Description.rfind("Let Mode failed", 0) == 0;
+    trasso::ForEachCause(e, [&](const std::exception* level) {
+      const auto* said = dynamic_cast<const trasso::ReceiverNamedError*>(level);
+      if (said && !said->CausedByTheLink()) f.Refused = true;
+      return !f.Refused;
+    });
+  } catch (...) {
+  }
+  return f;
+}
+
+}  // namespace vel

@@ -1,0 +1,40 @@
+#pragma once
+// What made a plug-in's False, as the main program judges it (IFailureCause): a step that
+// told nothing of the receiver is a communication fault; a step the receiver answered (an
+// error it named, a reply the driver could not read) is judged as that answer. The one rule
+// of the snapshot's and run's configuration and channel steps and of the connection test.
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "interfaces/IFailureCause.h"
+
+namespace vel {
+
+struct StepFailure {
+  // The failure the plug-in kept for its last False; empty when it gave none.
+  std::exception_ptr Failure;
+  // No reply came for the step (trasso::IsCommunicationFault), or the plug-in gave no failure.
+  bool ToldNothing = true;
+  // The receiver named an error for the step (its queue's reply, not one that a lost reply
+  // itself causes).
+  bool Refused = false;
+  // A switch of the standard that did not take, refused or read back as another standard
+  // (the drivers' and plug-ins' "Let Mode failed").
+  bool ModeNotTaken = false;
+  // The error's own description ("" for none), and what happened (trasso::WhatHappened): the
+  // description with the receiver's error or the transport's report.
+  std::string Description;
+  std::string Words;
+  int32_t Number = 0;  // the error's number (VelError), 0 for none
+};
+
+// The failure of the last False of the plug-in object that `cause` is (nullptr: it cannot say).
+StepFailure LastStepFailure(IFailureCause* cause);
+template <class P>
+StepFailure LastStepFailure(const std::shared_ptr<P>& plugin) {
+  return LastStepFailure(dynamic_cast<IFailureCause*>(plugin.get()));
+}
+
+}  // namespace vel

@@ -1,0 +1,319 @@
+// The reads that follow the hardware check proper, for every family's setup over its own
+// driver, the fake port answering from the receiver model: the receiver's configuration (the
+// standard read after the reset and the switch to the setup's, the route, the impedance, the
+// SAW filter's read-back, ...) and a channel's measurement (its measurement modes, ...).
+// Whatever the receiver sends for such a read (a refusal it names, an empty line, garbage, a
+// word the driver does not know) is an answer: the call's False comes with its failure, which
+// is no communication fault and says what came. A read whose reply never comes stays a
+// communication fault. So does the main program tell a dead link from an answer
+// (IFailureCause), and reconnect only for the first.
+//
+// The rows are the calls' own exchange: a clean call is recorded first, and each query it
+// asks is then answered otherwise, at every asking. The fake port's time-outs cost no time,
+// and the driver's repeats and waits run on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "interfaces/ICallBack.h"
+#include "interfaces/IFailureCause.h"
+#include "platform/trasso/Trasso.h"
+#include "process/Ax/clsSetup.h"
+#include "process/Bx/clsSetup.h"
+#include "process/Cx/clsSetup.h"
+#include "process/Dx/clsSetup.h"
+#include "process/Ex/clsSetup.h"
+#include "sim/Receiver.h"
+#include "tests/driver/DriverFixture.h"
+
+namespace vel::test {
+namespace {
+
+using trasso::PortKind;
+
+// A family's setup, its standard and the one the receiver is in, so that the configuration
+// switches the receiver (family Dx: the J.83/C switch).
+struct Family {
+  const char* name;
+  VmModes standard;
+  const char* receiverMode;
+};
+
+// How the receiver answers a query, at every asking.
+enum class Answer { Refused, Empty, Garbage, Word, Held };
+const char* Name(Answer a) {
+  return a == Answer::Refused   ? "refused"
+         : a == Answer::Empty   ? "an empty line"
+         : a == Answer::Garbage ? "garbage"
+         : a == Answer::Word    ? "a word the driver does not know"
+                                : "held past the time-out";
+}
+void Apply(sim::Receiver& rx, const std::string& query, Answer a) {
+  switch (a) {
+    case Answer::Refused:
+      rx.RejectFor(query);
+      break;
+    case Answer::Empty:
+      rx.OverrideReply(query, "");
+      break;
+    case Answer::Garbage:
+      rx.OverrideReply(query, "#?x!~");
+      break;
+    case Answer::Word:
+      rx.OverrideReply(query, "ZORK");
+      break;
+    case Answer::Held:
+      break;  // the port keeps the reply
+  }
+}
+
+class NoCallBack : public ICallBack {
+ public:
+  void SetStatusText(const std::string&) override {}
+  void SetProgressBar(double, const std::optional<Variant>&) override {}
+  int32_t ErrInfo(const std::string&, bool) override { return 6; }
+  void UpdateGrid(int32_t, int16_t) override {}
+  void Notify(double, const Variant&) override {}
+};
+
+// The calls of the main program after the check.
+enum class Call { SetConfiguration, GetConfiguration, Measure };
+const char* Name(Call c) {
+  return c == Call::SetConfiguration ? "SetConfiguration" : c == Call::GetConfiguration ? "GetConfiguration" : "Measure";
+}
+
+template <class F>
+class AfterCheck : public DriverTest {
+ protected:
+  void NewReceiver() {
+    sim::FamilyProfile p = sim::FamilyProfile::ForFamily(F::kFamily.name);
+    p.mode = F::kFamily.receiverMode;
+    rx = std::make_unique<sim::Receiver>(std::move(p));
+  }
+  void NewSetup() {
+    setup = std::make_unique<typename F::Setup>();
+    setup->setParent(parent);
+    setup->setMode(F::kFamily.standard);
+    setup->setSawBw(8);
+    setup->setZin(75);
+    setup->setMaxSettlingTime(2);
+    setup->Kor();  // the driver's creation takes throw-away ports of its own
+  }
+  // A fresh receiver and setup on-line over a port answering from the model; a query of
+  // `*held` gets no reply.
+  std::shared_ptr<FakePort> Connect() {
+    NewReceiver();
+    NewSetup();
+    held->clear();
+    sim::Receiver* model = rx.get();
+    auto port = std::make_shared<FakePort>(
+        FakePort::Rule([model, held = held](const std::string& command) -> std::optional<std::string> {
+          if (command.empty()) return std::nullopt;
+          sim::Response r = model->Process(command);
+          if (!r.hasReply || command == *held) return std::nullopt;
+          return r.text;
+        }),
+        PortKind::Gpib);
+    farm.Next("Trasso.clsGPIB", port);
+    setup->setOnline(true);
+    EXPECT_TRUE(setup->Online());
+    return port;
+  }
+  // What comes before the call: the receiver in the setup's standard for the reading
+  // direction, the configuration for a channel.
+  void Prepare(Call c) {
+    if (c == Call::GetConfiguration) {
+      EXPECT_TRUE(setup->ActivateMode());
+    }
+    if (c == Call::Measure) {
+      EXPECT_TRUE(setup->SetConfiguration());
+    }
+    setup->ResetMeasurement();
+  }
+  bool Make(Call c) {
+    switch (c) {
+      case Call::SetConfiguration:
+        return setup->SetConfiguration();
+      case Call::GetConfiguration:
+        return setup->GetConfiguration();
+      case Call::Measure:
+        return setup->Measure(1, true);
+    }
+    return false;
+  }
+  // The queries a clean call asks (the error queue's and the identity's reads aside), each once.
+  std::vector<std::string> Queries(Call c) {
+    auto port = Connect();
+    Prepare(c);
+    const size_t from = port->calls().size();
+    EXPECT_TRUE(Make(c)) << Name(c) << " of a clean receiver";
+    std::vector<std::string> queries;
+    std::set<std::string> seen;
+    for (size_t i = from; i < port->calls().size(); ++i) {
+      const FakePort::Call& call = port->calls()[i];
+      if (!call.reads() || !call.command) continue;
+      const std::string& q = *call.command;
+      if (q == "SYST:ERR?" || q == "*IDN?" || q == "READ:INFO:DATA?" || q.rfind("*SRE", 0) == 0) continue;
+      if (seen.insert(q).second) queries.push_back(q);
+    }
+    setup->setOnline(false);
+    return queries;
+  }
+
+  // What the call's False rested on, as the main program asks it.
+  std::exception_ptr Failure() { return static_cast<IFailureCause&>(*setup).LastFailure(); }
+
+  std::unique_ptr<sim::Receiver> rx;
+  std::unique_ptr<typename F::Setup> setup;
+  std::shared_ptr<NoCallBack> parent = std::make_shared<NoCallBack>();
+  std::shared_ptr<std::string> held = std::make_shared<std::string>();
+};
+
+struct Ax {
+  using Setup = process::ax::clsSetup;
+  static constexpr Family kFamily{"Ax", vmQAM, "J83A"};
+};
+struct Bx {
+  using Setup = process::bx::clsSetup;
+  static constexpr Family kFamily{"Bx", vmDVBT, "ATSC"};
+};
+struct Cx {
+  using Setup = process::cx::clsSetup;
+  static constexpr Family kFamily{"Cx", vmATSC, "DVBT"};
+};
+struct Dx {
+  using Setup = process::dx::clsSetup;
+  static constexpr Family kFamily{"Dx", vmJ83C, "J83A"};
+};
+struct Ex {
+  using Setup = process::ex::clsSetup;
+  static constexpr Family kFamily{"Ex", vmJ83B, "J83A"};
+};
+using Families = ::testing::Types<Ax, Bx, Cx, Dx, Ex>;
+TYPED_TEST_SUITE(AfterCheck, Families);
+
+std::string WordsOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return trasso::WhatHappened(e);
+  } catch (...) {
+  }
+  return "";
+}
+
+// Each query of the configuration, in both directions, and of a channel's measurement, in
+// turn answered in each way at every asking: a False the receiver answered carries a failure
+// that is no communication fault, with words; a query whose reply never comes gives a False
+// whose failure is one.
+TYPED_TEST(AfterCheck, AnAnsweredReadIsNeverACommunicationFaultAndAHeldOneIs) {
+  for (Call c : {Call::SetConfiguration, Call::GetConfiguration, Call::Measure}) {
+    const std::vector<std::string> queries = this->Queries(c);
+    ASSERT_FALSE(queries.empty()) << Name(c);
+    for (const std::string& query : queries) {
+      for (Answer a : {Answer::Refused, Answer::Empty, Answer::Garbage, Answer::Word, Answer::Held}) {
+        SCOPED_TRACE(std::string(Name(c)) + ": " + query + " " + Name(a));
+        this->Connect();
+        this->Prepare(c);
+        if (a == Answer::Held) *this->held = query;
+        Apply(*this->rx, query, a);
+        const bool ok = this->Make(c);
+        const std::exception_ptr failure = this->Failure();
+        if (a == Answer::Held) {
+          EXPECT_FALSE(ok);
+          EXPECT_TRUE(trasso::IsCommunicationFault(failure)) << WordsOf(failure);
+        } else if (!ok) {
+          ASSERT_TRUE(failure) << "a False the receiver answered says why";
+          EXPECT_FALSE(trasso::IsCommunicationFault(failure)) << WordsOf(failure);
+          EXPECT_FALSE(WordsOf(failure).empty());
+        } else {
+          EXPECT_FALSE(failure);
+        }
+        this->setup->setOnline(false);
+      }
+    }
+  }
+}
+
+// The switch to the setup's standard in the configuration: refused, naming an error, it says
+// that error; taken without complaint but read back as another standard, it says so. Both
+// are the drivers' "Let Mode failed", the receiver's verdict on the mode.
+TYPED_TEST(AfterCheck, ASwitchRefusedOrReadBackOtherwiseIsTheReceiversVerdictOnTheMode) {
+  struct Row {
+    const char* name;
+    std::function<void(sim::Receiver&)> set;
+    const char* words;
+  };
+  const Row rows[] = {
+      {"refused", [](sim::Receiver& r) { r.Process("SIM:FAULT REFUSE SYST:MODE"); }, "-224,\"Illegal parameter value\""},
+      {"read back as another standard",
+       [](sim::Receiver& r) { r.Process(std::string("SIM:REPLY SYST:MODE?,") + TypeParam::kFamily.receiverMode); },
+       "the receiver reports standard"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    this->Connect();
+    row.set(*this->rx);
+    EXPECT_FALSE(this->setup->SetConfiguration());
+    const std::exception_ptr failure = this->Failure();
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(trasso::IsCommunicationFault(failure));
+    const std::string words = WordsOf(failure);
+    EXPECT_EQ(words.rfind("Let Mode failed", 0), 0u) << words;
+    EXPECT_NE(words.find(row.words), std::string::npos) << words;
+    this->setup->setOnline(false);
+  }
+  // A True leaves nothing behind from the False before it.
+  this->Connect();
+  EXPECT_TRUE(this->setup->SetConfiguration());
+  EXPECT_FALSE(this->Failure());
+}
+
+// The connection test, the options query refused or answered past reading (a mask with bit
+// 31 set): the test fails,
+// offers no identity, and the failure says what the receiver sent.
+TYPED_TEST(AfterCheck, TheConnectionTestWithTheOptionsRefusedOffersNothingAndSaysWhy) {
+  struct Row {
+    const char* name;
+    const char* set;
+    const char* words;
+  };
+  const Row rows[] = {
+      {"refused", "SIM:FAULT REJECT READ:INFO:DATA?", "-200,\"Execution error\""},
+      {"past the 32-bit range it is read in", "SIM:OPTIONS 2181124097", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    this->NewReceiver();
+    this->NewSetup();
+    this->rx->Process(row.set);
+    sim::Receiver* model = this->rx.get();
+    this->farm.Next("Trasso.clsGPIB", std::make_shared<FakePort>(
+                                          FakePort::Rule([=](const std::string& command) -> std::optional<std::string> {
+                                            if (command.empty()) return std::nullopt;
+                                            sim::Response r = model->Process(command);
+                                            if (!r.hasReply) return std::nullopt;
+                                            return r.text;
+                                          }),
+                                          PortKind::Gpib));
+    std::string identity = "caller's", hardware = "caller's";
+    VmModes mode = vmNYQI;
+    EXPECT_FALSE(this->setup->Test(identity, hardware, mode));
+    EXPECT_EQ(identity, "");
+    EXPECT_EQ(hardware, "caller's");
+    EXPECT_EQ(mode, vmNYQI);
+    const std::exception_ptr failure = this->Failure();
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(trasso::IsCommunicationFault(failure));
+    EXPECT_NE(WordsOf(failure).find(row.words), std::string::npos) << WordsOf(failure);
+  }
+}
+
+}  // namespace
+}  // namespace vel::test
