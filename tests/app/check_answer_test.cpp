@@ -64,7 +64,11 @@ TEST_F(CheckAnswer, AMaskPastThe32BitRangeIsAnAnswerAndTheOptionsReadBeforeAreNo
   EXPECT_EQ(w->StatusPanel(1), "Hardware options missing");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Current Mode setting is not supported by hardware.");
-  EXPECT_NE(err.find("velmar: step skipped: Get InstalledHardware failed\n"), std::string::npos) << err;
+  // The line says what came.
+  EXPECT_NE(err.find("velmar: step skipped: Get InstalledHardware failed: The reply to READ:INFO:DATA? could not be "
+                     "read: \"2181124097\"\n"),
+            std::string::npos)
+      << err;
   EXPECT_EQ(w->RxFirmware(), "4.50");
   Close(w);
 }
