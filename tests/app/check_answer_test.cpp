@@ -96,6 +96,26 @@ TEST_F(CheckAnswer, ARefusedOptionsQueryIsAskedOnceAndTheFirmwareVerdictFollows)
   Close(w);
 }
 
+// An identity that could not be read at any try (an empty line, garbage every time): the
+// firmware rule fails with the identity unread, and no upgrade is asked for. The skipped
+// step says what came.
+TEST_F(CheckAnswer, AnIdentityUnreadableAtEveryTryIsNoFirmwareToUpgrade) {
+  auto w = Window();
+  for (const std::string reply : {"", "#?x!~"}) {
+    SCOPED_TRACE("[" + reply + "]");
+    boxes.clear();
+    rx.Query("SIM:REPLY *IDN?," + reply);
+    ::testing::internal::CaptureStderr();
+    w->Snapshot();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(w->StatusPanel(1), "Incorrect firmware version");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The receiver's identity could not be read");
+    EXPECT_NE(err.find("The reply to *IDN? could not be read: \"" + reply + "\""), std::string::npos) << err;
+  }
+  Close(w);
+}
+
 // A step that told nothing says what happened on the link, also where the step's own error
 // names only the step: the options read, the link closed by the receiver as it answered.
 TEST_F(CheckAnswer, AStepThatToldNothingSaysWhatHappenedOnTheLink) {
