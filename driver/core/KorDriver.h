@@ -333,9 +333,10 @@ class KorDriver : public ComObject, public IDriverSetup {
   // link lost (40006), the reason that going off-line gives.
   std::string mstrLinkLost;
   void NoteLinkLost(const VelError& e, const std::shared_ptr<ITrassoPort>& held);
-  // One transfer with the repeat rules of the plain transfer operations: a stop request
-  // ends it quietly (false); a transient error (busyOnly: only a busy link) is tried
-  // again after 1 s while tries are left; any other error passes on.
+  // One transfer outside the rule of Ask (a write, the error queue's own read) with its
+  // repeat rules: a stop request ends it quietly (false); a transient error (busyOnly: only a busy
+  // link) is tried again after 1 s while tries are left; any other error passes on. A query
+  // follows Ask.
   bool Repeated(const std::function<void()>& transfer, bool busyOnly = false);
   [[noreturn]] void Fail(const driver::PropertySpec& p, driver::Direction direction, const VelError& e,
                          const std::function<void()>& cleanup);
