@@ -201,7 +201,8 @@ Variant KorDriver::QueryBinary(int16_t intCount, const std::optional<std::string
   {
     std::optional<LoggedQuery> logged;
     if (strCommand) logged.emplace(*this, *strCommand);
-    end = Ask(strCommand.value_or(std::string()), [&] { bytes = PortBinary().ReadBytes(intCount, strCommand); }, nullptr,
+    end = Ask(strCommand.value_or(std::string()),
+              [&] { bytes = PortBinary().ReadBytes(intCount, strCommand); }, nullptr,
               {.clearFirst = false, .usesQueue = strCommand.has_value(), .stopEndsAnyFailure = true});
   }
   if (end == Asked::Stopped) return Variant();

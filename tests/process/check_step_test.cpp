@@ -385,7 +385,8 @@ TYPED_TEST(CheckStep, WhatTheReceiverAnswersIsItsVerdict) {
   const Row rows[] = {
       {"a mode word the driver does not know", [](sim::Receiver& r) { r.Process("SIM:REPLY SYST:MODE?,DTMB"); }},
       {"an option mask with bit 31", [](sim::Receiver& r) { r.Process("SIM:OPTIONS 2181124097"); }},
-      {"an option mask with bit 31, written signed", [](sim::Receiver& r) { r.Process("SIM:REPLY READ:INFO:DATA?,-5"); }},
+      {"an option mask with bit 31, written signed",
+       [](sim::Receiver& r) { r.Process("SIM:REPLY READ:INFO:DATA?,-5"); }},
       {"the standard's switch refused", [](sim::Receiver& r) { r.Process("SIM:FAULT REFUSE SYST:MODE"); }},
       {"the option mask's query refused", [](sim::Receiver& r) { r.Process("SIM:FAULT REJECT READ:INFO:DATA?"); }},
   };

@@ -564,7 +564,8 @@ TEST(SimReceiver, TestCommandsOverTheWire) {
   // A malformed test command queues a syntax error; an unknown one an undefined header.
   const char* bad[] = {"SIM:DELAY x", "SIM:DELAY -5", "SIM:DELAY 5,A?,x", "SIM:DELAY 5,A?,-1", "SIM:LATE",
                        "SIM:LATE 5,SYST:ERR?", "SIM:FAULT", "SIM:FAULT DASH", "SIM:FAULT DASH A?,0", "SIM:ERROR 5", "SIM:OPTIONS z", "SIM:SAW 5",
-                       "SIM:REPLY", "SIM:ONCE", "SIM:ONCE A?", "SIM:ALARM SYNC", "SIM:ALARM NOISE,5", "SIM:ALARM SYNC,150",
+                       "SIM:REPLY", "SIM:ONCE", "SIM:ONCE A?", "SIM:ALARM SYNC", "SIM:ALARM NOISE,5",
+                       "SIM:ALARM SYNC,150",
                        "SIM:ALARM SYNC,1,5%"};
   for (const char* line : bad) {
     Receiver r;

@@ -77,7 +77,8 @@ TYPED_TEST(SharedIdentity, AReplyThatIsNoIdentityIsAskedAgain) {
     } catch (const VelError& e) {
       EXPECT_EQ(e.Description(), "Get FirmwareVersion failed");
       EXPECT_FALSE(trasso::IsCommunicationFault(e));
-      EXPECT_EQ(trasso::WhatHappened(e), "Get FirmwareVersion failed: The reply to *IDN? could not be read: \"" + bad + "\"");
+      EXPECT_EQ(trasso::WhatHappened(e),
+                "Get FirmwareVersion failed: The reply to *IDN? could not be read: \"" + bad + "\"");
     }
     EXPECT_FALSE(this->driver.mblnIdentityValid);
     EXPECT_TRUE(this->port->done());
