@@ -398,6 +398,11 @@ void Receiver::OverrideReply(const std::string& header, const std::string& reply
   mOverrides[QueryKey(header)] = reply;
 }
 
+void Receiver::ReplyOnce(const std::string& header, const std::string& reply) {
+  std::lock_guard lock(mMutex);
+  mOnce[QueryKey(header)].push_back(reply);
+}
+
 void Receiver::ClearOverride(const std::string& header) {
   std::lock_guard lock(mMutex);
   mOverrides.erase(QueryKey(header));
@@ -427,6 +432,7 @@ void Receiver::ClearFaults() {
   mRefuse.clear();
   mDropAfter.clear();
   mOverrides.clear();
+  mOnce.clear();
 }
 
 bool Receiver::TakeFault(std::map<std::string, HeaderFault>& faults, const std::string& key, HeaderFault* out) {
@@ -586,6 +592,12 @@ Response Receiver::Process(const std::string& rawLine) {
         answers.emplace_back("---");
         continue;
       }
+      if (auto once = mOnce.find(countKey); once != mOnce.end()) {
+        answers.emplace_back(once->second.front());
+        once->second.pop_front();
+        if (once->second.empty()) mOnce.erase(once);
+        continue;
+      }
       auto over = mOverrides.find(countKey);
       if (over != mOverrides.end()) {
         answers.emplace_back(over->second);
@@ -680,6 +692,9 @@ while the receiver is silent, never counted in the history):
   SIM:ERROR <code>,"<text>"      queue a receiver error, read by SYST:ERR?
   SIM:REPLY <hdr>,<reply>        answer queries of <hdr> with <reply> (may hold "," ";")
   SIM:REPLY <hdr>                end that override
+  SIM:ONCE <hdr>,<reply>         answer the next query of <hdr> with <reply> once (may be
+                                 empty, may hold "," ";"), before any SIM:REPLY; given again,
+                                 each reply answers one query more, in turn
   SIM:IDN <maker>,<model>,<serial>,<firmware>   change the identity
   SIM:OPTIONS <mask>             change the option bits of READ:INFO:DATA?
   SIM:SAW <MHz>[,<MHz>...]|NONE  change the fitted SAW filters
@@ -717,6 +732,7 @@ Answer Receiver::HandleSim(const Command& cmd) {
         {"SIM:FAULT", &Receiver::SimFault},     {"SIM:DELAY", &Receiver::SimDelay},
         {"SIM:LATE", &Receiver::SimLate},       {"SIM:ERROR", &Receiver::SimError},
         {"SIM:REPLY", &Receiver::SimReply},     {"SIM:IDN", &Receiver::SimIdentity},
+        {"SIM:ONCE", &Receiver::SimOnce},
         {"SIM:OPTIONS", &Receiver::SimOptions}, {"SIM:SAW", &Receiver::SimSaw},
         {"SIM:ALARM", &Receiver::SimAlarm},     {"SIM:RESET", &Receiver::SimReset},
         {"SIM:SRE", &Receiver::SimSre},         {"SIM:REMOTE", &Receiver::SimRemote},
@@ -816,6 +832,15 @@ bool Receiver::SimReply(const std::string& args) {
   } else {
     OverrideReply(header, args.substr(comma + 1));
   }
+  return true;
+}
+
+// "<hdr>,<reply>": the reply once; the header alone is malformed.
+bool Receiver::SimOnce(const std::string& args) {
+  const size_t comma = args.find(',');
+  const std::string header = Trim(args.substr(0, comma));
+  if (header.empty() || comma == std::string::npos) return false;
+  ReplyOnce(header, args.substr(comma + 1));
   return true;
 }
 

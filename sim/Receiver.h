@@ -179,6 +179,9 @@ class Receiver {
   void RefuseSetting(const std::string& header, int count = -1);
   // Answers a query of the header with this text until cleared.
   void OverrideReply(const std::string& header, const std::string& reply);
+  // Answers the next query of the header with this text, once, before any override; given
+  // again, the replies answer the queries that follow, in turn.
+  void ReplyOnce(const std::string& header, const std::string& reply);
   void ClearOverride(const std::string& header);
   // Removes every fault, delay and override.
   void ClearFaults();
@@ -226,6 +229,7 @@ class Receiver {
   bool SimLate(const std::string& args);
   bool SimError(const std::string& args);
   bool SimReply(const std::string& args);
+  bool SimOnce(const std::string& args);
   bool SimIdentity(const std::string& args);
   bool SimOptions(const std::string& args);
   bool SimSaw(const std::string& args);
@@ -273,6 +277,7 @@ class Receiver {
   // Headers whose line is carried out, then closes the connection instead of answering.
   std::map<std::string, HeaderFault> mDropAfter;
   std::map<std::string, std::string> mOverrides;
+  std::map<std::string, std::deque<std::string>> mOnce;
   std::function<double()> mClock;
 };
 

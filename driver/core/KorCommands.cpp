@@ -1,10 +1,12 @@
 // The command and query layer: every exchange with the receiver goes through here.
 //
 // Robustness rules shared by every family: a transient transport error (a time-out or a
-// busy link, unless the command itself could not be written in time) and an unexpected
-// reply are tried again after 1 s up to the retry limit; a stop requested by the user
-// ends the repeats quietly; before each command the receiver's error queue is emptied,
-// so that an error text read after a failure belongs to the commands sent since. A command
+// busy link, unless the command itself could not be written in time) and a reply that
+// could not be read are tried again after 1 s up to the retry limit, unless the receiver's
+// queue then names an error for the query: its refusal, the answer at once (Ask); a stop
+// requested by the user ends the repeats quietly; before each command the receiver's error
+// queue is emptied, so that an error text read after a failure belongs to the commands sent
+// since. A command
 // goes into the traffic log as sent once it has been written: a command that reads nothing
 // when its write returned, a query when the port reports its command written (LoggedQuery).
 #include <exception>
@@ -49,56 +51,80 @@ bool KorDriver::IsTransient(const VelError& e) const {
 
 void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
                             const std::optional<std::string>& expectedWords, const std::string& delimiter) {
+  SendCommand(strCommand, answer, expectedWords, delimiter, {});
+}
+
+void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
+                            const std::optional<std::string>& expectedWords, const std::string& delimiter,
+                            const ReplyReading& readable) {
+  if (!answer) {
+    Ask(strCommand, [&] {
+      Port().Send(strCommand);
+      LogMessage(6, strCommand, "");
+    }, {}, {.query = false});
+    return;
+  }
   std::optional<std::vector<std::string_view>> words;
   if (expectedWords) words = SplitWords(*expectedWords, delimiter);
+  Ask(strCommand, [&] {
+    {
+      LoggedQuery logged(*this, strCommand);
+      Port().Send(strCommand, answer);
+    }
+    LogMessage(5, "", *answer);
+  }, [&]() -> std::optional<std::string> {
+    if (Accepted(*answer, words) && (!readable || readable(*answer))) return std::nullopt;
+    return *answer;
+  }, {});
+}
 
+KorDriver::Asked KorDriver::Ask(const std::string& strCommand, const std::function<void()>& transfer,
+                                const std::function<std::optional<std::string>()>& unread, AskWay way) {
   int16_t intTry = 0;
-  // The time-out of the last try, until the queue has said whether the receiver refused
-  // the query instead of answering it.
-  std::exception_ptr noReply;
+  // What the last try came to (no reply, or one that could not be read), until the queue
+  // has said whether the receiver refused the query instead of answering it.
+  std::exception_ptr failed;
+  if (way.clearFirst && way.usesQueue) ClearErrorQueue();
   for (;;) {
-    if (noReply && KeepsErrorQueue()) {
+    failed = nullptr;
+    const auto held = mobjPortLink;  // see Repeated
+    try {
+      transfer();
+    } catch (const VelError& e) {
+      NoteLinkLost(e, held);
+      if (way.stopEndsAnyFailure && StopHonoured()) return Asked::Stopped;
+      // A type mismatch comes from a reply the port could not hand over, a reply too long
+      // from one that could not be read: each is asked again as a try that got no reply.
+      const bool again = e.Number() == rt::TypeMismatch || (way.query && e.Number() == trasso::kErrReplyTooLong) ||
+                         IsTransient(e);
+      if (!again || intTry >= mintRetryLimit) throw;
+      failed = std::current_exception();
+    }
+    if (!failed) {
+      const std::optional<std::string> came = unread ? unread() : std::nullopt;
+      if (!came) return Asked::Read;
+      failed = std::make_exception_ptr(trasso::UnreadableReply(strCommand, *came));
+    }
+    if (StopHonoured()) return Asked::Stopped;
+    if (intTry >= mintRetryLimit) return Asked::Unread;
+    if (way.query && way.usesQueue && KeepsErrorQueue()) {
       // A query the receiver refused (naming an error for it) is not asked again: the
       // refusal is its answer. What a missing reply itself causes (a query interrupted by
       // the next command) says nothing of the query, which is repeated.
       const std::string said = ReadErrorQueue();
-      if (!said.empty() && said != kordrv::kNoError && !trasso::ReceiverNamedError(said).CausedByTheLink()) {
+      if (trasso::NamesARefusal(said)) {
         try {
-          std::rethrow_exception(noReply);
+          std::rethrow_exception(failed);
         } catch (...) {
           std::throw_with_nested(trasso::ReceiverNamedError(said));
         }
       }
       if (said != kordrv::kNoError) ClearErrorQueue();
-    } else {
-      ClearErrorQueue();
     }
-    noReply = nullptr;
-    const auto held = mobjPortLink;  // see Repeated
-    try {
-      if (!answer) {
-        Port().Send(strCommand);
-        LogMessage(6, strCommand, "");
-        return;
-      }
-      {
-        LoggedQuery logged(*this, strCommand);
-        Port().Send(strCommand, answer);
-      }
-      LogMessage(5, "", *answer);
-      if (Accepted(*answer, words)) return;
-    } catch (const VelError& e) {
-      NoteLinkLost(e, held);
-      if (intTry >= mintRetryLimit) throw;
-      // A type mismatch comes from a reply the port could not hand over; it is tried
-      // again like a transient error.
-      if (e.Number() != rt::TypeMismatch && !IsTransient(e)) throw;
-      if (answer && e.Number() == trasso::kErrTimeout) noReply = std::current_exception();
-    }
-    if (StopHonoured()) return;
     ++intTry;
-    if (intTry > mintRetryLimit) return;
     mobjPacelet.Wait(1);
+    // A command's queue is emptied before each try.
+    if (!way.query && way.usesQueue) ClearErrorQueue();
   }
 }
 
@@ -147,26 +173,39 @@ void KorDriver::QueryWritten() {
   LogMessage(6, *std::exchange(mpQueryToLog, nullptr), "");
 }
 
-std::string KorDriver::QueryString(const std::optional<std::string>& strCommand) {
+std::string KorDriver::QueryString(const std::optional<std::string>& strCommand) { return QueryString(strCommand, {}); }
+
+std::string KorDriver::QueryString(const std::optional<std::string>& strCommand, const ReplyReading& readable) {
   std::string reply;
   if (strCommand) ClearErrorQueue();
+  Asked end = Asked::Read;
   {
+    // The command is logged once, however often it is asked.
     std::optional<LoggedQuery> logged;
     if (strCommand) logged.emplace(*this, *strCommand);
-    if (!Repeated([&] { reply = Port().Query(strCommand); })) return std::string();
+    end = Ask(strCommand.value_or(std::string()), [&] {
+      reply = Port().Query(strCommand);
+      LogMessage(5, "", reply);
+    }, readable ? std::function<std::optional<std::string>()>([&]() -> std::optional<std::string> {
+      if (readable(reply)) return std::nullopt;
+      return reply;
+    }) : nullptr, {.clearFirst = false, .usesQueue = strCommand.has_value(), .stopEndsAnyFailure = true});
   }
-  LogMessage(5, "", reply);
-  return reply;
+  return end == Asked::Stopped ? std::string() : reply;
 }
 
 Variant KorDriver::QueryBinary(int16_t intCount, const std::optional<std::string>& strCommand) {
   ByteArray bytes;
   if (strCommand) ClearErrorQueue();
+  Asked end = Asked::Read;
   {
     std::optional<LoggedQuery> logged;
     if (strCommand) logged.emplace(*this, *strCommand);
-    if (!Repeated([&] { bytes = PortBinary().ReadBytes(intCount, strCommand); })) return Variant();
+    end = Ask(strCommand.value_or(std::string()),
+              [&] { bytes = PortBinary().ReadBytes(intCount, strCommand); }, nullptr,
+              {.clearFirst = false, .usesQueue = strCommand.has_value(), .stopEndsAnyFailure = true});
   }
+  if (end == Asked::Stopped) return Variant();
   LogMessage(5, "", std::to_string(bytes.size()) + " bytes");
   return Variant(std::move(bytes));
 }
@@ -219,8 +258,7 @@ void KorDriver::ClearErrorQueue() {
 void KorDriver::RaiseRefusal() {
   if (!KeepsErrorQueue()) return;
   const std::string said = ReadErrorQueue();
-  if (said.empty() || said == kordrv::kNoError || trasso::ReceiverNamedError(said).CausedByTheLink()) return;
-  throw trasso::ReceiverNamedError(said);
+  if (trasso::NamesARefusal(said)) throw trasso::ReceiverNamedError(said);
 }
 
 std::string KorDriver::ReadErrorQueue() {

@@ -46,7 +46,7 @@ constexpr int32_t kPassedOn = 40006;
 constexpr int32_t kErrorQueueNotCleared = vbObjectError + 2030;
 constexpr int kMaxErrorQueueReads = 100;
 // The reply that ends the emptying of the error queue.
-constexpr const char* kNoError = "0,\"No error\"";
+constexpr const char* kNoError = trasso::kNoErrorReply;
 // A transfer attempted while no port is held: the runtime's "object variable not set",
 // which every property reports with its plain failure text (a transport failure to the
 // rule of trasso::IsCommunicationFault).
@@ -101,19 +101,56 @@ class KorDriver : public ComObject, public IDriverSetup {
   virtual int32_t MeasureModeForGuard() { return -1; }
 
   // ---- command and query layer ----
+  // Whether the caller can read a reply as it came: the reading of a query's reply that its
+  // repeats follow (Ask).
+  using ReplyReading = std::function<bool(const std::string& reply)>;
   // Sends `strCommand`. With `answer`, reads the reply into it and accepts it when it
   // contains one of `expectedWords` (split at `delimiter`, case-sensitive substring),
-  // or, without words, when it does not contain "---"; a reply not accepted is asked for
-  // again after 1 s up to the retry limit, then returned without an error. A query that
-  // timed out is not asked again when the receiver's queue then names an error for it (one
-  // that the missing reply itself does not cause): that refusal is raised
-  // (trasso::ReceiverNamedError) over the time-out.
+  // or, without words, when it does not contain "---", and `readable` (when given) reads
+  // it; a reply not accepted is asked for again after 1 s up to the retry limit, then
+  // returned without an error. The query follows the rule of Ask: a refusal the receiver
+  // names for it is raised at once.
   void SendCommand(const std::string& strCommand, std::string* answer = nullptr,
                    const std::optional<std::string>& expectedWords = std::nullopt,
                    const std::string& delimiter = ",");
+  void SendCommand(const std::string& strCommand, std::string* answer, const std::optional<std::string>& expectedWords,
+                   const std::string& delimiter, const ReplyReading& readable);
+  // One text reply, by the rule of Ask; a reply `readable` (when given) does not read is
+  // asked for again, and the last one returned as it came.
   std::string QueryString(const std::optional<std::string>& strCommand = std::nullopt);
+  std::string QueryString(const std::optional<std::string>& strCommand, const ReplyReading& readable);
   // The bytes as a byte-array Variant; an empty Variant after a stop request.
   Variant QueryBinary(int16_t intCount, const std::optional<std::string>& strCommand = std::nullopt);
+
+  // The rule every query follows, whichever member asks it (SendCommand, QueryString and
+  // QueryBinary come here, and through them the property engine and the hand-written
+  // members). `transfer` makes one try: writes the command (when there is one) and reads
+  // its reply; `unread` then gives the reply as it came when the caller cannot read it
+  // (nothing when it can; no function: every reply reads). A try is asked again after 1 s
+  // while tries are left (the retry limit) when its reply could not be read, when the port
+  // could not hand one over (type mismatch 13, a reply too long) or when none came (a
+  // transient error); any other error passes on at once, and so does a repeatable error at
+  // the last try. Before each repeat the receiver's error queue is read: an error it names
+  // for the query (trasso::NamesARefusal) is the query's answer, raised at once
+  // (trasso::ReceiverNamedError over what the try came to: its transport error, or
+  // trasso::UnreadableReply); else the queue is emptied. A stop ends the repeats quietly.
+  // Returns Unread when the reply of the last try could not be read.
+  enum class Asked { Read, Unread, Stopped };
+  struct AskWay {
+    // A command that reads nothing (SendCommand without an answer): the queue is emptied
+    // before each repeat, not judged, and a reply too long is not asked again.
+    bool query = true;
+    // The queue is emptied before the first try too (SendCommand); QueryString empties it
+    // itself, before its command goes into the traffic log.
+    bool clearFirst = true;
+    // False: the queue is not read at all (a reply read with no command sent).
+    bool usesQueue = true;
+    // A stop ends also a try that failed with an error that would pass on (QueryString,
+    // QueryBinary: a stop after a failure returns the empty reply).
+    bool stopEndsAnyFailure = false;
+  };
+  Asked Ask(const std::string& strCommand, const std::function<void()>& transfer,
+            const std::function<std::optional<std::string>()>& unread, AskWay way);
   void WriteCommand(const std::string& strCommand);
   // WriteCommand without emptying the error queue first; false when a stop ended it before
   // the command went out.
@@ -296,9 +333,10 @@ class KorDriver : public ComObject, public IDriverSetup {
   // link lost (40006), the reason that going off-line gives.
   std::string mstrLinkLost;
   void NoteLinkLost(const VelError& e, const std::shared_ptr<ITrassoPort>& held);
-  // One transfer with the repeat rules of the plain transfer operations: a stop request
-  // ends it quietly (false); a transient error (busyOnly: only a busy link) is tried
-  // again after 1 s while tries are left; any other error passes on.
+  // One transfer outside the rule of Ask (a write, the error queue's own read) with its
+  // repeat rules: a stop request ends it quietly (false); a transient error (busyOnly: only a busy
+  // link) is tried again after 1 s while tries are left; any other error passes on. A query
+  // follows Ask.
   bool Repeated(const std::function<void()>& transfer, bool busyOnly = false);
   [[noreturn]] void Fail(const driver::PropertySpec& p, driver::Direction direction, const VelError& e,
                          const std::function<void()>& cleanup);
@@ -309,9 +347,12 @@ class KorDriver : public ComObject, public IDriverSetup {
   // The class part of the held port's identifier ("clsEthernet").
   std::string mstrPortClass;
   // The get steps of every result type; `convert` turns the value text (and the reply
-  // as received) into the result and returns it as a number for Hooks::onValue.
+  // as received) into the result and returns it as a number for Hooks::onValue; `reads`
+  // says whether it can (no function: every value text reads). A failure of `convert`
+  // fails the get with the reply that came (trasso::UnreadableReply) as its cause.
   void GetSteps(const driver::PropertySpec& p, const driver::Hooks& hooks,
-                const std::function<double(const std::string& value, const std::string& reply)>& convert);
+                const std::function<double(const std::string& value, const std::string& reply)>& convert,
+                const std::function<bool(const std::string& value)>& reads);
 };
 
 }  // namespace vel::driver

@@ -43,9 +43,13 @@ std::string KorFamilyDriver::Identity() {
   // as a failed query.
   const PropertySpec identity{.name = "Identity", .signalledNumber = mWords.identitySignalledNumber};
   Armed(identity, Direction::Get, [&] {
-    const std::string reply = QueryString(std::string("*IDN?"));
+    static const std::string kQuery = "*IDN?";
+    // A reply that is no identity (an empty line, line noise) is asked for again; one that is
+    // none at every try fails the read with what came.
+    const std::string reply = QueryString(kQuery, IsIdentity);
     // A stop leaves the stored identity as it was.
     if (mobjPacelet.StopRequested()) return;
+    if (!IsIdentity(reply)) throw trasso::UnreadableReply(kQuery, reply);
     mstrIdentity = ParseResponse(reply);
     mblnIdentityValid = true;
     result = mstrIdentity;
@@ -75,14 +79,16 @@ std::string KorFamilyDriver::InstalledHardware() {
   // read-back cannot be read, only leaves its token out, one that told nothing fails the
   // read. Only a list read whole is kept.
   try {
+    static const std::string kQuery = "READ:INFO:DATA?";
     std::string answer;
-    SendCommand("READ:INFO:DATA?", &answer);
+    // An answer that is no mask (ReadOptionMask) is asked for again; one that is none at every
+    // try is the receiver's reply, which leaves the options unread.
+    SendCommand(kQuery, &answer, std::nullopt, ",",
+                [](const std::string& came) { return ReadOptionMask(came).has_value(); });
     if (mobjPacelet.StopRequested()) return std::string();
-    // The raw answer, without the reply parser, rounded half to even; outside the signed
-    // 32-bit range (a mask with bit 31 set among them) it is an overflow: the receiver's
-    // reply, which leaves the options unread.
-    const int32_t lngMask = rt::CLng(ReadNumber(answer));
-    mstrInstalledHardware = OptionMaskTokens(lngMask);
+    const std::optional<int32_t> lngMask = ReadOptionMask(answer);
+    if (!lngMask) throw trasso::UnreadableReply(kQuery, answer);
+    mstrInstalledHardware = OptionMaskTokens(*lngMask);
     if (!mWords.sawProbes.empty())
       ProbeSawFilters(mstrInstalledHardware, mWords.sawProbes,
                       {.read = [&] { return ProbedSawFilter(); }, .write = [&](int32_t bw) { setProbedSawFilter(bw); }});

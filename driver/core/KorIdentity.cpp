@@ -1,5 +1,8 @@
 #include "driver/core/KorIdentity.h"
 
+#include "driver/core/KorNumbers.h"
+#include "driver/core/KorReply.h"
+
 #include "platform/error/ErrorService.h"
 #include "platform/error/VelError.h"
 #include "platform/eventlog/ChronelLog.h"
@@ -40,6 +43,25 @@ std::string OptionMaskTokens(int32_t lngMask) {
   for (const auto& t : kMaskTokens)
     if (mask & t.mask) list += t.text;
   return list;
+}
+
+std::optional<int32_t> ReadOptionMask(const std::string& answer) {
+  const std::string text = rt::Trim(answer);
+  auto digit = [&](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  size_t at = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+  if (!digit(at) && !(at < text.size() && text[at] == '.' && digit(at + 1))) return std::nullopt;
+  try {
+    const int32_t mask = rt::CLng(ReadNumber(text));
+    if (mask < 0) return std::nullopt;
+    return mask;
+  } catch (const VelError&) {
+    return std::nullopt;  // past the 32-bit range (6)
+  }
+}
+
+bool IsIdentity(const std::string& reply) {
+  const std::string identity = SplitReply(reply).value;
+  return !identity.empty() && rt::Split(identity, ",").size() >= 4;
 }
 
 void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, const SawFilterAccess& saw) {

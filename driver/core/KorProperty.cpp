@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "driver/core/KorDriver.h"
+#include "driver/core/KorReply.h"
 #include "platform/runtime/Runtime.h"
 
 namespace vel::driver {
@@ -133,10 +134,10 @@ void KorDriver::Fail(const driver::PropertySpec& p, driver::Direction direction,
       text += ".  Error : ";  // a stop cut the queue's read short
     } else {
       named = said;
-      if (trasso::ReceiverNamedError(said).CausedByTheLink())
-        text += ".  Error : " + e.Description() + "; then " + said;
-      else
+      if (trasso::NamesARefusal(said))
         text += ".  Error : " + said;
+      else
+        text += ".  Error : " + e.Description() + "; then " + said;
     }
   } else if (e.Number() == kordrv::kErrorQueueNotCleared) {
     text += ".  Error : " + e.Description();
@@ -223,43 +224,76 @@ void KorDriver::Method(const driver::PropertySpec& p, const driver::Hooks& hooks
 }
 
 void KorDriver::GetSteps(const driver::PropertySpec& p, const driver::Hooks& hooks,
-                         const std::function<double(const std::string& value, const std::string& reply)>& convert) {
+                         const std::function<double(const std::string& value, const std::string& reply)>& convert,
+                         const std::function<bool(const std::string& value)>& reads) {
   if (p.presetPrefix) mstrPrefix = "---";
   if (!p.guardArmed) GuardMode(p);
   if (hooks.guard) hooks.guard();
   Armed(p, driver::Direction::Get, [&] {
     if (p.guardArmed) GuardMode(p, true);
-    // The row's time-out is its let's: a get runs under the connection's own.
+    // The row's time-out is its let's: a get runs under the connection's own. A reply whose
+    // value the get cannot read is asked for again as one without its words is; the last one
+    // is read as the row says.
     std::string reply;
     SendCommand(std::string(p.query), &reply,
                 p.expect ? std::optional<std::string>(std::string(*p.expect)) : std::nullopt,
-                std::string(p.delimiter));
+                std::string(p.delimiter), [&](const std::string& came) {
+                  return !reads || reads(p.parse ? driver::SplitReply(came).value : came);
+                });
     // A stop leaves the result at 0, False or "" and the reply unread.
     if (p.stopEndsGet && mobjPacelet.StopRequested()) return;
     const std::string value = p.parse ? ParseResponse(reply) : reply;
-    const double result = convert(value, reply);
+    double result = 0;
+    try {
+      result = convert(value, reply);
+    } catch (const driver::DirectError&) {
+      throw;  // the row's own words for what came
+    } catch (const VelError&) {
+      std::throw_with_nested(trasso::UnreadableReply(std::string(p.query), reply));
+    }
     if (hooks.onValue) hooks.onValue(result);
   }, hooks.cleanup);
 }
 
+namespace {
+
+// Whether `read` takes the text without raising: the runtime's conversions raise for a
+// text that is no number (13) or one out of the member's range (6).
+bool Converts(const std::function<void()>& read) {
+  try {
+    read();
+    return true;
+  } catch (const VelError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 double KorDriver::GetNumber(const driver::PropertySpec& p, const driver::Hooks& hooks) {
   double result = 0;
-  GetSteps(p, hooks, [&](const std::string& value, const std::string&) {
+  auto read = [&](const std::string& value) {
     switch (p.conversion) {
-      case driver::Conversion::Number: result = driver::ReadNumber(value); break;
-      case driver::Conversion::StrictNumber: result = rt::CDbl(value); break;
-      case driver::Conversion::Int16: result = rt::CInt(rt::CDbl(value)); break;
-      case driver::Conversion::Int32: result = rt::CLng(rt::CDbl(value)); break;
+      case driver::Conversion::Number: return driver::ReadNumber(value);
+      case driver::Conversion::StrictNumber: return rt::CDbl(value);
+      case driver::Conversion::Int16: return static_cast<double>(rt::CInt(rt::CDbl(value)));
+      case driver::Conversion::Int32: return static_cast<double>(rt::CLng(rt::CDbl(value)));
     }
-    return result;
-  });
+    return 0.0;
+  };
+  GetSteps(p, hooks, [&](const std::string& value, const std::string&) { return result = read(value); },
+           // The leading number, 0 when there is none, reads every text.
+           p.conversion == driver::Conversion::Number
+               ? std::function<bool(const std::string&)>()
+               : [&](const std::string& value) { return Converts([&] { read(value); }); });
   return result;
 }
 
 int32_t KorDriver::GetWord(const driver::PropertySpec& p, const driver::Hooks& hooks) {
   int32_t result = p.none;
+  const std::vector<driver::Word>& words = p.replies.empty() ? p.words : p.replies;
   GetSteps(p, hooks, [&](const std::string& value, const std::string& reply) {
-    const driver::Word* w = WordForReply(p.replies.empty() ? p.words : p.replies, value);
+    const driver::Word* w = WordForReply(words, value);
     if (w) {
       result = w->value;
     } else if (p.unknown == driver::Unrecognised::Raise) {
@@ -268,7 +302,11 @@ int32_t KorDriver::GetWord(const driver::PropertySpec& p, const driver::Hooks& h
       throw VelError(rt::TypeMismatch, SourceOf(std::string(p.name)), "Unrecognised reply: " + reply);
     }
     return static_cast<double>(result);
-  });
+  }, p.unknown == driver::Unrecognised::Zero
+         // The row reads a value that is none of its words as its unknown member ("anything
+         // but OK is no signal"): its expected words alone decide what is asked again.
+         ? std::function<bool(const std::string&)>()
+         : [&](const std::string& value) { return WordForReply(words, value) != nullptr; });
   return result;
 }
 
@@ -277,7 +315,7 @@ bool KorDriver::GetBool(const driver::PropertySpec& p, const driver::Hooks& hook
   GetSteps(p, hooks, [&](const std::string& value, const std::string&) {
     result = driver::ToTruth(Variant(value)) != p.negate;
     return result ? 1.0 : 0.0;
-  });
+  }, [&](const std::string& value) { return Converts([&] { driver::ToTruth(Variant(value)); }); });
   return result;
 }
 
@@ -286,7 +324,7 @@ std::string KorDriver::GetText(const driver::PropertySpec& p, const driver::Hook
   GetSteps(p, hooks, [&](const std::string& value, const std::string&) {
     result = value;
     return 0.0;
-  });
+  }, {});
   return result;
 }
 

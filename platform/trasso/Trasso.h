@@ -40,9 +40,10 @@
 namespace vel {
 
 // Transport failures are VelErrors with these numbers. The driver repeats +2013 and +2015
-// after a second unless the description holds "send timed out", and after +2010 to +2013
-// it reads the receiver's error queue and adds that text (keeping the transport's error as
-// the cause when the queue names none); 40006 it passes on unchanged.
+// after a second unless the description holds "send timed out", and a query's +2012 (a reply
+// came that could not be read); after +2010 to +2013 it reads the receiver's error queue and
+// adds that text (keeping the transport's error as the cause when the queue names none);
+// 40006 it passes on unchanged.
 namespace trasso {
 constexpr int32_t kErrBase = vbObjectError;
 // A transfer failed on the open link for a reason the operating system or the GPIB
@@ -50,7 +51,9 @@ constexpr int32_t kErrBase = vbObjectError;
 constexpr int32_t kErrIoError = kErrBase + 2010;
 // The receiver did not take the command (GPIB: no listener at the address).
 constexpr int32_t kErrDeviceError = kErrBase + 2011;
-// A reply grew past kMaxReply bytes without its line feed; what was read is discarded.
+// A reply grew past kMaxReply bytes without its line feed; what was read is discarded. The
+// receiver sent something: a reply that could not be read, not a transfer that got no reply
+// (IsTransportFailure).
 constexpr int32_t kErrReplyTooLong = kErrBase + 2012;
 // No reply within the time-out ("No reply within 5 s from ..."), repeated by the driver;
 // a command that could not be written in time has "Send timed out" in its description,
@@ -87,14 +90,38 @@ class ReceiverNamedError : public VelError {
   }
 };
 
+// What the receiver's error queue answers when it holds nothing.
+constexpr const char* kNoErrorReply = "0,\"No error\"";
+
+// The reply of the receiver's error queue, read after a command, names that command's
+// refusal: an error (a number other than 0 first), and not one that the missing reply
+// itself causes (CausedByTheLink). "" (a stop cut the read short), kNoErrorReply and a
+// reply that begins with no number name nothing.
+inline bool NamesARefusal(const std::string& said) {
+  const ReceiverNamedError named(said);
+  return named.Number() != 0 && !named.CausedByTheLink();
+}
+
+// A reply that came for a query but that the driver could not read at any of its tries
+// (an empty line, garbage, a word the driver does not know, a number out of range for the
+// member): the query and the reply as it came. The type mismatch the runtime raises for such
+// a text.
+class UnreadableReply : public VelError {
+ public:
+  static constexpr int32_t kNumber = 13;
+  UnreadableReply(const std::string& query, const std::string& reply)
+      : VelError(kNumber, query, "The reply to " + query + " could not be read: \"" + reply + "\"") {}
+};
+
 // A failure of the transport itself: no reply came for the command, or it was never
 // written (a time-out, a busy or failed transfer, a link closed or not open, a port that
 // would not open). `kErrNoPort` is the "object variable not set" that a port's user raises
-// for a transfer tried with no port held.
+// for a transfer tried with no port held. A reply too long (kErrReplyTooLong) is none: it
+// came, and could not be read.
 constexpr int32_t kErrNoPort = 91;
 inline bool IsTransportFailure(int32_t number) {
-  return (number >= kErrIoError && number <= kErrTimeout) || number == kErrBusy || number == kErrNotOpen ||
-         number == kErrOpenFailed || number == kErrSettings || number == kErrNoPort;
+  return (number >= kErrIoError && number <= kErrTimeout && number != kErrReplyTooLong) || number == kErrBusy ||
+         number == kErrNotOpen || number == kErrOpenFailed || number == kErrSettings || number == kErrNoPort;
 }
 
 // Calls `visit` with a failure and then each of its causes (std::nested_exception),
@@ -126,8 +153,8 @@ void ForEachCause(const std::exception& e, Visit&& visit) {
 // failure among the error's causes) and the receiver's queue then named no error for it,
 // or only one that the missing reply itself causes (CausedByTheLink). Every other failure
 // rests on something the receiver sent: a reply the driver could not read (a word it does
-// not know, a number out of range), or an error it named: an answer, judged as such. A
-// failure that is no std::exception tells nothing.
+// not know, a number out of range, a reply too long), or an error it named: an answer,
+// judged as such. A failure that is no std::exception tells nothing.
 inline bool IsCommunicationFault(const std::exception& e) {
   bool noReply = false;
   bool named = false;
@@ -158,8 +185,9 @@ inline bool IsCommunicationFault(const std::exception_ptr& failure) {
 
 // What a failure says, followed, when it is not in its text already, by what happened for
 // it: the error the receiver named ("...: -200,\"Execution error\""), its answer even where
-// the transport waited for a reply in vain, or else the transport's own report of what
-// happened on the link ("...: No reply within 5 s from COM1").
+// the transport waited for a reply in vain; the reply that came and could not be read
+// ("...: The reply to *IDN? could not be read: \"\""); or else the transport's own report
+// of what happened on the link ("...: No reply within 5 s from COM1").
 inline std::string WhatHappened(const std::exception& e) {
   std::string text = e.what();
   std::string happened;
@@ -170,8 +198,12 @@ inline std::string WhatHappened(const std::exception& e) {
       happened = said->Description();
       return false;
     }
+    if (const auto* unread = dynamic_cast<const UnreadableReply*>(level)) {
+      happened = unread->Description();
+      return false;
+    }
     const auto* error = dynamic_cast<const VelError*>(level);
-    if (!error || !IsTransportFailure(error->Number())) return true;
+    if (!error || !(IsTransportFailure(error->Number()) || error->Number() == kErrReplyTooLong)) return true;
     happened = error->Description();
     return false;
   });

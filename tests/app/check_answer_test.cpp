@@ -89,7 +89,11 @@ TEST_F(CheckAnswer, AMaskPastThe32BitRangeIsAnAnswerAndTheOptionsReadBeforeAreNo
   EXPECT_EQ(w->StatusPanel(1), "Hardware options missing");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Current Mode setting is not supported by hardware.");
-  EXPECT_NE(err.find("velmar: step skipped: Get InstalledHardware failed\n"), std::string::npos) << err;
+  // The line says what came.
+  EXPECT_NE(err.find("velmar: step skipped: Get InstalledHardware failed: The reply to READ:INFO:DATA? could not be "
+                     "read: \"2181124097\"\n"),
+            std::string::npos)
+      << err;
   EXPECT_EQ(w->RxFirmware(), "4.50");
   Close(w);
 }
@@ -114,6 +118,26 @@ TEST_F(CheckAnswer, ARefusedOptionsQueryIsAskedOnceAndTheFirmwareVerdictFollows)
             "Please upgrade Kor firmware to version 4.48 or later\r\n\r\n"
             "The required files are included on the Velmar CD-ROM");
   EXPECT_EQ(rx.Count("READ:INFO:DATA?"), 1);
+  Close(w);
+}
+
+// An identity that could not be read at any try (an empty line, garbage every time): the
+// firmware rule fails with the identity unread, and no upgrade is asked for. The skipped
+// step says what came.
+TEST_F(CheckAnswer, AnIdentityUnreadableAtEveryTryIsNoFirmwareToUpgrade) {
+  auto w = Window();
+  for (const std::string reply : {"", "#?x!~"}) {
+    SCOPED_TRACE("[" + reply + "]");
+    boxes.clear();
+    rx.Query("SIM:REPLY *IDN?," + reply);
+    ::testing::internal::CaptureStderr();
+    w->Snapshot();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(w->StatusPanel(1), "Incorrect firmware version");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The receiver's identity could not be read");
+    EXPECT_NE(err.find("The reply to *IDN? could not be read: \"" + reply + "\""), std::string::npos) << err;
+  }
   Close(w);
 }
 

@@ -791,5 +791,48 @@ INSTANTIATE_TEST_SUITE_P(EachDropPoint, LinkLostInTheCheck, ::testing::ValuesIn(
                            return d.route == test::SimRoute::Serial ? name + "_Rs232" : name;
                          });
 
+// Line noise in a snapshot's check: the identity or the option mask answered once by a line
+// that could not be read (an empty line, garbage), the receiver answering right when asked
+// again. Family Cx reads its identity as it goes on-line, family Ax in the check.
+struct NoisePoint {
+  const char* family;
+  const char* header;
+  const char* noise;
+  test::SimRoute route;
+};
+constexpr NoisePoint kNoisePoints[] = {
+    {"Cx", "*IDN?", "", test::SimRoute::Tcp},
+    {"Cx", "READ:INFO:DATA?", "#?x!~", test::SimRoute::Tcp},
+    {"Ax", "*IDN?", "", test::SimRoute::Tcp},
+    {"Ax", "READ:INFO:DATA?", "#?x!~", test::SimRoute::Tcp},
+    {"Cx", "*IDN?", "", test::SimRoute::Serial},
+    {"Cx", "READ:INFO:DATA?", "#?x!~", test::SimRoute::Serial},
+    {"Ax", "*IDN?", "#?x!~", test::SimRoute::Serial},
+};
+
+class LineNoiseInTheCheck : public ReceiverLink, public ::testing::WithParamInterface<NoisePoint> {
+ protected:
+  LineNoiseInTheCheck() : ReceiverLink(GetParam().family, GetParam().route) {}
+};
+
+TEST_P(LineNoiseInTheCheck, IsAskedAgainAndTheSnapshotCompletes) {
+  ScopedVirtualClock clock;
+  auto w = Window();
+  rx.Query(std::string("SIM:ONCE ") + GetParam().header + "," + GetParam().noise);
+  w->Snapshot();
+  EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+  EXPECT_TRUE(boxes.empty()) << Texts(boxes);
+  EXPECT_EQ(rx.Count(GetParam().header), 2) << "the line that could not be read, then the reply";
+  Close(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRead, LineNoiseInTheCheck, ::testing::ValuesIn(kNoisePoints),
+                         [](const ::testing::TestParamInfo<NoisePoint>& info) {
+                           std::string name = std::string(info.param.family) + "_";
+                           for (const char* c = info.param.header; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return info.param.route == test::SimRoute::Serial ? name + "_Rs232" : name;
+                         });
+
 }  // namespace
 }  // namespace vel

@@ -34,6 +34,12 @@ struct Wire {
     s.emplace_back(q, reply);
     return *this;
   }
+  // `q` answered `reply` at every try of the retry limit (1 and 10 repeats): a reply the
+  // driver cannot read is asked for again, and only the last one is the answer.
+  Wire& unread(const std::string& q, const std::string& reply, int tries = 11) {
+    for (int i = 0; i < tries; ++i) ask(q, reply);
+    return *this;
+  }
   // The receiver refuses `c` with the transport's device error; the handler then reads
   // the receiver's text from its queue.
   Wire& refused(const std::string& c) {

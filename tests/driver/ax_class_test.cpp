@@ -211,7 +211,7 @@ TEST_F(AxTest, MeasureModeWordsWaitsAndTheDriversCopy) {
 
   // A reply that holds a word but is none of them.
   driver.mblnMeasureModeValid = false;
-  Use(Wire().ask("SENSE:QAM:MEASURE?", "NORMAL"));
+  Use(Wire().unread("SENSE:QAM:MEASURE?", "NORMAL"));
   ExpectRaises([&] { driver.MeasureMode(); }, kInvalid, "clsKorAx.MeasureMode",
                "Device reported an unrecognised measurement mode (NORMAL)");
   EXPECT_FALSE(driver.mblnMeasureModeValid);

@@ -85,7 +85,7 @@ TEST_F(AxTest, LockFlagsReportTheMissingLockAndSyncItsWord) {
     EXPECT_TRUE(c.read(driver));
     EXPECT_TRUE(port->done());
   }
-  Use(Wire().ask("READ:QAM:CARRIER:LOCKED?", "LOCKED"));
+  Use(Wire().unread("READ:QAM:CARRIER:LOCKED?", "LOCKED"));
   ExpectRaises([&] { driver.MeasureCarrierUnSync(); }, kQueryFailed, "clsKorAx.MeasureCarrierUnSync",
                "Get MeasureCarrierUnSync failed");
 

@@ -160,7 +160,7 @@ TEST_F(AxTest, DemodulatorFailuresAndTheBerReset) {
   driver.mintRetryLimit = 10;
 
   // The integration of an internal source that is no number.
-  Use(Wire().ask("SENSE:QAM:BERATE?", "INT").ask("SENSE:QAM:BERATE:INTEGRATION?", "100x"));
+  Use(Wire().ask("SENSE:QAM:BERATE?", "INT").unread("SENSE:QAM:BERATE:INTEGRATION?", "100x"));
   ExpectRaises([&] { driver.SpecFuncMinBerIntegration(); }, kQueryFailed, "clsKorAx.SpecFuncMinBerIntegration",
                "Get SpecFuncMinBerIntegration failed");
 

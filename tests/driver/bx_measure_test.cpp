@@ -227,7 +227,10 @@ TEST_F(BxTest, ScalarFailuresNameTheMember) {
   for (const auto& [query, mode, call, reply] : cases) {
     const std::string name = names[i++];
     SCOPED_TRACE(name);
-    Use(Wire().ask(query, reply));
+    // A number the member's own whole-number step cannot take is read once; a reply that is
+    // no truth value is asked for again.
+    const bool again = name == "MeasureCarrierLoopOutOfLock" || name == "SpecFuncMinBerIntegration";
+    Use(again ? Wire().unread(query, reply) : Wire().ask(query, reply));
     InMode(mode);
     ExpectRaises([&] { call(driver); }, kQueryFailed, "clsKorBx." + name, "Get " + name + " failed");
     EXPECT_TRUE(port->done());
@@ -526,7 +529,7 @@ TEST_F(BxTest, NoiseGeneratorCommandsBoundsAndFailures) {
   ExpectRaises([&] { driver.setMeasureCdSymbolCount(5); }, kCommandFailed, "clsKorBx.MeasureCdSymbolCount",
                "Let MeasureCdSymbolCount failed.  Error : " + kReceiverError);
 
-  Use(Wire().ask("SENS:DVBT:NOISE:MODE?", "1").ask("SENS:DVBT:NOISE:MODE?", "on"));
+  Use(Wire().ask("SENS:DVBT:NOISE:MODE?", "1").unread("SENS:DVBT:NOISE:MODE?", "on"));
   EXPECT_EQ(driver.MeasureCdAddNoise(), korOn);
   ExpectRaises([&] { driver.MeasureCdAddNoise(); }, kInvalid, "clsKorBx.MeasureCdAddNoise",
                "Device reported an unrecognised measurement mode (on)");

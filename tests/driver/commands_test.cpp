@@ -8,6 +8,7 @@
 
 #include "platform/eventlog/ChronelLog.h"
 #include "tests/common/TempFolder.h"
+#include "tests/driver/CxSettingsFixture.h"
 #include "tests/driver/DriverFixture.h"
 
 namespace vel::test {
@@ -128,15 +129,18 @@ TEST_F(Commands, WhichErrorsEachOperationRepeats) {
     const char* what;
     VelError error;
     bool sendRepeats;   // SendCommand
-    bool queryRepeats;  // QueryString, WriteCommand
+    bool queryRepeats;  // QueryString
+    bool writeRepeats;  // WriteCommand
     bool queueRepeats;  // ReadErrorQueue
   };
+  // A reply the port could not hand over, or one too long, came: a query asks again.
   const Case cases[] = {
-      {"time-out", FakePort::TimedOut(), true, true, false},
-      {"busy", FakePort::Busy(), true, true, true},
-      {"type mismatch", VelError(rt::TypeMismatch, "x", "Type mismatch"), true, false, false},
-      {"receiver error", FakePort::Error(trasso::kErrDeviceError, "refused"), false, false, false},
-      {"dropped link", FakePort::Dropped(), false, false, false},
+      {"time-out", FakePort::TimedOut(), true, true, true, false},
+      {"busy", FakePort::Busy(), true, true, true, true},
+      {"type mismatch", VelError(rt::TypeMismatch, "x", "Type mismatch"), true, true, false, false},
+      {"reply too long", FakePort::Error(trasso::kErrReplyTooLong, "too long"), true, true, false, false},
+      {"receiver error", FakePort::Error(trasso::kErrDeviceError, "refused"), false, false, false, false},
+      {"dropped link", FakePort::Dropped(), false, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,14 +171,15 @@ TEST_F(Commands, WhichErrorsEachOperationRepeats) {
     once("Q?");
     expect(c.queryRepeats, [&] { driver.QueryString(std::string("Q?")); });
     once("W");
-    expect(c.queryRepeats, [&] { driver.WriteCommand("W"); });
+    expect(c.writeRepeats, [&] { driver.WriteCommand("W"); });
     once("SYST:ERR?");
     expect(c.queueRepeats, [&] { driver.ReadErrorQueue(); });
   }
 }
 
-TEST_F(Commands, QueryStringRepeatsTheQueryAloneAndWriteCommandTheWrite) {
-  auto port = Attach({kErrOk, FakePort::Raise("*IDN?", FakePort::TimedOut()), {"*IDN?", "Kor,Cx3,123,4.48"}});
+// A query that went unanswered is asked again once the queue has named nothing for it.
+TEST_F(Commands, QueryStringReadsTheQueueBeforeItsRepeatAndWriteCommandRepeatsTheWrite) {
+  auto port = Attach({kErrOk, FakePort::Raise("*IDN?", FakePort::TimedOut()), kErrOk, {"*IDN?", "Kor,Cx3,123,4.48"}});
   EXPECT_EQ(driver.QueryString(std::string("*IDN?")), "Kor,Cx3,123,4.48");
   EXPECT_TRUE(port->done());
   port = Attach({kErrOk, FakePort::Raise("SYST:RES", FakePort::Busy()), {"SYST:RES", std::nullopt}});
@@ -184,6 +189,77 @@ TEST_F(Commands, QueryStringRepeatsTheQueryAloneAndWriteCommandTheWrite) {
   port = Attach({{std::nullopt, "more"}});
   EXPECT_EQ(driver.QueryString(), "more");
   EXPECT_TRUE(port->done());
+}
+
+// The one rule of every query, for each operation that asks one: a refusal the receiver
+// names after a try (its queue naming an error that a lost reply does not itself cause) is
+// the answer, raised at once; a reply that came but could not be read, and one that did not
+// come, is asked again, the queue read before the repeat.
+TEST_F(Commands, ARefusalIsTheAnswerAtOnceAndAReplyThatCouldNotBeReadIsAskedAgain) {
+  const auto reads = [](const std::string& reply) { return reply == "1"; };
+  struct Operation {
+    const char* name;
+    std::function<std::string(CxProbe&)> ask;
+  };
+  const Operation operations[] = {
+      {"SendCommand", [&](CxProbe& d) {
+         std::string answer;
+         d.SendCommand("Q?", &answer, std::nullopt, ",", reads);
+         return answer;
+       }},
+      {"QueryString", [&](CxProbe& d) { return d.QueryString(std::string("Q?"), reads); }},
+      {"QueryBinary", [](CxProbe& d) {
+         const ByteArray bytes = d.QueryBinary(1, std::string("Q?")).ToBytes();
+         return std::string(bytes.begin(), bytes.end());
+       }},
+  };
+  const std::string refusal = "-221,\"Settings conflict\"";
+  struct Row {
+    const char* what;
+    std::optional<std::string> first;  // the first try's reply (none: it times out)
+    std::string queue;                 // what the queue names after it
+    bool refused;
+    bool binaryToo;  // a byte block has no reading: only rows of a reply that did not come
+  };
+  const Row rows[] = {
+      {"no reply, a refusal in the queue", std::nullopt, refusal, true, true},
+      {"no reply, the error a lost reply causes", std::nullopt, "-410,\"Query INTERRUPTED\"", false, true},
+      {"no reply, an input buffer overrun", std::nullopt, "-363,\"Input buffer overrun\"", false, true},
+      {"no reply, nothing in the queue", std::nullopt, kNoErrorText(), false, true},
+      {"an empty line", "", kNoErrorText(), false, false},
+      {"line noise", "#?x!~", kNoErrorText(), false, false},
+      {"line noise, then a refusal in the queue", "#?x!~", refusal, true, false},
+  };
+  for (const Operation& op : operations) {
+    for (const Row& row : rows) {
+      if (std::string(op.name) == "QueryBinary" && !row.binaryToo) continue;
+      SCOPED_TRACE(std::string(op.name) + ", " + row.what);
+      auto port = Attach([&, tries = 0, queue = 0](const std::string& cmd) mutable -> std::optional<std::string> {
+        if (cmd == "SYST:ERR?") return ++queue == 2 ? row.queue : std::string(kNoErrorText());
+        return ++tries == 1 ? row.first : std::optional<std::string>("1");
+      });
+      clock->ResetWaited();
+      try {
+        EXPECT_EQ(op.ask(driver), "1");
+        EXPECT_FALSE(row.refused) << "no error";
+        EXPECT_EQ(Sent(*port, "Q?"), 2);
+      } catch (const VelError& e) {
+        EXPECT_TRUE(row.refused) << e.Description();
+        EXPECT_EQ(Sent(*port, "Q?"), 1) << "a refusal is not asked again";
+        EXPECT_EQ(e.Description(), refusal);
+        EXPECT_FALSE(trasso::IsCommunicationFault(e));
+        EXPECT_DOUBLE_EQ(clock->Waited(), 0);
+      }
+    }
+  }
+
+  // A reply unreadable at every try is asked within the retry limit and returned as it came.
+  auto port = Attach(Always("ZORK"));
+  EXPECT_EQ(driver.QueryString(std::string("Q?"), reads), "ZORK");
+  EXPECT_EQ(Sent(*port, "Q?"), 11);
+  port = Attach(Always("ZORK"), 0);
+  EXPECT_EQ(driver.QueryString(std::string("Q?"), reads), "ZORK");
+  EXPECT_EQ(Sent(*port, "Q?"), 1);
 }
 
 TEST_F(Commands, BinaryTransfers) {
@@ -330,10 +406,10 @@ TEST_F(TrafficLog, AQueryIsLoggedAsSentOnlyOnceItsWriteHasGoneOut) {
       {"QueryString, its write fails", {kErrOk, FakePort::RaiseInWrite("X?", dropped)},
        [](CxProbe& d) { d.QueryString(std::string("X?")); }, 0},
       {"QueryString, written, no reply, then the query again",
-       {kErrOk, FakePort::Raise("X?", FakePort::TimedOut()), {"X?", "1"}},
+       {kErrOk, FakePort::Raise("X?", FakePort::TimedOut()), kErrOk, {"X?", "1"}},
        [](CxProbe& d) { d.QueryString(std::string("X?")); }, 1},
       {"QueryString, busy in its write, then written",
-       {kErrOk, FakePort::RaiseInWrite("X?", FakePort::Busy()), {"X?", "1"}},
+       {kErrOk, FakePort::RaiseInWrite("X?", FakePort::Busy()), kErrOk, {"X?", "1"}},
        [](CxProbe& d) { d.QueryString(std::string("X?")); }, 1},
       {"QueryBinary, its write fails", {kErrOk, FakePort::RaiseInWrite("X?", dropped)},
        [](CxProbe& d) { d.QueryBinary(2, std::string("X?")); }, 0},

@@ -403,7 +403,7 @@ TEST_F(CxMeasure, LockReadsReportALossOfLockAndDropTheGhostPattern) {
     SCOPED_TRACE(m.name);
     // No truth value: the read fails, also for "---" after the repeats.
     for (const char* reply : {"LOCKED", ""}) {
-      Use(Wire().ask(m.query, reply));
+      Use(Wire().unread(m.query, reply));
       ExpectRaises(m.call, kQueryFailed, std::string("clsKorCx.") + m.name, std::string("Get ") + m.name + " failed");
     }
     UseRule(Always("---"));
@@ -430,7 +430,7 @@ TEST_F(CxMeasure, AddNoiseSwitchesAndReadsBack) {
           .ask("SENS:ATSC:NOISE:MODE?", "ON")
           .ask("SENS:ATSC:NOISE:MODE?", "0")
           .ask("SENS:ATSC:NOISE:MODE?", "\"OFF\"")
-          .ask("SENS:ATSC:NOISE:MODE?", "on")
+          .unread("SENS:ATSC:NOISE:MODE?", "on")
           .refused("SENS:ATSC:NOISE:MODE ON"));
   driver.setMeasureCdAddNoise(korOff);
   driver.setMeasureCdAddNoise(korOn);

@@ -391,7 +391,7 @@ TEST_F(CxSettings, DemodulatorGetsReportUnrecognisedReplies) {
   };
   for (const auto& [get, query, reply, number, member, text] : cases) {
     SCOPED_TRACE(text);
-    Use(Wire().ask(query, reply));
+    Use(Wire().unread(query, reply));
     ExpectRaises([&] { get(driver); }, number, "clsKorCx." + member, text);
     EXPECT_TRUE(port->done());
   }
@@ -556,7 +556,7 @@ TEST_F(CxSettings, FilterReadsReportRepliesThatAreNoneOfTheirWords) {
   };
   for (const auto& [read, query, reply, number, member, text] : cases) {
     SCOPED_TRACE(text);
-    Use(Wire().ask(query, reply));
+    Use(Wire().unread(query, reply));
     ExpectRaises(read, number, "clsKorCx." + member, text);
     EXPECT_TRUE(port->done());
   }
@@ -640,11 +640,9 @@ TEST_F(CxSettings, OptionMasksGiveTheirTokensInOrder) {
       {"12288", "KOR-P33,KOR-S6"},
       {"50331648", "KOR-S14,EXTREF"},
       {"67108864", ""},  // 0x4000000
-      {"-1",
-       "KOR-P8,EAMOD,RB,AD,KOR-P5,KOR-P3,KOR-P9,KOR-P15,KOR-P18,KOR-P12,KOR-P21,KOR-P16,KOR-P33,KOR-S6,KOR-S7,"
-       "KOR-S9,EXTMEM,KOR-S14,EXTREF"},
       {"12.5 (x)", "RB,AD"},  // the leading number of the raw reply, 12.5 to even 12
-      {"abc", ""},
+      {" +2147483647", "KOR-P8,EAMOD,RB,AD,KOR-P5,KOR-P3,KOR-P9,KOR-P15,KOR-P18,KOR-P12,KOR-P21,KOR-P16,KOR-P33,"
+                       "KOR-S6,KOR-S7,KOR-S9,EXTMEM,KOR-S14,EXTREF"},
   };
   for (const auto& [mask, list] : cases) {
     SCOPED_TRACE(mask);
@@ -654,12 +652,25 @@ TEST_F(CxSettings, OptionMasksGiveTheirTokensInOrder) {
     EXPECT_EQ(driver.InstalledHardware(), list);
     EXPECT_TRUE(driver.mblnInstalledHardwareValid);
   }
-  SawReceiver huge{"4294967296", {}};
-  UseRule(huge.Rule());
-  driver.mblnInstalledHardwareValid = false;
-  ExpectRaises([&] { driver.InstalledHardware(); }, kQueryFailed, "clsKorCx.IDriverIdentify_InstalledHardware",
-               "Get InstalledHardware failed");
-  EXPECT_FALSE(driver.mblnInstalledHardwareValid);
+  // No mask: no number, or bit 31 set, written unsigned or signed. Asked for again, and at
+  // every try: the options are not read.
+  for (const char* mask : {"4294967296", "2181124097", "-5", "-1", "abc", "", "#?x!~"}) {
+    SCOPED_TRACE(mask);
+    SawReceiver rx{mask, {}};
+    UseRule(rx.Rule());
+    driver.mblnInstalledHardwareValid = false;
+    try {
+      driver.InstalledHardware();
+      ADD_FAILURE() << "no error";
+    } catch (const VelError& e) {
+      EXPECT_EQ(e.Description(), "Get InstalledHardware failed");
+      EXPECT_EQ(trasso::WhatHappened(e),
+                std::string("Get InstalledHardware failed: The reply to READ:INFO:DATA? could not be read: \"") + mask +
+                    "\"");
+    }
+    EXPECT_FALSE(driver.mblnInstalledHardwareValid);
+    EXPECT_EQ(Sent(*port, "READ:INFO:DATA?"), 11);
+  }
 }
 
 TEST_F(CxSettings, SawProbeWritesEachBandwidthReadsItBackAndRestoresTheFilter) {

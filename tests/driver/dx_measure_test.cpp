@@ -260,7 +260,7 @@ TEST_F(DxTest, MeasurementSettingReadsTakeUnknownWordsAsTheFirst) {
     EXPECT_TRUE(port->done());
   }
   // The application needs a number, also when a stop left no reply.
-  Use(Wire().ask("SENS:QAM:JITT:APPL?", "CW"));
+  Use(Wire().unread("SENS:QAM:JITT:APPL?", "CW"));
   ExpectRaises([&] { driver.MeasureFdJitterApplication(); }, kQueryFailed, "clsKorDx.MeasureFdJitterApplication",
                "Get MeasureFdJitterApplication failed");
   InMode(korSP_1);

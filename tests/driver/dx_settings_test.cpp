@@ -316,7 +316,8 @@ TEST_F(DxTest, WordReadsAndTheirUnrecognisedReplies) {
   };
   for (const WordRead& c : cases) {
     SCOPED_TRACE(std::string(c.query) + " " + c.reply);
-    Use(Wire().ask(c.query, c.reply));
+    // A reply that is none of the words is asked for again at every try.
+    Use(c.error == 0 ? Wire().ask(c.query, c.reply) : Wire().unread(c.query, c.reply));
     if (c.error == 0) {
       EXPECT_EQ(c.get(driver), c.value);
     } else {
@@ -381,7 +382,7 @@ TEST_F(DxTest, SignalStateAndLocks) {
     EXPECT_EQ(driver.Prefix().ToString(), prefix);
     EXPECT_TRUE(port->done());
   }
-  Use(Wire().ask("READ:QAM:DEM:LOCK?", ""));
+  Use(Wire().unread("READ:QAM:DEM:LOCK?", ""));
   ExpectRaises([&] { driver.MeasureCarrierLoopOutOfLock(); }, kQueryFailed, "clsKorDx.MeasureCarrierLoopOutOfLock",
                "Get MeasureCarrierLoopOutOfLock failed");
   Use(Wire().refused("READ:QAM:FEC:LOCK?"));

@@ -315,19 +315,28 @@ TEST_F(Engine, UnrecognisedRepliesRaiseReturnZeroOrFail) {
   EXPECT_EQ(e.Description(), "Device reported an unrecognised equalizer setting (\"LAST\")");
   EXPECT_TRUE(port->done());
   EXPECT_EQ(driver.Prefix().ToString(), "");  // the reply was parsed
-  // "FREEZE" holds the expected word "FRE": accepted at once, yet no word exactly.
-  port = Attach({kErrOk, {"SENSE:ATSC:EQU?", "FREEZE"}}, 10);
+  // "FREEZE" holds the expected word "FRE": accepted by the command layer, yet no word
+  // exactly, so the get asks again as well.
+  FakePort::Script freeze;
+  for (int i = 0; i < 11; ++i) {
+    freeze.push_back(kErrOk);
+    freeze.push_back({"SENSE:ATSC:EQU?", "FREEZE"});
+  }
+  port = Attach(freeze, 10);
   EXPECT_EQ(Expect([&] { driver.GetWord(kEqualizer); }).Description(),
             "Device reported an unrecognised equalizer setting (FREEZE)");
   EXPECT_TRUE(port->done());
 
+  // With the retry limit 0 the first reply is the last.
   Attach({kErrOk, {"SENS:ATSC:EQU:MODE?", "X"}});
   e = Expect([&] { driver.GetWord(kEquMode); });
   EXPECT_EQ(e.Number(), k2004);
   EXPECT_EQ(e.Description(), "Device reported an unrecognised equalizer mode ( X )");
 
-  Attach({kErrOk, {"SENSE:ATSC:AGC?", "LOW"}});
+  // A row that reads every other word as its unknown member asks once.
+  port = Attach({kErrOk, {"SENSE:ATSC:AGC?", "LOW"}});
   EXPECT_EQ(driver.GetWord(kLoopAgc), 0);
+  EXPECT_TRUE(port->done());
 
   Attach({kErrOk, {"INP:ATT:MODE?", "XYZ"}});
   e = Expect([&] { driver.GetWord(kAttenMode); });

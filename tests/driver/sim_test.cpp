@@ -94,5 +94,23 @@ TEST_F(CxOverTcp, AReconnectionInsideATransferPutsTheReceiverBackInRemote) {
   EXPECT_FALSE(rx.Remote());
 }
 
+// Going off-line the receiver is to go local: the link connected anew for SYST:LOC (the
+// queue's read before it answered past the time-out) gets no SYST:REM first.
+TEST_F(CxOverTcp, TheLinkConnectedAnewForGoingLocalGetsNoSystRem) {
+  rx.Query("SIM:REMOTE LINK");
+  driver.setOnLine(true);
+  ASSERT_TRUE(driver.OnLine());
+  rx.Query("SIM:DELAY 6000,SYST:ERR?,0,1");  // the next error-queue read comes 1 s late
+  driver.setOnLine(false);
+  EXPECT_FALSE(driver.OnLine());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (rx.Count("SYST:LOC") == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(server.AllDisconnected(std::chrono::seconds(20)));
+  EXPECT_EQ(rx.Count("SYST:LOC"), 1) << ::testing::PrintToString(rx.History());
+  EXPECT_EQ(rx.Count("SYST:REM"), 1) << ::testing::PrintToString(rx.History());
+  EXPECT_FALSE(rx.Remote());
+}
+
 }  // namespace
 }  // namespace vel::test

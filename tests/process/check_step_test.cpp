@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/ICallBack.h"
 #include "interfaces/ICheckHardware.h"
 #include "interfaces/IDriver.h"
 #include "platform/trasso/Trasso.h"
@@ -110,6 +111,16 @@ Outcome Check(IDriver& driver, ICheckHardware& check) {
   return Outcome::Pass;
 }
 
+// The main window's call-backs, which the configuration needs and the tests do not look at.
+class QuietParent : public ICallBack {
+ public:
+  void SetStatusText(const std::string&) override {}
+  void SetProgressBar(double, const std::optional<Variant>&) override {}
+  int32_t ErrInfo(const std::string&, bool) override { return 6; }
+  void UpdateGrid(int32_t, int16_t) override {}
+  void Notify(double, const Variant&) override {}
+};
+
 template <class F>
 class CheckStep : public DriverTest {
  protected:
@@ -125,6 +136,7 @@ class CheckStep : public DriverTest {
     setup->setSawBw(F::kFamily.sawBw);
     setup->setReferenceSource(1);
     setup->setZin(75);
+    setup->setParent(std::make_shared<QuietParent>());
     setup->Kor();  // the driver's creation takes throw-away ports of its own
   }
 
@@ -373,6 +385,8 @@ TYPED_TEST(CheckStep, WhatTheReceiverAnswersIsItsVerdict) {
   const Row rows[] = {
       {"a mode word the driver does not know", [](sim::Receiver& r) { r.Process("SIM:REPLY SYST:MODE?,DTMB"); }},
       {"an option mask with bit 31", [](sim::Receiver& r) { r.Process("SIM:OPTIONS 2181124097"); }},
+      {"an option mask with bit 31, written signed",
+       [](sim::Receiver& r) { r.Process("SIM:REPLY READ:INFO:DATA?,-5"); }},
       {"the standard's switch refused", [](sim::Receiver& r) { r.Process("SIM:FAULT REFUSE SYST:MODE"); }},
       {"the option mask's query refused", [](sim::Receiver& r) { r.Process("SIM:FAULT REJECT READ:INFO:DATA?"); }},
   };
@@ -387,9 +401,90 @@ TYPED_TEST(CheckStep, WhatTheReceiverAnswersIsItsVerdict) {
     const Outcome o = Check(this->driver(), this->check());
     EXPECT_EQ(o, Outcome::Verdict) << Name(o);
     const std::vector<std::string> sent = port->sent();
-    EXPECT_LE(std::count(sent.begin(), sent.end(), std::string("READ:INFO:DATA?")), 2)
-        << "a refused query is asked once for each read";
+    if (std::string(row.name).find("refused") != std::string::npos) {
+      EXPECT_LE(std::count(sent.begin(), sent.end(), std::string("READ:INFO:DATA?")), 2)
+          << "a refused query is asked once for each read";
+    }
     this->setup->setOnline(false);
+  }
+}
+
+// A query the receiver refuses, naming an error for it, is asked once: the identity, the
+// option mask, the SAW filter read-back the probe starts from. Its refusal is the answer.
+TYPED_TEST(CheckStep, ARefusedQueryIsAskedOnce) {
+  const auto clean = this->Clean();
+  std::optional<std::string> sawQuery;
+  for (const FakePort::Call& call : clean.calls)
+    if (!sawQuery && call.command && call.command->find(":FILTER:SAW?") != std::string::npos) sawQuery = call.command;
+  ASSERT_TRUE(sawQuery);
+  for (const std::string& query : {std::string("*IDN?"), std::string("READ:INFO:DATA?"), *sawQuery}) {
+    SCOPED_TRACE(query + " refused");
+    this->NewReceiver();
+    this->NewSetup();
+    auto port = this->NextPort();
+    // Refused from the start: the identity read as the link opens, and again in the check.
+    this->rx->RejectFor(query);
+    try {
+      this->setup->setOnline(true);
+    } catch (const std::exception&) {
+      // A setup whose caption follows the firmware says that the identity was refused.
+    }
+    ASSERT_TRUE(this->setup->Online());
+    EXPECT_EQ(Check(this->driver(), this->check()), Outcome::Verdict);
+    const std::vector<std::string> sent = port->sent();
+    const auto asked = std::count(sent.begin(), sent.end(), query);
+    EXPECT_GE(asked, 1);
+    EXPECT_LE(asked, 2) << "once for each read";
+    this->setup->setOnline(false);
+  }
+}
+
+// Line noise: every reading transfer of the check and of the configuration after it (the
+// standard's switch, the mode after the reset, the setup's reads and read-backs) answered
+// once by a line the driver cannot read (an empty line, garbage, a word it does not know),
+// the receiver answering right when asked again. The check passes and the receiver is
+// configured.
+TYPED_TEST(CheckStep, ALineThatCouldNotBeReadOnceIsAskedAgain) {
+  auto record = [&](const std::shared_ptr<FakePort>& port) {
+    this->setup->setOnline(true);
+    EXPECT_TRUE(this->setup->Online());
+    const size_t first = port->calls().size() + 1;
+    const Outcome o = Check(this->driver(), this->check());
+    const bool configured = o == Outcome::Pass && this->setup->SetConfiguration();
+    this->setup->setOnline(false);
+    return std::make_tuple(first, o, configured);
+  };
+  this->NewReceiver();
+  this->NewSetup();
+  auto clean = this->NextPort();
+  const auto [first, cleanOutcome, cleanConfigured] = record(clean);
+  ASSERT_EQ(cleanOutcome, Outcome::Pass);
+  ASSERT_TRUE(cleanConfigured);
+  const std::vector<FakePort::Call> calls = clean->calls();
+  for (size_t n = first; n <= calls.size(); ++n) {
+    const FakePort::Call& call = calls[n - 1];
+    if (!call.command || !call.reads() || *call.command == "SYST:ERR?") continue;
+    for (const char* noise : {"", "#?x!~", "ZORK"}) {
+      SCOPED_TRACE("transfer " + std::to_string(n) + " " + call.Describe() + " answered once [" + noise + "]");
+      this->NewReceiver();
+      this->NewSetup();
+      auto transfers = std::make_shared<size_t>(0);
+      sim::Receiver* model = this->rx.get();
+      auto port = std::make_shared<FakePort>(
+          FakePort::Rule([=](const std::string& command) -> std::optional<std::string> {
+            const size_t at = ++*transfers;
+            if (command.empty()) return std::nullopt;
+            sim::Response r = model->Process(command);
+            if (at == n) return std::string(noise);
+            if (!r.hasReply) return std::nullopt;
+            return r.text;
+          }),
+          PortKind::Gpib);
+      this->farm.Next("Trasso.clsGPIB", port);
+      const auto [at, o, configured] = record(port);
+      EXPECT_EQ(o, Outcome::Pass) << Name(o);
+      EXPECT_TRUE(configured);
+    }
   }
 }
 

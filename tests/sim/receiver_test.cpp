@@ -526,6 +526,26 @@ TEST(SimReceiver, TestCommandsOverTheWire) {
   EXPECT_EQ(rx.Query("TEST:LEV?"), "");  // override gone, never written: undefined
   Drain(rx);
 
+  // One-shot replies answer the next queries in turn, an empty line among them, before an
+  // override; then the receiver answers for itself again.
+  const std::string identity = rx.Query("*IDN?");
+  rx.Process("SIM:ONCE *IDN?,");
+  rx.Process("SIM:ONCE *IDN?,#?x!~,;");
+  rx.Process("SIM:REPLY TEST:LEV?,5");
+  rx.Process("SIM:ONCE TEST:LEV?,ZORK");
+  const Response empty = rx.Process("*IDN?");
+  EXPECT_TRUE(empty.hasReply);
+  EXPECT_EQ(empty.text, "");
+  EXPECT_EQ(rx.Query("*IDN?"), "#?x!~,;");
+  EXPECT_EQ(rx.Query("*IDN?"), identity);
+  EXPECT_EQ(rx.Query("TEST:LEV?"), "ZORK");
+  EXPECT_EQ(rx.Query("TEST:LEV?"), "5");
+  rx.Process("SIM:ONCE *IDN?,x");
+  rx.Process("SIM:FAULT NONE");
+  EXPECT_EQ(rx.Query("*IDN?"), identity);
+  EXPECT_EQ(rx.Query("TEST:LEV?"), "");
+  Drain(rx);
+
   rx.Process("SIM:IDN QADMON,KOR,100999/001,4.44");
   EXPECT_EQ(rx.Query("*IDN?"), "QADMON,KOR,100999/001,4.44");
   rx.Process("SIM:OPTIONS 0x3000");
@@ -544,7 +564,8 @@ TEST(SimReceiver, TestCommandsOverTheWire) {
   // A malformed test command queues a syntax error; an unknown one an undefined header.
   const char* bad[] = {"SIM:DELAY x", "SIM:DELAY -5", "SIM:DELAY 5,A?,x", "SIM:DELAY 5,A?,-1", "SIM:LATE",
                        "SIM:LATE 5,SYST:ERR?", "SIM:FAULT", "SIM:FAULT DASH", "SIM:FAULT DASH A?,0", "SIM:ERROR 5", "SIM:OPTIONS z", "SIM:SAW 5",
-                       "SIM:REPLY", "SIM:ALARM SYNC", "SIM:ALARM NOISE,5", "SIM:ALARM SYNC,150",
+                       "SIM:REPLY", "SIM:ONCE", "SIM:ONCE A?", "SIM:ALARM SYNC", "SIM:ALARM NOISE,5",
+                       "SIM:ALARM SYNC,150",
                        "SIM:ALARM SYNC,1,5%"};
   for (const char* line : bad) {
     Receiver r;

@@ -381,7 +381,7 @@ TEST(Korsim, HelpDocumentsOptionsAndTestCommands) {
   std::string help = ReadAll(child.out, 2000);
   EXPECT_EQ(Reap(child.pid, 2000), 0);
   for (const char* word : {"--port", "--pty", "--unix", "--family", "--help", "SIM:FAULT SILENT", "SIM:FAULT DROP",
-                           "SIM:DELAY", "SIM:ERROR", "SIM:REPLY", "SIM:FAULT DASH"}) {
+                           "SIM:DELAY", "SIM:ERROR", "SIM:REPLY", "SIM:ONCE", "SIM:FAULT DASH"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   Child bad = Spawn({KORSIM_PATH, "--family", "Zx", "--port", "0"});

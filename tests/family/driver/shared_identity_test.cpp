@@ -41,8 +41,6 @@ TYPED_TEST(SharedIdentity, IdentityFields) {
   const Case cases[] = {
       {"QADMON,KOR,100123/004,5.02", "QADMON", "KOR", "100123/004", "5.02"},
       {"\"QADMON,KOR,100123/004,5.02\"", "QADMON", "KOR", "100123/004", "5.02"},
-      {"QADMON,KOR", "QADMON", "KOR", "", ""},
-      {"", "", "", "", ""},
       {"QADMON, KOR, 100123/004, 5.02", "QADMON", " KOR", " 100123/004", " 5.02"},
       {"QADMON,KOR,100123/004,4.50 (beta)", "QADMON", "KOR", "100123/004", "4.50"},
       {"QADMON,KOR,1,5.05,extra", "QADMON", "KOR", "1", "5.05"},
@@ -56,6 +54,33 @@ TYPED_TEST(SharedIdentity, IdentityFields) {
     EXPECT_EQ(this->driver.ModelNumber(), c.model);
     EXPECT_EQ(this->driver.FirmwareVersion(), c.firmware);
     EXPECT_TRUE(this->driver.mblnIdentityValid);
+    EXPECT_TRUE(this->port->done());
+  }
+}
+
+// A reply that is no identity (an empty line, line noise, fewer than its four texts) is
+// asked for again: line noise once, and the next reply is read. One at every try fails the
+// read, which says what came and keeps nothing.
+TYPED_TEST(SharedIdentity, AReplyThatIsNoIdentityIsAskedAgain) {
+  for (const std::string bad : {"", "#?x!~", "QADMON,KOR", "\"\""}) {
+    SCOPED_TRACE("reply [" + bad + "]");
+    this->Use(Wire().ask("*IDN?", bad).ask("*IDN?", "QADMON,KOR,100123/004,5.02"));
+    this->driver.mblnIdentityValid = false;
+    EXPECT_EQ(this->driver.FirmwareVersion(), "5.02");
+    EXPECT_TRUE(this->port->done());
+
+    this->Use(Wire().unread("*IDN?", bad));
+    this->driver.mblnIdentityValid = false;
+    try {
+      this->driver.FirmwareVersion();
+      ADD_FAILURE() << "no error";
+    } catch (const VelError& e) {
+      EXPECT_EQ(e.Description(), "Get FirmwareVersion failed");
+      EXPECT_FALSE(trasso::IsCommunicationFault(e));
+      EXPECT_EQ(trasso::WhatHappened(e),
+                "Get FirmwareVersion failed: The reply to *IDN? could not be read: \"" + bad + "\"");
+    }
+    EXPECT_FALSE(this->driver.mblnIdentityValid);
     EXPECT_TRUE(this->port->done());
   }
 }
@@ -124,6 +149,33 @@ TYPED_TEST(SharedIdentity, OptionReadFailuresAndStop) {
 }
 
 // ---------------------------------------------------------------- standard
+
+// The switch of the standard reads nothing: the queue read after it names its refusal, but
+// not what a lost line causes there (an input buffer overrun, a query interrupted or left
+// unterminated, a queue overflow).
+TYPED_TEST(SharedIdentity, TheSwitchIsRefusedOnlyByAnErrorNamedForIt) {
+  const std::pair<std::string, bool> rows[] = {
+      {kNoErrorText(), false},
+      {"-363,\"Input buffer overrun\"", false},
+      {"-410,\"Query INTERRUPTED\"", false},
+      {"-420,\"Query UNTERMINATED\"", false},
+      {"-350,\"Queue overflow\"", false},
+      {"#?x!~", false},
+      {kReceiverError, true},
+      {"-224,\"Illegal parameter value\"", true},
+  };
+  for (const auto& [said, refused] : rows) {
+    SCOPED_TRACE(said);
+    this->Use(FakePort::Script{{"SYST:ERR?", said}});
+    if (refused) {
+      ExpectRaises([&] { this->driver.ConfirmMode(); }, kCommandFailed, this->Src("Mode"),
+                   "Let Mode failed.  Error : " + said);
+    } else {
+      EXPECT_NO_THROW(this->driver.ConfirmMode());
+    }
+    EXPECT_TRUE(this->port->done());
+  }
+}
 
 TYPED_TEST(SharedIdentity, ModeGetMapsTheFifteenWords) {
   this->Use(FakePort::Script{kErrOk, {"SYST:MODE?", "ATSC"}, kErrOk, {"SYST:MODE?", "\"DVBT\""}});

@@ -357,8 +357,8 @@ TYPED_TEST(SharedInput, InputPortGetAsksForTheImpedanceOnlyWithTheOption) {
 
 TYPED_TEST(SharedInput, InputPortGetUnrecognisedRepliesStopAndFailure) {
   const std::tuple<const char*, Wire, const char*> cases[] = {
-      {"", Routed("RFX"), "RFX"},
-      {"KOR-P8", Routed("RF", "O750"), "O750"},
+      {"", Wire().unread("ROUTE:ISELECT?", "RFX"), "RFX"},
+      {"KOR-P8", Routed("RF").unread("INPUT:ATTENUATION:IMP?", "O750"), "O750"},
   };
   for (const auto& [options, wire, quoted] : cases) {
     SCOPED_TRACE(quoted);
@@ -453,15 +453,16 @@ TYPED_TEST(SharedInput, ReceiverAttenuatorUnrecognisedAndFailedReads) {
   const auto receiver = [](State& d) { d.InputAttenuation_Receiver(); };
   const auto value = [](State& d) { d.InputAttenuationValue_Receiver(); };
   const Case cases[] = {
-      {this->Receiver("RF").ask(auto0, "ONX"), receiver, kInvalid, this->Src("InputAttenuation_Receiver"),
+      {this->Receiver("RF").unread(auto0, "ONX"), receiver, kInvalid, this->Src("InputAttenuation_Receiver"),
        "Device reported an unrecognised attenuator setting (ONX)"},
       {this->Receiver("RF").ask(auto0, "OFF").ask("INPUT:ATTENUATION?", "60"), receiver, kInvalid,
        this->Src("InputAttenuation_Receiver"), "Device reported an unrecognised attenuator setting (60)"},
       {Routed("RF").ask("INPUT:ATTENUATION?", "<52"), value, kInvalid, this->Src("InputAttenuationValue_Receiver"),
        "Device reported an unrecognised attenuator setting (<52)"},
-      {Routed("RF").ask("INPUT:ATTENUATION?", "5x"), value, kQueryFailed, this->Src("InputAttenuationValue_Receiver"),
+      {Routed("RF").unread("INPUT:ATTENUATION?", "5x"), value, kQueryFailed,
+       this->Src("InputAttenuationValue_Receiver"),
        "Get InputAttenuationValue_Receiver failed"},
-      {this->Receiver("RF").ask(auto0, "0").ask("INPUT:ATTENUATION?", "50000"), receiver, kQueryFailed,
+      {this->Receiver("RF").ask(auto0, "0").unread("INPUT:ATTENUATION?", "50000"), receiver, kQueryFailed,
        this->Src("InputAttenuation_Receiver"), "Get InputAttenuation_Receiver failed"},
       {this->Receiver("RF").refused(auto0), [](State& d) { d.InputAttenuation(); }, kQueryFailed,
        this->Src("InputAttenuation_Receiver"), "Get InputAttenuation_Receiver failed.  Error : " + kReceiverError},
@@ -592,7 +593,7 @@ TYPED_TEST(SharedInput, AttenuationModeReadsEitherCommandSetsWords) {
     EXPECT_EQ(this->driver.InputAttenuationMode_Receiver(), mode);
     EXPECT_TRUE(this->port->done());
   }
-  this->Use(Routed("RF").ask("INP:ATT:MODE?", "LOW"));
+  this->Use(Routed("RF").unread("INP:ATT:MODE?", "LOW"));
   this->Options("");
   ExpectRaises([&] { this->driver.InputAttenuationMode_Receiver(); }, kInvalid, this->Src("InputAttenuationMode_Receiver"),
                "Device reported an unrecognised demod attenuator setting (LOW)");
@@ -624,7 +625,7 @@ TYPED_TEST(SharedInput, DemodulatorAttenuation) {
                  "Invalid Property Value (InputAttenuation_Demod = " + std::to_string(value) + ")");
     EXPECT_TRUE(this->port->done());
   }
-  this->Use(Routed("DEM").ask("INPUT:ATTENUATION:DEM?", "AUTO2"));
+  this->Use(Routed("DEM").unread("INPUT:ATTENUATION:DEM?", "AUTO2"));
   ExpectRaises([&] { this->driver.InputAttenuation_Demod(); }, kInvalid, this->Src("InputAttenuation_Demod"),
                "Device reported an unrecognised demod attenuator setting (AUTO2)");
 }
@@ -651,7 +652,7 @@ TYPED_TEST(SharedInput, DemodulatorAttenuationStateNeedsFirmware505) {
     EXPECT_EQ(this->driver.InputAttenuationValue_Demod(), state);
     EXPECT_TRUE(this->port->done());
   }
-  this->Use(Routed("DEM").ask("INPUT:ATTENUATION:DEM:VAL?", "3"));
+  this->Use(Routed("DEM").unread("INPUT:ATTENUATION:DEM:VAL?", "3"));
   this->Firmware("5.05");
   ExpectRaises([&] { this->driver.InputAttenuationValue_Demod(); }, kInvalid, this->Src("InputAttenuationValue_Demod"),
                "Device reported an unrecognised demod attenuator setting (3)");
@@ -679,7 +680,7 @@ TYPED_TEST(SharedReference, ReferenceSource) {
 
   // The read leaves the parts of the previous reply as they were.
   this->driver.ParseResponse("<5 (dB)");
-  this->Use(Wire().ask("SENS:REF?", "EXT").ask("SENS:REF?", "INT").ask("SENS:REF?", "EXTERNAL"));
+  this->Use(Wire().ask("SENS:REF?", "EXT").ask("SENS:REF?", "INT").unread("SENS:REF?", "EXTERNAL"));
   EXPECT_EQ(this->driver.Setup10MhzRef(), korExternal);
   EXPECT_EQ(this->driver.Setup10MhzRef(), korInternal);
   ExpectRaises([&] { this->driver.Setup10MhzRef(); }, kInvalid, this->Src("Setup10MhzRef"),
@@ -712,7 +713,7 @@ TYPED_TEST(SharedLevelUnit, LevelUnit) {
   }
   EXPECT_TRUE(this->port->done());
   // A reply that only contains a unit is not taken for one.
-  this->Use(Wire().ask("UNIT:LEVEL:POWER?", "DBMW"));
+  this->Use(Wire().unread("UNIT:LEVEL:POWER?", "DBMW"));
   ExpectRaises([&] { this->driver.SetupLevelUnit(); }, kInvalid, this->Src("SetupLevelUnit"),
                "Device reported an unrecognised level unit (DBMW)");
   this->run.Stop();
