@@ -423,6 +423,9 @@ class frmMain : public QMainWindow, public ICallBack {
   // receiver answered is said on stderr and, once a scan for each different answer, in the
   // fault log and the event log; one that told nothing on stderr with `toldNothingToo`.
   StepFailure SayStepFailure(bool toldNothingToo);
+  // Writes what the receiver answered for a failed step into the fault log, once a scan;
+  // false when this scan has written it already.
+  bool LogAnswer(const std::string& words);
   // IMeasure.Measure of channel `index`: False only when the channel told nothing of the
   // receiver (a communication fault). A channel that failed on what the receiver answered
   // has failed alone (its status cell says so), and the pass goes on.

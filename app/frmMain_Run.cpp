@@ -45,14 +45,19 @@ constexpr double kWaitSlice = 0.25;
 // goes on with its next step. `linkFault`, when given, is set when the error told nothing of
 // the receiver (trasso::IsCommunicationFault: no reply came for the step, and the receiver
 // named no error for it).
+// `answered`, when given, is called with the words of an error that rests on what the
+// receiver sent.
 template <class F>
-bool Step(F&& f, bool* linkFault = nullptr) {
+bool Step(F&& f, bool* linkFault = nullptr, const std::function<void(const std::string&)>& answered = {}) {
   try {
     f();
     return true;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "velmar: step skipped: %s\n", trasso::WhatHappened(e).c_str());
-    if (linkFault && trasso::IsCommunicationFault(e)) *linkFault = true;
+    const std::string words = trasso::WhatHappened(e);
+    std::fprintf(stderr, "velmar: step skipped: %s\n", words.c_str());
+    const bool toldNothing = trasso::IsCommunicationFault(e);
+    if (linkFault && toldNothing) *linkFault = true;
+    if (answered && !toldNothing) answered(words);
   } catch (...) {
     if (linkFault) *linkFault = true;
   }
@@ -266,8 +271,10 @@ bool frmMain::ReadHardwareInfo(bool& linkFault) {
     RxSerialNumber = mobjDriver->SerialNumber();
   } catch (const std::exception& e) {
     // The values not read stay empty.
-    std::fprintf(stderr, "velmar: step skipped: %s\n", trasso::WhatHappened(e).c_str());
+    const std::string words = trasso::WhatHappened(e);
+    std::fprintf(stderr, "velmar: step skipped: %s\n", words.c_str());
     linkFault = trasso::IsCommunicationFault(e);
+    if (!linkFault) LogAnswer(words);
   } catch (...) {
     linkFault = true;
   }
@@ -318,7 +325,8 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
     list += what;
   };
   CheckResults r = CR_NotSupported;
-  if (check) Step([&] { r = check->Mode(); }, &linkFault);
+  const auto answered = [this](const std::string& words) { LogAnswer(words); };
+  if (check) Step([&] { r = check->Mode(); }, &linkFault, answered);
   if (linkGone()) {
     // Nothing is tested.
   } else if (r == CR_NotSupported || (r == CR_Supported && mUseLocalSettings)) {
@@ -329,10 +337,10 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
     // Every answer that leaves the receiver outside the setup's mode is raised (a switch or
     // an options read refused, a switch that reads back another mode): its verdict. False
     // is a step that told nothing.
-    const bool answered = Step([&] { activated = check->ActivateMode(); }, &linkFault);
+    const bool returned = Step([&] { activated = check->ActivateMode(); }, &linkFault, answered);
     if (linkGone()) {
       // Nothing is tested.
-    } else if (!answered) {
+    } else if (!returned) {
       list = "Mode";
     } else if (!activated) {
       mScanOK = false;
@@ -349,14 +357,14 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
         SetProgressBar(t.progress);
         WaitSeconds(0.25f);
         bool ok = true;
-        const bool answered = Step([&] { ok = (check.get()->*t.test)(); }, &linkFault);
+        const bool returned = Step([&] { ok = (check.get()->*t.test)(); }, &linkFault, answered);
         if (linkGone()) {
           list.clear();
           break;
         }
         // A test that raised rests on what the receiver answered (a link fault is out):
         // its options read refused, or a reply that cannot be read, does not support it.
-        if (!answered || !ok) add(t.setting);
+        if (!returned || !ok) add(t.setting);
       }
     }
   }
@@ -390,11 +398,14 @@ StepFailure frmMain::SayStepFailure(bool toldNothingToo) {
   StepFailure f = LastStepFailure(mobjMeasure);
   if (!f.Words.empty() && (toldNothingToo || !f.ToldNothing))
     std::fprintf(stderr, "velmar: step skipped: %s\n", f.Words.c_str());
-  if (!f.ToldNothing && (!mAccount || mAccount->AnswersSaid.insert(f.Words).second)) {
-    LogFault(f.Words);
-    mobjEventLog.LogEvent(4, clsApp().Title, f.Words, std::to_string(f.Number));
-  }
+  if (!f.ToldNothing && LogAnswer(f.Words)) mobjEventLog.LogEvent(4, clsApp().Title, f.Words, std::to_string(f.Number));
   return f;
+}
+
+bool frmMain::LogAnswer(const std::string& words) {
+  if (mAccount && !mAccount->AnswersSaid.insert(words).second) return false;
+  LogFault(words);
+  return true;
 }
 
 void frmMain::ConfigurationStep(bool read, CheckOutcome& outcome) {

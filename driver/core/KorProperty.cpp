@@ -91,7 +91,16 @@ void KorDriver::Armed(const driver::PropertySpec& p, driver::Direction direction
     DepthGuard armed(mintArmedDepth);
     body();
   } catch (const driver::DirectError& e) {
-    if (e.Depth() == depth) throw VelError(e);
+    if (e.Depth() == depth) {
+      // Passed on untouched, with what it was raised for (the reply that came) kept as its cause.
+      const auto* cause = dynamic_cast<const std::nested_exception*>(&e);
+      if (!cause || !cause->nested_ptr()) throw VelError(e);
+      try {
+        cause->rethrow_nested();
+      } catch (...) {
+        std::throw_with_nested(VelError(e));
+      }
+    }
     Fail(p, direction, e, cleanup);
   } catch (const VelError& e) {
     Fail(p, direction, e, cleanup);
@@ -246,8 +255,14 @@ void KorDriver::GetSteps(const driver::PropertySpec& p, const driver::Hooks& hoo
     double result = 0;
     try {
       result = convert(value, reply);
-    } catch (const driver::DirectError&) {
-      throw;  // the row's own words for what came
+    } catch (const driver::DirectError& direct) {
+      // The row's own words for what came, with the reply that came as their cause.
+      const driver::DirectError words = direct;
+      try {
+        throw trasso::UnreadableReply(std::string(p.query), reply);
+      } catch (...) {
+        std::throw_with_nested(words);
+      }
     } catch (const VelError&) {
       std::throw_with_nested(trasso::UnreadableReply(std::string(p.query), reply));
     }

@@ -184,6 +184,9 @@ TEST_F(CheckAnswer, AnAnsweredConfigurationReadEndsTheSnapshotWithItsWords) {
     const std::string words = boxes[0].text;
     EXPECT_NE(words.find("InputPort"), std::string::npos) << words;
     EXPECT_NE(words.find(row.came), std::string::npos) << words;
+    if (row.came == std::string("ZORK")) {
+      EXPECT_NE(words.find("The reply to ROUTE:ISELECT? could not be read: \"ZORK\""), std::string::npos) << words;
+    }
     EXPECT_EQ(Count(err, "velmar: step skipped: " + words + "\n"), 1u) << err;
     EXPECT_EQ(Count(FaultLog(), words), 1u) << FaultLog();
     EXPECT_EQ(Count(EventLog(), "\"Velmar\",\"" + rt::Replace(words, "\"", "\"\"") + "\""), 1u) << EventLog();
@@ -208,6 +211,9 @@ TEST_F(CheckAnswer, ASwitchReadBackAsAnotherStandardIsTheVerdictOnTheMode) {
                      "switch to 14\n"),
             std::string::npos)
       << err;
+  // The check's verdict says what came in the fault log too, once.
+  EXPECT_EQ(Count(FaultLog(), "Let Mode failed.  Error : the receiver reports standard 13 after the switch to 14"), 1u)
+      << FaultLog();
   Close(w);
 }
 

@@ -176,7 +176,8 @@ class CheckLink(SessionHarness):
         self.program.terminate()
         self.assert_ended_cleanly()
         err = self.stderr()
-        self.assertEqual(err.count("velmar: step skipped: Invalid Property Value  (InputPort = ZORK)\n"), 1, err)
+        self.assertEqual(err.count("velmar: step skipped: Invalid Property Value  (InputPort = ZORK): "
+                                   "The reply to ROUTE:ISELECT? could not be read: \"ZORK\"\n"), 1, err)
         # One outage, ended by the check that answered; then the answer.
         log = self.fault_log()
         self.assertEqual(log.count("Remote control interrupted"), 1, log)
