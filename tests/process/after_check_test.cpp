@@ -31,6 +31,7 @@
 #include "process/Ex/clsSetup.h"
 #include "sim/Receiver.h"
 #include "tests/driver/DriverFixture.h"
+#include "tests/process/QuietParent.h"
 
 namespace vel::test {
 namespace {
@@ -72,15 +73,6 @@ void Apply(sim::Receiver& rx, const std::string& query, Answer a) {
       break;  // the port keeps the reply
   }
 }
-
-class NoCallBack : public ICallBack {
- public:
-  void SetStatusText(const std::string&) override {}
-  void SetProgressBar(double, const std::optional<Variant>&) override {}
-  int32_t ErrInfo(const std::string&, bool) override { return 6; }
-  void UpdateGrid(int32_t, int16_t) override {}
-  void Notify(double, const Variant&) override {}
-};
 
 // The calls of the main program after the check.
 enum class Call { SetConfiguration, GetConfiguration, Measure };
@@ -171,7 +163,7 @@ class AfterCheck : public DriverTest {
 
   std::unique_ptr<sim::Receiver> rx;
   std::unique_ptr<typename F::Setup> setup;
-  std::shared_ptr<NoCallBack> parent = std::make_shared<NoCallBack>();
+  std::shared_ptr<QuietParent> parent = std::make_shared<QuietParent>();
   std::shared_ptr<std::string> held = std::make_shared<std::string>();
 };
 

@@ -30,6 +30,7 @@
 #include "process/Ex/clsSetup.h"
 #include "sim/Receiver.h"
 #include "tests/driver/DriverFixture.h"
+#include "tests/process/QuietParent.h"
 
 namespace vel::test {
 namespace {
@@ -110,16 +111,6 @@ Outcome Check(IDriver& driver, ICheckHardware& check) {
   }
   return Outcome::Pass;
 }
-
-// The main window's call-backs, which the configuration needs and the tests do not look at.
-class QuietParent : public ICallBack {
- public:
-  void SetStatusText(const std::string&) override {}
-  void SetProgressBar(double, const std::optional<Variant>&) override {}
-  int32_t ErrInfo(const std::string&, bool) override { return 6; }
-  void UpdateGrid(int32_t, int16_t) override {}
-  void Notify(double, const Variant&) override {}
-};
 
 template <class F>
 class CheckStep : public DriverTest {
