@@ -58,15 +58,15 @@ void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
                             const std::optional<std::string>& expectedWords, const std::string& delimiter,
                             const ReplyReading& readable) {
   if (!answer) {
-    Ask(strCommand, [&] {
+    AskCommand(strCommand, [&] {
       Port().Send(strCommand);
       LogMessage(6, strCommand, "");
-    }, {}, {.query = false});
+    });
     return;
   }
   std::optional<std::vector<std::string_view>> words;
   if (expectedWords) words = SplitWords(*expectedWords, delimiter);
-  Ask(strCommand, [&] {
+  const Asked end = AskQuery(strCommand, [&] {
     {
       LoggedQuery logged(*this, strCommand);
       Port().Send(strCommand, answer);
@@ -75,16 +75,47 @@ void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
   }, [&]() -> std::optional<std::string> {
     if (Accepted(*answer, words) && (!readable || readable(*answer))) return std::nullopt;
     return *answer;
-  }, {});
+  });
+  // A caller that reads the reply learns that it could not at any try; the reply stays in
+  // `answer` as it came.
+  if (end == Asked::Unread && readable) throw trasso::UnreadableReply(strCommand, *answer);
 }
 
+KorDriver::Asked KorDriver::AskCommand(const std::string& strCommand, const std::function<void()>& transfer) {
+  return Ask(strCommand, transfer, nullptr, Way::Command);
+}
+
+KorDriver::Asked KorDriver::AskQuery(const std::string& strCommand, const std::function<void()>& transfer,
+                                     const std::function<std::optional<std::string>()>& unread) {
+  return Ask(strCommand, transfer, unread, Way::Query);
+}
+
+KorDriver::Asked KorDriver::AskReply(const std::optional<std::string>& strCommand,
+                                     const std::function<void()>& transfer,
+                                     const std::function<std::optional<std::string>()>& unread) {
+  return Ask(strCommand.value_or(std::string()), transfer, unread,
+             strCommand ? Way::Reply : Way::ReplyWithoutCommand);
+}
+
+void KorDriver::ForgetUnreadReplies() { mUnreadAtEveryTry.clear(); }
+
 KorDriver::Asked KorDriver::Ask(const std::string& strCommand, const std::function<void()>& transfer,
-                                const std::function<std::optional<std::string>()>& unread, AskWay way) {
+                                const std::function<std::optional<std::string>()>& unread, Way way) {
+  const bool query = way != Way::Command;
+  // A reply read with no command sent has no query of its own in the receiver's queue.
+  const bool usesQueue = way != Way::ReplyWithoutCommand;
+  // A failure that would pass on ends quietly after a stop when the caller takes the empty
+  // reply for a stop (QueryString, QueryBinary).
+  const bool stopEndsAnyFailure = way == Way::Reply || way == Way::ReplyWithoutCommand;
+  // A query whose reply could not be read at any try since the driver last forgot (a pass
+  // over the channel list, a port held anew) is asked once: its repeats would only cost
+  // their seconds again on every channel.
+  const bool unreadBefore = query && usesQueue && mUnreadAtEveryTry.count(strCommand) != 0;
   int16_t intTry = 0;
   // What the last try came to (no reply, or one that could not be read), until the queue
   // has said whether the receiver refused the query instead of answering it.
   std::exception_ptr failed;
-  if (way.clearFirst && way.usesQueue) ClearErrorQueue();
+  if (usesQueue) ClearErrorQueue();
   for (;;) {
     failed = nullptr;
     const auto held = mobjPortLink;  // see Repeated
@@ -92,22 +123,30 @@ KorDriver::Asked KorDriver::Ask(const std::string& strCommand, const std::functi
       transfer();
     } catch (const VelError& e) {
       NoteLinkLost(e, held);
-      if (way.stopEndsAnyFailure && StopHonoured()) return Asked::Stopped;
+      if (stopEndsAnyFailure && StopHonoured()) return Asked::Stopped;
       // A type mismatch comes from a reply the port could not hand over, a reply too long
       // from one that could not be read: each is asked again as a try that got no reply.
-      const bool again = e.Number() == rt::TypeMismatch || (way.query && e.Number() == trasso::kErrReplyTooLong) ||
-                         IsTransient(e);
+      const bool again =
+          e.Number() == rt::TypeMismatch || (query && e.Number() == trasso::kErrReplyTooLong) || IsTransient(e);
       if (!again || intTry >= mintRetryLimit) throw;
       failed = std::current_exception();
     }
+    bool cameUnread = false;
     if (!failed) {
       const std::optional<std::string> came = unread ? unread() : std::nullopt;
-      if (!came) return Asked::Read;
+      if (!came) {
+        if (unreadBefore) mUnreadAtEveryTry.erase(strCommand);
+        return Asked::Read;
+      }
+      cameUnread = true;
       failed = std::make_exception_ptr(trasso::UnreadableReply(strCommand, *came));
     }
     if (StopHonoured()) return Asked::Stopped;
-    if (intTry >= mintRetryLimit) return Asked::Unread;
-    if (way.query && way.usesQueue && KeepsErrorQueue()) {
+    if (cameUnread && (intTry >= mintRetryLimit || unreadBefore)) {
+      if (query && usesQueue) mUnreadAtEveryTry.insert(strCommand);
+      return Asked::Unread;
+    }
+    if (query && usesQueue && KeepsErrorQueue()) {
       // A query the receiver refused (naming an error for it) is not asked again: the
       // refusal is its answer. What a missing reply itself causes (a query interrupted by
       // the next command) says nothing of the query, which is repeated.
@@ -124,7 +163,7 @@ KorDriver::Asked KorDriver::Ask(const std::string& strCommand, const std::functi
     ++intTry;
     mobjPacelet.Wait(1);
     // A command's queue is emptied before each try.
-    if (!way.query && way.usesQueue) ClearErrorQueue();
+    if (!query && usesQueue) ClearErrorQueue();
   }
 }
 
@@ -177,34 +216,29 @@ std::string KorDriver::QueryString(const std::optional<std::string>& strCommand)
 
 std::string KorDriver::QueryString(const std::optional<std::string>& strCommand, const ReplyReading& readable) {
   std::string reply;
-  if (strCommand) ClearErrorQueue();
-  Asked end = Asked::Read;
-  {
-    // The command is logged once, however often it is asked.
-    std::optional<LoggedQuery> logged;
-    if (strCommand) logged.emplace(*this, *strCommand);
-    end = Ask(strCommand.value_or(std::string()), [&] {
+  // Each asking of the command goes into the traffic log, before the reply it brought.
+  const Asked end = AskReply(strCommand, [&] {
+    {
+      std::optional<LoggedQuery> logged;
+      if (strCommand) logged.emplace(*this, *strCommand);
       reply = Port().Query(strCommand);
-      LogMessage(5, "", reply);
-    }, readable ? std::function<std::optional<std::string>()>([&]() -> std::optional<std::string> {
-      if (readable(reply)) return std::nullopt;
-      return reply;
-    }) : nullptr, {.clearFirst = false, .usesQueue = strCommand.has_value(), .stopEndsAnyFailure = true});
-  }
+    }
+    LogMessage(5, "", reply);
+  }, readable ? std::function<std::optional<std::string>()>([&]() -> std::optional<std::string> {
+    if (readable(reply)) return std::nullopt;
+    return reply;
+  }) : nullptr);
+  if (end == Asked::Unread) throw trasso::UnreadableReply(strCommand.value_or(std::string()), reply);
   return end == Asked::Stopped ? std::string() : reply;
 }
 
 Variant KorDriver::QueryBinary(int16_t intCount, const std::optional<std::string>& strCommand) {
   ByteArray bytes;
-  if (strCommand) ClearErrorQueue();
-  Asked end = Asked::Read;
-  {
+  const Asked end = AskReply(strCommand, [&] {
     std::optional<LoggedQuery> logged;
     if (strCommand) logged.emplace(*this, *strCommand);
-    end = Ask(strCommand.value_or(std::string()),
-              [&] { bytes = PortBinary().ReadBytes(intCount, strCommand); }, nullptr,
-              {.clearFirst = false, .usesQueue = strCommand.has_value(), .stopEndsAnyFailure = true});
-  }
+    bytes = PortBinary().ReadBytes(intCount, strCommand);
+  }, nullptr);
   if (end == Asked::Stopped) return Variant();
   LogMessage(5, "", std::to_string(bytes.size()) + " bytes");
   return Variant(std::move(bytes));

@@ -256,6 +256,8 @@ std::string KorDriver::GoOffline() {
 }
 
 void KorDriver::HoldPort(const ComPtr& port) {
+  // A link held anew gets every query asked in full.
+  ForgetUnreadReplies();
   mobjPortLink = QueryInterface<ITrassoPort>(port);
   mobjPort = QueryInterface<ITrassoText>(port);
   mobjPortBinary = QueryInterface<ITrassoBinary>(port);

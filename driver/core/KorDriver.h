@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "driver/core/KorProperty.h"
@@ -65,6 +66,9 @@ class KorDriver : public ComObject, public IDriverSetup {
   // True while a port is held, open or lost since it opened: going off-line then has
   // something to do, and raises no 2003.
   bool HoldsLink() const { return mobjPortLink != nullptr; }
+  // Forgets the queries whose reply could not be read at any try (Ask): each is asked again
+  // in full. A pass over the channel list starts so, and every port held anew.
+  void ForgetUnreadReplies();
   std::shared_ptr<IOmnivalNode> Settings() override { return mobjSettings; }
   std::string Name() override { return mstrName; }
   void setName(const std::string& value) override { mstrName = value; }
@@ -108,15 +112,17 @@ class KorDriver : public ComObject, public IDriverSetup {
   // contains one of `expectedWords` (split at `delimiter`, case-sensitive substring),
   // or, without words, when it does not contain "---", and `readable` (when given) reads
   // it; a reply not accepted is asked for again after 1 s up to the retry limit, then
-  // returned without an error. The query follows the rule of Ask: a refusal the receiver
-  // names for it is raised at once.
+  // returned without an error, or, with `readable`, raised as trasso::UnreadableReply (the
+  // reply as it came stays in `answer`). The query follows the rule of Ask: a refusal the
+  // receiver names for it is raised at once.
   void SendCommand(const std::string& strCommand, std::string* answer = nullptr,
                    const std::optional<std::string>& expectedWords = std::nullopt,
                    const std::string& delimiter = ",");
   void SendCommand(const std::string& strCommand, std::string* answer, const std::optional<std::string>& expectedWords,
                    const std::string& delimiter, const ReplyReading& readable);
   // One text reply, by the rule of Ask; a reply `readable` (when given) does not read is
-  // asked for again, and the last one returned as it came.
+  // asked for again, and one it reads at no try raised as trasso::UnreadableReply, which
+  // holds it as it came.
   std::string QueryString(const std::optional<std::string>& strCommand = std::nullopt);
   std::string QueryString(const std::optional<std::string>& strCommand, const ReplyReading& readable);
   // The bytes as a byte-array Variant; an empty Variant after a stop request.
@@ -126,31 +132,30 @@ class KorDriver : public ComObject, public IDriverSetup {
   // QueryBinary come here, and through them the property engine and the hand-written
   // members). `transfer` makes one try: writes the command (when there is one) and reads
   // its reply; `unread` then gives the reply as it came when the caller cannot read it
-  // (nothing when it can; no function: every reply reads). A try is asked again after 1 s
-  // while tries are left (the retry limit) when its reply could not be read, when the port
-  // could not hand one over (type mismatch 13, a reply too long) or when none came (a
-  // transient error); any other error passes on at once, and so does a repeatable error at
-  // the last try. Before each repeat the receiver's error queue is read: an error it names
-  // for the query (trasso::NamesARefusal) is the query's answer, raised at once
+  // (nothing when it can; no function: every reply reads). The receiver's error queue is
+  // emptied before the first try. A try is asked again after 1 s while tries are left (the
+  // retry limit) when its reply could not be read, when the port could not hand one over
+  // (type mismatch 13, a reply too long) or when none came (a transient error); any other
+  // error passes on at once, and so does a repeatable error at the last try. Before each
+  // repeat of a query the receiver's error queue is read: an error it names for the query
+  // (trasso::NamesARefusal) is the query's answer, raised at once
   // (trasso::ReceiverNamedError over what the try came to: its transport error, or
   // trasso::UnreadableReply); else the queue is emptied. A stop ends the repeats quietly.
-  // Returns Unread when the reply of the last try could not be read.
+  // Returns Unread when the reply of the last try came and could not be read. A query whose
+  // reply could not be read at any try is remembered, until ForgetUnreadReplies or a reply
+  // of it that reads: it is then asked once, its reply unread at that try is the answer.
   enum class Asked { Read, Unread, Stopped };
-  struct AskWay {
-    // A command that reads nothing (SendCommand without an answer): the queue is emptied
-    // before each repeat, not judged, and a reply too long is not asked again.
-    bool query = true;
-    // The queue is emptied before the first try too (SendCommand); QueryString empties it
-    // itself, before its command goes into the traffic log.
-    bool clearFirst = true;
-    // False: the queue is not read at all (a reply read with no command sent).
-    bool usesQueue = true;
-    // A stop ends also a try that failed with an error that would pass on (QueryString,
-    // QueryBinary: a stop after a failure returns the empty reply).
-    bool stopEndsAnyFailure = false;
-  };
-  Asked Ask(const std::string& strCommand, const std::function<void()>& transfer,
-            const std::function<std::optional<std::string>()>& unread, AskWay way);
+  // A command that reads nothing (SendCommand without an answer): the queue is emptied
+  // before each repeat, not judged, and a reply too long is not asked again.
+  Asked AskCommand(const std::string& strCommand, const std::function<void()>& transfer);
+  // A query of SendCommand: a failure that passes on does so whatever the stop request.
+  Asked AskQuery(const std::string& strCommand, const std::function<void()>& transfer,
+                 const std::function<std::optional<std::string>()>& unread);
+  // A query of QueryString and QueryBinary: after a stop request, any failure ends quietly
+  // (the empty reply). Without a command, a reply is read with nothing sent: the queue is
+  // not read at all.
+  Asked AskReply(const std::optional<std::string>& strCommand, const std::function<void()>& transfer,
+                 const std::function<std::optional<std::string>()>& unread);
   void WriteCommand(const std::string& strCommand);
   // WriteCommand without emptying the error queue first; false when a stop ended it before
   // the command went out.
@@ -338,6 +343,11 @@ class KorDriver : public ComObject, public IDriverSetup {
   // link) is tried again after 1 s while tries are left; any other error passes on. A query
   // follows Ask.
   bool Repeated(const std::function<void()>& transfer, bool busyOnly = false);
+  enum class Way { Command, Query, Reply, ReplyWithoutCommand };
+  Asked Ask(const std::string& strCommand, const std::function<void()>& transfer,
+            const std::function<std::optional<std::string>()>& unread, Way way);
+  // The queries whose reply could not be read at any try, since ForgetUnreadReplies.
+  std::set<std::string> mUnreadAtEveryTry;
   [[noreturn]] void Fail(const driver::PropertySpec& p, driver::Direction direction, const VelError& e,
                          const std::function<void()>& cleanup);
   int mintArmedDepth = 0;

@@ -49,7 +49,6 @@ std::string KorFamilyDriver::Identity() {
     const std::string reply = QueryString(kQuery, IsIdentity);
     // A stop leaves the stored identity as it was.
     if (mobjPacelet.StopRequested()) return;
-    if (!IsIdentity(reply)) throw trasso::UnreadableReply(kQuery, reply);
     mstrIdentity = ParseResponse(reply);
     mblnIdentityValid = true;
     result = mstrIdentity;
@@ -83,11 +82,12 @@ std::string KorFamilyDriver::InstalledHardware() {
     std::string answer;
     // An answer that is no mask (ReadOptionMask) is asked for again; one that is none at every
     // try is the receiver's reply, which leaves the options unread.
-    SendCommand(kQuery, &answer, std::nullopt, ",",
-                [](const std::string& came) { return ReadOptionMask(came).has_value(); });
-    if (mobjPacelet.StopRequested()) return std::string();
-    const std::optional<int32_t> lngMask = ReadOptionMask(answer);
-    if (!lngMask) throw trasso::UnreadableReply(kQuery, answer);
+    std::optional<int32_t> lngMask;
+    SendCommand(kQuery, &answer, std::nullopt, ",", [&](const std::string& came) {
+      lngMask = ReadOptionMask(came);
+      return lngMask.has_value();
+    });
+    if (mobjPacelet.StopRequested() || !lngMask) return std::string();
     mstrInstalledHardware = OptionMaskTokens(*lngMask);
     if (!mWords.sawProbes.empty())
       ProbeSawFilters(mstrInstalledHardware, mWords.sawProbes,

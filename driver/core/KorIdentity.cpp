@@ -46,10 +46,29 @@ std::string OptionMaskTokens(int32_t lngMask) {
 }
 
 std::optional<int32_t> ReadOptionMask(const std::string& answer) {
+  // The answer begins with a decimal number that ends there: at the text's end, a blank, a
+  // "," or a ";". A number run on into letters or digits of another form ("0x10", "16h") is
+  // not the mask that its first digits would give.
   const std::string text = rt::Trim(answer);
-  auto digit = [&](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
-  size_t at = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
-  if (!digit(at) && !(at < text.size() && text[at] == '.' && digit(at + 1))) return std::nullopt;
+  auto digits = [&](size_t& at) {
+    const size_t from = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at - from;
+  };
+  size_t at = 0;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  size_t mantissa = digits(at);
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    mantissa += digits(at);
+  }
+  if (mantissa == 0) return std::nullopt;
+  if (at < text.size() && (text[at] == 'E' || text[at] == 'e')) {
+    size_t exponent = at + 1;
+    if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
+    if (digits(exponent) > 0) at = exponent;
+  }
+  if (at < text.size() && text[at] != ' ' && text[at] != ',' && text[at] != ';') return std::nullopt;
   try {
     const int32_t mask = rt::CLng(ReadNumber(text));
     if (mask < 0) return std::nullopt;
@@ -60,8 +79,15 @@ std::optional<int32_t> ReadOptionMask(const std::string& answer) {
 }
 
 bool IsIdentity(const std::string& reply) {
+  // Exactly four texts, none of them empty: IEEE 488.2 writes "0" for a serial number or
+  // firmware level the instrument does not report, never nothing.
   const std::string identity = SplitReply(reply).value;
-  return !identity.empty() && rt::Split(identity, ",").size() >= 4;
+  if (identity.empty()) return false;
+  const std::vector<std::string> fields = rt::Split(identity, ",");
+  if (fields.size() != 4) return false;
+  for (const std::string& field : fields)
+    if (rt::Trim(field).empty()) return false;
+  return true;
 }
 
 void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, const SawFilterAccess& saw) {

@@ -22,15 +22,17 @@ std::string OptionMaskTokens(int32_t lngMask);
 
 // The option mask of a "READ:INFO:DATA?" answer as it came (no reply parser): its leading
 // decimal number, blanks skipped, rounded half to even to a whole number from 0 to
-// 2^31 - 1. Nothing for any other answer: a text that does not begin with a number (an
-// empty line, line noise), or a mask with bit 31 set, which is out of the signed 32-bit
-// range written unsigned (2181124097) and negative written signed (-5): the same bits are
-// read one way.
+// 2^31 - 1; the number ends the text or is followed by a blank, "," or ";". Nothing for
+// any other answer: a text that does not begin with a number (an empty line, line noise),
+// a number run on into another form ("0x10"), or a mask with bit 31 set, which is out of
+// the signed 32-bit range written unsigned (2181124097) and negative written signed (-5):
+// the same bits are read one way.
 std::optional<int32_t> ReadOptionMask(const std::string& answer);
 
 // The reply of "*IDN?" is the receiver's identity when, passed through the reply parser,
-// it holds the four texts maker, model, serial number and firmware version, separated by
-// ",": an empty line or line noise is none.
+// it holds exactly the four texts maker, model, serial number and firmware version,
+// separated by "," and none of them empty: an empty line, line noise, ",,," or a reply of
+// three or five texts is none.
 bool IsIdentity(const std::string& reply);
 
 // One SAW filter probe: the bandwidth written (and expected back) and its token.

@@ -244,11 +244,15 @@ void KorDriver::GetSteps(const driver::PropertySpec& p, const driver::Hooks& hoo
     // value the get cannot read is asked for again as one without its words is; the last one
     // is read as the row says.
     std::string reply;
-    SendCommand(std::string(p.query), &reply,
-                p.expect ? std::optional<std::string>(std::string(*p.expect)) : std::nullopt,
-                std::string(p.delimiter), [&](const std::string& came) {
-                  return !reads || reads(p.parse ? driver::SplitReply(came).value : came);
-                });
+    try {
+      SendCommand(std::string(p.query), &reply,
+                  p.expect ? std::optional<std::string>(std::string(*p.expect)) : std::nullopt,
+                  std::string(p.delimiter), [&](const std::string& came) {
+                    return !reads || reads(p.parse ? driver::SplitReply(came).value : came);
+                  });
+    } catch (const trasso::UnreadableReply&) {
+      // Read at no try: the last reply is read as the row says, below.
+    }
     // A stop leaves the result at 0, False or "" and the reply unread.
     if (p.stopEndsGet && mobjPacelet.StopRequested()) return;
     const std::string value = p.parse ? ParseResponse(reply) : reply;

@@ -94,10 +94,23 @@ class ReceiverNamedError : public VelError {
 constexpr const char* kNoErrorReply = "0,\"No error\"";
 
 // The reply of the receiver's error queue, read after a command, names that command's
-// refusal: an error (a number other than 0 first), and not one that the missing reply
-// itself causes (CausedByTheLink). "" (a stop cut the read short), kNoErrorReply and a
-// reply that begins with no number name nothing.
+// refusal: the queue's own form, a whole number other than 0, a comma and a quoted text
+// ("-221,\"Settings conflict\"", blanks around each allowed), and not an error that the
+// missing reply itself causes (CausedByTheLink). "" (a stop cut the read short),
+// kNoErrorReply, and any line of another form (a late reply to an earlier query, such as
+// "474000000" or "12.5", read in place of the queue's answer) name nothing.
 inline bool NamesARefusal(const std::string& said) {
+  size_t at = said.find_first_not_of(" \t");
+  if (at == std::string::npos) return false;
+  if (said[at] == '+' || said[at] == '-') ++at;
+  const size_t digits = at;
+  while (at < said.size() && said[at] >= '0' && said[at] <= '9') ++at;
+  if (at == digits) return false;
+  at = said.find_first_not_of(" \t", at);
+  if (at == std::string::npos || said[at] != ',') return false;
+  at = said.find_first_not_of(" \t", at + 1);
+  const size_t end = said.find_last_not_of(" \t\r");
+  if (at == std::string::npos || said[at] != '"' || end <= at || said[end] != '"') return false;
   const ReceiverNamedError named(said);
   return named.Number() != 0 && !named.CausedByTheLink();
 }
@@ -110,7 +123,13 @@ class UnreadableReply : public VelError {
  public:
   static constexpr int32_t kNumber = 13;
   UnreadableReply(const std::string& query, const std::string& reply)
-      : VelError(kNumber, query, "The reply to " + query + " could not be read: \"" + reply + "\"") {}
+      : VelError(kNumber, query, "The reply to " + query + " could not be read: \"" + reply + "\""),
+        mReply(reply) {}
+  // The reply of the last try, as it came.
+  const std::string& Reply() const { return mReply; }
+
+ private:
+  std::string mReply;
 };
 
 // A failure of the transport itself: no reply came for the command, or it was never

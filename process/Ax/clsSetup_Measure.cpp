@@ -48,6 +48,7 @@ double clsSetup::BerTimeUnit(double msymb, int32_t order) {
 }
 
 bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots and runs*/) {
+  ChannelBegins(lIndex);
   process::MeasureSequence seq(mobjParent.get(), 30);
   seq.KeepControlError = true;
   auto& kor = Kor();

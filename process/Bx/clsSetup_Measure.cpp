@@ -109,6 +109,7 @@ void clsSetup::MeasureLevelAndTps(int32_t lIndex, process::MeasureSequence& seq)
 }
 
 bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots and runs*/) {
+  ChannelBegins(lIndex);
   process::MeasureSequence seq(mobjParent.get(), 60);
   const auto parent = [&]() -> ICallBack& {
     if (!mobjParent) RaiseRuntime(91);

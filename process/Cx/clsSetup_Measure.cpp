@@ -44,6 +44,7 @@ clsSetup::clsSetup() : ProcessPlugin(CxMeasureTypes(), CxFileLayout) {}
 // ---- the channel measurement ----
 
 bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots and runs*/) {
+  ChannelBegins(lIndex);
   process::MeasureSequence seq(mobjParent.get(), 54);
   const auto parent = [&]() -> ICallBack& {
     if (!mobjParent) RaiseRuntime(91);

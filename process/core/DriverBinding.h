@@ -143,6 +143,8 @@ class DriverBindingOf : public DriverBinding {
     if (!mobjKor) mobjKor = MakeDriver();
     return *mobjKor;
   }
+  // The driver object once one has been made; none is made for this.
+  Driver* KorIfMade() { return mobjKor.get(); }
 
  protected:
   // The driver object: one of class Driver, or of a class derived from it that a family

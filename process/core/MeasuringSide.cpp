@@ -198,6 +198,11 @@ ICallBack& ParentOf(const std::shared_ptr<ICallBack>& parent) {
 }
 }  // namespace
 
+void MeasuringSide::ChannelBegins(int32_t lngRow) {
+  if (mlngLastBegun == 0 || lngRow <= mlngLastBegun) ForgetUnreadReplies();
+  mlngLastBegun = lngRow;
+}
+
 bool MeasuringSide::BeginChannel(int32_t lngRow, MeasureSequence& seq, double& dblFrequency,
                                  std::string& strFrequency) {
   seq.Step([&] { mobjResults.SetMeasured(lngRow, false); });

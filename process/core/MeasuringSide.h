@@ -169,6 +169,12 @@ class MeasuringSide : public IMeasure {
   virtual void KeepFailure(std::exception_ptr /*failure*/) {}
 
   // ---- the frame of a channel's measurement ----
+  // The first step of every channel's measurement: the first row measured, and any row at
+  // or before the last one begun, starts a pass over the list, on which the driver asks
+  // every query in full again, one whose reply it could not read at any try on the pass
+  // before too (ForgetUnreadReplies).
+  void ChannelBegins(int32_t lngRow);
+  virtual void ForgetUnreadReplies() = 0;
   // The row's measured flag cleared, its frequency read (MHz, and as the status bar
   // shows it), "Synchronising at ... MHz" and the status cell "Synchronising". False for
   // a row outside the list: nothing is to be tuned, and the call has failed.
@@ -226,6 +232,9 @@ class MeasuringSide : public IMeasure {
   ResultsTable mobjResults;
   // The results file held open between IMeasure.Save calls; closed with the object.
   ResultsFile mobjResultsFile;
+ private:
+  // The row whose measurement began last (0: none yet).
+  int32_t mlngLastBegun = 0;
 };
 
 }  // namespace vel::process

@@ -81,6 +81,9 @@ class ProcessPlugin : public SetupObject<Model>,
   // ---- the measuring side's view of the setup and the receiver ----
   SetupModel& MeasuredSetup() override { return *this; }
   std::string DriverPrefix() override { return this->Kor().Prefix().ToString(); }
+  void ForgetUnreadReplies() override {
+    if (Driver* kor = this->KorIfMade()) kor->ForgetUnreadReplies();
+  }
   // ---- the measurement groups' view of the object ----
   class GroupHostOf : public GroupHost {
    public:

@@ -107,6 +107,7 @@ ICallBack& QamMeasuringSide::Parent() {
 }
 
 bool QamMeasuringSide::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots and runs*/) {
+  ChannelBegins(lIndex);
   Call c(*this, lIndex);
   auto& seq = c.Seq;
 

@@ -77,6 +77,28 @@ TEST_F(BxTest, IdentityIsAskedOnceAndItsFieldsAreCutAtCommas) {
   EXPECT_TRUE(port->done());
 }
 
+// An identity is exactly four texts, none empty: any other reply is asked again, and one
+// that is none at every try fails the read with what came, storing nothing.
+TEST_F(BxTest, AReplyOfOtherThanFourTextsIsNoIdentity) {
+  for (const char* reply : {"", ",,,", "QADMON,KOR,100211/007", "QADMON,KOR,100211/007,5.05,extra", "QADMON,,1,5.05",
+                            "QADMON, ,1,5.05"}) {
+    SCOPED_TRACE(reply);
+    const std::string came = reply;
+    UseRule([&](const std::string& cmd) -> std::optional<std::string> {
+      return cmd == "SYST:ERR?" ? std::string("0,\"No error\"") : came;
+    });
+    driver.mblnIdentityValid = false;
+    try {
+      driver.Identity();
+      ADD_FAILURE() << "taken as an identity";
+    } catch (const VelError& e) {
+      EXPECT_EQ(trasso::WhatHappened(e),
+                std::string("Get Identity failed: The reply to *IDN? could not be read: \"") + reply + "\"");
+    }
+    EXPECT_FALSE(driver.mblnIdentityValid);
+  }
+}
+
 // A receiver with its SAW filters: a filter that is not fitted is refused and stays as it was.
 struct SawReceiver {
   std::string mask;

@@ -5,7 +5,10 @@
 #include <functional>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
+#include "driver/core/KorIdentity.h"
 #include "platform/eventlog/ChronelLog.h"
 #include "tests/common/TempFolder.h"
 #include "tests/driver/CxSettingsFixture.h"
@@ -226,6 +229,12 @@ TEST_F(Commands, ARefusalIsTheAnswerAtOnceAndAReplyThatCouldNotBeReadIsAskedAgai
       {"no reply, the error a lost reply causes", std::nullopt, "-410,\"Query INTERRUPTED\"", false, true},
       {"no reply, an input buffer overrun", std::nullopt, "-363,\"Input buffer overrun\"", false, true},
       {"no reply, nothing in the queue", std::nullopt, kNoErrorText(), false, true},
+      {"no reply, a refusal written with blanks", std::nullopt, " -221 , \"Settings conflict\"", true, true},
+      // A late reply read in place of the queue's answer names nothing: not the queue's form.
+      {"no reply, a frequency read as the queue's answer", std::nullopt, "474000000", false, true},
+      {"no reply, a level read as the queue's answer", std::nullopt, "12.5", false, true},
+      {"no reply, a number and a word", std::nullopt, "5,OFF", false, true},
+      {"no reply, a quote left open", std::nullopt, "-221,\"Settings conflict", false, true},
       {"an empty line", "", kNoErrorText(), false, false},
       {"line noise", "#?x!~", kNoErrorText(), false, false},
       {"line noise, then a refusal in the queue", "#?x!~", refusal, true, false},
@@ -246,20 +255,107 @@ TEST_F(Commands, ARefusalIsTheAnswerAtOnceAndAReplyThatCouldNotBeReadIsAskedAgai
       } catch (const VelError& e) {
         EXPECT_TRUE(row.refused) << e.Description();
         EXPECT_EQ(Sent(*port, "Q?"), 1) << "a refusal is not asked again";
-        EXPECT_EQ(e.Description(), refusal);
+        EXPECT_EQ(e.Description(), row.queue);
         EXPECT_FALSE(trasso::IsCommunicationFault(e));
         EXPECT_DOUBLE_EQ(clock->Waited(), 0);
       }
     }
   }
 
-  // A reply unreadable at every try is asked within the retry limit and returned as it came.
-  auto port = Attach(Always("ZORK"));
-  EXPECT_EQ(driver.QueryString(std::string("Q?"), reads), "ZORK");
-  EXPECT_EQ(Sent(*port, "Q?"), 11);
-  port = Attach(Always("ZORK"), 0);
-  EXPECT_EQ(driver.QueryString(std::string("Q?"), reads), "ZORK");
-  EXPECT_EQ(Sent(*port, "Q?"), 1);
+  // A reply unreadable at every try is asked within the retry limit, then raised with the
+  // query and what came, to a caller that reads it: never a communication fault.
+  for (const int16_t limit : {10, 0}) {
+    SCOPED_TRACE(limit);
+    driver.ForgetUnreadReplies();
+    auto port = Attach(Always("ZORK"), limit);
+    try {
+      driver.QueryString(std::string("Q?"), reads);
+      ADD_FAILURE() << "read";
+    } catch (const trasso::UnreadableReply& e) {
+      EXPECT_EQ(e.Description(), "The reply to Q? could not be read: \"ZORK\"");
+      EXPECT_EQ(e.Reply(), "ZORK");
+      EXPECT_FALSE(trasso::IsCommunicationFault(e));
+    }
+    EXPECT_EQ(Sent(*port, "Q?"), limit + 1);
+    driver.ForgetUnreadReplies();
+    port = Attach(Always("ZORK"), limit);
+    std::string answer;
+    EXPECT_THROW(driver.SendCommand("Q?", &answer, std::nullopt, ",", reads), trasso::UnreadableReply);
+    EXPECT_EQ(answer, "ZORK");
+    EXPECT_EQ(Sent(*port, "Q?"), limit + 1);
+  }
+}
+
+// A query whose reply could not be read at any try costs its repeats once: asked again, it is
+// asked once, until a reply of it reads or the driver forgets (a new pass, a new link); a
+// reply that did not come is repeated as ever, and other queries keep their repeats.
+TEST_F(Commands, AQueryUnreadableAtEveryTryIsAskedOnceUntilForgotten) {
+  const auto reads = [](const std::string& reply) { return reply == "1"; };
+  std::string reply = "ZORK";
+  int timeouts = 0;
+  auto port = Attach([&](const std::string& cmd) -> std::optional<std::string> {
+    if (cmd == "SYST:ERR?") return std::string(kNoErrorText());
+    if (cmd == "Q?" && timeouts > 0) {
+      --timeouts;
+      throw FakePort::TimedOut();
+    }
+    return cmd == "Q?" ? reply : "ZORK";
+  });
+  auto ask = [&](const std::string& cmd) {
+    const int before = Sent(*port, cmd);
+    clock->ResetWaited();
+    try {
+      driver.QueryString(cmd, reads);
+    } catch (const trasso::UnreadableReply&) {
+    }
+    return Sent(*port, cmd) - before;
+  };
+  EXPECT_EQ(ask("Q?"), 11);
+  EXPECT_EQ(ask("Q?"), 1);
+  EXPECT_DOUBLE_EQ(clock->Waited(), 0);
+  EXPECT_EQ(ask("R?"), 11) << "another query keeps its repeats";
+  timeouts = 2;
+  EXPECT_EQ(ask("Q?"), 3) << "a reply that did not come is asked again";
+  driver.ForgetUnreadReplies();
+  EXPECT_EQ(ask("Q?"), 11);
+  reply = "1";
+  EXPECT_EQ(ask("Q?"), 1);
+  reply = "ZORK";
+  EXPECT_EQ(ask("Q?"), 11) << "a reply that read forgets the query's past";
+}
+
+// Before a query is asked again, the queue is read and emptied of what the lost reply left
+// (-410), so that the next read of it names what the repeat itself caused; a command's queue
+// is emptied before its repeat.
+TEST_F(Commands, TheQueueIsEmptiedBeforeEveryRepeat) {
+  struct Case {
+    const char* what;
+    std::function<void(CxProbe&)> call;
+    std::vector<std::string> sent;
+  };
+  const Case cases[] = {
+      {"a query, its reply lost, -410 left in the queue",
+       [](CxProbe& d) {
+         std::string answer;
+         d.SendCommand("Q?", &answer);
+       },
+       {"SYST:ERR?", "Q?", "SYST:ERR?", "SYST:ERR?", "Q?"}},
+      {"QueryString, its reply lost, -410 left in the queue",
+       [](CxProbe& d) { d.QueryString(std::string("Q?")); },
+       {"SYST:ERR?", "Q?", "SYST:ERR?", "SYST:ERR?", "Q?"}},
+      {"a command on a busy link", [](CxProbe& d) { d.SendCommand("C"); },
+       {"SYST:ERR?", "C", "SYST:ERR?", "SYST:ERR?", "C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto port = Attach([first = true, queue = 0](const std::string& cmd) mutable -> std::optional<std::string> {
+      if (cmd == "SYST:ERR?") return ++queue == 2 ? "-410,\"Query INTERRUPTED\"" : std::string(kNoErrorText());
+      if (std::exchange(first, false)) throw cmd == "C" ? FakePort::Busy() : FakePort::TimedOut();
+      return cmd == "C" ? std::nullopt : std::optional<std::string>("1");
+    });
+    c.call(driver);
+    EXPECT_EQ(port->sent(), c.sent);
+  }
 }
 
 TEST_F(Commands, BinaryTransfers) {
@@ -391,9 +487,8 @@ TEST_F(TrafficLog, NothingWithLogMessagesNo) {
   EXPECT_EQ(Entries(), "");
 }
 
-// A query goes into the log as sent once its command has been written, once per call (a
-// SendCommand once per try): not when its write fails, not again when the query alone is
-// repeated after a reply that did not come.
+// A query goes into the log as sent once its command has been written, once for each
+// asking: not when its write fails, so that every reply stands under the query it answers.
 TEST_F(TrafficLog, AQueryIsLoggedAsSentOnlyOnceItsWriteHasGoneOut) {
   using Script = FakePort::Script;
   const auto dropped = FakePort::Dropped();
@@ -407,7 +502,10 @@ TEST_F(TrafficLog, AQueryIsLoggedAsSentOnlyOnceItsWriteHasGoneOut) {
        [](CxProbe& d) { d.QueryString(std::string("X?")); }, 0},
       {"QueryString, written, no reply, then the query again",
        {kErrOk, FakePort::Raise("X?", FakePort::TimedOut()), kErrOk, {"X?", "1"}},
-       [](CxProbe& d) { d.QueryString(std::string("X?")); }, 1},
+       [](CxProbe& d) { d.QueryString(std::string("X?")); }, 2},
+      {"QueryString, a reply that could not be read, then the query again",
+       {kErrOk, {"X?", ""}, kErrOk, {"X?", "Kor,Cx3,123,4.48"}},
+       [](CxProbe& d) { d.QueryString(std::string("X?"), driver::IsIdentity); }, 2},
       {"QueryString, busy in its write, then written",
        {kErrOk, FakePort::RaiseInWrite("X?", FakePort::Busy()), kErrOk, {"X?", "1"}},
        [](CxProbe& d) { d.QueryString(std::string("X?")); }, 1},

@@ -641,6 +641,8 @@ TEST_F(CxSettings, OptionMasksGiveTheirTokensInOrder) {
       {"50331648", "KOR-S14,EXTREF"},
       {"67108864", ""},  // 0x4000000
       {"12.5 (x)", "RB,AD"},  // the leading number of the raw reply, 12.5 to even 12
+      {"1.6E1", "KOR-P5"},      // IEEE 488.2's NR3 form
+      {"16;", "KOR-P5"},
       {" +2147483647", "KOR-P8,EAMOD,RB,AD,KOR-P5,KOR-P3,KOR-P9,KOR-P15,KOR-P18,KOR-P12,KOR-P21,KOR-P16,KOR-P33,"
                        "KOR-S6,KOR-S7,KOR-S9,EXTMEM,KOR-S14,EXTREF"},
   };
@@ -654,7 +656,7 @@ TEST_F(CxSettings, OptionMasksGiveTheirTokensInOrder) {
   }
   // No mask: no number, or bit 31 set, written unsigned or signed. Asked for again, and at
   // every try: the options are not read.
-  for (const char* mask : {"4294967296", "2181124097", "-5", "-1", "abc", "", "#?x!~"}) {
+  for (const char* mask : {"4294967296", "2181124097", "-5", "-1", "abc", "", "#?x!~", "0x10", "16h"}) {
     SCOPED_TRACE(mask);
     SawReceiver rx{mask, {}};
     UseRule(rx.Rule());

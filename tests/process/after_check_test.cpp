@@ -233,6 +233,38 @@ TYPED_TEST(AfterCheck, AnAnsweredReadIsNeverACommunicationFaultAndAHeldOneIs) {
   }
 }
 
+// A query of a channel's measurement whose reply could not be read at any try costs its
+// repeats once a pass: the later channels of the pass ask it once, and the next pass, which
+// begins again at the list's first channel, asks it in full.
+TYPED_TEST(AfterCheck, AReadUnreadableAtEveryTryIsAskedInFullOnceAPass) {
+  const std::vector<std::string> queries = this->Queries(Call::Measure);
+  ASSERT_FALSE(queries.empty());
+  const std::string& query = queries.front();
+  auto port = this->Connect();
+  this->Prepare(Call::Measure);
+  this->setup->setListSize(3);
+  for (int32_t i = 1; i <= 3; ++i) {
+    this->setup->setFrequency(i, 474 + 8 * i);
+    this->setup->setSymbolRate(i, 6.9);
+  }
+  this->setup->ResetMeasurement();
+  Apply(*this->rx, query, Answer::Word);
+  const auto asked = [&](int32_t channel) {
+    const size_t before = port->calls().size();
+    this->setup->Measure(channel, true);
+    int n = 0;
+    for (size_t i = before; i < port->calls().size(); ++i) n += port->calls()[i].command == query;
+    return n;
+  };
+  SCOPED_TRACE(query);
+  const int first = asked(1);
+  EXPECT_GE(first, 11);
+  EXPECT_EQ(asked(2), first - 10);
+  EXPECT_EQ(asked(3), first - 10);
+  EXPECT_EQ(asked(1), first) << "a new pass";
+  this->setup->setOnline(false);
+}
+
 // The switch to the setup's standard in the configuration: refused, naming an error, it says
 // that error; taken without complaint but read back as another standard, it says so. Both
 // are the drivers' "Let Mode failed", the receiver's verdict on the mode.
