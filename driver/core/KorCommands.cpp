@@ -132,6 +132,7 @@ KorDriver::Asked KorDriver::Ask(const std::string& strCommand, const std::functi
       failed = std::current_exception();
     }
     bool cameUnread = false;
+    std::string lastUnread;
     if (!failed) {
       const std::optional<std::string> came = unread ? unread() : std::nullopt;
       if (!came) {
@@ -139,11 +140,15 @@ KorDriver::Asked KorDriver::Ask(const std::string& strCommand, const std::functi
         return Asked::Read;
       }
       cameUnread = true;
+      lastUnread = *came;
       failed = std::make_exception_ptr(trasso::UnreadableReply(strCommand, *came));
     }
     if (StopHonoured()) return Asked::Stopped;
-    if (cameUnread && (intTry >= mintRetryLimit || unreadBefore)) {
-      if (query && usesQueue) mUnreadAtEveryTry.insert(strCommand);
+    // "---" is the receiver's word for a value it has not got yet, which a later try or
+    // channel may have: such a reply keeps the query's repeats.
+    const bool noValueYet = lastUnread.find("---") != std::string::npos;
+    if (cameUnread && (intTry >= mintRetryLimit || (unreadBefore && !noValueYet))) {
+      if (query && usesQueue && !noValueYet) mUnreadAtEveryTry.insert(strCommand);
       return Asked::Unread;
     }
     if (query && usesQueue && KeepsErrorQueue()) {

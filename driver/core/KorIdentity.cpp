@@ -79,14 +79,15 @@ std::optional<int32_t> ReadOptionMask(const std::string& answer) {
 }
 
 bool IsIdentity(const std::string& reply) {
-  // Exactly four texts, none of them empty: IEEE 488.2 writes "0" for a serial number or
-  // firmware level the instrument does not report, never nothing.
+  // The four texts, none of them empty (IEEE 488.2 writes "0" for a serial number or
+  // firmware level the instrument does not report, never nothing); texts after the fourth
+  // are the receiver's own and read past.
   const std::string identity = SplitReply(reply).value;
   if (identity.empty()) return false;
   const std::vector<std::string> fields = rt::Split(identity, ",");
-  if (fields.size() != 4) return false;
-  for (const std::string& field : fields)
-    if (rt::Trim(field).empty()) return false;
+  if (fields.size() < 4) return false;
+  for (size_t i = 0; i < 4; ++i)
+    if (rt::Trim(fields[i]).empty()) return false;
   return true;
 }
 

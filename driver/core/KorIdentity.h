@@ -30,9 +30,9 @@ std::string OptionMaskTokens(int32_t lngMask);
 std::optional<int32_t> ReadOptionMask(const std::string& answer);
 
 // The reply of "*IDN?" is the receiver's identity when, passed through the reply parser,
-// it holds exactly the four texts maker, model, serial number and firmware version,
-// separated by "," and none of them empty: an empty line, line noise, ",,," or a reply of
-// three or five texts is none.
+// it holds the four texts maker, model, serial number and firmware version, separated by
+// "," and none of them empty (texts after them are read past): an empty line, line noise,
+// ",,," or a reply of three texts is none.
 bool IsIdentity(const std::string& reply);
 
 // One SAW filter probe: the bandwidth written (and expected back) and its token.

@@ -77,11 +77,10 @@ TEST_F(BxTest, IdentityIsAskedOnceAndItsFieldsAreCutAtCommas) {
   EXPECT_TRUE(port->done());
 }
 
-// An identity is exactly four texts, none empty: any other reply is asked again, and one
-// that is none at every try fails the read with what came, storing nothing.
-TEST_F(BxTest, AReplyOfOtherThanFourTextsIsNoIdentity) {
-  for (const char* reply : {"", ",,,", "QADMON,KOR,100211/007", "QADMON,KOR,100211/007,5.05,extra", "QADMON,,1,5.05",
-                            "QADMON, ,1,5.05"}) {
+// An identity is four texts, none empty: any other reply is asked again, and one that is
+// none at every try fails the read with what came, storing nothing.
+TEST_F(BxTest, AReplyWithoutFourTextsIsNoIdentity) {
+  for (const char* reply : {"", ",,,", "QADMON,KOR,100211/007", "QADMON,,1,5.05", "QADMON, ,1,5.05", ",KOR,1,5.05,"}) {
     SCOPED_TRACE(reply);
     const std::string came = reply;
     UseRule([&](const std::string& cmd) -> std::optional<std::string> {

@@ -322,6 +322,10 @@ TEST_F(Commands, AQueryUnreadableAtEveryTryIsAskedOnceUntilForgotten) {
   EXPECT_EQ(ask("Q?"), 1);
   reply = "ZORK";
   EXPECT_EQ(ask("Q?"), 11) << "a reply that read forgets the query's past";
+  // "---" is a value the receiver has not got yet: its repeats are not spared.
+  reply = "---";
+  EXPECT_EQ(ask("Q?"), 11);
+  EXPECT_EQ(ask("Q?"), 11);
 }
 
 // Before a query is asked again, the queue is read and emptied of what the lost reply left
