@@ -122,15 +122,18 @@ class ScriptsInstall(unittest.TestCase):
         self.assert_runs_the_build(pid, folder)
         before = {name: os.stat(os.path.join(folder, name)).st_ino for name in listed}
 
-        status, out, err = install(given)
-        self.assertEqual(status, 0, err)
-        self.assertEqual(self.assert_installed(folder, out), listed)
-        self.assertIn("install: velmar (process %d) runs the build it started with from %s until it ends" % (pid, folder),
-                      err)
-        for name in listed:
-            with self.subTest(name):
-                self.assertNotEqual(os.stat(os.path.join(folder, name)).st_ino, before[name],
-                                    "replaced, not written over where the running program reads it")
+        # Twice: the second time the program runs a velmar the first replaced.
+        for upgrade in (1, 2):
+            status, out, err = install(given)
+            self.assertEqual(status, 0, err)
+            self.assertEqual(self.assert_installed(folder, out), listed)
+            self.assertIn("install: velmar (process %d) runs the build it started with from %s until it ends"
+                          % (pid, folder), err)
+            for name in listed:
+                with self.subTest(name, upgrade=upgrade):
+                    inode = os.stat(os.path.join(folder, name)).st_ino
+                    self.assertNotEqual(inode, before[name], "replaced, not written over where the program reads it")
+                    before[name] = inode
         # The running program goes on, and binds a family from the files now installed.
         setup = os.path.join(self.temp, "quick.vms")
         with open(os.path.join(ROOT, "app", "demo", "demo.vms"), newline="", encoding="cp1252") as f:
