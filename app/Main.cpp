@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/QtMessageBox.h"
@@ -36,6 +38,23 @@ bool SplashTimeIsUp(double timerNow, double timerAtShow, double endTime) {
   // Past midnight the timer starts again from 0; the end time then lies in the new day.
   if (timerNow < timerAtShow) return timerNow + 86400.0 >= endTime;
   return false;
+}
+
+void ShowStartRefusal(int& argc, char** argv, const std::string& text, int status) {
+  if (!NoDisplayMessage().empty()) return;
+  setStartMode(DetectStartMode());
+  if (!frmMain::ShowsOwnBoxes()) return;
+  std::optional<DisplayOpening> opening(std::in_place, status);
+  QApplication app(argc, argv);
+  opening.reset();
+  DecideDrawnNowhere();
+  if (DrawnNowhere()) return;
+  // The display's loss under the box ends the process with `status`, not with the platform's 1.
+  DisplayEndWatch displayEnd([status] { EndProcess(status); });
+  FillAppInfo();
+  QMessageBox box(QMessageBox::Critical, QString::fromStdString(clsApp().Title), QString::fromStdString(text),
+                  QMessageBox::Ok);
+  box.exec();
 }
 
 void PrepareApplication() {

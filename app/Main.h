@@ -1,9 +1,19 @@
 #pragma once
 // The program's entry: one instance, the splash, the main window.
+#include <string>
+
 namespace vel {
 
 // Runs the program with the QApplication already created; returns its exit code.
 int Main(int argc, char** argv);
+
+// A start refused before any library of the project may be called (one of them is of another
+// build), said in a box too where somebody sees it: a screen (not offscreen or minimal) and a
+// start by a user, for a program the bus started shows no box of its own. Qt's box itself, not
+// MsgBox, which the platform library serves. Returns once the box is closed, at once where none
+// is shown; a display that cannot be opened, or that goes while the box is open, ends the
+// process with `status`.
+void ShowStartRefusal(int& argc, char** argv, const std::string& text, int status);
 
 // What Main sets on the application before any window shows: its names, the real message
 // boxes, the event pump of the waits, and the rule that only the main window's unload

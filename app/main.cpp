@@ -16,11 +16,13 @@ int main(int argc, char** argv) {
   // of them is called (their initialisers have run); one of another build ends the program
   // as the loader ends it when it finds none, and each library opened later is asked the same.
   if (const std::string foreign = vel::LibraryOfAnotherContract(); !foreign.empty()) {
-    std::fprintf(stderr,
-                 "velmar: %s. The program runs with the libraries of its own folder, as they were built "
-                 "together: copy or install that folder whole (a folder on LD_LIBRARY_PATH, or a glibc-hwcaps "
-                 "folder beside the program, is searched before it)\n",
-                 foreign.c_str());
+    const std::string refusal =
+        foreign +
+        ". The program runs with the libraries of its own folder, as they were built together: copy or install "
+        "that folder whole (a folder on LD_LIBRARY_PATH, or a glibc-hwcaps folder beside the program, is searched "
+        "before it)";
+    std::fprintf(stderr, "velmar: %s\n", refusal.c_str());
+    vel::ShowStartRefusal(argc, argv, refusal, 127);
     return 127;
   }
   vel::SetMappedLibrariesCheck(&vel::LibraryOfAnotherContract);

@@ -32,6 +32,9 @@ namespace vel {
 namespace {
 
 std::atomic<bool> gOpening{false};
+// The status a display that cannot be opened ends the process with; -1: 1, with what the
+// program needs said.
+std::atomic<int> gOpeningStatus{-1};
 std::atomic<bool> gGone{false};
 std::atomic<bool> gClosing{false};
 bool gDrawnNowhere = false;
@@ -131,6 +134,7 @@ void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString&
   else
     say();
   if (type == QtFatalMsg && gOpening) {
+    if (gOpeningStatus >= 0) EndProcess(gOpeningStatus);
     // Qt has said why in the lines before; its closing advice to reinstall does not apply.
     const bool wayland = PlatformPluginInstalled(QStringLiteral("wayland"));
     std::fprintf(stderr, "velmar: the display cannot be opened\n%s\n", DisplayHelpText(wayland).c_str());
@@ -256,7 +260,10 @@ void CloseForLostDisplay() {
   (*close)();
 }
 
-DisplayOpening::DisplayOpening() {
+DisplayOpening::DisplayOpening() : DisplayOpening(-1) {}
+
+DisplayOpening::DisplayOpening(int status) {
+  gOpeningStatus = status;
   gOpening = true;
   InstallHandler();
 }
@@ -264,6 +271,7 @@ DisplayOpening::DisplayOpening() {
 DisplayOpening::~DisplayOpening() {
   RemoveHandler();
   gOpening = false;
+  gOpeningStatus = -1;
 }
 
 DisplayEndWatch::DisplayEndWatch(std::function<void()> close) {

@@ -62,9 +62,12 @@ bool IsDisplayLostMessage(const QString& message);
 void CloseForLostDisplay();
 
 // While QApplication opens the display; one object at a time, not beside a DisplayEndWatch.
+// A display that cannot be opened ends the process with status 1 and what the program needs;
+// with `status`, a start refused already, with that status and Qt's own lines alone.
 class DisplayOpening {
  public:
   DisplayOpening();
+  explicit DisplayOpening(int status);
   ~DisplayOpening();
   DisplayOpening(const DisplayOpening&) = delete;
   DisplayOpening& operator=(const DisplayOpening&) = delete;

@@ -163,8 +163,11 @@ endfunction()
 # above; written beside and renamed over the last, as the linker replaces a file, so that a
 # program running with it keeps the one it has. In one process the two are one library:
 # creation by identifier takes the versioned one when it is loaded already.
+# The copy's file name is kept on the target as VELMAR_PLAIN_COPY (a generator expression).
 function(velmar_plain_copy target)
-  set(plain "$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_PREFIX:${target}>$<TARGET_FILE_BASE_NAME:${target}>.so")
+  set(name "$<TARGET_FILE_PREFIX:${target}>$<TARGET_FILE_BASE_NAME:${target}>.so")
+  set(plain "$<TARGET_FILE_DIR:${target}>/${name}")
+  set_target_properties(${target} PROPERTIES VELMAR_PLAIN_COPY "${name}")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${target}>" "${plain}.new"
     COMMAND ${CMAKE_COMMAND} -E rename "${plain}.new" "${plain}"

@@ -28,7 +28,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from remote_client_test import FAILURE, STOPPED, SUCCESS, Client, Gio, ProgramHarness, pump_until  # noqa: E402
-from remote_client_test import quick_setup, start_private_bus, wait_for_exit  # noqa: E402
+from remote_client_test import quick_setup, start_private_bus, take_unserved_display, wait_for_exit  # noqa: E402
 from offscreen_test import settings_value  # noqa: E402
 from session_end_test import SessionHarness, ask_receiver  # noqa: E402
 
@@ -461,12 +461,10 @@ class OtherBuilds(FamilyHarness):
         self.assertIn(setup + " not opened", err)
 
 
-@unittest.skipIf(Gio is None, "python3-gi is not installed")
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "Xvfb or xdotool is not installed")
-class ChosenInTheOptions(SessionHarness):
-    """The program on an X display of the test's own (Xvfb), its settings naming a family
-    without a plug-in and TCP/IP to korsim: a standard chosen in Tools > Options binds its
-    family on the settings file's connection, and OK leaves that connection as it was."""
+class OnAnXDisplay(SessionHarness):
+    """The program's windows on an X display of the test's own (Xvfb), seen and answered
+    through xdotool."""
 
     def xdotool(self, *args, check=True):
         """xdotool's words on the test's display."""
@@ -483,6 +481,13 @@ class ChosenInTheOptions(SessionHarness):
         self.assertEqual(len(found), 1, found)
         self.xdotool("windowfocus", "--sync", found[0])
         return found[0]
+
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+class ChosenInTheOptions(OnAnXDisplay):
+    """The program on an X display of the test's own (Xvfb), its settings naming a family
+    without a plug-in and TCP/IP to korsim: a standard chosen in Tools > Options binds its
+    family on the settings file's connection, and OK leaves that connection as it was."""
 
     def test_a_standard_chosen_keeps_the_settings_files_connection(self):
         self.start_display()
@@ -535,6 +540,67 @@ class ChosenInTheOptions(SessionHarness):
         self.program.terminate()
         self.assert_ended_cleanly()
         self.assertEqual(len(self.results_files()), 1, os.listdir(self.home))
+
+
+
+class RefusedStart(OnAnXDisplay):
+    """A start refused for a library of another build that the program links (its folder's
+    libVelface.so.<contract>, another build's): the refusal's words on stderr, and in a box
+    where somebody sees them, a user's start on a screen; the program ends with 127 once the
+    box is closed, at once where no box is shown."""
+
+    def refused_start(self, env):
+        """The refused program started with `env` (the program folder and the configuration
+        folder the test's own); stderr in self.err."""
+        name = "libVelface.so.%d" % contract()
+        folder = os.path.join(self.home, "program")
+        if not os.path.isdir(folder):
+            copy_program(os.path.dirname(os.environ["VELMAR_EXE"]), folder, leave_out=(name,))
+            put(stamped(name), folder)
+        self.refusal = ("velmar: %s, a platform library, was built for plug-in contract %d; this program takes "
+                        "contract %d. The program runs with the libraries of its own folder"
+                        % (os.path.join(os.path.realpath(folder), name), contract() + 1, contract()))
+        env = dict({k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY")},
+                   VELMAR_HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"), **env)
+        with open(self.err, "w") as err:
+            self.program = self.start([os.path.join(folder, "velmar")], env, stderr=err)
+
+    def assert_refused(self, seconds):
+        """The program ends with 127 within `seconds`, its refusal said once on stderr."""
+        self.assertEqual(wait_for_exit(self.program, seconds), 127, self.stderr())
+        self.assertEqual(self.stderr().count(self.refusal), 1, self.stderr())
+
+    def test_on_a_screen_the_refusal_waits_in_a_box_until_it_is_closed(self):
+        self.start_display()
+        for what in ("closed", "its display ended"):
+            with self.subTest(what):
+                if what != "closed":
+                    self.start_display()
+                self.refused_start({"DISPLAY": self.display})
+                self.window("Velmar")
+                self.assertIsNone(self.program.poll(), "the box waits for its answer")
+                self.assertIn(self.refusal, self.stderr(), "said on stderr before the box")
+                if what == "closed":
+                    self.xdotool("key", "Return")
+                else:
+                    self.end_display()
+                self.assert_refused(30)
+
+    def test_where_nobody_sees_a_box_the_refusal_ends_it_at_once(self):
+        # A box would wait; these end within the bound, none shown.
+        self.start_display()
+        display = take_unserved_display()
+        if display is not None:
+            self.addCleanup(os.unlink, display[1])
+        cases = [("offscreen", {"QT_QPA_PLATFORM": "offscreen"}), ("minimal", {"QT_QPA_PLATFORM": "minimal"}),
+                 ("no display", {}), ("started by the bus", {"DISPLAY": self.display, "DBUS_STARTER_BUS_TYPE": "session"})]
+        if display is not None:
+            cases.append(("an X display nobody serves", {"DISPLAY": ":%d" % display[0]}))
+        for what, env in cases:
+            with self.subTest(what):
+                self.refused_start(env)
+                self.assert_refused(30)
+                self.assertEqual(self.shown("Velmar"), [])
 
 
 if __name__ == "__main__":

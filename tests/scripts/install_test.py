@@ -1,0 +1,230 @@
+#!/usr/bin/python3
+"""scripts/install as a user runs it, into program folders of the test's own (their paths
+holding blanks, quotes, `$` and backslashes, reached through links): a first install and an
+upgrade over it put the build's files in place alike, the upgrade by renaming each over the
+one of its name, so that a program running from the folder goes on; what an older build's
+install left that this build does not have goes, the user's files stay; the installed bus
+activation file, copied where the README says, lets the session bus start the installed
+program, and that program is the build's.
+
+Environment: VELMAR_BUILD_DIR, the build that scripts/install installs (built already);
+VELMAR_FOREIGN_PLUGINS, the folder of the libraries of other builds that tests/platform builds.
+"""
+import filecmp
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = os.environ.get("VELMAR_BUILD_DIR", os.path.join(ROOT, "build"))
+BIN = os.path.join(BUILD, "bin")
+sys.path.insert(0, os.path.join(ROOT, "tests", "app"))
+from remote_client_test import Client, Gio, pump_until, quick_setup, running  # noqa: E402
+from no_plugin_test import contract, mapped_files, stamped  # noqa: E402
+
+SERVICE = "Velmar.RemoteControl.service"
+LISTED = ".velmar-installed"
+# The files of the project a program maps: itself and the project's libraries.
+PROJECT_FILE = re.compile(r"^(velmar|lib(Vel|Kordrv|Trasso).*\.so(\.[0-9]+)?)$")
+
+
+def install(folder):
+    """scripts/install `folder`: (status, stdout, stderr)."""
+    done = subprocess.run([os.path.join(ROOT, "scripts", "install"), folder], env=dict(os.environ, VELMAR_BUILD_DIR=BUILD),
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, errors="surrogateescape", timeout=300)
+    return done.returncode, done.stdout, done.stderr
+
+
+def listing(folder):
+    """Each entry of `folder` with what its status tells of its bytes."""
+    return {name: (st.st_ino, st.st_size, st.st_mtime_ns)
+            for name, st in ((n, os.lstat(os.path.join(folder, n))) for n in os.listdir(folder))}
+
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+class ScriptsInstall(unittest.TestCase):
+    def setUp(self):
+        self.temp = os.path.realpath(tempfile.mkdtemp(prefix="velmar install "))
+        self.processes = []
+        self.activated = []
+
+    def tearDown(self):
+        for pid in self.activated:
+            if running(pid):
+                os.kill(pid, 9)
+        for p in self.processes:
+            p.kill()
+            p.wait()
+            p.stdout.close()
+        shutil.rmtree(self.temp, ignore_errors=True)
+
+    def folder(self, name="a b 'c' $HOME\\d"):
+        """The program folder `name`/velmar in the test's folder, and the path the install is
+        given: the same reached through a link."""
+        real = os.path.join(self.temp, name, "velmar")
+        os.makedirs(os.path.dirname(real))
+        os.symlink(os.path.join(self.temp, name), os.path.join(self.temp, "link"))
+        return real, os.path.join(self.temp, "link", "velmar")
+
+    def assert_installed(self, folder, out):
+        """Every file the folder's list names is the build's, and the list names the program."""
+        with open(os.path.join(folder, LISTED)) as f:
+            listed = f.read().split("\n")[:-1]
+        self.assertIn("velmar", listed)
+        self.assertIn("libVelprocCx.so", listed)
+        for name in listed:
+            if name != SERVICE:
+                with self.subTest(name):
+                    self.assertTrue(filecmp.cmp(os.path.join(BIN, name), os.path.join(folder, name), shallow=False))
+        self.assertIn("install: Velmar is installed in %s" % folder, out)
+        return listed
+
+    def client_of_the_installed(self, folder):
+        """A session bus that starts the installed program for its first client from the
+        installed activation file, copied to $XDG_DATA_HOME/dbus-1/services/; the client, once
+        the bus has started the program, and the program's process id. The program runs
+        offscreen, in its own folder (no VELMAR_HOME)."""
+        data = os.path.join(self.temp, "data-%d" % len(self.processes))
+        os.makedirs(os.path.join(data, "dbus-1", "services"))
+        shutil.copy(os.path.join(folder, SERVICE), os.path.join(data, "dbus-1", "services"))
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("VELMAR_HOME", "VELMAR_PLUGIN_PATH", "LD_LIBRARY_PATH", "DISPLAY", "WAYLAND_DISPLAY")}
+        env.update(XDG_DATA_HOME=data, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(self.temp, "config"))
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.processes.append(bus)
+        client = Client(bus.stdout.readline().strip())
+        self.assertEqual(client.get("Status", timeout=60), "Ready")  # the bus starts it for this read
+        pid = client.owner_pid()
+        self.activated.append(pid)
+        self.assertEqual(os.path.realpath("/proc/%d/exe" % pid), os.path.join(folder, "velmar"))
+        return client, pid
+
+    def assert_runs_the_build(self, pid, folder):
+        """The program's own files that the process maps are the folder's, and the build's."""
+        mapped = [path for path in mapped_files(pid) if PROJECT_FILE.match(os.path.basename(path))]
+        self.assertIn(os.path.join(folder, "libVelface.so.%d" % contract()), mapped)
+        for path in mapped:
+            with self.subTest(path):
+                self.assertEqual(os.path.dirname(path), folder)
+                self.assertTrue(filecmp.cmp(os.path.join(BIN, os.path.basename(path)), path, shallow=False))
+
+    def test_an_upgrade_over_a_running_program_replaces_its_files_as_the_first_install_wrote_them(self):
+        folder, given = self.folder()
+        status, out, err = install(given)
+        self.assertEqual(status, 0, err)
+        listed = self.assert_installed(folder, out)
+        client, pid = self.client_of_the_installed(folder)
+        self.assert_runs_the_build(pid, folder)
+        before = {name: os.stat(os.path.join(folder, name)).st_ino for name in listed}
+
+        # Twice: the second time the program runs a velmar the first replaced.
+        for upgrade in (1, 2):
+            status, out, err = install(given)
+            self.assertEqual(status, 0, err)
+            self.assertEqual(self.assert_installed(folder, out), listed)
+            self.assertIn("install: velmar (process %d) runs the build it started with from %s until it ends"
+                          % (pid, folder), err)
+            for name in listed:
+                with self.subTest(name, upgrade=upgrade):
+                    inode = os.stat(os.path.join(folder, name)).st_ino
+                    self.assertNotEqual(inode, before[name], "replaced, not written over where the program reads it")
+                    before[name] = inode
+        # The running program goes on, and binds a family from the files now installed.
+        setup = os.path.join(self.temp, "quick.vms")
+        with open(os.path.join(ROOT, "app", "demo", "demo.vms"), newline="", encoding="cp1252") as f:
+            text = quick_setup(f.read())
+        with open(setup, "w", newline="", encoding="cp1252") as f:
+            f.write(text)
+        self.assertEqual(client.call("FileOpen", "s", setup), -1)
+        self.assertIn(os.path.join(folder, "libVelprocCx.so"), mapped_files(pid))
+        client.leave()
+        self.assertTrue(pump_until(lambda: not running(pid), 30), "the program ends with its client")
+        # Its settings file, written at its close into its folder, the install's.
+        self.assertTrue(os.path.isfile(os.path.join(folder, "Velmar.ini")))
+
+    def test_an_install_over_an_older_builds_leaves_nothing_of_it_that_runs_and_keeps_the_users_files(self):
+        folder, given = self.folder()
+        status, out, err = install(given)
+        self.assertEqual(status, 0, err)
+        # The install of an older build: its libVelface of another build, a plug-in this build
+        # does not have, which its list names; and the user's files beside them.
+        ours = "libVelface.so.%d" % contract()
+        shutil.copy(stamped(ours), os.path.join(folder, ours))
+        shutil.copy(os.path.join(folder, "libVelprocCx.so"), os.path.join(folder, "libVelprocQx.so"))
+        with open(os.path.join(folder, LISTED), "a") as f:
+            f.write("libVelprocQx.so\n../outside\n")
+        with open(os.path.join(self.temp, "outside"), "w") as f:
+            f.write("not the install's\n")
+        users = {"Velmar.ini": "[Hardware]\nModel=Cx\nMode=14\n", os.path.join("Logs", "Velmar.log"): "a fault\n",
+                 "VM_250101_1200.CSV": "results\n", "BACKUP_VM_250101_1200_1.vms": "a backup\n",
+                 "libMine.so": "the user's own\n"}
+        for name, text in users.items():
+            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(text)
+        old = subprocess.run([os.path.join(folder, "velmar")], env=dict(os.environ, QT_QPA_PLATFORM="offscreen"),
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        self.assertEqual(old.returncode, 127, "the older build is what runs\n" + old.stderr)
+        self.assertIn("velmar: %s, a platform library, was built for plug-in contract" % os.path.join(folder, ours),
+                      old.stderr)
+
+        status, out, err = install(given)
+        self.assertEqual(status, 0, err)
+        listed = self.assert_installed(folder, out)
+        self.assertNotIn("libVelprocQx.so", listed)
+        self.assertFalse(os.path.exists(os.path.join(folder, "libVelprocQx.so")))
+        self.assertIn("install: removed %s, which this build does not have" % os.path.join(folder, "libVelprocQx.so"),
+                      out)
+        with open(os.path.join(self.temp, "outside")) as f:
+            self.assertEqual(f.read(), "not the install's\n")
+        for name, text in users.items():
+            with self.subTest(name):
+                with open(os.path.join(folder, name)) as f:
+                    self.assertEqual(f.read(), text)
+        self.assertEqual([n for n in os.listdir(folder) if n.startswith(".velmar-install.")], [], "nothing staged left")
+        _, pid = self.client_of_the_installed(folder)
+        self.assert_runs_the_build(pid, folder)
+
+    def test_a_folder_the_bus_cannot_start_a_program_from_gets_the_program_and_no_activation_file(self):
+        folder = os.path.join(os.fsencode(self.temp), b"not \xff UTF-8")
+        status, out, err = install(os.fsdecode(folder))
+        self.assertEqual(status, 0, err)
+        self.assertIn("install: no bus activation file is written, for the bus cannot start a program in %s: its path "
+                      "is not valid UTF-8" % os.fsdecode(folder), err)
+        self.assertFalse(os.path.exists(os.path.join(folder, SERVICE.encode())))
+        self.assertTrue(filecmp.cmp(os.path.join(BIN, "velmar"), os.path.join(os.fsdecode(folder), "velmar"),
+                                    shallow=False))
+
+    def test_a_target_that_cannot_be_a_program_folder_and_cmakes_install_are_refused_and_nothing_changes(self):
+        a_file = os.path.join(self.temp, "a file")
+        with open(a_file, "w") as f:
+            f.write("kept\n")
+        os.symlink(BIN, os.path.join(self.temp, "to the build"))
+        before = listing(BIN)
+        cases = [("a file", a_file, "install: %s is not a folder; nothing is installed" % a_file),
+                 ("the build's own folder", os.path.join(self.temp, "to the build"),
+                  "install: %s is the build's own folder; nothing is installed" % os.path.join(self.temp, "to the build"))]
+        for what, target, said in cases:
+            with self.subTest(what):
+                status, _, err = install(target)
+                self.assertEqual(status, 1, err)
+                self.assertIn(said, err)
+        # cmake --install installs nothing, and names what does.
+        prefix = os.path.join(self.temp, "prefix")
+        done = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=120)
+        self.assertNotEqual(done.returncode, 0, done.stdout)
+        self.assertIn("Velmar is installed by scripts/install <program folder>", done.stderr)
+        self.assertFalse(os.path.exists(prefix))
+        with open(a_file) as f:
+            self.assertEqual(f.read(), "kept\n")
+        self.assertEqual(listing(BIN), before)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
