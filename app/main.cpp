@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
                  foreign.c_str());
     return 127;
   }
-  vel::SetMappedLibrariesCheck(&vel::LibraryOfAnotherContract);
+  vel::SetMappedLibrariesCheck(&vel::LibraryBoundOfAnotherContract);
   if (const std::string missing = vel::NoDisplayMessage(); !missing.empty()) {
     std::fprintf(stderr, "%s\n", missing.c_str());
     return 1;
