@@ -135,7 +135,8 @@ std::string MappedLibrariesRefusal(void* handle, const std::string& progId) {
   const std::string words = gMappedCheck(handle, &library);
   if (words.empty()) return words;
   if (auto it = gRefused.find(library); it != gRefused.end()) return BindsRefused(it->second);
-  return gRefused[library] = Refused{WithFolderPaths(words), progId}, gRefused[library].words;
+  const Refused& refused = gRefused[library] = Refused{WithFolderPaths(words), progId};
+  return refused.words;
 }
 
 // Why the library `lib`, read in `folder` (shown as `shown`), is not to be opened for what
