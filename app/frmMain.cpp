@@ -381,7 +381,7 @@ void frmMain::ReportBindingError(const std::string& model, const std::exception&
     title = "The transport \"" + route + "\" cannot be loaded: no measurement plug-in of family \"" + model +
             "\" is bound.";
   }
-  std::fprintf(stderr, "velmar: %s cannot be loaded: %s\n", line.c_str(), what.c_str());
+  std::fprintf(stderr, "velmar: %s cannot be loaded: %s\n", OneLine(line).c_str(), OneLine(what).c_str());
   if (mQuietBindingErrors || !ShowsOwnBoxes()) return;
   std::string note;
   if (mBindingAtLoad) {

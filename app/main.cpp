@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     vel::ShowStartRefusal(argc, argv, refusal, 127);
     return 127;
   }
-  vel::SetMappedLibrariesCheck(&vel::LibraryOfAnotherContract);
+  vel::SetMappedLibrariesCheck(&vel::LibraryBoundOfAnotherContract);
   if (const std::string missing = vel::NoDisplayMessage(); !missing.empty()) {
     std::fprintf(stderr, "%s\n", missing.c_str());
     return 1;

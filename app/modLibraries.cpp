@@ -1,14 +1,14 @@
 #include "app/modLibraries.h"
 
+#include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/com/ElfHash.h"
@@ -17,69 +17,115 @@
 namespace vel {
 namespace {
 
-// The stamp of a mapped object, read where it is mapped, found as the loader finds a symbol
-// in it: its own dynamic symbol table, through its hash table. nullopt when it defines no
-// object of four bytes of that name.
-std::optional<uint32_t> BoundStamp(const struct dl_phdr_info& object) {
-  const ElfW(Dyn)* dynamic = nullptr;
-  for (ElfW(Half) i = 0; i < object.dlpi_phnum; ++i)
-    if (object.dlpi_phdr[i].p_type == PT_DYNAMIC)
-      dynamic = reinterpret_cast<const ElfW(Dyn)*>(object.dlpi_addr + object.dlpi_phdr[i].p_vaddr);
-  if (!dynamic) return std::nullopt;
+// One object mapped in the process, as dl_iterate_phdr gives it.
+struct Mapped {
+  std::string name;  // as the loader holds it
+  ElfW(Addr) base = 0;
+  const ElfW(Phdr)* segments = nullptr;  // its program headers, mapped with it
+  ElfW(Half) count = 0;
+};
+
+// Reads the object's bytes where it is mapped, each read inside one of its loaded segments:
+// an address that a damaged table gives is never followed outside them.
+class MappedBytes {
+ public:
+  explicit MappedBytes(const Mapped& object) : mObject(object) {}
+
+  bool Read(uint64_t address, void* out, uint64_t n) const {
+    for (ElfW(Half) i = 0; i < mObject.count; ++i) {
+      const ElfW(Phdr)& p = mObject.segments[i];
+      if (p.p_type != PT_LOAD) continue;
+      const uint64_t start = mObject.base + p.p_vaddr;
+      if (address >= start && address - start <= p.p_memsz && n <= p.p_memsz - (address - start)) {
+        std::memcpy(out, reinterpret_cast<const void*>(address), n);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The reader of a table at `address`, as the symbol lookups read one.
+  auto At(uint64_t address) const {
+    return [this, address](uint64_t within, void* out, uint64_t n) {
+      return address + within >= address && Read(address + within, out, n);
+    };
+  }
+
+  // The string at `address`, which ends inside the segments; nullopt when it does not.
+  std::optional<std::string> String(uint64_t address) const {
+    std::string text;
+    for (char c; text.size() < 4096; text += c)
+      if (!Read(address + text.size(), &c, 1))
+        return std::nullopt;
+      else if (c == '\0')
+        return text;
+    return std::nullopt;
+  }
+
+ private:
+  const Mapped& mObject;
+};
+
+// What the program reads of a mapped object's dynamic section.
+struct Dynamic {
+  bool damaged = false;  // an entry, a table or a name outside its loaded segments
+  std::string soname;
+  std::vector<std::string> needed;
+  std::optional<uint32_t> stamp;  // its VelmarPluginContract
+  bool stamped = false;           // it defines one
+};
+
+Dynamic ReadDynamic(const Mapped& object) {
+  Dynamic out;
+  const MappedBytes bytes(object);
+  const ElfW(Phdr)* dynamic = nullptr;
+  for (ElfW(Half) i = 0; i < object.count; ++i)
+    if (object.segments[i].p_type == PT_DYNAMIC) dynamic = &object.segments[i];
+  if (!dynamic) return out;
   // The loader rewrites these addresses where the object is mapped, unless its dynamic
   // section is read-only: an address below the object's own base is not yet rewritten.
-  const auto mapped = [&](ElfW(Addr) a) { return a < object.dlpi_addr ? a + object.dlpi_addr : a; };
-  const uint32_t* gnu = nullptr;
-  const uint32_t* sysv = nullptr;
-  const ElfW(Sym)* symbols = nullptr;
-  const char* names = nullptr;
-  for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d) {
-    if (d->d_tag == DT_GNU_HASH) gnu = reinterpret_cast<const uint32_t*>(mapped(d->d_un.d_ptr));
-    if (d->d_tag == DT_HASH) sysv = reinterpret_cast<const uint32_t*>(mapped(d->d_un.d_ptr));
-    if (d->d_tag == DT_SYMTAB) symbols = reinterpret_cast<const ElfW(Sym)*>(mapped(d->d_un.d_ptr));
-    if (d->d_tag == DT_STRTAB) names = reinterpret_cast<const char*>(mapped(d->d_un.d_ptr));
+  const auto mapped = [&](ElfW(Addr) a) -> uint64_t { return a < object.base ? a + object.base : a; };
+  uint64_t gnu = 0, sysv = 0, symbols = 0, names = 0;
+  std::optional<uint64_t> soname;
+  std::vector<uint64_t> needed;
+  const uint64_t first = object.base + dynamic->p_vaddr;
+  for (uint64_t at = 0; at + sizeof(ElfW(Dyn)) <= dynamic->p_memsz; at += sizeof(ElfW(Dyn))) {
+    ElfW(Dyn) d;
+    if (!bytes.Read(first + at, &d, sizeof d)) return out.damaged = true, out;
+    if (d.d_tag == DT_NULL) break;
+    if (d.d_tag == DT_GNU_HASH) gnu = mapped(d.d_un.d_ptr);
+    if (d.d_tag == DT_HASH) sysv = mapped(d.d_un.d_ptr);
+    if (d.d_tag == DT_SYMTAB) symbols = mapped(d.d_un.d_ptr);
+    if (d.d_tag == DT_STRTAB) names = mapped(d.d_un.d_ptr);
+    if (d.d_tag == DT_SONAME) soname = d.d_un.d_val;
+    if (d.d_tag == DT_NEEDED) needed.push_back(d.d_un.d_val);
   }
-  if (!symbols || !names || (!gnu && !sysv)) return std::nullopt;
-  const auto stamp = [&](uint32_t i) -> std::optional<uint32_t> {
-    const ElfW(Sym)& sym = symbols[i];
-    if (std::strcmp(names + sym.st_name, kContractSymbol) != 0) return std::nullopt;
-    if (ELF64_ST_TYPE(sym.st_info) != STT_OBJECT || sym.st_size != sizeof(uint32_t) || sym.st_shndx == SHN_UNDEF)
-      return std::nullopt;
-    uint32_t value;
-    std::memcpy(&value, reinterpret_cast<const void*>(object.dlpi_addr + sym.st_value), sizeof value);
-    return value;
+  if (!names) return out;
+  const auto name = [&](uint64_t offset) {
+    std::optional<std::string> text = bytes.String(names + offset);
+    if (!text) out.damaged = true;
+    return text.value_or("");
   };
-  if (gnu) {
-    // buckets, first symbol hashed, bloom words, bloom shift; the bloom words; the buckets;
-    // the chains, each entry the hash with its lowest bit marking a chain's last.
-    const uint32_t h = GnuHash(kContractSymbol);
-    const uint32_t* buckets = gnu + 4 + gnu[2] * (sizeof(ElfW(Addr)) / sizeof(uint32_t));
-    const uint32_t* chains = buckets + gnu[0];
-    if (gnu[0] == 0) return std::nullopt;
-    uint32_t i = buckets[h % gnu[0]];
-    if (i < gnu[1]) return std::nullopt;
-    for (;; ++i) {
-      const uint32_t chain = chains[i - gnu[1]];
-      if ((chain | 1) == (h | 1))
-        if (std::optional<uint32_t> found = stamp(i)) return found;
-      if (chain & 1) return std::nullopt;
-    }
-  }
-  // buckets, chain entries; the buckets; the chains.
-  if (sysv[0] == 0) return std::nullopt;
-  uint32_t i = sysv[2 + SysVHash(kContractSymbol) % sysv[0]];
-  for (uint32_t steps = 0; i != STN_UNDEF && steps < sysv[1]; ++steps, i = sysv[2 + sysv[0] + i])
-    if (std::optional<uint32_t> found = stamp(i)) return found;
-  return std::nullopt;
+  if (soname) out.soname = name(*soname);
+  for (uint64_t offset : needed) out.needed.push_back(name(offset));
+  if (!symbols || (!gnu && !sysv)) return out;
+  // The stamp, found as the loader finds a symbol in the object: its own dynamic symbol
+  // table, through its hash table.
+  auto inHash = bytes.At(gnu ? gnu : sysv);
+  auto inSymbols = bytes.At(symbols);
+  auto inNames = bytes.At(names);
+  const SymbolLookUp found = gnu ? LookUpGnu(inHash, inSymbols, inNames, kContractSymbol)
+                                 : LookUpSysV(inHash, inSymbols, inNames, kContractSymbol);
+  if (found.found == SymbolFound::Damaged) out.damaged = true;
+  if (found.found != SymbolFound::Yes || !DefinedObject(found.sym, sizeof(uint32_t))) return out;
+  out.stamped = true;
+  uint32_t value = 0;
+  if (!bytes.Read(object.base + found.sym.st_value, &value, sizeof value)) return out.damaged = true, out;
+  out.stamp = value;
+  return out;
 }
 
-// "libVelface.so.5" of "/opt/velmar/libVelface.so.5".
-std::string FileName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A library of the project, by its file name: lib<Vel|Kordrv|Trasso><word>.so[.<number>].
+// A name the project gives its libraries: lib<Vel|Kordrv|Trasso><word>.so[.<number>].
 bool OfTheProject(const std::string& file) {
   size_t at = 0;
   for (const char* prefix : {"libVel", "libKordrv", "libTrasso"})
@@ -95,45 +141,93 @@ bool OfTheProject(const std::string& file) {
   return true;
 }
 
-std::string Role(const std::string& file) {
-  if (file.rfind("libVelproc", 0) == 0) return "a measurement plug-in";
-  if (file.rfind("libKordrvCore", 0) == 0) return "the driver core";
-  if (file.rfind("libKordrv", 0) == 0) return "a driver";
-  if (file.rfind("libTrasso", 0) == 0) return "the transport";
-  return "a platform library";
+// "libVelface.so.5" of "/opt/velmar/libVelface.so.5".
+std::string FileName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The path a loader's name stands for: a library opened as /proc/self/fd/<fd>/<file> (through
-// a descriptor of its folder) lies in the folder that descriptor holds.
-std::string RealPath(const std::string& name) {
-  const std::string fds = "/proc/self/fd/";
-  const size_t slash = name.find('/', fds.size());
-  if (name.rfind(fds, 0) != 0 || slash == std::string::npos) return name;
-  char folder[PATH_MAX];
-  const ssize_t n = ::readlink(name.substr(0, slash).c_str(), folder, sizeof folder - 1);
-  return n > 0 ? std::string(folder, static_cast<size_t>(n)) + name.substr(slash) : name;
+// Its role, by the name it calls itself (its SONAME), else by its file's name.
+std::string Role(const std::string& name) {
+  if (name.rfind("libVelproc", 0) == 0) return "a measurement plug-in";
+  if (name.rfind("libKordrvCore", 0) == 0) return "the driver core";
+  if (name.rfind("libKordrv", 0) == 0) return "a driver";
+  if (name.rfind("libTrasso", 0) == 0) return "the transport";
+  if (name.rfind("libVel", 0) == 0) return "a platform library";
+  return "a library of the project";
 }
 
-struct Mapped {
-  std::string name;  // as the loader holds it
-  std::optional<uint32_t> stamp;
-};
+// Why the mapped object is refused, "" when it is no library of the project or carries this
+// program's contract.
+std::string Refusal(const Mapped& object, const Dynamic& d) {
+  // Only a library of the project is the program's to judge (a library of the system whose
+  // tables are damaged is not).
+  if (!OfTheProject(d.soname) && !d.stamped) return std::string();
+  const std::string named =
+      object.name + ", " + Role(d.soname.empty() ? FileName(object.name) : d.soname) + ",";
+  if (d.damaged) return DamagedWords(named);
+  if (d.stamp == kPluginContractVersion) return std::string();
+  return OtherContractWords(named, d.stamp, kPluginContractVersion);
+}
 
-// Each library of the project mapped, with its stamp.
-int Collect(struct dl_phdr_info* info, size_t, void* data) {
-  if (info->dlpi_name && OfTheProject(FileName(info->dlpi_name)))
-    static_cast<std::vector<Mapped>*>(data)->push_back({info->dlpi_name, BoundStamp(*info)});
-  return 0;
+// Every object mapped but the program itself (whose contract is compiled in).
+std::vector<Mapped> MappedObjects() {
+  std::vector<Mapped> out;
+  ::dl_iterate_phdr(
+      [](struct dl_phdr_info* info, size_t, void* data) {
+        if (info->dlpi_name && *info->dlpi_name)
+          static_cast<std::vector<Mapped>*>(data)->push_back(
+              {info->dlpi_name, info->dlpi_addr, info->dlpi_phdr, info->dlpi_phnum});
+        return 0;
+      },
+      &out);
+  return out;
+}
+
+// The mapped object that the loader's `map` stands for.
+const Mapped* ObjectOf(const std::vector<Mapped>& objects, const struct link_map* map) {
+  if (!map || !map->l_name) return nullptr;
+  for (const Mapped& m : objects)
+    if (m.base == map->l_addr && m.name == map->l_name) return &m;
+  return nullptr;
+}
+
+// The object the loader bound for the name `needed`: the one loaded under that name (its
+// SONAME), as the loader itself matches it.
+const Mapped* BoundAs(const std::vector<Mapped>& objects, const std::string& needed) {
+  void* h = ::dlopen(needed.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (!h) return nullptr;
+  struct link_map* map = nullptr;
+  const Mapped* found = ::dlinfo(h, RTLD_DI_LINKMAP, &map) == 0 ? ObjectOf(objects, map) : nullptr;
+  ::dlclose(h);
+  return found;
 }
 
 }  // namespace
 
 std::string LibraryOfAnotherContract() {
-  std::vector<Mapped> mapped;
-  ::dl_iterate_phdr(Collect, &mapped);
-  for (const Mapped& m : mapped) {
-    if (m.stamp == kPluginContractVersion) continue;
-    return OtherContractWords(RealPath(m.name) + ", " + Role(FileName(m.name)) + ",", m.stamp, kPluginContractVersion);
+  for (const Mapped& m : MappedObjects())
+    if (std::string refused = Refusal(m, ReadDynamic(m)); !refused.empty()) return refused;
+  return std::string();
+}
+
+std::string LibraryBoundOfAnotherContract(void* handle, std::string* library) {
+  const std::vector<Mapped> objects = MappedObjects();
+  struct link_map* map = nullptr;
+  if (!handle || ::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0) return std::string();
+  std::vector<const Mapped*> pending;
+  if (const Mapped* first = ObjectOf(objects, map)) pending.push_back(first);
+  std::set<const Mapped*> seen(pending.begin(), pending.end());
+  while (!pending.empty()) {
+    const Mapped* object = pending.back();
+    pending.pop_back();
+    const Dynamic d = ReadDynamic(*object);
+    if (std::string refused = Refusal(*object, d); !refused.empty()) {
+      if (library) *library = object->name;
+      return refused;
+    }
+    for (const std::string& needed : d.needed)
+      if (const Mapped* bound = BoundAs(objects, needed); bound && seen.insert(bound).second) pending.push_back(bound);
   }
   return std::string();
 }

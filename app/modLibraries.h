@@ -9,10 +9,16 @@
 
 namespace vel {
 
-// The first library of the project mapped in the process (libVel*, libKordrv*, libTrasso*,
-// by file name) whose stamp, read from the object as it is mapped, is not this program's
-// contract, in the words of a refusal: its path (the folder's own, also for one opened
-// through a descriptor of its folder), its role and both contracts. "" when each carries it.
+// The first library of the project mapped in the process whose stamp, read from the object as
+// it is mapped, is not this program's contract, in the words of a refusal: its path as the
+// loader holds it, its role and both contracts, or that it is damaged. "" when each carries
+// it. A library of the project is known by what it is, whatever its file is named: its
+// SONAME (lib<Vel|Kordrv|Trasso><word>.so[.<number>]) or the stamp it defines.
 std::string LibraryOfAnotherContract();
+
+// The same of the libraries that `handle` (from dlopen) binds: itself and each library it
+// links, as the loader bound them, and what those link; `library` is set to the one refused,
+// as the loader names it. A library refused that nothing of `handle` binds is not its concern.
+std::string LibraryBoundOfAnotherContract(void* handle, std::string* library);
 
 }  // namespace vel

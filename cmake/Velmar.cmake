@@ -125,6 +125,10 @@ function(velmar_version_shared_libraries dir)
     endif()
     if(type STREQUAL "SHARED_LIBRARY" AND suffix MATCHES "^\\.so\\.([0-9]+)$")
       velmar_remove_other_contracts(${target} ${CMAKE_MATCH_1})
+    elseif(type STREQUAL "MODULE_LIBRARY" AND NOT suffix)
+      # A plug-in opened by identifier keeps its plain name; a lib<name>.so.<m> beside it is
+      # another contract's all the same.
+      velmar_remove_other_contracts(${target} ${VELMAR_PLUGIN_CONTRACT})
     endif()
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -134,7 +138,8 @@ function(velmar_version_shared_libraries dir)
 endfunction()
 
 # The files of `target` (lib<name>.so.<contract>, a library of the project or a fixture named
-# as a build of another contract names it) that a build of another contract left beside it,
+# as a build of another contract names it; or a plug-in lib<name>.so, which no contract's
+# number names) that a build of another contract left beside it,
 # lib<name>.so.<m>: removed as the build is configured, which a change of the contract makes
 # happen. Otherwise they would stay in bin/ and go with every copy of it, and a fixture's
 # folder would hold a library under the name of this contract's.

@@ -39,6 +39,14 @@ std::map<std::string, std::function<ComPtr()>> gOverrides;
 std::set<std::string> gRelativeEntriesSaid;
 MappedLibrariesCheck gMappedCheck = nullptr;
 
+// A library the program's check refused once it was loaded, by its name as the loader holds
+// it: it stays mapped, and the loader binds it to every library that links it by its name.
+struct Refused {
+  std::string words;   // the check's, with the folders' own paths
+  std::string progId;  // what it was loaded for
+};
+std::map<std::string, Refused> gRefused;
+
 constexpr const char* kFoundNowhere = " was not found beside the program or in VELMAR_PLUGIN_PATH";
 
 // Each folder searched, held open for the life of the process (by its path as searched). A
@@ -46,47 +54,124 @@ constexpr const char* kFoundNowhere = " was not found beside the program or in V
 // the folder's path reaches the loader, which would take "$ORIGIN", "$LIB" or "$PLATFORM" in
 // it for its own tokens and open another file; and the folder read is the folder opened, what
 // becomes of its path meanwhile. The library's own RUNPATH $ORIGIN is then /proc/self/fd/<fd>,
-// which the kernel keeps as that folder while the descriptor is open.
-std::map<std::string, int> gFolders;
-
-// The descriptor of `folder`, opened the first time; -1 with errno when it cannot be opened
-// (it is tried again the next time). Under gLock.
-int FolderDescriptor(const std::string& folder) {
-  if (auto it = gFolders.find(folder); it != gFolders.end()) return it->second;
-  const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) gFolders[folder] = fd;
-  return fd;
-}
+// which the kernel keeps as that folder while the descriptor is open. Where /proc/self/fd does
+// not reach the folder (a container, a chroot or a build sandbox without /proc), the library
+// is opened by the folder's own path.
+struct Folder {
+  int fd = -1;
+  bool throughFd = false;
+  std::string why;  // why /proc/self/fd/<fd> does not serve
+};
+std::map<std::string, Folder> gFolders;
 
 std::string DescriptorFolder(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// The folder, opened the first time; fd -1 with errno when it cannot be opened (it is tried
+// again the next time). Under gLock.
+const Folder& FolderOf(const std::string& path) {
+  static const Folder kNone;
+  if (auto it = gFolders.find(path); it != gFolders.end()) return it->second;
+  Folder folder;
+  folder.fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder.fd < 0) return kNone;
+  // /proc/self/fd/<fd> serves when it is that folder.
+  struct stat held {}, named {};
+  if (::fstat(folder.fd, &held) == 0 && ::stat(DescriptorFolder(folder.fd).c_str(), &named) == 0)
+    folder.throughFd = held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  else
+    folder.why = DescriptorFolder(folder.fd) + ": " + std::strerror(errno);
+  if (!folder.throughFd && folder.why.empty()) folder.why = DescriptorFolder(folder.fd) + " is another folder";
+  return gFolders[path] = folder;
+}
+
+// The first word in `path` that the system's loader reads as its own when it is given the
+// path to open ("$ORIGIN", "${LIB}", "$PLATFORM"), "" when there is none: "$" and the word,
+// or the word in braces; a word that goes on ("$LIBRARY") is no such word.
+std::string LoaderWord(const std::string& path) {
+  for (size_t at = path.find('$'); at != std::string::npos; at = path.find('$', at + 1))
+    for (const std::string word : {"ORIGIN", "PLATFORM", "LIB"}) {
+      if (path.compare(at + 1, word.size() + 2, "{" + word + "}") == 0) return path.substr(at, word.size() + 3);
+      if (path.compare(at + 1, word.size(), word) != 0) continue;
+      const char next = at + 1 + word.size() < path.size() ? path[at + 1 + word.size()] : '\0';
+      if (!(std::isalnum(static_cast<unsigned char>(next)) || next == '_')) return path.substr(at, word.size() + 1);
+    }
+  return std::string();
+}
 
 // `text` (a loader's name or words) with each folder held here as the loader named it,
 // /proc/self/fd/<fd>, put back as the folder's path. Under gLock.
 std::string WithFolderPaths(std::string text) {
-  for (const auto& [folder, fd] : gFolders) {
-    const std::string named = DescriptorFolder(fd) + "/";
+  for (const auto& [folder, held] : gFolders) {
+    const std::string named = DescriptorFolder(held.fd) + "/";
     for (size_t at = text.find(named); at != std::string::npos; at = text.find(named, at + folder.size() + 1))
       text.replace(at, named.size(), folder + "/");
   }
   return text;
 }
 
+// The name, as the loader holds it, of the library loaded in the process under `name` (its
+// SONAME, as the loader binds a library a binary links), "" when none is.
+std::string LoadedAs(const std::string& name) {
+  void* h = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (!h) return std::string();
+  struct link_map* map = nullptr;
+  std::string loaded = dlinfo(h, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name ? map->l_name : "";
+  dlclose(h);
+  return loaded;
+}
+
+// The words of the refusal of a library that binds `name`, refused once it was loaded.
+std::string BindsRefused(const Refused& refused) {
+  return refused.words + ": it was loaded for \"" + refused.progId +
+         "\" and refused, and stays loaded; start the program again once it is removed";
+}
+
+// Why the libraries `handle` binds are refused now that it is taken for `progId`, "" when the
+// program finds each of its contract (or has not asked). A library refused here is kept as
+// refused. Under gLock.
+std::string MappedLibrariesRefusal(void* handle, const std::string& progId) {
+  if (!gMappedCheck) return std::string();
+  std::string library;
+  const std::string words = gMappedCheck(handle, &library);
+  if (words.empty()) return words;
+  if (auto it = gRefused.find(library); it != gRefused.end()) return BindsRefused(it->second);
+  const Refused& refused = gRefused[library] = Refused{WithFolderPaths(words), progId};
+  return refused.words;
+}
+
+// Why the library `lib`, read in `folder` (shown as `shown`), is not to be opened for what
+// it links: a library it names that is loaded already and was refused, or one that its
+// RUNPATH ($ORIGIN) finds beside it whose file is cut short, which the loader would map and
+// die of (SIGBUS); what that one links is looked at in turn. "" when none. Under gLock.
+std::string LinksRefusal(int folder, const std::string& shown, const LibraryFile& lib, std::set<std::string>& seen) {
+  for (const std::string& name : lib.needed) {
+    if (name.find('/') != std::string::npos || !seen.insert(name).second) continue;
+    if (const std::string loaded = LoadedAs(name); !loaded.empty()) {
+      if (auto it = gRefused.find(loaded); it != gRefused.end()) return BindsRefused(it->second);
+      continue;
+    }
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    const LibraryFile linked = ReadLibraryFile(folder, name);
+    if (linked.kind == LibraryFile::Kind::Damaged) return DamagedWords(shown + "/" + name);
+    if (std::string refused = LinksRefusal(folder, shown, linked, seen); !refused.empty()) return refused;
+  }
+  return std::string();
+}
+
 // The library of the project loaded in the process under its versioned name
 // lib<library>.so.<contract> (a library that the program or a plug-in links, as a plug-in
 // links its driver), so that a driver created by identifier is the one its plug-in bound.
-std::optional<Loaded> LoadedUnderVersionedName(const std::string& library) {
+std::optional<Loaded> LoadedUnderVersionedName(const std::string& library, void** handle) {
   const std::string soname = "lib" + library + ".so." + std::to_string(kPluginContractVersion);
   void* h = dlopen(soname.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (!h) return std::nullopt;
   auto fn = reinterpret_cast<FactoryFn>(dlsym(h, kFactorySymbol));
   struct link_map* map = nullptr;
   if (!fn || dlinfo(h, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return std::nullopt;
+  *handle = h;
   return Loaded{WithFolderPaths(map->l_name), fn};
 }
-
-// Why the libraries in the process are refused now that one more is taken, "" when the
-// program finds each of its contract (or has not asked). Under gLock.
-std::string MappedLibrariesRefusal() { return gMappedCheck ? gMappedCheck() : std::string(); }
 
 // The object of class `cls` from the first library named `library` that makes it: those
 // already loaded first, then each folder in search order. A file whose stamp is not this
@@ -109,11 +194,12 @@ ComPtr CreateFromLibrary(const std::string& library, const std::string& cls, con
   std::vector<Loaded> loaded;
   {
     std::lock_guard<std::mutex> lock(gLock);
+    void* handle = nullptr;
     if (gLoaded[library].empty())
-      if (std::optional<Loaded> linked = LoadedUnderVersionedName(library)) {
+      if (std::optional<Loaded> linked = LoadedUnderVersionedName(library, &handle)) {
         // A library another brought in is taken as one opened here, once the program has
-        // found every library in the process of its contract.
-        if (std::string refused = MappedLibrariesRefusal(); !refused.empty())
+        // found every library it binds of its contract.
+        if (std::string refused = MappedLibrariesRefusal(handle, progId); !refused.empty())
           RaiseCannotCreate(progId, refused);
         gLoaded[library].push_back(*linked);
       }
@@ -132,20 +218,34 @@ ComPtr CreateFromLibrary(const std::string& library, const std::string& cls, con
         if (l.path == path) lib = l;
       if (!lib) {
         // A folder that is not there, or holds nothing of that name, is passed over.
-        const int dir = FolderDescriptor(folder);
+        const Folder& dir = FolderOf(folder);
         struct stat st {};
-        const bool absent = dir < 0 || ::fstatat(dir, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
+        const bool absent = dir.fd < 0 || ::fstatat(dir.fd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
         if (absent && (errno == ENOENT || errno == ENOTDIR)) continue;
-        if (dir < 0) {
+        if (dir.fd < 0) {
           lastError = path + " cannot be read: " + std::strerror(errno);
           continue;
         }
         // Refused before it is opened: nothing of a library of another build runs.
-        if (std::string refused = LibraryRefusal(dir, file, path); !refused.empty()) {
+        const LibraryFile read = ReadLibraryFile(dir.fd, file);
+        std::set<std::string> seen;
+        if (std::string refused = LibraryRefusal(path, read); !refused.empty()) {
           lastError = std::move(refused);
           continue;
         }
-        const std::string opened = DescriptorFolder(dir) + "/" + file;
+        if (std::string refused = LinksRefusal(dir.fd, folder, read, seen); !refused.empty()) {
+          lastError = std::move(refused);
+          continue;
+        }
+        std::string opened = DescriptorFolder(dir.fd) + "/" + file;
+        if (!dir.throughFd) {
+          if (const std::string word = LoaderWord(path); !word.empty()) {
+            lastError = path + " cannot be opened: the system's loader would read \"" + word +
+                        "\" in its folder's path as its own word, and " + dir.why;
+            continue;
+          }
+          opened = path;
+        }
         void* h = dlopen(opened.c_str(), RTLD_NOW | RTLD_GLOBAL);
         if (!h) {
           // The loader's own words: for a library it links that is not of this contract,
@@ -164,7 +264,7 @@ ComPtr CreateFromLibrary(const std::string& library, const std::string& cls, con
         }
         // What it brought in stays (code that ran may have left pointers into it), but
         // none of it is asked for an object.
-        if (std::string refused = MappedLibrariesRefusal(); !refused.empty()) {
+        if (std::string refused = MappedLibrariesRefusal(h, progId); !refused.empty()) {
           lastError = std::move(refused);
           continue;
         }

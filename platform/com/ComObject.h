@@ -7,14 +7,19 @@
 // (VELMAR_HOME), which holds the user's files; a library of the project already loaded under
 // its versioned name lib<part>.so.<contract> (a driver that a plug-in links) is taken first.
 // A folder's path is only a path: the library is read and opened through a descriptor of the
-// folder, so that nothing in the path ("$ORIGIN", a blank) is taken for more.
+// folder, so that nothing in the path ("$ORIGIN", a blank) is taken for more; where
+// /proc/self/fd does not reach the folder (no /proc), it is opened by the folder's path, and
+// only a folder whose path holds a word the loader reads as its own is refused, with why.
 // The library exports one C factory and the version of the contract it was built with, both
-// defined by VELMAR_EXPORT_FACTORY below; a file of another contract version, or of none, is
-// refused as a missing one is, before it is opened (PluginContract.h). The libraries it links
-// are bound by the system's loader by their versioned names, so only to libraries of this
-// contract; the program has loaded the platform's and the driver core before, and a plug-in
-// whose own links are not found is refused with the loader's words. A refused library, or one
-// without the class, lets the search go on in the next folder.
+// defined by VELMAR_EXPORT_FACTORY below; a file of another contract version, or of none, or
+// one shorter than its own headers say, is refused as a missing one is, before it is opened
+// (PluginContract.h), and so is one whose links beside it are cut short. The libraries it
+// links are bound by the system's loader by their versioned names, so only to libraries of
+// this contract; the program has loaded the platform's and the driver core before, and a
+// plug-in whose own links are not found is refused with the loader's words. A library
+// refused before it is opened, or one without the class, lets the search go on in the next
+// folder. One refused once it is loaded (the program's check, below) stays loaded: every
+// library that would bind it is refused in its name, until the program starts again.
 // Asking an object for another of its interfaces is a dynamic_cast (QueryInterface).
 #include <functional>
 #include <memory>
@@ -61,10 +66,12 @@ class VelError;
 bool FoundNowhere(const VelError& e);
 
 // The program's own check of the libraries mapped in its process, which holds the contract
-// compiled into the program: why they are refused ("" when each carries it). Once set, it is
-// asked each time a library is taken for creation (opened, or brought in by another), and a
-// refusal refuses that library as a library of another contract is refused.
-using MappedLibrariesCheck = std::string (*)();
+// compiled into the program: why a library that `handle` binds (itself, and each library
+// it links as the loader bound them) is refused, "" when each carries it; `library` is set
+// to the refused one, as the loader names it. Once set, it is asked each time a library is
+// taken for creation (opened, or brought in by another), and a refusal refuses that library
+// as a library of another contract is refused.
+using MappedLibrariesCheck = std::string (*)(void* handle, std::string* library);
 void SetMappedLibrariesCheck(MappedLibrariesCheck check);
 
 // The factory a library exports. Returns false for an unknown class.

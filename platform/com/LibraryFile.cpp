@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/com/ElfHash.h"
 #include "platform/com/PluginContract.h"
@@ -17,9 +18,11 @@
 namespace vel {
 namespace {
 
-// The bytes of the file held in one window, so that the headers and hash chains read one
-// after another cost one read of the file each window, and nothing read costs more.
-constexpr uint64_t kWindow = 4096;
+// The bytes of the file held in a few small windows, so that the headers and the entries of
+// a table read one after another cost one read of the file each window, and a lookup that
+// goes from one table to another and back reads each again no more than once in a while.
+constexpr uint64_t kWindow = 512;
+constexpr size_t kWindows = 4;
 
 class FileReader {
  public:
@@ -28,47 +31,64 @@ class FileReader {
   // Reads n bytes (n <= kWindow) at offset, all of them inside the file. False for a range
   // outside the file or a short read; an I/O error is kept in `error`.
   bool ReadAt(uint64_t offset, void* out, uint64_t n) {
-    if (n > kWindow || offset > mSize || n > mSize - offset) return false;
-    if (offset < mAt || offset - mAt > mHeld || n > mHeld - (offset - mAt)) {
-      mAt = offset, mHeld = 0;
-      const uint64_t want = std::min(kWindow, mSize - offset);
-      if (!ReadRaw(offset, mWindow, want)) return false;
-      mHeld = want;
-    }
-    std::memcpy(out, mWindow + (offset - mAt), n);
+    if (n > kWindow || !Inside(offset, n)) return false;
+    for (Window& w : mWindows)
+      if (offset >= w.at && offset - w.at <= w.held && n <= w.held - (offset - w.at)) {
+        std::memcpy(out, w.bytes + (offset - w.at), n);
+        return true;
+      }
+    Window& w = mWindows[mNext++ % kWindows];
+    w.at = offset, w.held = 0;
+    const uint64_t want = std::min(kWindow, mSize - offset);
+    if (ReadRaw(offset, w.bytes, want) != want) return false;
+    w.held = want;
+    std::memcpy(out, w.bytes, n);
     return true;
   }
 
-  // Reads whatever the file gives at offset, whatever fstat said of its size.
-  bool ReadRaw(uint64_t offset, void* out, uint64_t n) {
+  // Reads whatever the file gives at offset, whatever fstat said of its size: the bytes
+  // read, fewer at the file's end; an I/O error is kept in `error`.
+  uint64_t ReadRaw(uint64_t offset, void* out, uint64_t n) {
     char* at = static_cast<char*>(out);
-    while (n > 0) {
-      const ssize_t got = ::pread(mFd, at, n, static_cast<off_t>(offset));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) error = errno;
-      if (got <= 0) return false;
-      at += got, offset += static_cast<uint64_t>(got), n -= static_cast<uint64_t>(got);
+    uint64_t got = 0;
+    while (got < n) {
+      const ssize_t r = ::pread(mFd, at + got, n - got, static_cast<off_t>(offset + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) error = errno;
+      if (r <= 0) break;
+      got += static_cast<uint64_t>(r);
     }
-    return true;
+    return got;
   }
+
+  // Whether the `n` bytes at `offset` lie inside the file.
+  bool Inside(uint64_t offset, uint64_t n) const { return offset <= mSize && n <= mSize - offset; }
 
   // A section whose bytes lie inside the file (a NOBITS section has none).
-  bool InFile(const ElfW(Shdr)& s) const {
-    return s.sh_type != SHT_NOBITS && s.sh_offset <= mSize && s.sh_size <= mSize - s.sh_offset;
-  }
+  bool InFile(const ElfW(Shdr)& s) const { return s.sh_type == SHT_NOBITS || Inside(s.sh_offset, s.sh_size); }
 
   // n bytes at `within` of section s, inside the section and the file.
   bool ReadIn(const ElfW(Shdr)& s, uint64_t within, void* out, uint64_t n) {
-    return InFile(s) && within <= s.sh_size && n <= s.sh_size - within && ReadAt(s.sh_offset + within, out, n);
+    return s.sh_type != SHT_NOBITS && InFile(s) && within <= s.sh_size && n <= s.sh_size - within &&
+           ReadAt(s.sh_offset + within, out, n);
+  }
+
+  // The reader of section s's bytes, as the symbol lookups read a table.
+  auto In(const ElfW(Shdr)& s) {
+    return [this, s](uint64_t within, void* out, uint64_t n) { return ReadIn(s, within, out, n); };
   }
 
   int error = 0;
 
  private:
+  struct Window {
+    char bytes[kWindow];
+    uint64_t at = 0, held = 0;
+  };
   int mFd;
   uint64_t mSize;
-  char mWindow[kWindow];
-  uint64_t mAt = 0, mHeld = 0;
+  Window mWindows[kWindows];
+  size_t mNext = 0;
 };
 
 // The section table as read one header at a time.
@@ -78,9 +98,7 @@ class Sections {
   size_t size() const { return mHeader.e_shnum; }
   std::optional<ElfW(Shdr)> operator[](size_t i) const {
     ElfW(Shdr) s;
-    if (i >= size() || mHeader.e_shoff > std::numeric_limits<uint64_t>::max() - i * sizeof s ||
-        !mFile.ReadAt(mHeader.e_shoff + i * sizeof s, &s, sizeof s))
-      return std::nullopt;
+    if (i >= size() || !mFile.ReadAt(mHeader.e_shoff + i * sizeof s, &s, sizeof s)) return std::nullopt;
     return s;
   }
 
@@ -89,160 +107,183 @@ class Sections {
   const ElfW(Ehdr)& mHeader;
 };
 
-// The symbol tables of one name's lookup: the dynamic symbols and their names.
-struct SymbolTables {
-  ElfW(Shdr) symbols, names;
+// Whether every byte the headers say the file holds is there: the program headers and the
+// segments the loader maps, the section headers and each section's bytes. The loader maps a
+// segment past the file's end and dies of the first read there (SIGBUS).
+bool Whole(FileReader& file, const ElfW(Ehdr)& header, const Sections& sections) {
+  if (header.e_phnum > 0 && header.e_phentsize == sizeof(ElfW(Phdr))) {
+    if (!file.Inside(header.e_phoff, uint64_t{header.e_phnum} * sizeof(ElfW(Phdr)))) return false;
+    for (size_t i = 0; i < header.e_phnum; ++i) {
+      ElfW(Phdr) p;
+      if (!file.ReadAt(header.e_phoff + i * sizeof p, &p, sizeof p)) return false;
+      if (p.p_type == PT_LOAD && !file.Inside(p.p_offset, p.p_filesz)) return false;
+    }
+  }
+  if (!file.Inside(header.e_shoff, uint64_t{header.e_shnum} * sizeof(ElfW(Shdr)))) return false;
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const std::optional<ElfW(Shdr)> s = sections[i];
+    if (!s || !file.InFile(*s)) return false;
+  }
+  return true;
+}
+
+// The stamp looked up, and the names it links read, from the sections.
+struct Contents {
+  bool damaged = false;
+  std::optional<uint32_t> contract;
+  std::vector<std::string> needed;
 };
-
-// Whether symbol `index` is named kContractSymbol; its entry in `sym`.
-bool IsTheStamp(FileReader& file, const SymbolTables& t, uint64_t index, ElfW(Sym)& sym) {
-  static const size_t wanted = std::strlen(kContractSymbol) + 1;
-  if (!file.ReadIn(t.symbols, index * sizeof sym, &sym, sizeof sym)) return false;
-  char name[64];
-  static_assert(sizeof name >= sizeof "VelmarPluginContract");
-  return file.ReadIn(t.names, sym.st_name, name, wanted) && std::memcmp(name, kContractSymbol, wanted) == 0;
-}
-
-// The index of the stamp's symbol through a GNU hash table: its bucket, then its chain, which
-// ends at an entry marked last or at the end of the tables.
-std::optional<uint64_t> LookUpGnu(FileReader& file, const ElfW(Shdr)& hash, const SymbolTables& t) {
-  uint32_t head[4];  // buckets, first symbol hashed, bloom words, bloom shift
-  if (!file.ReadIn(hash, 0, head, sizeof head) || head[0] == 0) return std::nullopt;
-  const uint32_t h = GnuHash(kContractSymbol);
-  const uint64_t buckets = sizeof head + uint64_t{head[2]} * sizeof(ElfW(Addr));
-  const uint64_t chains = buckets + uint64_t{head[0]} * sizeof(uint32_t);
-  uint32_t index = 0;
-  if (!file.ReadIn(hash, buckets + uint64_t{h % head[0]} * sizeof index, &index, sizeof index) || index < head[1])
-    return std::nullopt;
-  for (uint64_t i = index;; ++i) {
-    uint32_t chain = 0;
-    if (!file.ReadIn(hash, chains + (i - head[1]) * sizeof chain, &chain, sizeof chain)) return std::nullopt;
-    ElfW(Sym) sym;
-    if ((chain | 1) == (h | 1) && IsTheStamp(file, t, i, sym)) return i;
-    if (chain & 1) return std::nullopt;
-  }
-}
-
-// The same through a System V hash table, whose chain is followed no further than it has
-// entries (a chain that loops ends there).
-std::optional<uint64_t> LookUpSysV(FileReader& file, const ElfW(Shdr)& hash, const SymbolTables& t) {
-  uint32_t head[2];  // buckets, chain entries
-  if (!file.ReadIn(hash, 0, head, sizeof head) || head[0] == 0) return std::nullopt;
-  const uint32_t h = SysVHash(kContractSymbol);
-  const uint64_t chains = sizeof head + uint64_t{head[0]} * sizeof(uint32_t);
-  uint32_t i = 0;
-  if (!file.ReadIn(hash, sizeof head + uint64_t{h % head[0]} * sizeof i, &i, sizeof i)) return std::nullopt;
-  for (uint32_t steps = 0; i != STN_UNDEF && steps < head[1]; ++steps) {
-    ElfW(Sym) sym;
-    if (IsTheStamp(file, t, i, sym)) return i;
-    if (!file.ReadIn(hash, chains + uint64_t{i} * sizeof i, &i, sizeof i)) return std::nullopt;
-  }
-  return std::nullopt;
-}
 
 // The value of VelmarPluginContract, looked up by the hash table of the dynamic symbols (the
 // GNU one, as the loader prefers it, else the System V one).
-std::optional<uint32_t> ReadContract(FileReader& file, const Sections& sections) {
+void ReadContract(FileReader& file, const Sections& sections, Contents& out) {
   std::optional<ElfW(Shdr)> gnu, sysv;
   for (size_t i = 0; i < sections.size(); ++i) {
     const std::optional<ElfW(Shdr)> s = sections[i];
-    if (!s) return std::nullopt;
-    if (s->sh_type == SHT_GNU_HASH && !gnu) gnu = s;
-    if (s->sh_type == SHT_HASH && !sysv) sysv = s;
+    if (s && s->sh_type == SHT_GNU_HASH && !gnu) gnu = s;
+    if (s && s->sh_type == SHT_HASH && !sysv) sysv = s;
   }
   const std::optional<ElfW(Shdr)> hash = gnu ? gnu : sysv;
-  if (!hash) return std::nullopt;
+  if (!hash) return;
   const std::optional<ElfW(Shdr)> symbols = sections[hash->sh_link];
-  if (!symbols || symbols->sh_type != SHT_DYNSYM || symbols->sh_entsize != sizeof(ElfW(Sym))) return std::nullopt;
-  const std::optional<ElfW(Shdr)> names = sections[symbols->sh_link];
-  if (!names || !file.InFile(*symbols) || !file.InFile(*names)) return std::nullopt;
-  const SymbolTables t{*symbols, *names};
-  const std::optional<uint64_t> index = gnu ? LookUpGnu(file, *hash, t) : LookUpSysV(file, *hash, t);
-  ElfW(Sym) sym;
-  if (!index || !IsTheStamp(file, t, *index, sym)) return std::nullopt;
-  // A defined object of four bytes, inside a section that lies inside the file.
-  if (ELF64_ST_TYPE(sym.st_info) != STT_OBJECT || sym.st_size != sizeof(uint32_t) || sym.st_shndx == SHN_UNDEF)
-    return std::nullopt;
+  const std::optional<ElfW(Shdr)> names = symbols ? sections[symbols->sh_link] : std::nullopt;
+  if (!symbols || symbols->sh_type != SHT_DYNSYM || symbols->sh_entsize != sizeof(ElfW(Sym)) || !names) {
+    out.damaged = true;
+    return;
+  }
+  auto inHash = file.In(*hash);
+  auto inSymbols = file.In(*symbols);
+  auto inNames = file.In(*names);
+  const SymbolLookUp found = gnu ? LookUpGnu(inHash, inSymbols, inNames, kContractSymbol)
+                                 : LookUpSysV(inHash, inSymbols, inNames, kContractSymbol);
+  if (found.found == SymbolFound::Damaged) out.damaged = true;
+  if (found.found != SymbolFound::Yes || !DefinedObject(found.sym, sizeof(uint32_t))) return;
+  // Inside the section that holds it.
+  const ElfW(Sym)& sym = found.sym;
   const std::optional<ElfW(Shdr)> home = sections[sym.st_shndx];
   if (!home || home->sh_size < sizeof(uint32_t) || sym.st_value < home->sh_addr ||
-      sym.st_value - home->sh_addr > home->sh_size - sizeof(uint32_t))
-    return std::nullopt;
-  if (home->sh_type == SHT_NOBITS) return 0u;
+      sym.st_value - home->sh_addr > home->sh_size - sizeof(uint32_t)) {
+    out.damaged = true;
+    return;
+  }
   uint32_t version = 0;
-  if (!file.ReadIn(*home, sym.st_value - home->sh_addr, &version, sizeof version)) return std::nullopt;
-  return version;
+  if (home->sh_type != SHT_NOBITS && !file.ReadIn(*home, sym.st_value - home->sh_addr, &version, sizeof version)) {
+    out.damaged = true;
+    return;
+  }
+  out.contract = version;
 }
 
-// Why the plug-in `file` read at `path` is refused, "" when it carries this program's contract.
-std::string Refusal(const std::string& path, const LibraryFile& file) {
-  switch (file.kind) {
-    case LibraryFile::Kind::Missing: return path + " was not found";
-    case LibraryFile::Kind::Unreadable: return path + " cannot be read: " + file.reason;
-    case LibraryFile::Kind::Folder: return path + " is a folder, not a library";
-    case LibraryFile::Kind::NotRegular: return path + " is not a regular file";
-    case LibraryFile::Kind::Read: break;
+// The names of the libraries it links: the DT_NEEDED entries of its dynamic section, each
+// a string of the section's string table that ends inside it.
+void ReadNeeded(FileReader& file, const Sections& sections, Contents& out) {
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const std::optional<ElfW(Shdr)> dynamic = sections[i];
+    if (!dynamic || dynamic->sh_type != SHT_DYNAMIC) continue;
+    const std::optional<ElfW(Shdr)> names = sections[dynamic->sh_link];
+    if (!names) {
+      out.damaged = true;
+      return;
+    }
+    ElfW(Dyn) d;
+    for (uint64_t at = 0; file.ReadIn(*dynamic, at, &d, sizeof d) && d.d_tag != DT_NULL; at += sizeof d) {
+      if (d.d_tag != DT_NEEDED) continue;
+      char name[256];
+      const uint64_t left = names->sh_size > d.d_un.d_val ? names->sh_size - d.d_un.d_val : 0;
+      const uint64_t n = std::min<uint64_t>(sizeof name, left);
+      const void* end = n > 0 && file.ReadIn(*names, d.d_un.d_val, name, n) ? std::memchr(name, 0, n) : nullptr;
+      if (!end) {
+        out.damaged = true;
+        return;
+      }
+      out.needed.emplace_back(name);
+    }
+    return;
   }
-  if (file.contract == kPluginContractVersion) return std::string();
-  return OtherContractWords(path, file.contract, kPluginContractVersion);
 }
 
 }  // namespace
 
 LibraryFile ReadLibraryFile(int folder, const std::string& name) {
   LibraryFile out;
-  // Not blocking: a pipe named like a library must not hold the caller.
-  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    out.kind = errno == ENOENT || errno == ENOTDIR ? LibraryFile::Kind::Missing : LibraryFile::Kind::Unreadable;
-    out.reason = std::strerror(errno);
+  const auto failed = [&](int error) {
+    out.kind = error == ENOENT || error == ENOTDIR ? LibraryFile::Kind::Missing : LibraryFile::Kind::Unreadable;
+    out.reason = std::strerror(error);
     return out;
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  };
+  // Looked at before it is opened: opening a device acts on it (a serial line's DTR rises).
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    out.kind = LibraryFile::Kind::Unreadable;
-    out.reason = std::strerror(errno);
-    return out;
-  }
+  if (::fstatat(folder, name.c_str(), &st, 0) != 0) return failed(errno);
   if (S_ISDIR(st.st_mode)) {
     out.kind = LibraryFile::Kind::Folder;
     return out;
   }
+  if (!S_ISREG(st.st_mode)) {
+    out.kind = LibraryFile::Kind::NotRegular;
+    return out;
+  }
+  // Not blocking: a pipe put in its place meanwhile must not hold the caller.
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return failed(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  if (::fstat(fd, &st) != 0) return failed(errno);
   if (!S_ISREG(st.st_mode) || st.st_size < 0) {
     out.kind = LibraryFile::Kind::NotRegular;
     return out;
   }
   out.kind = LibraryFile::Kind::Read;
   FileReader file(fd, static_cast<uint64_t>(st.st_size));
+  const auto unreadable = [&] {
+    out.kind = LibraryFile::Kind::Unreadable;
+    out.reason = std::strerror(file.error);
+    return out;
+  };
 
   // The header is read whatever the size says, so that a file that cannot be read says so;
   // everything after it lies inside the file's size.
   ElfW(Ehdr) header {};
-  if (!file.ReadRaw(0, &header, sizeof header)) {
-    if (file.error) {
-      out.kind = LibraryFile::Kind::Unreadable;
-      out.reason = std::strerror(file.error);
-    }
+  const uint64_t got = file.ReadRaw(0, &header, sizeof header);
+  if (file.error) return unreadable();
+  if (got < SELFMAG || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return out;
+  // An ELF file cut inside its own header.
+  if (got < sizeof header || !file.Inside(0, sizeof header)) {
+    out.kind = LibraryFile::Kind::Damaged;
     return out;
   }
   constexpr unsigned char kClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
   constexpr unsigned char kData = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
-  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != kClass ||
-      header.e_ident[EI_DATA] != kData || header.e_shentsize != sizeof(ElfW(Shdr)) || header.e_shnum == 0)
+  if (header.e_ident[EI_CLASS] != kClass || header.e_ident[EI_DATA] != kData ||
+      header.e_shentsize != sizeof(ElfW(Shdr)) || header.e_shnum == 0)
     return out;
-  out.contract = ReadContract(file, Sections(file, header));
-  if (file.error) {
-    out.kind = LibraryFile::Kind::Unreadable;
-    out.reason = std::strerror(file.error);
+  const Sections sections(file, header);
+  Contents contents;
+  contents.damaged = !Whole(file, header, sections);
+  if (!contents.damaged) ReadContract(file, sections, contents);
+  if (!contents.damaged) ReadNeeded(file, sections, contents);
+  if (file.error) return unreadable();
+  if (contents.damaged) {
+    out.kind = LibraryFile::Kind::Damaged;
+    return out;
   }
+  out.contract = contents.contract;
+  out.needed = std::move(contents.needed);
   return out;
 }
 
-std::string LibraryRefusal(int folder, const std::string& name, const std::string& shown) {
-  return Refusal(shown, ReadLibraryFile(folder, name));
+std::string LibraryRefusal(const std::string& shown, const LibraryFile& file) {
+  switch (file.kind) {
+    case LibraryFile::Kind::Missing: return shown + " was not found";
+    case LibraryFile::Kind::Unreadable: return shown + " cannot be read: " + file.reason;
+    case LibraryFile::Kind::Folder: return shown + " is a folder, not a library";
+    case LibraryFile::Kind::NotRegular: return shown + " is not a regular file";
+    case LibraryFile::Kind::Damaged: return DamagedWords(shown);
+    case LibraryFile::Kind::Read: break;
+  }
+  if (file.contract == kPluginContractVersion) return std::string();
+  return OtherContractWords(shown, file.contract, kPluginContractVersion);
 }
 
 }  // namespace vel

@@ -1,13 +1,15 @@
 #pragma once
-// What creation by identifier reads of a plug-in's file before it opens it: the contract
-// stamp (PluginContract.h), read with plain reads, never by opening the library, which would
-// run its static initialisers. What the library links is left to the system's loader, which
-// binds only libraries of this contract (their SONAME carries it).
+// What creation by identifier reads of a plug-in's file before it opens it: whether the file
+// is whole, the contract stamp (PluginContract.h) and the names of the libraries it links,
+// read with plain reads, never by opening the library, which would run its static
+// initialisers. Which library the loader binds for each name is the loader's: it binds only
+// libraries of this contract (their SONAME carries it).
 #include <fcntl.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vel {
 
@@ -17,25 +19,28 @@ struct LibraryFile {
     Missing,     // nothing by that name
     Unreadable,  // cannot be opened or read; `reason` says why
     Folder,
-    NotRegular,  // a pipe, a socket, a device
+    NotRegular,  // a pipe, a socket, a device: looked at, never opened
+    Damaged,     // shorter than its own headers say, or tables that lead outside its bytes
   };
   Kind kind = Kind::Missing;
   std::string reason;
   // Its VelmarPluginContract; nullopt when it holds no such object, or when the file is no
-  // whole ELF file of this machine whose tables lie inside it.
+  // ELF file of this machine.
   std::optional<uint32_t> contract;
+  // The libraries it links (DT_NEEDED), as named there.
+  std::vector<std::string> needed;
 };
 
-// Reads the stamp of the file `name` in the folder open as `folder` (AT_FDCWD: `name` is a
-// path). The stamp is looked up as the loader looks a symbol up, through the hash table of the
-// dynamic symbols: what is read is a few entries of kilobytes at most, each inside the file
-// and inside its table, whatever size the tables say they have; a file that says otherwise
-// holds no stamp.
+// Reads the file `name` in the folder open as `folder` (AT_FDCWD: `name` is a path). Its
+// headers are checked against its size, and the stamp is looked up as the loader looks a
+// symbol up, through the hash table of the dynamic symbols: what is read is its headers and a
+// few entries of its tables, each inside the file and inside its table, and no chain is
+// followed further than its table's bytes.
 LibraryFile ReadLibraryFile(int folder, const std::string& name);
 inline LibraryFile ReadLibraryFile(const std::string& path) { return ReadLibraryFile(AT_FDCWD, path); }
 
-// Why the plug-in file `name` in `folder` is not opened, "" when it carries this program's
-// contract; the words name it as `shown`.
-std::string LibraryRefusal(int folder, const std::string& name, const std::string& shown);
+// Why the library `file` read as `shown` is not opened, "" when it carries this program's
+// contract.
+std::string LibraryRefusal(const std::string& shown, const LibraryFile& file);
 
 }  // namespace vel

@@ -37,6 +37,13 @@ inline std::string OtherContractWords(const std::string& file, std::optional<uin
   return file + " was built for plug-in contract " + std::to_string(*found) + takes;
 }
 
+// The words of every refusal of a library whose bytes are not what its own headers say: a
+// file shorter than they say (a copy that a full disk cut short), or tables that lead outside
+// its bytes.
+inline std::string DamagedWords(const std::string& file) {
+  return file + " is damaged or cut short: copy the program's folder again";
+}
+
 }  // namespace vel
 
 // In one .cpp of each shared library of the project (a library that exports a factory gets

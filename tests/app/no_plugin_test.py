@@ -22,6 +22,7 @@ the foreign libraries that tests/platform builds).
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import unittest
@@ -113,6 +114,97 @@ def soname(path):
     return found[0] if found else None
 
 
+# The ELF file of this machine (64-bit, little-endian) as the damaged copies need it.
+SHT_HASH, SHT_DYNSYM, SHT_GNU_HASH = 5, 11, 0x6ffffff6
+STAMP = "VelmarPluginContract"
+
+
+def gnu_hash(name):
+    h = 5381
+    for c in name.encode():
+        h = (h * 33 + c) & 0xffffffff
+    return h
+
+
+def sysv_hash(name):
+    h = 0
+    for c in name.encode():
+        h = ((h << 4) + c) & 0xffffffff
+        g = h & 0xf0000000
+        h ^= g >> 24
+        h &= ~g & 0xffffffff
+    return h
+
+
+class Elf:
+    """The bytes of an ELF library, with where its hash tables put the stamp's name."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            self.data = bytearray(f.read())
+
+    def u32(self, offset, value=None):
+        if value is not None:
+            struct.pack_into("<I", self.data, offset, value)
+        return struct.unpack_from("<I", self.data, offset)[0]
+
+    def section(self, wanted):
+        shoff, = struct.unpack_from("<Q", self.data, 0x28)
+        shnum, = struct.unpack_from("<H", self.data, 0x3C)
+        for i in range(shnum):
+            _, kind, _, _, offset, size, link, _, _, _ = struct.unpack_from("<IIQQQQIIQQ", self.data, shoff + i * 64)
+            if kind == wanted:
+                return offset, size, link
+        return None
+
+    def symbol_index(self, name):
+        offset, size, link = self.section(SHT_DYNSYM)
+        shoff, = struct.unpack_from("<Q", self.data, 0x28)
+        names = struct.unpack_from("<Q", self.data, shoff + link * 64 + 24)[0]
+        for i in range(size // 24):
+            at = names + struct.unpack_from("<I", self.data, offset + i * 24)[0]
+            if self.data[at:self.data.index(0, at)].decode() == name:
+                return i
+        raise AssertionError("no symbol " + name)
+
+    def gnu_bucket(self, name):
+        offset = self.section(SHT_GNU_HASH)[0]
+        buckets, bloom = self.u32(offset), self.u32(offset + 8)
+        return offset + 16 + bloom * 8 + (gnu_hash(name) % buckets) * 4
+
+    def loop_sysv_chain(self, name):
+        """The System V chain of `name`'s bucket made to loop before it reaches the name, and
+        the table said to have 2^32-1 chain entries."""
+        offset = self.section(SHT_HASH)[0]
+        buckets = self.u32(offset)
+        other = 2 if self.symbol_index(name) == 1 else 1
+        self.u32(offset + 8 + (sysv_hash(name) % buckets) * 4, other)
+        self.u32(offset + 8 + (buckets + other) * 4, other)
+        self.u32(offset + 4, 0xffffffff)
+
+    def write(self, path):
+        if os.path.lexists(path):
+            os.unlink(path)
+        with open(path, "wb") as f:
+            f.write(self.data)
+
+
+def can_hide_proc():
+    """Whether this machine lets the test start a program in a mount namespace of its own with
+    nothing at /proc (unshare; root, or unprivileged user namespaces); the reason when not."""
+    if not shutil.which("unshare"):
+        return "unshare is not installed"
+    tried = subprocess.run(HIDDEN_PROC + ["test", "!", "-e", "/proc/self"], capture_output=True, text=True)
+    return None if tried.returncode == 0 else "no mount namespace here: " + (tried.stderr.strip() or "status %d"
+                                                                           % tried.returncode)
+
+
+# What starts a program with nothing at /proc: a mount namespace of its own, an empty file
+# system mounted over /proc there, and the program exec'd (its process id stays the one started).
+HIDDEN_PROC = ["unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+               'mount -t tmpfs -o ro none /proc && exec "$@"', "sh"]
+
+
 class BuiltFiles(unittest.TestCase):
     def test_every_built_binary_takes_its_libraries_from_its_own_folder_only(self):
         built = os.path.dirname(os.path.abspath(os.environ["VELMAR_EXE"]))
@@ -159,14 +251,20 @@ class FamilyHarness(ProgramHarness):
     """The program started for a client of its own bus, with settings naming a family and
     korsim."""
 
-    def start_program(self, family, **env_extra):
-        """Velmar started for a client with a settings file naming `family` and korsim, and a
-        setup named on its command line, on a bus of the test's own. Returns the program, its
-        client, korsim's port and the setup's path."""
+    def start_program(self, family, mode=14, home=None, command=(), cwd=None, **env_extra):
+        """Velmar started for a client with a settings file naming `family` (and `mode`) and
+        korsim, and a setup named on its command line, on a bus of the test's own: in the
+        program folder `home` (VELMAR_HOME; None: the test's own; "": none set, the program's
+        folder), through `command` (what execs the program) and in the working folder `cwd`.
+        Returns the program, its client, korsim's port and the setup's path."""
         port = self.start_korsim()
-        with open(os.path.join(self.home, "Velmar.ini"), "w") as f:
-            f.write("[Hardware]\nModel=%s\nMode=14\n[Save]\nAuto Name=-1\n[Comms]\n"
-                    "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=%d\n" % (family, port))
+        settings = home or self.home
+        if home == "":
+            settings = os.path.dirname(self.velmar)
+            env_extra["VELMAR_HOME"] = ""
+        with open(os.path.join(settings, "Velmar.ini"), "w") as f:
+            f.write("[Hardware]\nModel=%s\nMode=%d\n[Save]\nAuto Name=-1\n[Comms]\n"
+                    "Remote Control=Trasso.clsEthernet\nIP Address=127.0.0.1\nPort=%d\n" % (family, mode, port))
         setup = os.path.join(self.home, "quick.vms")
         with open(os.environ["VELMAR_DEMO_SETUP"], newline="", encoding="cp1252") as f:
             text = quick_setup(f.read())
@@ -183,7 +281,7 @@ class FamilyHarness(ProgramHarness):
         # Its stderr in a file, which the program never waits on.
         err = os.path.join(self.home, "stderr-%d" % len(self.processes))
         with open(err, "w") as f:
-            program = self.start([self.velmar, setup], env, stderr=f)
+            program = self.start(list(command) + [self.velmar, setup], env, stderr=f, cwd=cwd)
         program.err = err
         self.assertTrue(pump_until(lambda: client.owner() is not None or program.poll() is not None, 20))
         self.assertIsNotNone(client.owner(), "velmar ended with %s before taking its name: %s"
@@ -195,12 +293,17 @@ class FamilyHarness(ProgramHarness):
         with open(program.err, errors="replace") as f:
             return f.read()
 
-    def measure_snapshot(self, **env_extra):
-        """The quick setup of family Cx measured by the program `self.velmar`: it ends
-        "Measurement complete". Returns the files the program has mapped meanwhile; the
-        program has ended, by SIGTERM, with 0."""
-        program, client, _, setup = self.start_program("Cx", **env_extra)
-        self.assertEqual(client.call("FileOpen", "s", setup), SUCCESS, client.get("Status"))
+    def measure_snapshot(self, family="Cx", mode=14, while_up=None, **start):
+        """The quick setup of family Cx measured by the program `self.velmar`, started with
+        settings naming `family` (start_program's `start`): it ends "Measurement complete".
+        `while_up` is called with the program and its client before the setup is opened.
+        Returns the files the program has mapped meanwhile; the program has ended, by
+        SIGTERM, with 0."""
+        program, client, _, setup = self.start_program(family, mode, **start)
+        if while_up:
+            while_up(program, client)
+        self.assertEqual(client.call("FileOpen", "s", setup), SUCCESS, "%s\n%s" % (client.get("Status"),
+                                                                            self.stderr_of(program)))
         self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
         measured = pump_until(lambda: program.poll() is not None
                               or client.get("Status") == "Measurement complete", 60)
@@ -430,7 +533,8 @@ class OtherBuilds(FamilyHarness):
 
     def test_a_driver_of_another_build_refuses_its_plugin(self):
         # The Cx driver of another build, libKordrvCx.so.<contract>, beside the Cx plug-in in a
-        # plug-in folder: the plug-in opens, and is refused with the driver named.
+        # plug-in folder reached through a link whose name holds a line break: the plug-in
+        # opens, and is refused with the driver named by the folder's own path, on one line.
         ours = contract()
         built = os.path.dirname(os.environ["VELMAR_EXE"])
         folder = os.path.join(self.home, "program")
@@ -439,11 +543,13 @@ class OtherBuilds(FamilyHarness):
         os.makedirs(plugins)
         copy(os.path.join(built, "libVelprocCx.so"), os.path.join(plugins, "libVelprocCx.so"))
         put(stamped("libKordrvCx.so.%d" % ours), plugins)
+        link = os.path.join(self.home, "plug-ins\nlinked")
+        os.symlink(plugins, link)
         self.velmar = os.path.join(folder, "velmar")
-        err, setup = self.run_unbound("Cx", VELMAR_PLUGIN_PATH=plugins)
+        err, setup = self.run_unbound("Cx", VELMAR_PLUGIN_PATH=link)
         self.assertIn('velmar: the plug-in of family "Cx" cannot be loaded: Cannot create object "VelprocCx.clsSupport": '
                       '%s, a driver, was built for plug-in contract %d; this program takes contract %d\n'
-                      % (os.path.join(os.path.realpath(plugins), "libKordrvCx.so.%d" % ours), ours + 1, ours), err)
+                      % (os.path.join(link.replace("\n", " "), "libKordrvCx.so.%d" % ours), ours + 1, ours), err)
         self.assertIn(setup + " not opened", err)
 
     def test_a_transport_of_another_contract_is_named_as_the_settings_name_it(self):
@@ -459,6 +565,160 @@ class OtherBuilds(FamilyHarness):
                       % (os.path.join(os.path.realpath(folder), "libTrasso.so"), contract() - 1, contract()), err)
         self.assertNotIn("Trasso.clsGPIB", err)
         self.assertIn(setup + " not opened", err)
+
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+class DamagedLibraries(FamilyHarness):
+    """Libraries whose bytes are not what their own headers say: each reader of them is bounded
+    by the bytes there, and the library is named, never a hang or a signal."""
+
+    def test_a_damaged_or_cut_library_is_named(self):
+        ours = contract()
+        built = os.path.dirname(os.environ["VELMAR_EXE"])
+        damaged = " is damaged or cut short: copy the program's folder again"
+        cx = ("libVelprocCx.so", "libKordrvCx.so.%d" % ours, "libKordrvCx.so")
+        for what in ("a plug-in whose System V hash chain loops", "a driver cut short", "a platform library's bucket"):
+            with self.subTest(what):
+                folder = os.path.join(self.home, "a $1 b", str(len(self.processes)))
+                copy_program(built, folder, leave_out=cx if "plug-in" in what else ())
+                self.velmar = os.path.join(folder, "velmar")
+                if "plug-in" in what:
+                    # The test family Zs's plug-in (its symbols hashed the System V way), its
+                    # chain made to loop and its table said to hold 2^32-1 entries: refused at
+                    # once, as the window comes up.
+                    plugins = os.path.join(folder, "plugins")
+                    os.mkdir(plugins)
+                    elf = Elf(os.path.join(os.environ["VELMAR_FOREIGN_PLUGINS"], "foreign-right", "libVelprocZs.so"))
+                    elf.loop_sysv_chain(STAMP)
+                    elf.write(os.path.join(plugins, "libVelprocZs.so"))
+                    err, _ = self.run_unbound("Zs", VELMAR_PLUGIN_PATH=plugins)
+                    self.assertIn('Cannot create object "VelprocZs.clsSupport": %s%s\n'
+                                  % (os.path.join(plugins, "libVelprocZs.so"), damaged), err)
+                elif "driver" in what:
+                    # The driver the Cx plug-in links, cut to 3 % of its size as a full disk
+                    # leaves a copy: named, and never mapped.
+                    driver = os.path.join(folder, "libKordrvCx.so.%d" % ours)
+                    os.unlink(driver)
+                    shutil.copy(os.path.join(built, "libKordrvCx.so.%d" % ours), driver)
+                    os.truncate(driver, os.path.getsize(driver) * 3 // 100)
+
+                    def never_mapped(program):
+                        self.assertNotIn(os.path.realpath(driver), mapped_files(program.pid))
+                    err, _ = self.run_unbound("Cx", while_up=never_mapped, VELMAR_PLUGIN_PATH="")
+                    self.assertIn('Cannot create object "VelprocCx.clsSupport": %s%s\n'
+                                  % (os.path.realpath(driver), damaged), err)
+                else:
+                    # The bucket of the stamp's name in libVelface's GNU hash table led before
+                    # its chains: the loader loads it and runs the program, which ends at start.
+                    velface = os.path.join(folder, "libVelface.so.%d" % ours)
+                    elf = Elf(velface)
+                    elf.u32(elf.gnu_bucket(STAMP), 1)
+                    elf.write(velface)
+                    program = self.start([self.velmar], self.program_env(), stderr=subprocess.PIPE, text=True)
+                    _, err = program.communicate(timeout=30)
+                    self.assertEqual(program.returncode, 127, err)
+                    self.assertIn("velmar: %s, a platform library,%s." % (os.path.realpath(velface), damaged), err)
+
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+class RefusedLibraries(FamilyHarness):
+    """A library refused once it is loaded stays loaded: it blocks only what binds it."""
+
+    def test_a_family_measures_after_another_familys_driver_was_refused(self):
+        # Settings naming family Ax; the Bx driver of another build beside the program, a whole
+        # Bx pair of this build in the next folder of the plug-in path. The Bx demo setup is
+        # refused, in the next folder too, whose plug-in would bind the driver refused already
+        # loaded; the quick setup of family Cx is measured; the Bx demo is refused again.
+        ours = contract()
+        built = os.path.dirname(os.environ["VELMAR_EXE"])
+        folder = os.path.join(self.home, "program")
+        copy_program(built, folder, leave_out=("libKordrvBx.so.%d" % ours,))
+        put(stamped("libKordrvBx.so.%d" % ours), folder)
+        plugins = os.path.join(self.home, "plugins")
+        os.mkdir(plugins)
+        for name in ("libVelprocBx.so", "libKordrvBx.so.%d" % ours):
+            copy(os.path.join(built, name), os.path.join(plugins, name))
+        self.velmar = os.path.join(folder, "velmar")
+        bx = os.path.join(os.path.dirname(os.environ["VELMAR_DEMO_SETUP"]), "demo_bx.vms")
+        refusal = ('velmar: the plug-in of family "Bx" cannot be loaded: Cannot create object "VelprocBx.clsSupport": '
+                   '%s, a driver, was built for plug-in contract %d; this program takes contract %d: it was loaded '
+                   'for "VelprocBx.clsSupport" and refused, and stays loaded; start the program again once it is '
+                   'removed\n' % (os.path.join(os.path.realpath(folder), "libKordrvBx.so.%d" % ours), ours + 1, ours))
+
+        def bx_refused(program, client):
+            self.assertEqual(client.call("FileOpen", "s", bx), FAILURE)
+            self.assertEqual(self.stderr_of(program).count(refusal), 1, self.stderr_of(program))
+        self.measure_snapshot("Ax", 4, while_up=bx_refused, VELMAR_PLUGIN_PATH=plugins)
+        program = self.processes[-1]
+        self.assertNotIn('family "Cx" cannot be loaded', self.stderr_of(program))
+
+    def test_a_library_of_another_build_preloaded_under_another_name_is_known_by_what_it_is(self):
+        # Libraries of another build under names that are no names of the project, on
+        # LD_PRELOAD, which the loader binds by their SONAME: the program ends at start.
+        ours = contract()
+        folder = os.path.join(self.home, "program")
+        copy_program(os.path.dirname(os.environ["VELMAR_EXE"]), folder)
+        for name, renamed, role in (("libKordrvCx.so.%d" % ours, "kordrvcx-old.so", "a driver"),
+                                    ("libVelface.so.%d" % ours, "velface-old.so", "a platform library")):
+            with self.subTest(renamed):
+                preloaded = os.path.join(folder, renamed)
+                shutil.copy(stamped(name), preloaded)
+                program = self.start([os.path.join(folder, "velmar")], self.program_env(LD_PRELOAD=preloaded),
+                                     stderr=subprocess.PIPE, text=True)
+                _, err = program.communicate(timeout=30)
+                self.assertEqual(program.returncode, 127, err)
+                self.assertIn("velmar: %s, %s, was built for plug-in contract %d; this program takes contract %d."
+                              % (preloaded, role, ours + 1, ours), err)
+
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+class NoProc(FamilyHarness):
+    """The program in a mount namespace with nothing at /proc (some containers, chroots and
+    build sandboxes): its own folder is the one it was started from, and a plug-in is opened
+    by its folder's path; only a folder whose path holds a word the loader reads as its own is
+    refused, and the line says why. The loader finds the program's own libraries through
+    LD_LIBRARY_PATH there (it reads the program's $ORIGIN from /proc)."""
+
+    def setUp(self):
+        super().setUp()
+        why = can_hide_proc()
+        if why:
+            self.skipTest(why)
+
+    def test_without_proc_plugins_open_by_their_folders_path(self):
+        ours = contract()
+        built = os.path.dirname(os.environ["VELMAR_EXE"])
+        cx = ("libVelprocCx.so", "libKordrvCx.so.%d" % ours, "libKordrvCx.so")
+        for what in ("beside the program, its folder the program folder", "in a plug-in folder named with $1 and a blank",
+                     "in a plug-in folder named with $ORIGIN"):
+            with self.subTest(what):
+                folder = os.path.join(self.home, "a $1 b", str(len(self.processes)))
+                beside = "beside" in what
+                copy_program(built, folder, leave_out=() if beside else cx)
+                plugins = os.path.join(folder, "$ORIGIN" if "ORIGIN" in what else "a $1 b")
+                if not beside:
+                    os.mkdir(plugins)
+                    for name in cx[:2]:
+                        copy(os.path.join(built, name), os.path.join(plugins, name))
+                self.velmar = os.path.join(folder, "velmar")
+                working = os.path.join(self.home, "working-%d" % len(self.processes))
+                os.mkdir(working)
+                start = dict(command=HIDDEN_PROC, cwd=working, LD_LIBRARY_PATH=folder,
+                             VELMAR_PLUGIN_PATH="" if beside else plugins)
+                if "ORIGIN" in what:
+                    err, _ = self.run_unbound("Cx", **start)
+                    self.assertRegex(err, 'Cannot create object "VelprocCx.clsSupport": %s cannot be opened: the '
+                                     'system\'s loader would read "\\$ORIGIN" in its folder\'s path as its own word, '
+                                     'and /proc/self/fd/[0-9]+: No such file or directory\n'
+                                     % re.escape(os.path.join(plugins, "libVelprocCx.so")))
+                    continue
+                mapped = self.measure_snapshot(home="" if beside else None, **start)
+                for name in cx[:2]:
+                    self.assertIn(os.path.realpath(os.path.join(plugins if not beside else folder, name)), mapped)
+                # The program folder is the program's own, never the working folder.
+                self.assertEqual(os.listdir(working), [])
+                if beside:
+                    self.assertIn("Logs", os.listdir(folder))
 
 
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "Xvfb or xdotool is not installed")

@@ -4,11 +4,13 @@
 #include <elf.h>
 #include <link.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -25,10 +27,12 @@
 #include "platform/com/Variant.h"
 #include "platform/error/ErrorService.h"
 #include "tests/app/ScopedEnv.h"
+#include "tests/common/ElfEdit.h"
 #include "tests/common/TempFolder.h"
 #include "tests/platform/TestThing.h"
 
 using namespace vel;
+using vel::test::ElfEdit;
 using vel::test::ScopedEnv;
 using vel::test::TempFolder;
 
@@ -165,34 +169,95 @@ TEST(CreateObject, APluginOfAnotherContractIsRefusedUnopened) {
   }
 }
 
-// A file that is no whole library of this machine carries no readable stamp: it is refused
-// as unstamped, never read past its end. The cut and altered copies are of a library stamped
-// right.
-TEST(CreateObject, AFileThatIsNoWholeLibraryIsRefusedAsUnstamped) {
+// A file that is no library of this machine carries no readable stamp; one shorter than its
+// own headers say, or whose tables lie outside it, is named damaged: never read past its end,
+// and never opened. The cut and altered copies are of a library stamped right.
+TEST(CreateObject, AFileThatIsNoWholeLibraryIsRefusedUnopened) {
   std::ifstream in(ExecutableFolder() + "/libVelfaceTest.so", std::ios::binary);
   const std::string good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_GT(good.size(), 4096u);
-  const std::pair<const char*, std::string> cases[] = {
-      {"not a library", "not a library\n"},
-      {"empty", ""},
-      {"the ELF header alone", good.substr(0, 64)},
-      {"cut in half", good.substr(0, good.size() / 2)},
-      {"its last byte cut", good.substr(0, good.size() - 1)},
-      {"its stamp's section lying past the file's end, its offset wrapping round", WithTheStampsOffsetWrapped(good)},
-      {"its symbol table said larger than the file", WithTheSymbolTableSaidLargerThanTheFile(good)},
+  const std::string none = " carries no plug-in contract version (VelmarPluginContract); this program takes contract " +
+                           std::to_string(kPluginContractVersion);
+  const std::string damaged = " is damaged or cut short: copy the program's folder again";
+  const struct {
+    const char* what;
+    std::string bytes;
+    const std::string& why;
+  } cases[] = {
+      {"not a library", "not a library\n", none},
+      {"empty", "", none},
+      {"cut inside its ELF header", good.substr(0, 20), damaged},
+      {"the ELF header alone", good.substr(0, 64), damaged},
+      {"cut to 3 %", good.substr(0, good.size() * 3 / 100), damaged},
+      {"cut in half", good.substr(0, good.size() / 2), damaged},
+      {"its last byte cut", good.substr(0, good.size() - 1), damaged},
+      {"its stamp's section lying past the file's end, its offset wrapping round", WithTheStampsOffsetWrapped(good),
+       damaged},
+      {"its symbol table said larger than the file", WithTheSymbolTableSaidLargerThanTheFile(good), damaged},
   };
-  for (const auto& [what, bytes] : cases) {
-    SCOPED_TRACE(what);
-    if (std::string(what).find("its ") == 0) {
-      ASSERT_FALSE(bytes.empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what).find("its ") == 0) {
+      ASSERT_FALSE(c.bytes.empty());
     }
     TempFolder folder;
-    folder.Write("libVelprocZq.so", bytes);
+    folder.Write("libVelprocZq.so", c.bytes);
     ScopedEnv path("VELMAR_PLUGIN_PATH", folder.Path());
     EXPECT_EQ(RefusalOf("VelprocZq.clsSetup"),
-              "Cannot create object \"VelprocZq.clsSetup\": " + (folder / "libVelprocZq.so") +
-                  " carries no plug-in contract version (VelmarPluginContract); this program takes contract " +
-                  std::to_string(kPluginContractVersion));
+              "Cannot create object \"VelprocZq.clsSetup\": " + (folder / "libVelprocZq.so") + c.why);
+    EXPECT_FALSE(Opened(folder / "libVelprocZq.so"));
+  }
+}
+
+// The bytes read from the file by this process so far (the kernel's count of read calls).
+static uint64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+// A hash table walked as the loader walks it, no further than its bytes in the file: a chain
+// that loops, though its table says it has 2^32-1 entries, or a bucket that leads past the
+// table, is damage, found in a few kilobytes read; the stamp of a sound table is read.
+TEST(LibraryFile, AHashChainIsWalkedNoFurtherThanItsTablesBytes) {
+  const std::string sysv = Fixtures("right") + "/libVelprocZs.so", gnu = ExecutableFolder() + "/libVelfaceTest.so";
+  ASSERT_TRUE(ElfEdit::Of(sysv).SectionOfType(SHT_HASH)) << "the fixture has a System V hash table";
+  ASSERT_FALSE(ElfEdit::Of(sysv).SectionOfType(SHT_GNU_HASH)) << "and no GNU one";
+  const auto looping = [](ElfEdit& f) {
+    // The stamp's bucket leads to another symbol, whose chain entry names itself.
+    const uint32_t other = f.SymbolIndex(kContractSymbol) == 1 ? 2 : 1;
+    f.Put<uint32_t>(f.SysVBucket(kContractSymbol), other);
+    f.Put<uint32_t>(f.SysVChain(other), other);
+    f.Put<uint32_t>(f.SysVCount(), 0xffffffffu);
+  };
+  const struct {
+    const char* what;
+    std::string library;
+    std::function<void(ElfEdit&)> change;
+    LibraryFile::Kind kind;
+    std::optional<uint32_t> contract;
+  } cases[] = {
+      {"a sound System V table", sysv, [](ElfEdit&) {}, LibraryFile::Kind::Read, kPluginContractVersion},
+      {"a System V chain that loops, its entries said 2^32-1", sysv, looping, LibraryFile::Kind::Damaged, {}},
+      {"a GNU bucket that leads past its table", gnu,
+       [](ElfEdit& f) { f.Put<uint32_t>(f.GnuBucket(kContractSymbol), 0x7ffffff0u); }, LibraryFile::Kind::Damaged, {}},
+      {"a GNU bucket emptied", gnu, [](ElfEdit& f) { f.Put<uint32_t>(f.GnuBucket(kContractSymbol), 0); },
+       LibraryFile::Kind::Read, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ElfEdit file = ElfEdit::Of(c.library);
+    c.change(file);
+    TempFolder folder;
+    folder.Write("libVelprocZq.so", file.bytes);
+    const uint64_t before = BytesRead();
+    const LibraryFile read = ReadLibraryFile(folder / "libVelprocZq.so");
+    EXPECT_LT(BytesRead() - before, 16u * 1024) << "bytes read";
+    EXPECT_EQ(read.kind, c.kind) << read.reason;
+    EXPECT_EQ(read.contract, c.contract);
   }
 }
 
@@ -325,6 +390,28 @@ TEST(CreateObject, ALibraryOfAnotherContractIsNeverBoundToAPlugin) {
                                                 (folder / Versioned("right", "libKordrvZd")) + " has no class clsSetup");
 }
 
+// A library a plug-in links, found beside it (its RUNPATH is $ORIGIN), that a full disk cut
+// short in a copy: the loader would map it past its file's end and die of the first read
+// there. It is named, with the driver's own core cut short behind the driver, and nothing of
+// the three is opened.
+TEST(CreateObject, ALibraryAPluginLinksCutShortIsNamedAndNothingIsOpened) {
+  const std::string driver = Versioned("right", "libKordrvZd"), core = Versioned("right", "libKordrvZdCore");
+  for (const std::string& cut : {driver, core}) {
+    SCOPED_TRACE(cut);
+    TempFolder folder;
+    for (const std::string& file : {std::string("libVelprocZd.so"), driver, core})
+      std::filesystem::copy_file(Fixtures("right") + "/" + file, folder / file);
+    std::filesystem::resize_file(folder / cut, std::filesystem::file_size(folder / cut) * 3 / 100);
+    ::unsetenv("VELMAR_RIGHT_PLUGIN_RAN");
+    ScopedEnv path("VELMAR_PLUGIN_PATH", folder.Path());
+    EXPECT_EQ(RefusalOf("VelprocZd.clsSetup"), "Cannot create object \"VelprocZd.clsSetup\": " + (folder / cut) +
+                                                   " is damaged or cut short: copy the program's folder again");
+    EXPECT_EQ(std::getenv("VELMAR_RIGHT_PLUGIN_RAN"), nullptr) << "code of the plug-in or its driver ran";
+    for (const std::string& file : {std::string("libVelprocZd.so"), driver, core})
+      EXPECT_FALSE(Opened(folder / file)) << file;
+  }
+}
+
 // What lies under a plug-in's name and is no library to open is said as what it is; a
 // folder named relative to the working folder is not searched, and said so once.
 TEST(CreateObject, WhatCannotBeOpenedUnderAPluginsNameIsSaidAsWhatItIs) {
@@ -361,9 +448,19 @@ TEST(CreateObject, WhatCannotBeOpenedUnderAPluginsNameIsSaidAsWhatItIs) {
     c.put(folder);
     std::filesystem::current_path(folder.Path());
     ScopedEnv path("VELMAR_PLUGIN_PATH", c.relative ? "." : folder.Path());
+    // What is no file is looked at, never opened: opening a device acts on it (a serial
+    // line's DTR rises). The kernel tells each opening of the pipe.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    if (std::string(c.what) == "a pipe") {
+      ASSERT_GE(::inotify_add_watch(watch, (folder / "libVelprocZq.so").c_str(), IN_OPEN), 0);
+    }
     ::testing::internal::CaptureStderr();
     const std::string first = RefusalOf("VelprocZq.clsThing"), second = RefusalOf("VelprocZq.clsThing");
     const std::string err = ::testing::internal::GetCapturedStderr();
+    char event[sizeof(struct inotify_event) + NAME_MAX + 1];
+    EXPECT_LT(::read(watch, event, sizeof event), 0) << "opened";
+    ::close(watch);
     std::filesystem::current_path(workingFolder);
     EXPECT_EQ(first, c.relative ? c.why
                                 : "Cannot create object \"VelprocZq.clsThing\": " + (folder / "libVelprocZq.so") + c.why);
