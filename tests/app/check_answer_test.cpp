@@ -46,16 +46,6 @@ class CheckAnswer : public test::AppFixture {
     w.reset();
   }
 
-  std::string FaultLog() const { return std::filesystem::exists(home / "Velmar.log") ? home.Read("Velmar.log") : ""; }
-  std::string EventLog() const {
-    std::string all;
-    const std::filesystem::path logs = home / "Logs";
-    if (!std::filesystem::is_directory(logs)) return all;
-    for (const auto& file : std::filesystem::directory_iterator(logs))
-      if (file.path().filename().string().rfind("EVENT", 0) == 0)
-        all += home.Read("Logs/" + file.path().filename().string());
-    return all;
-  }
   static size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;

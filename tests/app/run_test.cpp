@@ -92,7 +92,6 @@ class ScanControl : public test::AppFixture {
     control->setCheck(CR_Match, true);
     control->Calls().clear();
   }
-  std::string FaultLog() { return std::filesystem::exists(home / "Velmar.log") ? home.Read("Velmar.log") : ""; }
   static size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;

@@ -24,27 +24,15 @@
 #include "interfaces/ICallBack.h"
 #include "interfaces/IFailureCause.h"
 #include "platform/trasso/Trasso.h"
-#include "process/Ax/clsSetup.h"
-#include "process/Bx/clsSetup.h"
-#include "process/Cx/clsSetup.h"
-#include "process/Dx/clsSetup.h"
-#include "process/Ex/clsSetup.h"
 #include "sim/Receiver.h"
 #include "tests/driver/DriverFixture.h"
+#include "tests/process/CheckFamilies.h"
 #include "tests/process/QuietParent.h"
 
 namespace vel::test {
 namespace {
 
 using trasso::PortKind;
-
-// A family's setup, its standard and the one the receiver is in, so that the configuration
-// switches the receiver (family Dx: the J.83/C switch).
-struct Family {
-  const char* name;
-  VmModes standard;
-  const char* receiverMode;
-};
 
 // How the receiver answers a query, at every asking.
 enum class Answer { Refused, Empty, Garbage, Word, Held };
@@ -92,7 +80,7 @@ class AfterCheck : public DriverTest {
     setup = std::make_unique<typename F::Setup>();
     setup->setParent(parent);
     setup->setMode(F::kFamily.standard);
-    setup->setSawBw(8);
+    setup->setSawBw(F::kFamily.sawBw);
     setup->setZin(75);
     setup->setMaxSettlingTime(2);
     setup->Kor();  // the driver's creation takes throw-away ports of its own
@@ -167,28 +155,7 @@ class AfterCheck : public DriverTest {
   std::shared_ptr<std::string> held = std::make_shared<std::string>();
 };
 
-struct Ax {
-  using Setup = process::ax::clsSetup;
-  static constexpr Family kFamily{"Ax", vmQAM, "J83A"};
-};
-struct Bx {
-  using Setup = process::bx::clsSetup;
-  static constexpr Family kFamily{"Bx", vmDVBT, "ATSC"};
-};
-struct Cx {
-  using Setup = process::cx::clsSetup;
-  static constexpr Family kFamily{"Cx", vmATSC, "DVBT"};
-};
-struct Dx {
-  using Setup = process::dx::clsSetup;
-  static constexpr Family kFamily{"Dx", vmJ83C, "J83A"};
-};
-struct Ex {
-  using Setup = process::ex::clsSetup;
-  static constexpr Family kFamily{"Ex", vmJ83B, "J83A"};
-};
-using Families = ::testing::Types<Ax, Bx, Cx, Dx, Ex>;
-TYPED_TEST_SUITE(AfterCheck, Families);
+TYPED_TEST_SUITE(AfterCheck, families::All);
 
 std::string WordsOf(const std::exception_ptr& failure) {
   try {
