@@ -809,16 +809,18 @@ void frmMain::RunPrepareCycle(RunProgress& run) {
   ShowStatus("Checking hardware");
   SetProgressBar(1, Variant(12));
   HardwareCheck(run.Outcome);
-  // The outage ends once the receiver has answered the check (a verdict on its hardware
-  // included); a link that opened but fails the check is the same outage going on.
-  const bool checked = mScanOK && (!mobjRunState.StopRequested() || run.Outcome.FirmwareRejected ||
-                                   run.Outcome.OptionsMissing || run.Outcome.ModeMismatch);
-  if (checked && run.InterruptLogged) {
+  // After a fault, and in a resumed run, the setup goes to the receiver whatever the switch.
+  ConfigurationStep(mUseLocalSettings && !run.FaultSeen && !run.Resumed, run.Outcome);
+  // The outage ends once the receiver has answered the check and its configuration (a
+  // verdict included); a link that opened but fails either for want of a reply is the same
+  // outage going on, which the next fault wait does not log again.
+  const bool answered = mScanOK && (!mobjRunState.StopRequested() || run.Outcome.FirmwareRejected ||
+                                    run.Outcome.OptionsMissing || run.Outcome.ModeMismatch ||
+                                    run.Outcome.ConfigurationFailed);
+  if (answered && run.InterruptLogged) {
     LogFault("Remote control restored");
     run.InterruptLogged = false;
   }
-  // After a fault, and in a resumed run, the setup goes to the receiver whatever the switch.
-  ConfigurationStep(mUseLocalSettings && !run.FaultSeen && !run.Resumed, run.Outcome);
   if (!mobjRunState.StopRequested() && mScanOK && run.SaveResults && !run.HeaderWritten) {
     bool ok = false;
     Step([&] { ok = mobjMeasure->Save(mResultFileName, SM_SETUP, FrequencyAxisIsX(XA_RESULT), 0); });

@@ -178,7 +178,10 @@ class clsTestSetup : public ComObject,
   }
   bool SetConfiguration() override {
     mRecord->calls.push_back("SetConfiguration");
-    return true;
+    // A configuration whose reply never came: False, with no failure to say more.
+    if (mFailIn != "SetConfiguration") return true;
+    mFailIn.clear();
+    return false;
   }
 
   // ---- IDriver ----

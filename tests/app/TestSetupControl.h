@@ -58,6 +58,7 @@ class ITestSetupControl {
   // member's failure: for a receiver gone silent (timesOut: the failure carries the
   // transport's time-out as its cause), or for one that refused the command (its error
   // queue's text in the description, the error it named as the cause); "" for none.
+  // "SetConfiguration" gives False once, as a configuration that got no reply does.
   virtual void setFailIn(const std::string& member, bool timesOut) = 0;
   virtual void setIdentity(const std::string& firmware, const std::string& hardware) = 0;
   virtual void setCheck(CheckResults mode, bool activates) = 0;

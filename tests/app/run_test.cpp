@@ -464,28 +464,34 @@ TEST_F(ScanControl, RunSurvivesACommunicationFaultAndLogsTheOutage) {
             "Support from the help menu and click the Fault Log button.");
 }
 
-// A reconnection whose hardware check meets a time-out (the link open) has not ended the
-// outage: one "interrupted", and "restored" only once a check has passed.
-TEST_F(ScanControl, AReconnectionWhoseCheckFailsIsTheSameOutage) {
-  auto w = Window(3);
-  int measured = 0;
-  control->setMeasureScript([&](int32_t i) {
-    ++measured;
-    if (measured == 5) {  // channel 2 of the second pass; the next check's firmware read times out
-      control->setFailIn("FirmwareVersion", true);
-      return false;
-    }
-    if (measured == 6 && i == 1) w->setStopping(frmMain::StopMode::FinalPass);
-    return true;
-  });
-  w->Run();
-  EXPECT_EQ(CallsOf({"Online=1"}).size(), 3u);
-  EXPECT_EQ(CallsOf({"Measure"}).size(), 8u);
-  const std::string log = FaultLog();
-  EXPECT_EQ(Count(log, "Remote control interrupted"), 1u) << log;
-  EXPECT_EQ(Count(log, "Remote control restored"), 1u) << log;
-  EXPECT_LT(log.find("interrupted"), log.find("restored"));
-  EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+// A reconnection whose hardware check meets a time-out (the link open), or whose check
+// answers but whose configuration gets no reply, has not ended the outage: one
+// "interrupted", and "restored" only once a reconnection's check and configuration have
+// answered.
+TEST_F(ScanControl, AReconnectionWhoseCheckOrConfigurationFailsIsTheSameOutage) {
+  for (const char* member : {"FirmwareVersion", "SetConfiguration"}) {
+    SCOPED_TRACE(member);
+    auto w = Window(3);
+    int measured = 0;
+    control->setMeasureScript([&](int32_t i) {
+      ++measured;
+      if (measured == 5) {  // channel 2 of the second pass; the next cycle's member gets no reply
+        control->setFailIn(member, true);
+        return false;
+      }
+      if (measured == 6 && i == 1) w->setStopping(frmMain::StopMode::FinalPass);
+      return true;
+    });
+    w->Run();
+    EXPECT_EQ(CallsOf({"Online=1"}).size(), 3u);
+    EXPECT_EQ(CallsOf({"Measure"}).size(), 8u);
+    const std::string log = FaultLog();
+    EXPECT_EQ(Count(log, "Remote control interrupted"), 1u) << log;
+    EXPECT_EQ(Count(log, "Remote control restored"), 1u) << log;
+    EXPECT_LT(log.find("interrupted"), log.find("restored"));
+    EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+    std::filesystem::remove(home / "Velmar.log");
+  }
 }
 
 // Two outages whose links were lost with the receiver in remote, the second with a
