@@ -97,13 +97,13 @@ constexpr const char* kBackupNotWritten = "Measurement aborted: the run backup c
 constexpr const char* kFaultAbort = "Measurement aborted due to communication fault";
 constexpr const char* kConfigurationFailed = "Kor configuration failed";
 
-// The box of a configuration that failed on what the receiver answered: for the failures
+// The box of a configuration that failed on what the receiver answered: for the places
 // that have words of their own, those words, then what came; else what came.
 std::string ConfigurationFailureText(const StepFailure& f) {
   std::string words;
-  if (f.Description.rfind("Let StatusSawFilterBW failed", 0) == 0)
+  if (f.Place == fpSawFilter)
     words = "Selected SAW filter is not available, filter will be turned off";
-  else if (f.Description == "Let Setup10MhzRef not available")
+  else if (f.Place == fpReference)
     words = "External 10MHz reference input is not fitted, internal reference will be used";
   return words.empty() ? f.Words : words + kCrLf + kCrLf + f.Words;
 }
@@ -416,9 +416,10 @@ void frmMain::ConfigurationStep(bool read, CheckOutcome& outcome) {
     mScanOK = ok;
   } else if (const StepFailure f = SayStepFailure(true); f.ToldNothing) {
     mScanOK = false;
-  } else if (f.ModeNotTaken) {
-    // A switch of the standard refused, or read back as another: the receiver's verdict on
-    // the setup's mode, as in the check.
+  } else if (f.Place == fpStandard) {
+    // What the receiver answered to the switch of the standard (the switch refused or read
+    // back as another, a read of the standard refused or past reading): its verdict on the
+    // setup's mode, as the same answer in the check is.
     SettingsVerdict("Mode", outcome, kCrLf + std::string(kCrLf) + f.Words);
   } else {
     // The same answer would come at every try: the scan ends on it, as on a verdict.

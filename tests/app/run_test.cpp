@@ -274,6 +274,39 @@ TEST_F(ScanControl, HardwareCheckOutcomesEndTheSnapshotBeforeAnyResult) {
   }
 }
 
+// A configuration the receiver refused ends the snapshot on a verdict told by where the
+// plug-in met the refusal, never by its wording (each description here is one no driver
+// gives): the switch of the standard is the verdict on the mode; the SAW filter's setting and
+// the external reference without its option have words of their own before what came; any
+// other place, what came alone. Nothing is measured.
+TEST_F(ScanControl, ARefusedConfigurationsVerdictFollowsWhereItWasMet) {
+  struct Case {
+    FailurePlaces place;
+    std::string status, box;
+  };
+  const std::string came = "Setting refused: -221,\"Settings conflict\"";
+  const Case cases[] = {
+      {fpStandard, "Hardware options missing", "Current Mode setting is not supported by hardware.\r\n\r\n" + came},
+      {fpSawFilter, "Kor configuration failed",
+       "Selected SAW filter is not available, filter will be turned off\r\n\r\n" + came},
+      {fpReference, "Kor configuration failed",
+       "External 10MHz reference input is not fitted, internal reference will be used\r\n\r\n" + came},
+      {fpNone, "Kor configuration failed", came},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.place);
+    auto w = Window(2);
+    control->setConfigurationRefused(c.place, "Setting refused");
+    ::testing::internal::CaptureStderr();
+    w->Snapshot();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(w->StatusPanel(1), c.status);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.box);
+    EXPECT_TRUE(CallsOf({"Measure"}).empty());
+  }
+}
+
 // A check step in which the link goes ends the snapshot as a communication fault, whether
 // the step then raises or answers as a receiver short of it would: no verdict on firmware or
 // options, nothing configured or measured; so does a step that times out with the link still
