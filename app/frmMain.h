@@ -416,13 +416,17 @@ class frmMain : public QMainWindow, public ICallBack {
   void HardwareCheck(CheckOutcome& outcome);
   // The check's verdict on the settings the receiver does not support, `list` as the check
   // names them ("Mode", "SAW Filter Bandwidth, Input Route"), in its box with `beside`
-  // after the Part's words; the scan stops.
+  // after the verdict's own words; the scan stops.
   void SettingsVerdict(const std::string& list, CheckOutcome& outcome, const std::string& beside = "");
-  void ConfigurationStep(bool read, CheckOutcome& outcome);
-  // What made the plug-in's False for a step of the scan (LastStepFailure). A failure the
-  // receiver answered is said on stderr and, once a scan for each different answer, in the
-  // fault log and the event log; one that told nothing on stderr with `toldNothingToo`.
-  StepFailure SayStepFailure(bool toldNothingToo);
+  // The receiver's configuration, read into the setup or written to the receiver.
+  // `answered`, when given, is called once the receiver has answered it (a True, or a False
+  // that rests on what the receiver sent), before anything of its answer is said.
+  void ConfigurationStep(bool read, CheckOutcome& outcome, const std::function<void()>& answered = {});
+  // Says `f`, what made the plug-in's False for a step of the scan (LastStepFailure). A
+  // failure the receiver answered is said on stderr and, once a scan for each different
+  // answer, in the fault log and the event log; one that told nothing on stderr with
+  // `toldNothingToo`.
+  void SayStepFailure(const StepFailure& f, bool toldNothingToo);
   // Writes what the receiver answered for a failed step into the fault log, once a scan;
   // false when this scan has written it already.
   bool LogAnswer(const std::string& words);

@@ -97,13 +97,13 @@ constexpr const char* kBackupNotWritten = "Measurement aborted: the run backup c
 constexpr const char* kFaultAbort = "Measurement aborted due to communication fault";
 constexpr const char* kConfigurationFailed = "Kor configuration failed";
 
-// The box of a configuration that failed on what the receiver answered: for the failures
+// The box of a configuration that failed on what the receiver answered: for the places
 // that have words of their own, those words, then what came; else what came.
 std::string ConfigurationFailureText(const StepFailure& f) {
   std::string words;
-  if (f.Description.rfind("Let StatusSawFilterBW failed", 0) == 0)
+  if (f.Place == fpSawFilter)
     words = "Selected SAW filter is not available, filter will be turned off";
-  else if (f.Description == "Let Setup10MhzRef not available")
+  else if (f.Place == fpReference)
     words = "External 10MHz reference input is not fitted, internal reference will be used";
   return words.empty() ? f.Words : words + kCrLf + kCrLf + f.Words;
 }
@@ -394,12 +394,10 @@ void frmMain::SettingsVerdict(const std::string& list, CheckOutcome& outcome, co
   mobjRunState.Stop();
 }
 
-StepFailure frmMain::SayStepFailure(bool toldNothingToo) {
-  StepFailure f = LastStepFailure(mobjMeasure);
+void frmMain::SayStepFailure(const StepFailure& f, bool toldNothingToo) {
   if (!f.Words.empty() && (toldNothingToo || !f.ToldNothing))
     std::fprintf(stderr, "velmar: step skipped: %s\n", f.Words.c_str());
   if (!f.ToldNothing && LogAnswer(f.Words)) mobjEventLog.LogEvent(4, clsApp().Title, f.Words, std::to_string(f.Number));
-  return f;
 }
 
 bool frmMain::LogAnswer(const std::string& words) {
@@ -408,23 +406,30 @@ bool frmMain::LogAnswer(const std::string& words) {
   return true;
 }
 
-void frmMain::ConfigurationStep(bool read, CheckOutcome& outcome) {
+void frmMain::ConfigurationStep(bool read, CheckOutcome& outcome, const std::function<void()>& answered) {
   if (mobjRunState.StopRequested() || !mScanOK) return;
   bool ok = false;
   const bool returned = Step([&] { ok = read ? mobjMeasure->GetConfiguration() : mobjMeasure->SetConfiguration(); });
+  const StepFailure f = ok || !returned ? StepFailure{} : LastStepFailure(mobjMeasure);
+  // The receiver has answered: a True, or a False that rests on what it sent.
+  if (answered && (ok || (returned && !f.ToldNothing))) answered();
   if (ok || !returned) {
     mScanOK = ok;
-  } else if (const StepFailure f = SayStepFailure(true); f.ToldNothing) {
-    mScanOK = false;
-  } else if (f.ModeNotTaken) {
-    // A switch of the standard refused, or read back as another: the receiver's verdict on
-    // the setup's mode, as in the check.
-    SettingsVerdict("Mode", outcome, kCrLf + std::string(kCrLf) + f.Words);
   } else {
-    // The same answer would come at every try: the scan ends on it, as on a verdict.
-    ScanBox(ConfigurationFailureText(f), vbInformation, clsApp().Title);
-    outcome.ConfigurationFailed = true;
-    mobjRunState.Stop();
+    SayStepFailure(f, true);
+    if (f.ToldNothing) {
+      mScanOK = false;
+    } else if (f.Place == fpStandard) {
+      // What the receiver answered to the switch of the standard (the switch refused or read
+      // back as another, a read of the standard refused or past reading): its verdict on the
+      // setup's mode, as the same answer in the check is.
+      SettingsVerdict("Mode", outcome, kCrLf + std::string(kCrLf) + f.Words);
+    } else {
+      // The same answer would come at every try: the scan ends on it, as on a verdict.
+      ScanBox(ConfigurationFailureText(f), vbInformation, clsApp().Title);
+      outcome.ConfigurationFailed = true;
+      mobjRunState.Stop();
+    }
   }
   if (read) {
     Step([&] { mobjMeasure->ResetMeasurement(); });
@@ -435,7 +440,9 @@ void frmMain::ConfigurationStep(bool read, CheckOutcome& outcome) {
 bool frmMain::MeasureChannel(int32_t index) {
   if (mobjMeasure->Measure(index, true)) return true;
   // A channel that told nothing is the link's loss, which the scan's end says.
-  return !SayStepFailure(false).ToldNothing;
+  const StepFailure f = LastStepFailure(mobjMeasure);
+  SayStepFailure(f, false);
+  return !f.ToldNothing;
 }
 
 void frmMain::EndStatus(const CheckOutcome& outcome, bool run, bool passDone) {
@@ -809,16 +816,19 @@ void frmMain::RunPrepareCycle(RunProgress& run) {
   ShowStatus("Checking hardware");
   SetProgressBar(1, Variant(12));
   HardwareCheck(run.Outcome);
-  // The outage ends once the receiver has answered the check (a verdict on its hardware
-  // included); a link that opened but fails the check is the same outage going on.
-  const bool checked = mScanOK && (!mobjRunState.StopRequested() || run.Outcome.FirmwareRejected ||
-                                   run.Outcome.OptionsMissing || run.Outcome.ModeMismatch);
-  if (checked && run.InterruptLogged) {
+  // The outage ends once the receiver has answered the check and the configuration after it
+  // (a verdict included), said before what it answered; a link that opened but fails either
+  // for want of a reply is the same outage going on, which the next fault wait does not log
+  // again.
+  auto restored = [&run, this] {
+    if (!run.InterruptLogged) return;
     LogFault("Remote control restored");
     run.InterruptLogged = false;
-  }
+  };
+  if (mScanOK && (run.Outcome.FirmwareRejected || run.Outcome.OptionsMissing || run.Outcome.ModeMismatch))
+    restored();
   // After a fault, and in a resumed run, the setup goes to the receiver whatever the switch.
-  ConfigurationStep(mUseLocalSettings && !run.FaultSeen && !run.Resumed, run.Outcome);
+  ConfigurationStep(mUseLocalSettings && !run.FaultSeen && !run.Resumed, run.Outcome, restored);
   if (!mobjRunState.StopRequested() && mScanOK && run.SaveResults && !run.HeaderWritten) {
     bool ok = false;
     Step([&] { ok = mobjMeasure->Save(mResultFileName, SM_SETUP, FrequencyAxisIsX(XA_RESULT), 0); });

@@ -700,12 +700,15 @@ void frmOptions::cmdTest_Click(int index) {
   if (Driver && !Driver->TestOfflineError().empty()) SayFault(Driver->TestOfflineError());
   if (!ok) {
     result->setText(QStringLiteral("Failed"));
-    // A receiver that answered the options query, but not with its options, offers nothing;
-    // it is said with what it sent.
-    if (const StepFailure f = LastStepFailure(Driver); !f.ToldNothing)
-      MsgBox((f.Refused ? "The receiver refused to report its options: " : "The receiver's options could not be read: ") +
+    // A receiver that answered the identity or options query, but not with its identity or
+    // options, offers nothing; it is said with what it sent.
+    if (const StepFailure f = LastStepFailure(Driver); !f.ToldNothing) {
+      const char* what = f.Place == fpIdentity ? "identity" : "options";
+      MsgBox((f.Refused ? std::string("The receiver refused to report its ") + what + ": "
+                        : std::string("The receiver's ") + what + " could not be read: ") +
                  f.Words,
              vbExclamation, clsApp().Title);
+    }
   } else {
     result->setText(Q(identity));
     result->setCursorPosition(0);

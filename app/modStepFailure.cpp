@@ -14,6 +14,7 @@ StepFailure LastStepFailure(IFailureCause* cause) {
     return f;
   }
   f.ToldNothing = trasso::IsCommunicationFault(f.Failure);
+  f.Place = PlaceOf(f.Failure);
   if (!f.Failure) return f;
   try {
     std::rethrow_exception(f.Failure);
@@ -22,7 +23,6 @@ StepFailure LastStepFailure(IFailureCause* cause) {
     const auto* error = dynamic_cast<const VelError*>(&e);
     f.Description = error ? error->Description() : e.what();
     f.Number = error ? error->Number() : 0;
-    f.ModeNotTaken = f.Description.rfind("Let Mode failed", 0) == 0;
     trasso::ForEachCause(e, [&](const std::exception* level) {
       const auto* said = dynamic_cast<const trasso::ReceiverNamedError*>(level);
       if (said && !said->CausedByTheLink()) f.Refused = true;

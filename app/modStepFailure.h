@@ -20,9 +20,9 @@ struct StepFailure {
   // The receiver named an error for the step (its queue's reply, not one that a lost reply
   // itself causes).
   bool Refused = false;
-  // A switch of the standard that did not take, refused or read back as another standard
-  // (the drivers' and plug-ins' "Let Mode failed").
-  bool ModeNotTaken = false;
+  // Where the plug-in met it (PlacedFailure): the switch to the setup's standard, the SAW
+  // filter's setting, ...; fpNone for any other place.
+  FailurePlaces Place = fpNone;
   // The error's own description ("" for none), and what happened (trasso::WhatHappened): the
   // description with the receiver's error or the transport's report.
   std::string Description;

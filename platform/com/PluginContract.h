@@ -23,7 +23,7 @@
 
 namespace vel {
 
-constexpr uint32_t kPluginContractVersion = 5;
+constexpr uint32_t kPluginContractVersion = 6;
 
 // The name of the stamp: a 32-bit unsigned object holding the version.
 constexpr const char* kContractSymbol = "VelmarPluginContract";

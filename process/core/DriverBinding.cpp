@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "interfaces/IFailureCause.h"
 #include "platform/error/ErrorService.h"
 #include "platform/error/VelError.h"
 #include "platform/runtime/Runtime.h"
@@ -93,24 +94,25 @@ bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmM
   IDriverIdentify& id = drv->Identify();
   std::optional<std::string> hardware;
   std::optional<VmModes> mode;
-  // Options the receiver would not report (it refused the query, or sent what cannot be read)
-  // offer no standard: the test fails, and the failure says why.
-  std::exception_ptr optionsRefused;
+  // An identity or options the receiver would not report (it refused the query, or sent what
+  // cannot be read) fail the test, and the failure, placed, says why.
+  std::exception_ptr refused;
   // A read that failed for want of an answer, the link still open (a serial line whose
   // receiver went silent), tells no more of the receiver than a link lost does.
   bool linkFault = false;
   bool manufacturerOk = false;
-  Try([&] { manufacturerOk = rt::UCase(id.Manufacturer()) == "QADMON"; }, &linkFault);
+  Try([&] { AtPlace(fpIdentity, [&] { manufacturerOk = rt::UCase(id.Manufacturer()) == "QADMON"; }); }, &linkFault,
+      &refused);
   if (!manufacturerOk) {
     result = false;
   } else {
     bool modelOk = false;
-    Try([&] { modelOk = rt::UCase(id.ModelNumber()) == "KOR"; }, &linkFault);
+    Try([&] { AtPlace(fpIdentity, [&] { modelOk = rt::UCase(id.ModelNumber()) == "KOR"; }); }, &linkFault, &refused);
     if (!modelOk) {
       result = false;
     } else {
-      Try([&] { hardware = id.InstalledHardware(); }, &linkFault, &optionsRefused);
-      if (optionsRefused) result = false;
+      Try([&] { AtPlace(fpOptions, [&] { hardware = id.InstalledHardware(); }); }, &linkFault, &refused);
+      if (refused) result = false;
       else Try([&] { mode = static_cast<VmModes>(drv->Mode()); }, &linkFault);
     }
   }
@@ -133,8 +135,8 @@ bool DriverBinding::Test(std::string& strIdentity, std::string& strHardware, VmM
   if (!stillOnline || linkFault) {
     result = false;
     strIdentity.clear();
-  } else if (optionsRefused) {
-    KeepFailure(optionsRefused);
+  } else if (refused) {
+    KeepFailure(refused);
   }
   if (result) {
     if (hardware) strHardware = *hardware;

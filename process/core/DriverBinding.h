@@ -53,9 +53,9 @@ class DriverBinding : public IDriver, public ICheckHardware {
   // identity matched and the link held to the end; a receiver that cannot be reached, whose
   // link went during the test, or whose read failed for want of a reply
   // (trasso::IsCommunicationFault: a time-out, silent or late, among them), leaves them as
-  // they were and fails the test. So does a receiver that answers the options query with a
-  // refusal or a reply that cannot be read: that failure is kept (KeepFailure), for the
-  // caller to say why nothing is offered.
+  // they were and fails the test. So does a receiver that answers the identity or options
+  // query with a refusal or a reply that cannot be read: that failure is kept (KeepFailure),
+  // placed at fpIdentity or fpOptions, for the caller to say why nothing is offered.
   bool Test(std::string& strIdentity, std::string& strHardware, VmModes& udtMode) override;
   std::string TestOfflineError() override { return mstrTestOfflineError; }
   std::shared_ptr<IOmnivalNode> Settings() override;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <utility>
 
+#include "interfaces/IFailureCause.h"
 #include "platform/com/Variant.h"
 #include "platform/error/ErrorService.h"
 #include "platform/error/VelError.h"
@@ -18,11 +20,12 @@ struct ConfigurationStopped {};
 
 bool StopRequested() { return IPaceletState().StopRequested(); }
 
-bool BeginsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
-
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 constexpr int32_t kObjectNotSet = 91;
+// The drivers' "command failed" (kordrvCommandFailed on the component error base): a setting
+// the receiver refused, or could not be told.
+constexpr int32_t kCommandFailed = vbObjectError + 2005;
 
 ICallBack& Parent(ICallBack* parent) {
   if (!parent) throw VelError(kObjectNotSet, "clsSetup", RuntimeErrorText(kObjectNotSet));
@@ -110,22 +113,25 @@ void RequireStandard(int32_t mode, const std::vector<int32_t>& standards, const 
 
 void EnsureStandard(const std::function<int32_t()>& read, const std::function<void(int32_t)>& write,
                     int32_t standard, const std::function<void()>& confirm) {
-  if (Read(read()) == standard) return;
-  std::optional<VelError> kept;
-  try {
-    write(standard);
-    // The switch has no reply: what the receiver's queue then names for it is its answer.
-    if (confirm) confirm();
-  } catch (const VelError& e) {
-    // Some receivers refuse the switch and make it all the same; what they report
-    // afterwards decides.
-    if (StopRequested() || !BeginsWith(e.Description(), "Let Mode failed")) throw;
-    kept = e;
-  }
-  const int32_t reported = Read(read());
-  if (reported == standard) return;
-  if (kept) throw *kept;
-  binding::StandardNotReached(standard, reported);
+  // Whatever the receiver answers in this step is its verdict on the setup's standard.
+  AtPlace(fpStandard, [&] {
+    if (Read(read()) == standard) return;
+    std::exception_ptr kept;
+    try {
+      write(standard);
+      // The switch has no reply: what the receiver's queue then names for it is its answer.
+      if (confirm) confirm();
+    } catch (const VelError& e) {
+      // Some receivers refuse the switch and make it all the same; what they report
+      // afterwards decides.
+      if (StopRequested() || e.Number() != kCommandFailed) throw;
+      kept = std::current_exception();
+    }
+    const int32_t reported = Read(read());
+    if (reported == standard) return;
+    if (kept) std::rethrow_exception(kept);
+    binding::StandardNotReached(standard, reported);
+  });
 }
 
 void AutoAttenuation(int32_t zin, const std::function<void()>& demodAuto, const std::function<void()>& receiverAuto) {
@@ -140,10 +146,10 @@ void SawFilter(int32_t sawBw, const std::function<void(int32_t)>& write, const s
                const std::function<bool(int32_t, int32_t)>& keeps) {
   // A receiver without the filter may take the command without complaint and keep
   // another bandwidth; measuring through the wrong filter is worse than through none.
-  write(sawBw);
+  AtPlace(fpSawFilter, [&] { write(sawBw); });
   const int32_t reported = Read(read());
   const bool kept = keeps ? keeps(sawBw, reported) : reported == sawBw;
-  if (!kept) write(0);
+  if (!kept) AtPlace(fpSawFilter, [&] { write(0); });
 }
 
 void WriteReference(const std::function<std::string()>& installedHardware, int32_t referenceSource,
@@ -151,7 +157,9 @@ void WriteReference(const std::function<std::string()>& installedHardware, int32
   if (Contains(Read(installedHardware()), "EXTREF")) {
     write(referenceSource);
   } else if (referenceSource == 1) {
-    ErrorService().Raise(vbObjectError + 2005, "clsSetup.SetConfiguration", "Let Setup10MhzRef not available");
+    AtPlace(fpReference, [] {
+      ErrorService().Raise(kCommandFailed, "clsSetup.SetConfiguration", "Let Setup10MhzRef not available");
+    });
   }
 }
 

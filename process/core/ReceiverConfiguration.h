@@ -101,11 +101,14 @@ void RequireStandard(int32_t mode, int32_t standard, const std::string& descript
 // The same for a family that measures in any of several standards.
 void RequireStandard(int32_t mode, const std::vector<int32_t>& standards, const std::string& description);
 
-// Writing: switches the receiver to `standard` unless it is there already. A refused
-// switch ("Let Mode failed ...") is forgiven once when the receiver reports the standard
-// afterwards; when it does not, that failure is the one raised. The switch has no reply:
-// `confirm` raises what the receiver's queue names for it. A switch taken without complaint
-// that reads back another standard raises binding::StandardNotReached.
+// Writing: switches the receiver to `standard` unless it is there already. A switch that
+// failed as a command (the drivers' 0x800407D5, "Let Mode failed ...") is forgiven once when
+// the receiver reports the standard afterwards; when it does not, that failure is the one
+// raised. The switch has no reply: `confirm` raises what the receiver's queue names for it.
+// A switch taken without complaint that reads back another standard raises
+// binding::StandardNotReached. Every numbered error of the step is raised placed at
+// fpStandard (IFailureCause.h): what the receiver answers here, a read of its standard
+// included, is its verdict on the setup's mode, as in the hardware check.
 void EnsureStandard(const std::function<int32_t()>& read, const std::function<void(int32_t)>& write,
                     int32_t standard, const std::function<void()>& confirm = {});
 
@@ -115,13 +118,14 @@ void AutoAttenuation(int32_t zin, const std::function<void()>& demodAuto, const 
 
 // Writing: the SAW filter of `sawBw` MHz, read back; a receiver that keeps a bandwidth
 // the setup does not accept (`keeps`; by default only the same one) gets the filter
-// switched off. The setup keeps its own value, and the step is no failure.
+// switched off. The setup keeps its own value, and the step is no failure. A setting that
+// fails is raised placed at fpSawFilter; a failed read-back is not placed.
 void SawFilter(int32_t sawBw, const std::function<void(int32_t)>& write, const std::function<int32_t()>& read,
                const std::function<bool(int32_t wanted, int32_t reported)>& keeps = {});
 
 // Writing: the 10 MHz reference where option EXTREF is fitted; an external reference
-// without it fails with 0x800407D5 "Let Setup10MhzRef not available"; the internal
-// reference without it sends nothing.
+// without it fails with 0x800407D5 "Let Setup10MhzRef not available", placed at
+// fpReference; the internal reference without it sends nothing.
 void WriteReference(const std::function<std::string()>& installedHardware, int32_t referenceSource,
                     const std::function<void(int32_t)>& write);
 // Reading: the receiver's reference where EXTREF is fitted, else the internal one (0)

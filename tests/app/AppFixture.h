@@ -174,6 +174,17 @@ class AppFixture : public ::testing::Test {
   }
 
   std::string SettingsPath() const { return home / "Velmar.ini"; }
+  // The fault log beside the program ("" while there is none), and every event file's lines.
+  std::string FaultLog() const { return std::filesystem::exists(home / "Velmar.log") ? home.Read("Velmar.log") : ""; }
+  std::string EventLog() const {
+    std::string all;
+    const std::filesystem::path logs = home / "Logs";
+    if (!std::filesystem::is_directory(logs)) return all;
+    for (const auto& file : std::filesystem::directory_iterator(logs))
+      if (file.path().filename().string().rfind("EVENT", 0) == 0)
+        all += home.Read("Logs/" + file.path().filename().string());
+    return all;
+  }
   // The receiver's port that the settings file names: in a death test's own process, that
   // of the parent's receiver.
   uint16_t SettingsPort() const {

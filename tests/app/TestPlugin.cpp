@@ -7,9 +7,11 @@
 
 #include <exception>
 #include <map>
+#include <optional>
 
 #include "interfaces/ICheckHardware.h"
 #include "interfaces/IDriver.h"
+#include "interfaces/IFailureCause.h"
 #include "interfaces/IMeasure.h"
 #include "interfaces/ISetup.h"
 #include "interfaces/ISupport.h"
@@ -60,6 +62,7 @@ class clsTestSetup : public ComObject,
                      public IMeasure,
                      public IDriver,
                      public ICheckHardware,
+                     public IFailureCause,
                      public test::ITestSetupControl {
  public:
   explicit clsTestSetup(std::string family)
@@ -178,8 +181,22 @@ class clsTestSetup : public ComObject,
   }
   bool SetConfiguration() override {
     mRecord->calls.push_back("SetConfiguration");
-    return true;
+    mLastFailure = nullptr;
+    if (mConfigurationRefused) {
+      // Refused as a driver's member is, the receiver's error named as the cause, and
+      // placed as the configuration places it.
+      mLastFailure = Refusal(*mConfigurationRefused);
+      mConfigurationRefused.reset();
+      return false;
+    }
+    // A configuration whose reply never came: False, with no failure to say more.
+    if (mFailIn != "SetConfiguration") return true;
+    mFailIn.clear();
+    return false;
   }
+
+  // ---- IFailureCause ----
+  std::exception_ptr LastFailure() override { return mLastFailure; }
 
   // ---- IDriver ----
   bool Test(std::string& strIdentity, std::string&, VmModes&) override {
@@ -232,6 +249,9 @@ class clsTestSetup : public ComObject,
   void setFailIn(const std::string& member, bool timesOut) override {
     mFailIn = member;
     mFailTimesOut = timesOut;
+  }
+  void setConfigurationRefused(FailurePlaces place, const std::string& description) override {
+    mConfigurationRefused = {place, description};
   }
   void setEditAnswer(bool value) override { mEditAnswer = value; }
   int EditCalls() override { return mRecord->edits; }
@@ -352,6 +372,26 @@ class clsTestSetup : public ComObject,
   std::string mLoseLinkIn;
   bool mLoseLinkRaises = false;
   std::string mFailIn;
+  struct Refused {
+    FailurePlaces place;
+    std::string description;
+  };
+  std::optional<Refused> mConfigurationRefused;
+  std::exception_ptr mLastFailure;
+  static std::exception_ptr Refusal(const Refused& r) {
+    try {
+      AtPlace(r.place, [&] {
+        try {
+          throw trasso::ReceiverNamedError("-221,\"Settings conflict\"");
+        } catch (const VelError&) {
+          std::throw_with_nested(VelError(vbObjectError + 2005, "clsKorTx.SetConfiguration", r.description));
+        }
+      });
+    } catch (...) {
+      return std::current_exception();
+    }
+    return nullptr;
+  }
   bool mFailTimesOut = false;
   bool mEditAnswer = false;
   std::shared_ptr<test::StandInRecord> mRecord = std::make_shared<test::StandInRecord>();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/IFailureCause.h"
 #include "interfaces/Velface.h"
 
 namespace vel::test {
@@ -58,7 +59,11 @@ class ITestSetupControl {
   // member's failure: for a receiver gone silent (timesOut: the failure carries the
   // transport's time-out as its cause), or for one that refused the command (its error
   // queue's text in the description, the error it named as the cause); "" for none.
+  // "SetConfiguration" gives False once, as a configuration that got no reply does.
   virtual void setFailIn(const std::string& member, bool timesOut) = 0;
+  // The next SetConfiguration gives False, its failure (IFailureCause) refused by the
+  // receiver with `description` and placed at `place`.
+  virtual void setConfigurationRefused(FailurePlaces place, const std::string& description) = 0;
   virtual void setIdentity(const std::string& firmware, const std::string& hardware) = 0;
   virtual void setCheck(CheckResults mode, bool activates) = 0;
   // Channel measurement: the script answers Measure(i); true when none is set.

@@ -46,16 +46,6 @@ class CheckAnswer : public test::AppFixture {
     w.reset();
   }
 
-  std::string FaultLog() const { return std::filesystem::exists(home / "Velmar.log") ? home.Read("Velmar.log") : ""; }
-  std::string EventLog() const {
-    std::string all;
-    const std::filesystem::path logs = home / "Logs";
-    if (!std::filesystem::is_directory(logs)) return all;
-    for (const auto& file : std::filesystem::directory_iterator(logs))
-      if (file.path().filename().string().rfind("EVENT", 0) == 0)
-        all += home.Read("Logs/" + file.path().filename().string());
-    return all;
-  }
   static size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
@@ -236,25 +226,82 @@ TEST_F(CheckAnswer, AChannelFailedOnAnAnswerFailsAloneAndThePassGoesOn) {
   Close(w);
 }
 
-// The connection test with the options query refused: the receiver's refusal is said, with its
-// words, and nothing is offered: no identity as a result, no standard.
-TEST_F(CheckAnswer, TheConnectionTestWithTheOptionsRefusedSaysSoAndOffersNothing) {
+// The connection test with the identity or options query answered, at every try, with a
+// refusal or a reply that cannot be read: what came is said, and nothing is offered: no
+// identity as a result, no standard.
+TEST_F(CheckAnswer, TheConnectionTestWithTheIdentityOrOptionsAnsweredPastUseSaysWhatCame) {
+  struct Row {
+    const char* set;
+    const char* said;
+    const char* came;
+  };
+  const Row rows[] = {
+      {"SIM:FAULT REJECT READ:INFO:DATA?", "The receiver refused to report its options: ",
+       "Get InstalledHardware failed: -200,\"Execution error\""},
+      {"SIM:REPLY *IDN?,", "The receiver's identity could not be read: ", "The reply to *IDN? could not be read: \"\""},
+      {"SIM:FAULT REJECT *IDN?", "The receiver refused to report its identity: ", "-200,\"Execution error\""},
+  };
   auto w = Window();
-  rx.Query("SIM:FAULT REJECT READ:INFO:DATA?");
-  clsOptions record;
-  auto driver = QueryInterface<IDriver>(CreateObject("VelprocCx.clsSetup"));
-  frmOptions d;
-  d.Options = &record;
-  d.Driver = driver;
-  d.Form_Activate();
-  d.cmbRemoteControl->setCurrentIndex(d.cmbRemoteControl->findText("TCP/IP"));
-  d.txtRemoteHost->setText("127.0.0.1");
-  d.txtRemotePort->setText(QString::number(port));
-  d.cmdTest_Click(2);
-  EXPECT_EQ(d.txtTestResult[2]->text().toStdString(), "Failed");
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text,
-            "The receiver refused to report its options: Get InstalledHardware failed: -200,\"Execution error\"");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.set);
+    boxes.clear();
+    rx.Query("SIM:FAULT NONE");
+    rx.Query("SIM:REPLY *IDN?");
+    rx.Query(row.set);
+    clsOptions record;
+    auto driver = QueryInterface<IDriver>(CreateObject("VelprocCx.clsSetup"));
+    frmOptions d;
+    d.Options = &record;
+    d.Driver = driver;
+    d.Form_Activate();
+    d.cmbRemoteControl->setCurrentIndex(d.cmbRemoteControl->findText("TCP/IP"));
+    d.txtRemoteHost->setText("127.0.0.1");
+    d.txtRemotePort->setText(QString::number(port));
+    d.cmdTest_Click(2);
+    EXPECT_EQ(d.txtTestResult[2]->text().toStdString(), "Failed");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind(row.said, 0), 0u) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(row.came), std::string::npos) << boxes[0].text;
+  }
+  Close(w);
+}
+
+// What the receiver answers in the configuration is judged by where it came, never by its
+// wording: to a read of the standard, the verdict on the mode, as the same answer in the
+// check is; to the SAW filter's read-back, a box with only what came. Each comes once the
+// check has passed.
+TEST_F(CheckAnswer, AnAnswerInTheConfigurationIsJudgedByWhereItCame) {
+  struct Row {
+    const char* set;
+    const char* status;
+    const char* box;  // how the box begins
+  };
+  const Row rows[] = {
+      {"SIM:FAULT REJECT SENSE:ATSC:FILTER:SAW?", "Kor configuration failed", "Get StatusSawFilterBW failed"},
+      {"SIM:FAULT REJECT SYST:MODE?", "Hardware options missing",
+       "Current Mode setting is not supported by hardware.\r\n\r\nGet Mode failed"},
+  };
+  auto w = Window();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.set);
+    boxes.clear();
+    rx.Query("SIM:FAULT NONE");
+    bool armed = false;
+    SetPumpEvents([&] {
+      if (!armed && w->StatusPanel(1) == "Configuring Kor") {
+        armed = true;
+        rx.Query(row.set);
+      }
+    });
+    ::testing::internal::CaptureStderr();
+    w->Snapshot();
+    ::testing::internal::GetCapturedStderr();
+    SetPumpEvents({});
+    EXPECT_TRUE(armed);
+    EXPECT_EQ(w->StatusPanel(1), row.status);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind(row.box, 0), 0u) << boxes[0].text;
+  }
   Close(w);
 }
 

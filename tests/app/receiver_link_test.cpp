@@ -232,17 +232,6 @@ class ReceiverLink : public test::AppFixture {
   }
   int TestPage() const { return route == test::SimRoute::Serial ? 0 : 2; }
 
-  std::string FaultLog() const { return std::filesystem::exists(home / "Velmar.log") ? home.Read("Velmar.log") : ""; }
-  // Every event file's lines.
-  std::string EventLog() const {
-    std::string all;
-    const std::filesystem::path logs = home / "Logs";
-    if (!std::filesystem::is_directory(logs)) return all;
-    for (const auto& file : std::filesystem::directory_iterator(logs))
-      if (file.path().filename().string().rfind("EVENT", 0) == 0)
-        all += home.Read("Logs/" + file.path().filename().string());
-    return all;
-  }
   void ExpectLeftInRemoteSaidOnce(const std::string& err) {
     const std::string said = std::string(kLeftInRemote) + "the link to the receiver was lost)";
     EXPECT_EQ(Count(err, "velmar: " + said + "\n"), 1u) << err;

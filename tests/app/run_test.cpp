@@ -92,7 +92,6 @@ class ScanControl : public test::AppFixture {
     control->setCheck(CR_Match, true);
     control->Calls().clear();
   }
-  std::string FaultLog() { return std::filesystem::exists(home / "Velmar.log") ? home.Read("Velmar.log") : ""; }
   static size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
@@ -272,6 +271,39 @@ TEST_F(ScanControl, HardwareCheckOutcomesEndTheSnapshotBeforeAnyResult) {
     EXPECT_EQ(boxes[0].text, c.box);
     EXPECT_TRUE(CallsOf({"Measure", "Save 1", "SetConfiguration", "SawFilterBw"}).empty());
     EXPECT_EQ(CallsOf({"Online"}), (Calls{"Online=1", "Online=0"}));
+  }
+}
+
+// A configuration the receiver refused ends the snapshot on a verdict told by where the
+// plug-in met the refusal, never by its wording (each description here is one no driver
+// gives): the switch of the standard is the verdict on the mode; the SAW filter's setting and
+// the external reference without its option have words of their own before what came; any
+// other place, what came alone. Nothing is measured.
+TEST_F(ScanControl, ARefusedConfigurationsVerdictFollowsWhereItWasMet) {
+  struct Case {
+    FailurePlaces place;
+    std::string status, box;
+  };
+  const std::string came = "Setting refused: -221,\"Settings conflict\"";
+  const Case cases[] = {
+      {fpStandard, "Hardware options missing", "Current Mode setting is not supported by hardware.\r\n\r\n" + came},
+      {fpSawFilter, "Kor configuration failed",
+       "Selected SAW filter is not available, filter will be turned off\r\n\r\n" + came},
+      {fpReference, "Kor configuration failed",
+       "External 10MHz reference input is not fitted, internal reference will be used\r\n\r\n" + came},
+      {fpNone, "Kor configuration failed", came},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.place);
+    auto w = Window(2);
+    control->setConfigurationRefused(c.place, "Setting refused");
+    ::testing::internal::CaptureStderr();
+    w->Snapshot();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(w->StatusPanel(1), c.status);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.box);
+    EXPECT_TRUE(CallsOf({"Measure"}).empty());
   }
 }
 
@@ -465,28 +497,34 @@ TEST_F(ScanControl, RunSurvivesACommunicationFaultAndLogsTheOutage) {
             "Support from the help menu and click the Fault Log button.");
 }
 
-// A reconnection whose hardware check meets a time-out (the link open) has not ended the
-// outage: one "interrupted", and "restored" only once a check has passed.
-TEST_F(ScanControl, AReconnectionWhoseCheckFailsIsTheSameOutage) {
-  auto w = Window(3);
-  int measured = 0;
-  control->setMeasureScript([&](int32_t i) {
-    ++measured;
-    if (measured == 5) {  // channel 2 of the second pass; the next check's firmware read times out
-      control->setFailIn("FirmwareVersion", true);
-      return false;
-    }
-    if (measured == 6 && i == 1) w->setStopping(frmMain::StopMode::FinalPass);
-    return true;
-  });
-  w->Run();
-  EXPECT_EQ(CallsOf({"Online=1"}).size(), 3u);
-  EXPECT_EQ(CallsOf({"Measure"}).size(), 8u);
-  const std::string log = FaultLog();
-  EXPECT_EQ(Count(log, "Remote control interrupted"), 1u) << log;
-  EXPECT_EQ(Count(log, "Remote control restored"), 1u) << log;
-  EXPECT_LT(log.find("interrupted"), log.find("restored"));
-  EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+// A reconnection whose hardware check meets a time-out (the link open), or whose check
+// answers but whose configuration gets no reply, has not ended the outage: one
+// "interrupted", and "restored" only once a reconnection's check and configuration have
+// answered.
+TEST_F(ScanControl, AReconnectionWhoseCheckOrConfigurationFailsIsTheSameOutage) {
+  for (const char* member : {"FirmwareVersion", "SetConfiguration"}) {
+    SCOPED_TRACE(member);
+    auto w = Window(3);
+    int measured = 0;
+    control->setMeasureScript([&](int32_t i) {
+      ++measured;
+      if (measured == 5) {  // channel 2 of the second pass; the next cycle's member gets no reply
+        control->setFailIn(member, true);
+        return false;
+      }
+      if (measured == 6 && i == 1) w->setStopping(frmMain::StopMode::FinalPass);
+      return true;
+    });
+    w->Run();
+    EXPECT_EQ(CallsOf({"Online=1"}).size(), 3u);
+    EXPECT_EQ(CallsOf({"Measure"}).size(), 8u);
+    const std::string log = FaultLog();
+    EXPECT_EQ(Count(log, "Remote control interrupted"), 1u) << log;
+    EXPECT_EQ(Count(log, "Remote control restored"), 1u) << log;
+    EXPECT_LT(log.find("interrupted"), log.find("restored"));
+    EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+    std::filesystem::remove(home / "Velmar.log");
+  }
 }
 
 // Two outages whose links were lost with the receiver in remote, the second with a

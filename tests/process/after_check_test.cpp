@@ -24,27 +24,15 @@
 #include "interfaces/ICallBack.h"
 #include "interfaces/IFailureCause.h"
 #include "platform/trasso/Trasso.h"
-#include "process/Ax/clsSetup.h"
-#include "process/Bx/clsSetup.h"
-#include "process/Cx/clsSetup.h"
-#include "process/Dx/clsSetup.h"
-#include "process/Ex/clsSetup.h"
 #include "sim/Receiver.h"
 #include "tests/driver/DriverFixture.h"
+#include "tests/process/CheckFamilies.h"
 #include "tests/process/QuietParent.h"
 
 namespace vel::test {
 namespace {
 
 using trasso::PortKind;
-
-// A family's setup, its standard and the one the receiver is in, so that the configuration
-// switches the receiver (family Dx: the J.83/C switch).
-struct Family {
-  const char* name;
-  VmModes standard;
-  const char* receiverMode;
-};
 
 // How the receiver answers a query, at every asking.
 enum class Answer { Refused, Empty, Garbage, Word, Held };
@@ -92,7 +80,7 @@ class AfterCheck : public DriverTest {
     setup = std::make_unique<typename F::Setup>();
     setup->setParent(parent);
     setup->setMode(F::kFamily.standard);
-    setup->setSawBw(8);
+    setup->setSawBw(F::kFamily.sawBw);
     setup->setZin(75);
     setup->setMaxSettlingTime(2);
     setup->Kor();  // the driver's creation takes throw-away ports of its own
@@ -103,10 +91,12 @@ class AfterCheck : public DriverTest {
     NewReceiver();
     NewSetup();
     held->clear();
+    *before = nullptr;
     sim::Receiver* model = rx.get();
     auto port = std::make_shared<FakePort>(
-        FakePort::Rule([model, held = held](const std::string& command) -> std::optional<std::string> {
+        FakePort::Rule([model, held = held, before = before](const std::string& command) -> std::optional<std::string> {
           if (command.empty()) return std::nullopt;
+          if (*before) (*before)(command);
           sim::Response r = model->Process(command);
           if (!r.hasReply || command == *held) return std::nullopt;
           return r.text;
@@ -165,30 +155,12 @@ class AfterCheck : public DriverTest {
   std::unique_ptr<typename F::Setup> setup;
   std::shared_ptr<QuietParent> parent = std::make_shared<QuietParent>();
   std::shared_ptr<std::string> held = std::make_shared<std::string>();
+  // Sees each command before the receiver does, and may fail its transfer (a VelError).
+  std::shared_ptr<std::function<void(const std::string&)>> before =
+      std::make_shared<std::function<void(const std::string&)>>();
 };
 
-struct Ax {
-  using Setup = process::ax::clsSetup;
-  static constexpr Family kFamily{"Ax", vmQAM, "J83A"};
-};
-struct Bx {
-  using Setup = process::bx::clsSetup;
-  static constexpr Family kFamily{"Bx", vmDVBT, "ATSC"};
-};
-struct Cx {
-  using Setup = process::cx::clsSetup;
-  static constexpr Family kFamily{"Cx", vmATSC, "DVBT"};
-};
-struct Dx {
-  using Setup = process::dx::clsSetup;
-  static constexpr Family kFamily{"Dx", vmJ83C, "J83A"};
-};
-struct Ex {
-  using Setup = process::ex::clsSetup;
-  static constexpr Family kFamily{"Ex", vmJ83B, "J83A"};
-};
-using Families = ::testing::Types<Ax, Bx, Cx, Dx, Ex>;
-TYPED_TEST_SUITE(AfterCheck, Families);
+TYPED_TEST_SUITE(AfterCheck, families::All);
 
 std::string WordsOf(const std::exception_ptr& failure) {
   try {
@@ -266,30 +238,43 @@ TYPED_TEST(AfterCheck, AReadUnreadableAtEveryTryIsAskedInFullOnceAPass) {
 }
 
 // The switch to the setup's standard in the configuration: refused, naming an error, it says
-// that error; taken without complaint but read back as another standard, it says so. Both
-// are the drivers' "Let Mode failed", the receiver's verdict on the mode.
+// that error; taken without complaint but read back as another standard, it says so; its
+// read-back refused, it says what the receiver named. Each is placed at the switch of the
+// standard (fpStandard), the receiver's verdict on the mode, as in the check.
 TYPED_TEST(AfterCheck, ASwitchRefusedOrReadBackOtherwiseIsTheReceiversVerdictOnTheMode) {
   struct Row {
     const char* name;
     std::function<void(sim::Receiver&)> set;
+    const char* begins;
     const char* words;
   };
   const Row rows[] = {
-      {"refused", [](sim::Receiver& r) { r.Process("SIM:FAULT REFUSE SYST:MODE"); }, "-224,\"Illegal parameter value\""},
+      {"refused", [](sim::Receiver& r) { r.Process("SIM:FAULT REFUSE SYST:MODE"); }, "Let Mode failed",
+       "-224,\"Illegal parameter value\""},
       {"read back as another standard",
        [](sim::Receiver& r) { r.Process(std::string("SIM:REPLY SYST:MODE?,") + TypeParam::kFamily.receiverMode); },
-       "the receiver reports standard"},
+       "Let Mode failed", "the receiver reports standard"},
+      {"its read-back refused", {}, "Get Mode failed", "-200,\"Execution error\""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     this->Connect();
-    row.set(*this->rx);
+    if (row.set) {
+      row.set(*this->rx);
+    } else {
+      // The second read of the standard, after the switch.
+      sim::Receiver* rx = this->rx.get();
+      *this->before = [rx, reads = 0](const std::string& command) mutable {
+        if (command == "SYST:MODE?" && ++reads == 2) rx->RejectFor("SYST:MODE?");
+      };
+    }
     EXPECT_FALSE(this->setup->SetConfiguration());
     const std::exception_ptr failure = this->Failure();
     ASSERT_TRUE(failure);
     EXPECT_FALSE(trasso::IsCommunicationFault(failure));
+    EXPECT_EQ(PlaceOf(failure), fpStandard);
     const std::string words = WordsOf(failure);
-    EXPECT_EQ(words.rfind("Let Mode failed", 0), 0u) << words;
+    EXPECT_EQ(words.rfind(row.begins, 0), 0u) << words;
     EXPECT_NE(words.find(row.words), std::string::npos) << words;
     this->setup->setOnline(false);
   }
@@ -297,6 +282,60 @@ TYPED_TEST(AfterCheck, ASwitchRefusedOrReadBackOtherwiseIsTheReceiversVerdictOnT
   this->Connect();
   EXPECT_TRUE(this->setup->SetConfiguration());
   EXPECT_FALSE(this->Failure());
+}
+
+// The configuration's other answers that have words of their own: the SAW filter's setting
+// refused (the receiver naming an error for it), and the external reference asked of a
+// receiver without its option, each placed where it was met; the filter's read-back refused
+// is no failure of its setting, and has no place.
+TYPED_TEST(AfterCheck, TheSawFilterSettingAndAReferenceWithoutItsOptionArePlacedAndTheFilterReadBackIsNot) {
+  struct Row {
+    const char* name;
+    std::function<void()> set;
+    FailurePlaces place;
+  };
+  // The configuration's own SAW filter commands come after its route; those before are the
+  // options read's probes.
+  auto afterTheRoute = [this](std::function<void(sim::Receiver&, const std::string&)> then) {
+    return [this, then] {
+      sim::Receiver* rx = this->rx.get();
+      *this->before = [rx, then, routed = false](const std::string& command) mutable {
+        routed = routed || command.rfind("ROUT:ISEL ", 0) == 0;
+        if (routed) then(*rx, command);
+      };
+    };
+  };
+  const Row rows[] = {
+      {"the SAW filter's setting refused", afterTheRoute([](sim::Receiver& rx, const std::string& command) {
+         if (command.find(":FILTER:SAW ") == std::string::npos) return;
+         rx.PushError(-221, "Settings conflict");
+         throw FakePort::Error(trasso::kErrIoError, "Input/output error");
+       }),
+       fpSawFilter},
+      {"the SAW filter's read-back refused", afterTheRoute([](sim::Receiver& rx, const std::string& command) {
+         if (command.find(":FILTER:SAW?") != std::string::npos) rx.RejectFor(command);
+       }),
+       fpNone},
+      {"the external reference without its option",
+       [this] {
+         constexpr uint32_t kExtRef = 0x2000000;
+         const uint32_t mask = sim::FamilyProfile::ForFamily(TypeParam::kFamily.name).optionMask & ~kExtRef;
+         this->rx->Process("SIM:OPTIONS " + std::to_string(mask));
+         this->setup->setReferenceSource(1);
+       },
+       fpReference},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    this->Connect();
+    row.set();
+    EXPECT_FALSE(this->setup->SetConfiguration());
+    const std::exception_ptr failure = this->Failure();
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(trasso::IsCommunicationFault(failure)) << WordsOf(failure);
+    EXPECT_EQ(PlaceOf(failure), row.place) << WordsOf(failure);
+    this->setup->setOnline(false);
+  }
 }
 
 // The connection test, the options query refused or answered past reading (a mask with bit

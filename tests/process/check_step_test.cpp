@@ -23,28 +23,15 @@
 #include "interfaces/ICheckHardware.h"
 #include "interfaces/IDriver.h"
 #include "platform/trasso/Trasso.h"
-#include "process/Ax/clsSetup.h"
-#include "process/Bx/clsSetup.h"
-#include "process/Cx/clsSetup.h"
-#include "process/Dx/clsSetup.h"
-#include "process/Ex/clsSetup.h"
 #include "sim/Receiver.h"
 #include "tests/driver/DriverFixture.h"
+#include "tests/process/CheckFamilies.h"
 #include "tests/process/QuietParent.h"
 
 namespace vel::test {
 namespace {
 
 using trasso::PortKind;
-
-// A family's setup, the standard it asks for and the one the receiver is in, so that the
-// check switches the receiver, and a SAW filter that needs its option.
-struct Family {
-  const char* name;
-  VmModes standard;
-  const char* receiverMode;
-  int32_t sawBw;
-};
 
 // How a reading transfer fails.
 enum class Fault {
@@ -187,28 +174,7 @@ class CheckStep : public DriverTest {
   std::unique_ptr<typename F::Setup> setup;
 };
 
-struct Ax {
-  using Setup = process::ax::clsSetup;
-  static constexpr Family kFamily{"Ax", vmQAM, "J83A", 8};
-};
-struct Bx {
-  using Setup = process::bx::clsSetup;
-  static constexpr Family kFamily{"Bx", vmDVBT, "ATSC", 8};
-};
-struct Cx {
-  using Setup = process::cx::clsSetup;
-  static constexpr Family kFamily{"Cx", vmATSC, "DVBT", 6};
-};
-struct Dx {
-  using Setup = process::dx::clsSetup;
-  static constexpr Family kFamily{"Dx", vmJ83C, "J83A", 8};
-};
-struct Ex {
-  using Setup = process::ex::clsSetup;
-  static constexpr Family kFamily{"Ex", vmJ83B, "J83A", 6};
-};
-using Families = ::testing::Types<Ax, Bx, Cx, Dx, Ex>;
-TYPED_TEST_SUITE(CheckStep, Families);
+TYPED_TEST_SUITE(CheckStep, families::All);
 
 std::string Row(const FakePort::Call& call, size_t n, Fault fault) {
   return "transfer " + std::to_string(n) + " " + call.Describe() + " " + Name(fault);
