@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -160,6 +161,13 @@ struct Hooks {
   // Get: with the result (members and numbers alike) after a successful read, not
   // after a stop request (caches filled by a read).
   std::function<void(double)> onValue = {};
+  // Get: the member's own check of what it read, the result (0 for a text) and the value
+  // text it came from, before onValue: it raises for a value the member cannot take (a
+  // number outside its range or width, an attenuator between its steps). A reply it refuses
+  // is one that could not be read, asked again within the repeats; at the last try its
+  // refusal fails the read, with the reply that came as its cause. It may run more than
+  // once for a read, and must not talk to the receiver.
+  std::function<void(double value, const std::string& text)> check = {};
   // The handler's clean-up before it reports (a cache flag cleared on failure).
   std::function<void()> cleanup = {};
 };
