@@ -53,7 +53,8 @@ struct Word {
 
 // How a numeric get turns the value text into its result.
 enum class Conversion {
-  Number,        // the leading number ("." whatever the locale; 0 when there is none)
+  Number,        // the leading number ("." whatever the locale); a status token alone ("---",
+                 // "NORF") reads 0, and a reply that begins with no number could not be read
   StrictNumber,  // the text must be a number ("." as decimal point), else the get fails
   Int16,         // a number rounded half to even; no number or outside 16 bits fails
   Int32,         // the same for 32 bits
@@ -62,7 +63,8 @@ enum class Conversion {
 // What a get of words does with a value text that is none of its words.
 enum class Unrecognised {
   Raise,  // raises unknownNumber / unknownText straight to the caller
-  Zero,   // returns 0 without an error
+  Zero,   // returns `none` without an error, for a reply that held one of the expected words
+          // (or the receiver's "---"); one that held none at every try fails the get
   Fail,   // fails with the member's plain failure text
 };
 

@@ -589,7 +589,7 @@ TEST_F(CxGhost, GuardsLeaveAnEarlierPatternReadable) {
   EXPECT_EQ(driver.GhostPatternDelay(10), -9);
 }
 
-TEST_F(CxGhost, PatternQueryIsSentOnceAndTheRetryLimitComesBack) {
+TEST_F(CxGhost, PatternQueryTakesDashesAtOnceAndRepeatsASilentLink) {
   InMode(korEPAT);
   // A reply with "---" fields is taken at once.
   Use(Fetch(Pattern({"---", "---"})));

@@ -92,7 +92,9 @@ TEST_F(DxTest, AReadingUnreadableAtEveryTryIsNoValueAndNamesTheQuery) {
           << trasso::WhatHappened(e);
       EXPECT_FALSE(trasso::IsCommunicationFault(e));
     }
-    if (r.number) EXPECT_EQ(driver.Prefix().ToString(), "---");
+    if (r.number) {
+      EXPECT_EQ(driver.Prefix().ToString(), "---");
+    }
     EXPECT_TRUE(port->done());
     EXPECT_EQ(Waited(), 10);
   }
