@@ -35,13 +35,19 @@ std::string Flattened(std::string text) {
 
 clsStatistics::clsStatistics() : StatisticsReport(kAxReport) {}
 
+// The options say which form the report comes in; they are read before it, so that the
+// decoding of each reply that comes asks the receiver nothing.
 std::shared_ptr<clsStatistics> clsKorAx::AlarmStatistics() {
   std::shared_ptr<clsStatistics> report;
-  ReadAlarmStatistics(kAlarmStatistics, [&](const std::string& text) {
-    auto decoded = std::make_shared<clsStatistics>();
-    decoded->setStatistics(HasExtMem() ? text : Flattened(text));
-    report = std::move(decoded);
-  });
+  bool blnPlain = false;
+  ReadAlarmStatistics(
+      kAlarmStatistics,
+      [&](const std::string& text) {
+        auto decoded = std::make_shared<clsStatistics>();
+        decoded->setStatistics(blnPlain ? text : Flattened(text));
+        report = std::move(decoded);
+      },
+      [&] { blnPlain = HasExtMem(); });
   return report;
 }
 

@@ -49,23 +49,25 @@ bool clsKorBx::CarrierWindowGuard(const std::string& member) {
 int16_t clsKorBx::CarrierWindowEnd(const driver::PropertySpec& p, bool blnStop) {
   mstrPrefix = "---";
   if (!CarrierWindowGuard(std::string(p.name))) return 0;
-  int16_t intCarrier = 0;
-  Armed(p, driver::Direction::Get, [&] {
-    std::string reply;
-    SendCommand(kWindowQuery, &reply);
-    if (mobjPacelet.StopRequested()) return;
-    const std::string value = ParseResponse(reply);
+  // The end in a reply's value text: a reply without it is refused in the member's words,
+  // a field that is no number or outside 16 bits could not be read; either is asked for
+  // again, and the last reply refused fails the get.
+  const auto end = [&](const std::string& value) {
     const std::vector<std::string> fields = value.empty() ? std::vector<std::string>{} : rt::Split(value, ",");
     if (!blnStop && fields.empty())
       RaiseDirect(std::string(p.name), kordrv::Raised(kordrvInvalidPropertyValue),
-                  "Device did not report a start carrier (" + reply + ")");
+                  "Device did not report a start carrier (" + mstrResponseString + ")");
     if (blnStop && fields.size() < 2)
       RaiseDirect(std::string(p.name), kordrv::Raised(kordrvInvalidPropertyValue),
-                  "Device did  not report a stop carrier (" + reply + ")");
-    // Outside 16 bits is an overflow, which fails the get.
-    intCarrier = rt::CInt(driver::ReadNumber(fields[blnStop ? 1 : 0]));
-  });
-  return intCarrier;
+                  "Device did  not report a stop carrier (" + mstrResponseString + ")");
+    return rt::CInt(driver::FieldNumber(fields[blnStop ? 1 : 0]));
+  };
+  driver::PropertySpec row = p;
+  row.query = kWindowQuery;
+  const std::string value = GetText(row, {.check = [&](double, const std::string& text) { end(text); }});
+  // A stop leaves the reply unread.
+  if (mobjPacelet.StopRequested()) return 0;
+  return end(value);
 }
 
 int16_t clsKorBx::MeasureOfdmStartCarrier() { return CarrierWindowEnd(kMeasureOfdmStartCarrier, false); }

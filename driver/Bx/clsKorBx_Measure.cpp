@@ -141,10 +141,10 @@ double clsKorBx::MeasureTsBitrate() { return GetNumber(kMeasureTsBitrate); }
 double clsKorBx::MeasureBitrateOffset() { return GetNumber(kMeasureBitrateOffset); }
 double clsKorBx::MeasureFrequencyOffset() {
   double hertz = 0;
-  GetNumber(kMeasureFrequencyOffset, {.onValue = [&](double kilohertz) {
-              hertz = kilohertz * 1000;
-              if (!std::isfinite(hertz)) RaiseRuntime(rt::Overflow);
-            }});
+  GetNumber(kMeasureFrequencyOffset, {.onValue = [&](double kilohertz) { hertz = kilohertz * 1000; },
+                                      .check = [](double kilohertz, const std::string&) {
+                                        if (!std::isfinite(kilohertz * 1000)) RaiseRuntime(rt::Overflow);
+                                      }});
   return hertz;
 }
 double clsKorBx::MeasureOfdmCarrierSuppression() { return GetNumber(kMeasureOfdmCarrierSuppression); }

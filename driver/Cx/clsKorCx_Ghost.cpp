@@ -32,8 +32,7 @@ const driver::EchoPatternRows& EchoRows() {
 
 }  // namespace
 
-// The pattern query goes out once (FetchTable): a pattern with fewer than ten echoes
-// holds "---" fields.
+// A pattern with fewer than ten echoes holds "---" fields, which FetchTable takes at once.
 void clsKorCx::MeasureTdGhostPattern() {
   const auto& row = kMeasureTdGhostPattern;
   mstrPrefix = "---";

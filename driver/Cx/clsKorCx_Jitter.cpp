@@ -2,15 +2,15 @@
 // (KorJitterDriver), over the query the constructor names.
 #include "driver/Cx/clsKorCx.h"
 
-#include "platform/runtime/Runtime.h"
-
 namespace vel::driver::cx {
 namespace {
 
 using driver::NumberForm;
 using driver::PropertySpec;
 
-// The value goes out as a bare digit after the header's blank.
+// The value goes out as a bare digit after the header's blank. The read departs from the
+// other reads: no stop check, so that a reply that arrived is read also during a stop, and
+// a number is required (any other reply fails the read).
 const PropertySpec kMeasureFdJitterApplication{
     .name = "MeasureFdJitterApplication",
     .header = "SENS:ATSC:JITT:APPL ",
@@ -19,6 +19,8 @@ const PropertySpec kMeasureFdJitterApplication{
     .max = korFdJitterNoise,
     .invalid = "MeasureFdJitterApplication value out of range",
     .query = "SENS:ATSC:JITT:APPL?",
+    .conversion = driver::Conversion::Int32,
+    .stopEndsGet = false,
 };
 
 }  // namespace
@@ -27,18 +29,8 @@ void clsKorCx::setMeasureFdJitterApplication(KorFdJitterApplications value) {
   Let(kMeasureFdJitterApplication, value);
 }
 
-// Departs from the other reads: no stop check, so that a reply that arrived is read
-// also during a stop, and a number is required (any other reply fails the read).
 KorFdJitterApplications clsKorCx::MeasureFdJitterApplication() {
-  const auto& row = kMeasureFdJitterApplication;
-  mstrPrefix = "---";
-  int32_t lngValue = 0;
-  Armed(row, driver::Direction::Get, [&] {
-    std::string reply;
-    SendCommand(std::string(row.query), &reply);
-    lngValue = rt::CLng(rt::CDbl(ParseResponse(reply)));
-  });
-  return static_cast<KorFdJitterApplications>(lngValue);
+  return static_cast<KorFdJitterApplications>(static_cast<int32_t>(GetNumber(kMeasureFdJitterApplication)));
 }
 
 }  // namespace vel::driver::cx

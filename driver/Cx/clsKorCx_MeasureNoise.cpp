@@ -56,8 +56,9 @@ double clsKorCx::MeasureCdAddNoiseCn() { return GetNumber(kMeasureCdAddNoiseCn);
 void clsKorCx::setMeasureCdAddNoiseCn(double value) {
   // The lower bound follows the symbol rate. The rate is compared as the receiver gives
   // it, in symbols per second, with 6: every real rate passes and gets 5 dB, and 10 dB
-  // applies only when the read gave no number (or a stop was requested). Its errors are
-  // its own and reach the caller as they are.
+  // applies only when the receiver gave no value (a status word alone) or a stop was
+  // requested. Its errors, a rate unreadable at every try among them, are its own and reach
+  // the caller as they are.
   const double dblLowest = StatusSymbolRate() >= 6 ? 5 : 10;
   if (!(value >= dblLowest && value <= kMaxCarrierToNoise))
     Raise("MeasureCdAddNoiseCn", kordrv::Raised(kordrvInvalidPropertyValue),

@@ -66,7 +66,7 @@ void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
   }
   std::optional<std::vector<std::string_view>> words;
   if (expectedWords) words = SplitWords(*expectedWords, delimiter);
-  const Asked end = AskQuery(strCommand, [&] {
+  AskQuery(strCommand, [&] {
     {
       LoggedQuery logged(*this, strCommand);
       Port().Send(strCommand, answer);
@@ -76,9 +76,6 @@ void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
     if (Accepted(*answer, words) && (!readable || readable(*answer))) return std::nullopt;
     return *answer;
   });
-  // A caller that reads the reply learns that it could not at any try; the reply stays in
-  // `answer` as it came.
-  if (end == Asked::Unread && readable) throw trasso::UnreadableReply(strCommand, *answer);
 }
 
 KorDriver::Asked KorDriver::AskCommand(const std::string& strCommand, const std::function<void()>& transfer) {
@@ -233,7 +230,6 @@ std::string KorDriver::QueryString(const std::optional<std::string>& strCommand,
     if (readable(reply)) return std::nullopt;
     return reply;
   }) : nullptr);
-  if (end == Asked::Unread) throw trasso::UnreadableReply(strCommand.value_or(std::string()), reply);
   return end == Asked::Stopped ? std::string() : reply;
 }
 

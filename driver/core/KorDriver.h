@@ -112,17 +112,16 @@ class KorDriver : public ComObject, public IDriverSetup {
   // contains one of `expectedWords` (split at `delimiter`, case-sensitive substring),
   // or, without words, when it does not contain "---", and `readable` (when given) reads
   // it; a reply not accepted is asked for again after 1 s up to the retry limit, then
-  // returned without an error, or, with `readable`, raised as trasso::UnreadableReply (the
-  // reply as it came stays in `answer`). The query follows the rule of Ask: a refusal the
-  // receiver names for it is raised at once.
+  // returned without an error: `readable` has told the caller whether the last one read, for
+  // the repeats end at the first reply it reads. The query follows the rule of Ask: a
+  // refusal the receiver names for it is raised at once.
   void SendCommand(const std::string& strCommand, std::string* answer = nullptr,
                    const std::optional<std::string>& expectedWords = std::nullopt,
                    const std::string& delimiter = ",");
   void SendCommand(const std::string& strCommand, std::string* answer, const std::optional<std::string>& expectedWords,
                    const std::string& delimiter, const ReplyReading& readable);
   // One text reply, by the rule of Ask; a reply `readable` (when given) does not read is
-  // asked for again, and one it reads at no try raised as trasso::UnreadableReply, which
-  // holds it as it came.
+  // asked for again, and the last one returned as it came.
   std::string QueryString(const std::optional<std::string>& strCommand = std::nullopt);
   std::string QueryString(const std::optional<std::string>& strCommand, const ReplyReading& readable);
   // The bytes as a byte-array Variant; an empty Variant after a stop request.
@@ -201,12 +200,15 @@ class KorDriver : public ComObject, public IDriverSetup {
   // value has fewer than two parts (the first is then already stored when present).
   bool ParseValuePair(const std::string& strResponse);
 
-  // The alarm statistics report (KorMeasure.cpp): presets the prefix, asks `p.query`
-  // through QueryString (no expected words, no "---" rule, no stop check: a report that
-  // arrives is decoded) and hands the reply's value text to `decode`, all with the
-  // handler of `p` armed, so that a report the decoder refuses fails the read as
-  // "Get " + name + " failed".
-  void ReadAlarmStatistics(const driver::PropertySpec& p, const std::function<void(const std::string&)>& decode);
+  // The alarm statistics report (KorMeasure.cpp): presets the prefix, runs `prepare` (what
+  // the decoder depends on, read before the report), asks `p.query` through QueryString (no
+  // expected words, no "---" rule, no stop check: a report that arrives is decoded) and
+  // hands the reply's value text to `decode`, all with the handler of `p` armed. A report
+  // the decoder refuses is one that could not be read: asked again within the repeats, and
+  // at the last try it fails the read as "Get " + name + " failed", with the reply that came
+  // as its cause. `decode` may run more than once, and must not talk to the receiver.
+  void ReadAlarmStatistics(const driver::PropertySpec& p, const std::function<void(const std::string&)>& decode,
+                           const std::function<void()>& prepare = {});
   // The report decoded into a new object of the family's report class, handed out only
   // when the whole report was decoded.
   template <class Report>
@@ -253,6 +255,12 @@ class KorDriver : public ComObject, public IDriverSetup {
   // guard runs inside the member's own handler and its refusal passes that handler.
   void GuardMode(const driver::PropertySpec& p, bool blnArmed = false);
   std::string SourceOf(const std::string& member) const { return mstrClassName + "." + member; }
+
+  // After the command layer's last try, `read` reads the reply of `query` that came: its
+  // error is a reply that could not be read, raised with that reply as its cause
+  // (trasso::UnreadableReply, which names the query and what came); the member's own words
+  // for it (RaiseDirect) stay its words, with the same cause. For hand-written reads.
+  void ReadCame(const std::string& query, const std::string& reply, const std::function<void()>& read);
 
   // The transport's time-out, remembered and set for one command; put back when the
   // object ends (also while an error unwinds, before the handler reads the error queue).
@@ -356,13 +364,22 @@ class KorDriver : public ComObject, public IDriverSetup {
   float msngOwnTimeout = -1;
   // The class part of the held port's identifier ("clsEthernet").
   std::string mstrPortClass;
-  // The get steps of every result type; `convert` turns the value text (and the reply
-  // as received) into the result and returns it as a number for Hooks::onValue; `reads`
-  // says whether it can (no function: every value text reads). A failure of `convert`
-  // fails the get with the reply that came (trasso::UnreadableReply) as its cause.
-  void GetSteps(const driver::PropertySpec& p, const driver::Hooks& hooks,
-                const std::function<double(const std::string& value, const std::string& reply)>& convert,
-                const std::function<bool(const std::string& value)>& reads);
+  // A reply as a get reads it: its value text (ParseResponse's, or the reply unsplit), the
+  // reply as received, and whether the command layer took it (it held one of the row's
+  // expected words, or, without words, no "---", and the row read it).
+  struct GetReply {
+    const std::string& value;
+    const std::string& reply;
+    bool taken;
+  };
+  // The get steps of every result type: `convert` turns a reply into the result as a number
+  // (a member's value, a Boolean's 0 or 1, 0 for a text), without side effects, raising for
+  // one it cannot read. A reply `convert` or Hooks::check refuses is asked again within the
+  // repeats; at the last try its refusal fails the get with the reply that came
+  // (trasso::UnreadableReply) as its cause. `result` gets the number read; returns the value
+  // text, nothing after a stop request (the reply unread, `result` as it was).
+  std::optional<std::string> GetSteps(const driver::PropertySpec& p, const driver::Hooks& hooks,
+                                      const std::function<double(const GetReply& reply)>& convert, double& result);
 };
 
 }  // namespace vel::driver

@@ -120,7 +120,8 @@ void KorFamilyDriver::setInputAttenuation_Receiver(KorInputAttenuations value) {
 
 KorInputAttenuations KorFamilyDriver::ReadAttenuator(const PropertySpec& p, const Hooks& hooks) {
   Hooks read = hooks;
-  read.onValue = [&](double value) {
+  // A number between the steps is asked for again; the last reply's is refused by its text.
+  read.check = [&](double value, const std::string&) {
     if (!IsAttenuatorStep(value))
       RaiseDirect(std::string(p.name), kordrv::Raised(kordrv::kInvalidPropertyValue),
                   "Device reported an unrecognised attenuator setting (" + mstrResponseString + ")");

@@ -173,7 +173,8 @@ class KorFamilyDriver : public KorDriver, public IDriverIdentify {
   // From the driver's copy while it is valid, else asked by `row` (under the
   // connection's own time-out; only the let names one) and kept.
   int32_t GetMeasureMode(const PropertySpec& row);
-  // Fetches `table` with `row`'s query, sent once; valid only after a complete fill.
+  // Fetches `table` with `row`'s query, by the rule of every query without its "---" rule (a
+  // reply that is no table, or none, is asked again); valid only after a complete fill.
   void FetchTable(const PropertySpec& row, PairTable& table, bool& blnValid);
   // One cell of a table for the indexed read `member`, fetched by `measure` first when
   // the table is not valid; "---" reads 0 with the prefix "---".

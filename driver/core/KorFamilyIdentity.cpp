@@ -46,9 +46,11 @@ std::string KorFamilyDriver::Identity() {
     static const std::string kQuery = "*IDN?";
     // A reply that is no identity (an empty line, line noise) is asked for again; one that is
     // none at every try fails the read with what came.
-    const std::string reply = QueryString(kQuery, IsIdentity);
+    bool identity = false;
+    const std::string reply = QueryString(kQuery, [&](const std::string& came) { return identity = IsIdentity(came); });
     // A stop leaves the stored identity as it was.
     if (mobjPacelet.StopRequested()) return;
+    if (!identity) throw trasso::UnreadableReply(kQuery, reply);
     mstrIdentity = ParseResponse(reply);
     mblnIdentityValid = true;
     result = mstrIdentity;
@@ -87,7 +89,8 @@ std::string KorFamilyDriver::InstalledHardware() {
       lngMask = ReadOptionMask(came);
       return lngMask.has_value();
     });
-    if (mobjPacelet.StopRequested() || !lngMask) return std::string();
+    if (mobjPacelet.StopRequested()) return std::string();
+    if (!lngMask) throw trasso::UnreadableReply(kQuery, answer);
     mstrInstalledHardware = OptionMaskTokens(*lngMask);
     if (!mWords.sawProbes.empty())
       ProbeSawFilters(mstrInstalledHardware, mWords.sawProbes,

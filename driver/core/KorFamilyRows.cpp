@@ -2,6 +2,8 @@
 // with the driver's copy of it, tables of value pairs fetched with one query, the
 // response reads that wait for a pair, and the spectrum's averaging and span ends.
 #include "driver/core/KorFamilyDriver.h"
+#include "driver/core/KorReply.h"
+#include "driver/core/KorWholeNumber.h"
 #include "platform/runtime/Runtime.h"
 
 namespace vel::driver {
@@ -57,19 +59,20 @@ int32_t KorFamilyDriver::GetMeasureMode(const PropertySpec& row) {
 
 // ---- tables of value pairs ----
 
-// The table's query goes out once, without the command layer's repeats: a table with
-// fewer rows than it holds has "---" fields, which would otherwise be asked for again
-// as often as the retry limit allows.
+// A table with fewer entries than it holds has "---" fields, the receiver's own: the query
+// has no "---" rule (QueryString), and only a reply that is no table is asked for again, as
+// a link that gives no reply is.
 void KorFamilyDriver::FetchTable(const PropertySpec& row, PairTable& table, bool& blnValid) {
   blnValid = false;
   Armed(row, Direction::Get, [&] {
-    std::string reply;
-    {
-      ScopedRetryLimit once(mintRetryLimit, 0);
-      SendCommand(std::string(row.query), &reply);
-    }
+    const std::string query(row.query);
+    const auto takes = [&](const std::string& came) { return table.Takes(came); };
+    const std::string reply = QueryString(query, takes);
     // A stop keeps the old cells and leaves the table to be fetched again.
     if (mobjPacelet.StopRequested()) return;
+    ReadCame(query, reply, [&] {
+      if (!takes(reply)) RaiseRuntime(rt::TypeMismatch);
+    });
     table.Fill(reply);
     blnValid = true;
   });
@@ -98,24 +101,38 @@ double KorFamilyDriver::TableCell(const std::string& member, PairTable& table, b
 // The receiver answers with a single number (or none) while the response is still
 // being measured, so the read asks again, 1 s apart, until a pair comes. A reply of
 // "---" is already asked for again by the command layer, and "---,---" parses as the
-// pair 0, 0 with the prefix "---": no value, but no error either.
+// pair 0, 0 with the prefix "---": no value, but no error either. A reply whose first two
+// fields are not numbers, "---" or nothing is one that could not be read, asked again by
+// the command layer.
 double KorFamilyDriver::ResponseRead(const PropertySpec& row, bool blnSecond) {
   GuardMode(row);
   double dblResult = 0;
   Armed(row, Direction::Get, [&] {
+    const std::string query(row.query);
+    const auto numbers = [](const std::string& came) {
+      const std::vector<std::string> fields = rt::Split(SplitReply(came).value, ",", 3);
+      for (size_t i = 0; i < fields.size() && i < 2; ++i)
+        if (!Reads([&] { FieldNumber(fields[i]); })) return false;
+      return true;
+    };
     std::string reply;
     for (int intTry = 1; intTry <= kResponseTries; ++intTry) {
       mstrPrefix = "---";
-      SendCommand(std::string(row.query), &reply);
+      SendCommand(query, &reply, std::nullopt, ",", numbers);
       if (mobjPacelet.StopRequested()) return;
+      ReadCame(query, reply, [&] {
+        if (!numbers(reply)) RaiseRuntime(rt::TypeMismatch);
+      });
       if (ParseValuePair(reply)) {
         dblResult = blnSecond ? mdblPairValue2 : mdblPairValue1;
         return;
       }
       mobjPacelet.Wait(1);
     }
-    RaiseDirect(std::string(row.name), kordrv::Raised(kordrv::kQueryFailed),
-                "Invalid Kor response string (" + reply + ")");
+    ReadCame(query, reply, [&] {
+      RaiseDirect(std::string(row.name), kordrv::Raised(kordrv::kQueryFailed),
+                  "Invalid Kor response string (" + reply + ")");
+    });
   });
   return dblResult;
 }
@@ -140,21 +157,25 @@ void KorFamilyDriver::LetAverageCount(const PropertySpec& row, std::string_view 
 }
 
 // The count only while averaging is on; off (or a state word the receiver should not
-// send) reads 0 without asking for the count.
+// send) reads 0 without asking for the count. Each of the two reads is a get of its own
+// under the member's name and wording, after the member's guard.
 int16_t KorFamilyDriver::GetAverageCount(const PropertySpec& row, std::string_view header) {
   mstrPrefix = "---";
   GuardMode(row);
+  const std::string stateQuery = std::string(header) + "?";
+  const std::string countQuery = std::string(header) + ":COUN?";
+  PropertySpec state = row;
+  state.modes = {};
+  state.query = stateQuery;
+  state.expect = "0,OFF,1,ON";
+  state.replies = {{1, "1"}, {1, "ON"}};
+  state.unknown = Unrecognised::Zero;
+  if (GetWord(state) != 1 || mobjPacelet.StopRequested()) return 0;
+  PropertySpec count = row;
+  count.modes = {};
+  count.query = countQuery;
   int16_t intCount = 0;
-  Armed(row, Direction::Get, [&] {
-    std::string reply;
-    SendCommand(std::string(header) + "?", &reply, std::string("0,OFF,1,ON"));
-    if (mobjPacelet.StopRequested()) return;
-    const std::string state = ParseResponse(reply);
-    if (state != "1" && state != "ON") return;
-    SendCommand(std::string(header) + ":COUN?", &reply);
-    if (mobjPacelet.StopRequested()) return;
-    intCount = rt::CInt(ReadNumber(ParseResponse(reply)));
-  });
+  GetNumber(count, WholeNumber16(intCount));
   return intCount;
 }
 

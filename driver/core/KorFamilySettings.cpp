@@ -95,31 +95,27 @@ void KorFamilyDriver::setSetupDate(double value) {
   });
 }
 
-// A time of day alone; 0 on a stop.
+// A time of day alone; 0 on a stop. A reply that is no clock is asked for again.
 double KorFamilyDriver::SetupTime() {
-  const std::string value = GetText(kSetupTime);
-  if (mobjPacelet.StopRequested()) return 0;
-  double result = 0;
-  Armed(kSetupTime, Direction::Get, [&] {
-    const std::vector<int16_t> f = ClockFields(value, ClassName());
-    result = TimeSerial(f[0], f[1], f[2]);
-  });
-  return result;
+  const auto time = [&](const std::string& text) {
+    const std::vector<int16_t> f = ClockFields(text, ClassName());
+    return TimeSerial(f[0], f[1], f[2]);
+  };
+  const std::string value = GetText(kSetupTime, {.check = [&](double, const std::string& text) { time(text); }});
+  return mobjPacelet.StopRequested() ? 0 : time(value);
 }
 
 // A date alone; 0 on a stop. A date outside the years 100 to 9999 fails the get.
 double KorFamilyDriver::SetupDate() {
-  const std::string value = GetText(kSetupDate);
-  if (mobjPacelet.StopRequested()) return 0;
-  double result = 0;
-  Armed(kSetupDate, Direction::Get, [&] {
-    const std::vector<int16_t> f = ClockFields(value, ClassName());
-    const double date = DateSerial(WidenYear(f[0]), f[1], f[2]);
-    if (!(date >= DateSerial(100, 1, 1) && date <= DateSerial(9999, 12, 31)))
-      throw VelError(rt::InvalidProcedureCall, ClassName(), "Date outside the years 100 to 9999: " + value);
-    result = date;
-  });
-  return result;
+  const auto date = [&](const std::string& text) {
+    const std::vector<int16_t> f = ClockFields(text, ClassName());
+    const double day = DateSerial(WidenYear(f[0]), f[1], f[2]);
+    if (!(day >= DateSerial(100, 1, 1) && day <= DateSerial(9999, 12, 31)))
+      throw VelError(rt::InvalidProcedureCall, ClassName(), "Date outside the years 100 to 9999: " + text);
+    return day;
+  };
+  const std::string value = GetText(kSetupDate, {.check = [&](double, const std::string& text) { date(text); }});
+  return mobjPacelet.StopRequested() ? 0 : date(value);
 }
 
 }  // namespace vel::driver

@@ -2,6 +2,7 @@
 // the alarm statistics report.
 #include "driver/core/KorDriver.h"
 #include "driver/core/KorNumbers.h"
+#include "driver/core/KorReply.h"
 #include "platform/runtime/Runtime.h"
 
 namespace vel::driver {
@@ -27,32 +28,46 @@ double ReferenceState(std::string_view reply) {
 bool KorDriver::ReferenceLocked() {
   bool locked = false;
   Armed(kReferenceLocked, driver::Direction::Get, [&] {
+    const std::string query(kReferenceLocked.query);
     std::string reply;
-    SendCommand(std::string(kReferenceLocked.query), &reply, std::string(*kReferenceLocked.expect));
-    if (mobjPacelet.StopRequested()) return;
     // Only a reply that is the number 0 or 1 (in one pair of quotes or none) says
-    // anything: an empty or garbled reply left after the repeats must not pass for a
-    // locked reference.
-    const double unlocked = ReferenceState(reply);
-    if (unlocked == 0) {
-      locked = true;
-    } else if (unlocked != 1) {
+    // anything: an empty or garbled reply ("10" holds both words) is asked for again, and
+    // one left after the repeats must not pass for a locked reference.
+    const auto state = [](const std::string& came) {
+      const double unlocked = ReferenceState(came);
+      return unlocked == 0 || unlocked == 1;
+    };
+    SendCommand(query, &reply, std::string(*kReferenceLocked.expect), ",", state);
+    if (mobjPacelet.StopRequested()) return;
+    ReadCame(query, reply, [&] {
       // The same wording as the equaliser read's refusal: callers and logs match on it.
-      RaiseDirect(std::string(kReferenceLocked.name), kordrv::Raised(kordrv::kInvalidPropertyValue),
-                  "Device reported an unrecognised equalizer setting (" + reply + ")");
-    }
+      if (!state(reply))
+        RaiseDirect(std::string(kReferenceLocked.name), kordrv::Raised(kordrv::kInvalidPropertyValue),
+                    "Device reported an unrecognised equalizer setting (" + reply + ")");
+    });
+    locked = ReferenceState(reply) == 0;
   });
   return locked;
 }
 
 void KorDriver::ReadAlarmStatistics(const driver::PropertySpec& p,
-                                    const std::function<void(const std::string&)>& decode) {
+                                    const std::function<void(const std::string&)>& decode,
+                                    const std::function<void()>& prepare) {
   mstrPrefix = "---";
   Armed(p, driver::Direction::Get, [&] {
-    // After a failed transfer during a stop request this is "", which no decoder takes:
-    // the read then fails rather than hand out an empty report.
-    const std::string reply = QueryString(std::string(p.query));
-    decode(ParseResponse(reply));
+    if (prepare) prepare();
+    const std::string query(p.query);
+    const std::string reply = QueryString(query, [&](const std::string& came) {
+      return driver::Reads([&] { decode(driver::SplitReply(came).value); });
+    });
+    const std::string value = ParseResponse(reply);
+    // After a failed transfer during a stop request the reply is "", which no decoder
+    // takes: the read then fails rather than hand out an empty report, and no reply came.
+    if (mobjPacelet.StopRequested()) {
+      decode(value);
+      return;
+    }
+    ReadCame(query, reply, [&] { decode(value); });
   });
 }
 

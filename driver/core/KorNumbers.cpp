@@ -1,6 +1,8 @@
 #include "driver/core/KorNumbers.h"
 
+#include <optional>
 
+#include "platform/error/VelError.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/win/Locale.h"
 
@@ -55,5 +57,21 @@ bool ToTruth(const Variant& value) {
 }
 
 double ReadNumber(std::string_view text) { return rt::Val(text); }
+
+double FieldNumber(std::string_view field) {
+  const std::string text = rt::Trim(field);
+  if (text.empty() || text == "---") return 0;
+  if (const std::optional<double> number = rt::LeadingNumber(text)) return *number;
+  RaiseRuntime(rt::TypeMismatch);
+}
+
+bool Reads(const std::function<void()>& read) {
+  try {
+    read();
+    return true;
+  } catch (const VelError&) {
+    return false;
+  }
+}
 
 }  // namespace vel::driver

@@ -1,6 +1,7 @@
 #pragma once
 // The number forms of the receivers' commands and of the drivers' messages, and the
 // reading of numbers out of replies.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,16 @@ std::string NumberText(NumberForm form, double value, std::string_view pattern =
 // The leading decimal number of a reply text, "." whatever the locale, blanks skipped,
 // 0 when the text does not begin with a number.
 double ReadNumber(std::string_view text);
+// A field of a list the receiver sends (a table's cell, a part of a pair, an end of a
+// window), trimmed: its leading number; 0 for "---" or nothing, the receiver's word for no
+// value there. A field that begins with no number raises the type mismatch 13, a number past
+// a double's range the overflow 6: what came there could not be read.
+double FieldNumber(std::string_view field);
+
+// Whether `read` reads what it is given without raising: the runtime's conversions raise for
+// a text that is no number (13) or a number out of range (6), and a member's own refusal is
+// a VelError too. A reading function for a query made of the member's own reading.
+bool Reads(const std::function<void()>& read);
 
 // A value read as a truth value: "True" / "False" in any case, or a number (not 0 is
 // True); anything else raises the type mismatch 13.

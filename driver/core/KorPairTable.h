@@ -20,6 +20,10 @@ class PairTable {
   // every cell is emptied. An empty cell then holds "---": the receiver gave nothing.
   // Only the fields the table uses are split off, whatever the reply's length.
   void Fill(std::string_view reply);
+  // Whether Fill can take the reply as the receiver's table: it is not empty, and each
+  // field that Fill would use (all of a reply too short for the table) is a number at its
+  // start, "---" or nothing (FieldNumber). An empty line or garbage is no table.
+  bool Takes(std::string_view reply) const;
 
   int Rows() const { return static_cast<int>(mCells.size() / 2); }
   // Cell of row `row` (1 to Rows()), column 0 (first of the pair) or 1; "" until the
@@ -27,6 +31,9 @@ class PairTable {
   const std::string& Cell(int row, int column) const { return mCells[static_cast<size_t>(row - 1) * 2 + column]; }
 
  private:
+  // The reply's fields, as far as the table uses them.
+  std::vector<std::string> Fields(std::string_view reply) const;
+
   std::vector<std::string> mCells;
 };
 

@@ -232,119 +232,126 @@ void KorDriver::Method(const driver::PropertySpec& p, const driver::Hooks& hooks
   }, hooks.cleanup);
 }
 
-void KorDriver::GetSteps(const driver::PropertySpec& p, const driver::Hooks& hooks,
-                         const std::function<double(const std::string& value, const std::string& reply)>& convert,
-                         const std::function<bool(const std::string& value)>& reads) {
-  if (p.presetPrefix) mstrPrefix = "---";
-  if (!p.guardArmed) GuardMode(p);
-  if (hooks.guard) hooks.guard();
-  Armed(p, driver::Direction::Get, [&] {
-    if (p.guardArmed) GuardMode(p, true);
-    // The row's time-out is its let's: a get runs under the connection's own. A reply whose
-    // value the get cannot read is asked for again as one without its words is; the last one
-    // is read as the row says.
-    std::string reply;
-    try {
-      SendCommand(std::string(p.query), &reply,
-                  p.expect ? std::optional<std::string>(std::string(*p.expect)) : std::nullopt,
-                  std::string(p.delimiter), [&](const std::string& came) {
-                    return !reads || reads(p.parse ? driver::SplitReply(came).value : came);
-                  });
-    } catch (const trasso::UnreadableReply&) {
-      // Read at no try: the last reply is read as the row says, below.
-    }
-    // A stop leaves the result at 0, False or "" and the reply unread.
-    if (p.stopEndsGet && mobjPacelet.StopRequested()) return;
-    const std::string value = p.parse ? ParseResponse(reply) : reply;
-    double result = 0;
-    try {
-      result = convert(value, reply);
-    } catch (const driver::DirectError& direct) {
-      // The row's own words for what came, with the reply that came as their cause.
-      const driver::DirectError words = direct;
-      try {
-        throw trasso::UnreadableReply(std::string(p.query), reply);
-      } catch (...) {
-        std::throw_with_nested(words);
-      }
-    } catch (const VelError&) {
-      std::throw_with_nested(trasso::UnreadableReply(std::string(p.query), reply));
-    }
-    if (hooks.onValue) hooks.onValue(result);
-  }, hooks.cleanup);
-}
-
-namespace {
-
-// Whether `read` takes the text without raising: the runtime's conversions raise for a
-// text that is no number (13) or one out of the member's range (6).
-bool Converts(const std::function<void()>& read) {
+void KorDriver::ReadCame(const std::string& query, const std::string& reply, const std::function<void()>& read) {
   try {
     read();
-    return true;
+  } catch (const driver::DirectError& direct) {
+    // The member's own words for what came, with the reply that came as their cause.
+    const driver::DirectError words = direct;
+    try {
+      throw trasso::UnreadableReply(query, reply);
+    } catch (...) {
+      std::throw_with_nested(words);
+    }
   } catch (const VelError&) {
-    return false;
+    std::throw_with_nested(trasso::UnreadableReply(query, reply));
   }
 }
 
-}  // namespace
+std::optional<std::string> KorDriver::GetSteps(const driver::PropertySpec& p, const driver::Hooks& hooks,
+                                               const std::function<double(const GetReply& reply)>& convert,
+                                               double& result) {
+  if (p.presetPrefix) mstrPrefix = "---";
+  if (!p.guardArmed) GuardMode(p);
+  if (hooks.guard) hooks.guard();
+  std::optional<std::string> read;
+  Armed(p, driver::Direction::Get, [&] {
+    if (p.guardArmed) GuardMode(p, true);
+    const std::string query(p.query);
+    // The row's reading and the member's own check of it.
+    const auto reading = [&](const GetReply& came) {
+      const double number = convert(came);
+      if (hooks.check) hooks.check(number, came.value);
+      return number;
+    };
+    // The row's time-out is its let's: a get runs under the connection's own. A reply whose
+    // value the get cannot read is asked for again as one without its words is. The command
+    // layer consults the reading only for a reply that holds the row's words, and ends at the
+    // first one it reads: so it took the last reply when its last consultation read it.
+    bool taken = false;
+    std::string reply;
+    SendCommand(query, &reply, p.expect ? std::optional<std::string>(std::string(*p.expect)) : std::nullopt,
+                std::string(p.delimiter), [&](const std::string& came) {
+                  const std::string value = p.parse ? driver::SplitReply(came).value : came;
+                  taken = driver::Reads([&] { reading({value, came, true}); });
+                  return taken;
+                });
+    // A stop leaves the result at 0, False or "" and the reply unread.
+    if (p.stopEndsGet && mobjPacelet.StopRequested()) return;
+    const std::string value = p.parse ? ParseResponse(reply) : reply;
+    try {
+      ReadCame(query, reply, [&] { result = reading({value, reply, taken}); });
+    } catch (const driver::DirectError&) {
+      throw;  // the member's own words, after the reply's parts were taken
+    } catch (const VelError&) {
+      // A reply that could not be read holds no value, whatever it began with.
+      if (p.parse) mstrPrefix = "---";
+      throw;
+    }
+    if (hooks.onValue) hooks.onValue(result);
+    read = value;
+  }, hooks.cleanup);
+  return read;
+}
 
 double KorDriver::GetNumber(const driver::PropertySpec& p, const driver::Hooks& hooks) {
   double result = 0;
-  auto read = [&](const std::string& value) {
+  GetSteps(p, hooks, [&](const GetReply& came) {
     switch (p.conversion) {
-      case driver::Conversion::Number: return driver::ReadNumber(value);
-      case driver::Conversion::StrictNumber: return rt::CDbl(value);
-      case driver::Conversion::Int16: return static_cast<double>(rt::CInt(rt::CDbl(value)));
-      case driver::Conversion::Int32: return static_cast<double>(rt::CLng(rt::CDbl(value)));
+      case driver::Conversion::Number: {
+        // The leading number; a status token alone reads 0. A reply that begins with no
+        // number holds none, and is not read as 0.
+        driver::SplitReplyResult split;
+        if (p.parse)
+          split = driver::SplitReply(came.reply);
+        else
+          split.value = came.value;
+        return driver::ReplyNumber(split);
+      }
+      case driver::Conversion::StrictNumber: return rt::CDbl(came.value);
+      case driver::Conversion::Int16: return static_cast<double>(rt::CInt(rt::CDbl(came.value)));
+      case driver::Conversion::Int32: return static_cast<double>(rt::CLng(rt::CDbl(came.value)));
     }
     return 0.0;
-  };
-  GetSteps(p, hooks, [&](const std::string& value, const std::string&) { return result = read(value); },
-           // The leading number, 0 when there is none, reads every text.
-           p.conversion == driver::Conversion::Number
-               ? std::function<bool(const std::string&)>()
-               : [&](const std::string& value) { return Converts([&] { read(value); }); });
+  }, result);
   return result;
 }
 
 int32_t KorDriver::GetWord(const driver::PropertySpec& p, const driver::Hooks& hooks) {
-  int32_t result = p.none;
+  double result = p.none;
   const std::vector<driver::Word>& words = p.replies.empty() ? p.words : p.replies;
-  GetSteps(p, hooks, [&](const std::string& value, const std::string& reply) {
-    const driver::Word* w = WordForReply(words, value);
-    if (w) {
-      result = w->value;
-    } else if (p.unknown == driver::Unrecognised::Raise) {
-      RaiseDirect(std::string(p.name), p.unknownNumber, Fill(p.unknownText, "%r", reply));
-    } else if (p.unknown == driver::Unrecognised::Fail) {
-      throw VelError(rt::TypeMismatch, SourceOf(std::string(p.name)), "Unrecognised reply: " + reply);
+  GetSteps(p, hooks, [&](const GetReply& came) {
+    if (const driver::Word* w = WordForReply(words, came.value)) return static_cast<double>(w->value);
+    switch (p.unknown) {
+      case driver::Unrecognised::Raise:
+        RaiseDirect(std::string(p.name), p.unknownNumber, Fill(p.unknownText, "%r", came.reply));
+      case driver::Unrecognised::Fail:
+        throw VelError(rt::TypeMismatch, SourceOf(std::string(p.name)), "Unrecognised reply: " + came.reply);
+      case driver::Unrecognised::Zero:
+        // The row reads a value that is none of its words as its unknown member ("anything
+        // but OK is no signal"), once the reply held one of its expected words or was the
+        // receiver's "---": its expected words decide what is asked again, and a reply that
+        // held none of them at every try is no word of the receiver's.
+        if (!came.taken && !(came.value.empty() && p.parse && driver::SplitReply(came.reply).status))
+          throw VelError(rt::TypeMismatch, SourceOf(std::string(p.name)), "None of its words: " + came.reply);
+        break;
     }
-    return static_cast<double>(result);
-  }, p.unknown == driver::Unrecognised::Zero
-         // The row reads a value that is none of its words as its unknown member ("anything
-         // but OK is no signal"): its expected words alone decide what is asked again.
-         ? std::function<bool(const std::string&)>()
-         : [&](const std::string& value) { return WordForReply(words, value) != nullptr; });
-  return result;
+    return static_cast<double>(p.none);
+  }, result);
+  return static_cast<int32_t>(result);
 }
 
 bool KorDriver::GetBool(const driver::PropertySpec& p, const driver::Hooks& hooks) {
-  bool result = false;
-  GetSteps(p, hooks, [&](const std::string& value, const std::string&) {
-    result = driver::ToTruth(Variant(value)) != p.negate;
-    return result ? 1.0 : 0.0;
-  }, [&](const std::string& value) { return Converts([&] { driver::ToTruth(Variant(value)); }); });
-  return result;
+  double result = 0;
+  GetSteps(p, hooks, [&](const GetReply& came) {
+    return driver::ToTruth(Variant(came.value)) != p.negate ? 1.0 : 0.0;
+  }, result);
+  return result != 0;
 }
 
 std::string KorDriver::GetText(const driver::PropertySpec& p, const driver::Hooks& hooks) {
-  std::string result;
-  GetSteps(p, hooks, [&](const std::string& value, const std::string&) {
-    result = value;
-    return 0.0;
-  }, {});
-  return result;
+  double result = 0;
+  return GetSteps(p, hooks, [](const GetReply&) { return 0.0; }, result).value_or(std::string());
 }
 
 }  // namespace vel::driver

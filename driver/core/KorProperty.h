@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,7 +53,8 @@ struct Word {
 
 // How a numeric get turns the value text into its result.
 enum class Conversion {
-  Number,        // the leading number ("." whatever the locale; 0 when there is none)
+  Number,        // the leading number ("." whatever the locale); a status token alone ("---",
+                 // "NORF") reads 0, and a reply that begins with no number could not be read
   StrictNumber,  // the text must be a number ("." as decimal point), else the get fails
   Int16,         // a number rounded half to even; no number or outside 16 bits fails
   Int32,         // the same for 32 bits
@@ -61,7 +63,8 @@ enum class Conversion {
 // What a get of words does with a value text that is none of its words.
 enum class Unrecognised {
   Raise,  // raises unknownNumber / unknownText straight to the caller
-  Zero,   // returns 0 without an error
+  Zero,   // returns `none` without an error, for a reply that held one of the expected words
+          // (or the receiver's "---"); one that held none at every try fails the get
   Fail,   // fails with the member's plain failure text
 };
 
@@ -160,6 +163,13 @@ struct Hooks {
   // Get: with the result (members and numbers alike) after a successful read, not
   // after a stop request (caches filled by a read).
   std::function<void(double)> onValue = {};
+  // Get: the member's own check of what it read, the result (0 for a text) and the value
+  // text it came from, before onValue: it raises for a value the member cannot take (a
+  // number outside its range or width, an attenuator between its steps). A reply it refuses
+  // is one that could not be read, asked again within the repeats; at the last try its
+  // refusal fails the read, with the reply that came as its cause. It may run more than
+  // once for a read, and must not talk to the receiver.
+  std::function<void(double value, const std::string& text)> check = {};
   // The handler's clean-up before it reports (a cache flag cleared on failure).
   std::function<void()> cleanup = {};
 };

@@ -1,7 +1,11 @@
 #include "driver/core/KorReply.h"
 
 #include <array>
+#include <optional>
 #include <utility>
+
+#include "platform/error/VelError.h"
+#include "platform/runtime/Runtime.h"
 
 namespace vel::driver {
 namespace {
@@ -42,6 +46,7 @@ SplitReplyResult SplitReply(std::string_view reply) {
   for (const auto& rule : kPrefixRules) {
     if (text.substr(0, rule.starts.size()) == rule.starts) {
       out.prefix = std::string(rule.stored);
+      out.status = true;
       text.remove_prefix(rule.starts.size());
       break;
     }
@@ -54,6 +59,12 @@ SplitReplyResult SplitReply(std::string_view reply) {
   out.value = std::string(TrimBlanks(text));
   if (out.prefix.empty() && out.value.empty()) out.prefix = "---";
   return out;
+}
+
+double ReplyNumber(const SplitReplyResult& reply) {
+  if (reply.value.empty() && reply.status) return 0;
+  if (const std::optional<double> number = rt::LeadingNumber(reply.value)) return *number;
+  RaiseRuntime(rt::TypeMismatch);
 }
 
 }  // namespace vel::driver

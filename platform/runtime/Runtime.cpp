@@ -570,17 +570,20 @@ std::string Format(double value, std::string_view pattern) {
 
 // ---- Text to numbers ------------------------------------------------------------------
 
-double Val(std::string_view text) {
+double Val(std::string_view text) { return LeadingNumber(text).value_or(0); }
+
+std::optional<double> LeadingNumber(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
   double out = 0;
   if (i < text.size() && text[i] == '&') {
     ParseStatus st = ReadRadix(text, i, true, out);
     if (st == ParseStatus::Overflow) Raise(Overflow);
-    return st == ParseStatus::Ok ? out : 0;
+    if (st != ParseStatus::Ok) return std::nullopt;
+    return out;
   }
   std::string num;
-  if (!ReadDecimal(text, i, true, num)) return 0;
+  if (!ReadDecimal(text, i, true, num)) return std::nullopt;
   if (ToDouble(num, out) == ParseStatus::Overflow) Raise(Overflow);
   return out;
 }

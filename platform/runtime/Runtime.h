@@ -75,6 +75,9 @@ std::string Format(double value, std::string_view pattern);
 // "&O" octal (4 digits or fewer read as a 16-bit value: Val("&HFFFF") = -1); 0 when the
 // text does not begin with a number. Val(" 1 2.5abc") = 12.5.
 double Val(std::string_view text);
+// Val's reading of a text that begins with a number; nothing for one that begins with none
+// (where Val gives 0, which is no reading). A number past a double's range raises 6 as in Val.
+std::optional<double> LeadingNumber(std::string_view text);
 // Strict reading for "the text must be a number": blanks around the number allowed, a
 // sign, digits with an optional "." and exponent, or "&H"/"&O"; anything else (also the
 // empty text) raises 13. TryParseNumber returns nothing in place of the error.

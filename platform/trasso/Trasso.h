@@ -123,13 +123,7 @@ class UnreadableReply : public VelError {
  public:
   static constexpr int32_t kNumber = 13;
   UnreadableReply(const std::string& query, const std::string& reply)
-      : VelError(kNumber, query, "The reply to " + query + " could not be read: \"" + reply + "\""),
-        mReply(reply) {}
-  // The reply of the last try, as it came.
-  const std::string& Reply() const { return mReply; }
-
- private:
-  std::string mReply;
+      : VelError(kNumber, query, "The reply to " + query + " could not be read: \"" + reply + "\"") {}
 };
 
 // A failure of the transport itself: no reply came for the command, or it was never

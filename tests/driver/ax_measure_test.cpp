@@ -93,9 +93,10 @@ TEST_F(AxTest, LockFlagsReportTheMissingLockAndSyncItsWord) {
   EXPECT_TRUE(driver.StateSync());
   EXPECT_FALSE(driver.StateSync());
   EXPECT_TRUE(port->done());
-  // Another letter case is asked for again, and in the end is no sync.
+  // Another letter case holds neither word: asked for again, and at every try no word of
+  // the receiver's, which fails the read in place of reading no sync.
   UseRule(Always("Sync"));
-  EXPECT_FALSE(driver.StateSync());
+  ExpectRaises([&] { driver.StateSync(); }, kCommandFailed, "clsKorAx.StateSync", "Get StateSync failed");
   EXPECT_EQ(Sent(*port, "READ:SIGNAL:SYNC?"), 11);
   // Its failures are failed commands.
   Use(Wire().refused("READ:SIGNAL:SYNC?"));
@@ -189,15 +190,15 @@ TEST_F(AxTest, StatisticsReportDecodedInBothForms) {
   ExpectDecoded(*plain);
   EXPECT_NE(plain, labelled);
 
-  // Not flattened with the extended memory: the labelled field 9 is no number.
-  Use(Wire().ask("READ:ALAR:STAT?", kLabelled));
+  // Not flattened with the extended memory: the labelled field 9 is no number, at every try.
+  Use(Wire().unread("READ:ALAR:STAT?", kLabelled));
   ExpectRaises([&] { driver.AlarmStatistics(); }, kQueryFailed, "clsKorAx.AlarmStatistics",
                "Get AlarmStatistics failed");
   const char* broken[] = {"0:10:00,0:00:30,5,0:01:00,10,0:00:00,0,0:00:06,1,12", "",
                           "0:10:00,0:00:30,5,0:01:00,10,0:00:00,0,0:00:06,1,---,345"};
   for (const char* reply : broken) {
     SCOPED_TRACE(reply);
-    Use(Wire().ask("READ:ALAR:STAT?", reply));
+    Use(Wire().unread("READ:ALAR:STAT?", reply));
     ExpectRaises([&] { driver.AlarmStatistics(); }, kQueryFailed, "clsKorAx.AlarmStatistics",
                  "Get AlarmStatistics failed");
   }

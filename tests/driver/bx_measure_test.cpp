@@ -170,7 +170,7 @@ TEST_F(BxTest, ScalarRepliesToValuePrefixAndPostfix) {
        "", "(12/100)"},
       {"READ:DVBT:BER:BRS?", korNORM, [](clsKorBx& d) { return d.MeasureBerBeforeRS(); }, "<1E-9 (n/m)", 1e-9, "<",
        "(n/m)"},
-      {"READ:DVBT:BER:ARS?", korNORM, [](clsKorBx& d) { return d.MeasureBerAfterRS(); }, "abc", 0, "", ""},
+      {"READ:DVBT:BER:ARS?", korNORM, [](clsKorBx& d) { return d.MeasureBerAfterRS(); }, "NORF", 0, "NORF", ""},
       {"READ:DVBT:TS:BITRATE?", korUndefined, [](clsKorBx& d) { return d.MeasureTsBitrate(); }, "24.128", 24.128, "",
        ""},
       {"READ:DVBT:BITRATE:OFFSET?", korCENV, [](clsKorBx& d) { return d.MeasureBitrateOffset(); }, "-1.5", -1.5, "",
@@ -227,10 +227,9 @@ TEST_F(BxTest, ScalarFailuresNameTheMember) {
   for (const auto& [query, mode, call, reply] : cases) {
     const std::string name = names[i++];
     SCOPED_TRACE(name);
-    // A number the member's own whole-number step cannot take is read once; a reply that is
-    // no truth value is asked for again.
-    const bool again = name == "MeasureCarrierLoopOutOfLock" || name == "SpecFuncMinBerIntegration";
-    Use(again ? Wire().unread(query, reply) : Wire().ask(query, reply));
+    // A number the member cannot take (outside its width, or past a double once in Hz) and a
+    // reply that is no truth value are asked for again; the last one fails the read.
+    Use(Wire().unread(query, reply));
     InMode(mode);
     ExpectRaises([&] { call(driver); }, kQueryFailed, "clsKorBx." + name, "Get " + name + " failed");
     EXPECT_TRUE(port->done());
@@ -309,7 +308,7 @@ TEST_F(BxTest, CarrierRangeWritesBothEndsWithTheirBlanks) {
       {"8K", 0, 6816, "SENSE:DVBT:CARRIER:START_STOP  0, 6816"},
       {"2K", 0, 1704, "SENSE:DVBT:CARRIER:START_STOP  0, 1704"},
       {"2K", 852, 852, "SENSE:DVBT:CARRIER:START_STOP  852, 852"},
-      {"XX", 0, 6816, "SENSE:DVBT:CARRIER:START_STOP  0, 6816"},
+      {"---", 0, 6816, "SENSE:DVBT:CARRIER:START_STOP  0, 6816"},
   };
   for (const auto& [fft, start, stop, command] : cases) {
     SCOPED_TRACE(command);
@@ -350,7 +349,9 @@ TEST_F(BxTest, CarrierEndsAreReadFromOneReply) {
     EXPECT_EQ(driver.MeasureOfdmStopCarrier(), stop);
     EXPECT_TRUE(port->done());
   }
-  Use(Wire().ask("SENSE:DVBT:CARRIER:START_STOP?", "12").ask("SENSE:DVBT:CARRIER:START_STOP?", "12"));
+  // A reply without the end, or with one outside 16 bits, is asked for again; the last one
+  // fails the get.
+  Use(Wire().ask("SENSE:DVBT:CARRIER:START_STOP?", "12").unread("SENSE:DVBT:CARRIER:START_STOP?", "12"));
   InMode(korPAR);
   EXPECT_EQ(driver.MeasureOfdmStartCarrier(), 12);
   ExpectRaises([&] { driver.MeasureOfdmStopCarrier(); }, kInvalid, "clsKorBx.MeasureOfdmStopCarrier",
@@ -361,7 +362,7 @@ TEST_F(BxTest, CarrierEndsAreReadFromOneReply) {
                "Device did not report a start carrier (---)");
   ExpectRaises([&] { driver.MeasureOfdmStopCarrier(); }, kInvalid, "clsKorBx.MeasureOfdmStopCarrier",
                "Device did  not report a stop carrier (---)");
-  Use(Wire().ask("SENSE:DVBT:CARRIER:START_STOP?", "0,40000"));
+  Use(Wire().unread("SENSE:DVBT:CARRIER:START_STOP?", "0,40000"));
   InMode(korPAR);
   ExpectRaises([&] { driver.MeasureOfdmStopCarrier(); }, kQueryFailed, "clsKorBx.MeasureOfdmStopCarrier",
                "Get MeasureOfdmStopCarrier failed");
@@ -398,7 +399,7 @@ TEST_F(BxTest, CarrierEndLetsSendTheOtherEndAsTheReceiverHasIt) {
   EXPECT_TRUE(port->done());
   driver.mintRetryLimit = 0;
   Use(Wire()
-          .ask("READ:DVBT:FFT:MODE?", "??")
+          .ask("READ:DVBT:FFT:MODE?", "---")
           .ask("SENSE:DVBT:CARRIER:START_STOP?", "5,100")
           .cmd("SENSE:DVBT:CARRIER:START_STOP  5, 9000"));
   driver.mintRetryLimit = 0;
@@ -465,7 +466,7 @@ TEST_F(BxTest, AlarmStatisticsThatCannotBeDecodedHandOutNoReport) {
                              "1:00:00,,x,0:00:10,x,0:01:00,x,0:00:00,x,0:00:02,x,0:00:30,x,12,---,3",
                              "1:00:00,0:00:05,x,0:00:10,x,0:01:00,x,0:00:00,x,0:00:02,x,0:00:30,x,abc,---,3"}) {
     SCOPED_TRACE(report);
-    Use(Wire().ask("READ:DVBT:ALAR:STAT?", report));
+    Use(Wire().unread("READ:DVBT:ALAR:STAT?", report));
     ExpectRaises([&] { driver.AlarmStatistics(); }, kQueryFailed, "clsKorBx.AlarmStatistics",
                  "Get AlarmStatistics failed");
   }

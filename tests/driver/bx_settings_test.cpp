@@ -339,16 +339,19 @@ TEST_F(BxTest, GatedMembersOutsideManualModeSendOnlyTheModeQuery) {
     for (const auto& [member, call] : kGated) {
       SCOPED_TRACE(std::string(mode) + " " + member);
       if (std::string(mode) == "NONSENSE") {
-        // A reply that is no mode reads as automatic, after the command layer's tries.
+        // A reply that is no mode at every try is no mode of the receiver's: the gate's read
+        // fails, and the member sends nothing.
         UseRule(Always(mode));
-      } else {
-        Use(CodeRateMode(mode));
+        ExpectRaises([&] { call(driver); }, kQueryFailed, "clsKorBx.StatusOfdmCodeRateMode",
+                     "Get StatusOfdmCodeRateMode failed");
+        EXPECT_EQ(port->sent().size(),
+                  static_cast<size_t>(Sent(*port, "SENSE:DVBT:CODE:RATE:MODE?") + Sent(*port, "SYST:ERR?")));
+        continue;
       }
+      Use(CodeRateMode(mode));
       ExpectRaises([&] { call(driver); }, kBadCodeRateMode, std::string("clsKorBx.") + member,
                    "Code rate mode does not support operation");
-      if (std::string(mode) != "NONSENSE") {
-        EXPECT_TRUE(port->done());
-      }
+      EXPECT_TRUE(port->done());
     }
   }
 }
@@ -444,13 +447,14 @@ TEST_F(BxTest, GateDuringAStopAndAFailedModeQuery) {
   EXPECT_EQ(driver.ResponseString().ToString(), "TPS");
 }
 
-TEST_F(BxTest, OrderOfQamReplyWithoutAWordReadsZeroAfterTheTries) {
+TEST_F(BxTest, OrderOfQamReplyWithoutAWordFailsAfterTheTries) {
   UseRule([](const std::string& cmd) -> std::optional<std::string> {
     if (cmd == "SYST:ERR?") return "0,\"No error\"";
     if (cmd == "SENSE:DVBT:CODE:RATE:MODE?") return "MAN";
     return "32";
   });
-  EXPECT_EQ(driver.StatusOfdmOrderOfQam(), 0);
+  ExpectRaises([&] { driver.StatusOfdmOrderOfQam(); }, kQueryFailed, "clsKorBx.StatusOfdmOrderOfQam",
+               "Get StatusOfdmOrderOfQam failed");
   EXPECT_EQ(Sent(*port, "SENSE:DVBT:ORDER?"), 11);
 }
 
@@ -486,9 +490,11 @@ TEST_F(BxTest, TpsReadBacksMapTheirWordsAndOtherwiseGiveMinusOne) {
     EXPECT_TRUE(port->done());
   }
 
-  // Letters in another case hold none of the words: the tries, then -1 with "---".
+  // Letters in another case hold none of the words: the tries, then a failed read. The
+  // receiver's "---" at every try is its word for no value: -1 with "---".
   UseRule(Always("8k"));
-  EXPECT_EQ(driver.MeasureFftModeTps(), korFftUnknown);
+  ExpectRaises([&] { driver.MeasureFftModeTps(); }, kQueryFailed, "clsKorBx.MeasureFftModeTps",
+               "Get MeasureFftModeTps failed");
   EXPECT_EQ(Sent(*port, "READ:DVBT:TPS:FFT:MODE?"), 11);
   UseRule(Always("---"));
   EXPECT_EQ(driver.MeasureCodeRate(), korCrUnknown);

@@ -71,15 +71,17 @@ TEST_F(BxTest, SpanEndsInTenKilohertzUnitsWithTheirChecks) {
   EXPECT_TRUE(port->done());
   run.Reset();
 
-  Use(Wire().ask("SENS:DVBT:SPEC:FREQ:STAR?", "-448").ask("SENS:DVBT:SPEC:FREQ:STOP?", "abc"));
+  // A reply that begins with no number is asked for again.
+  Use(Wire().ask("SENS:DVBT:SPEC:FREQ:STAR?", "-448").ask("SENS:DVBT:SPEC:FREQ:STOP?", "abc")
+          .ask("SENS:DVBT:SPEC:FREQ:STOP?", "266"));
   InMode(korSP_1);
   EXPECT_EQ(driver.MeasureFdSpectrumStartFreq(), -4480000);
-  EXPECT_EQ(driver.MeasureFdSpectrumStopFreq(), 0);
+  EXPECT_EQ(driver.MeasureFdSpectrumStopFreq(), 2660000);
   EXPECT_TRUE(port->done());
 }
 
 TEST_F(BxTest, SpectrumDetectorAndAveraging) {
-  Use(Wire().cmd("SENS:DVBT:SPEC:DET RMS").ask("SENS:DVBT:SPEC:DET?", "MAX").ask("SENS:DVBT:SPEC:DET?", "PEAK"));
+  Use(Wire().cmd("SENS:DVBT:SPEC:DET RMS").ask("SENS:DVBT:SPEC:DET?", "MAX").ask("SENS:DVBT:SPEC:DET?", "MAXIMUM"));
   InMode(korSP_2);
   driver.setMeasureFdSpectrumDetector(korRMS);
   EXPECT_EQ(driver.MeasureFdSpectrumDetector(), korMAX);
@@ -104,7 +106,7 @@ TEST_F(BxTest, SpectrumDetectorAndAveraging) {
           .ask("SENS:DVBT:SPEC:AVG?", "ON")
           .ask("SENS:DVBT:SPEC:AVG:COUN?", "50")
           .ask("READ:DVBT:SPEC:AVG:COUN?", "12.5")
-          .ask("READ:DVBT:SPEC:AVG:COUN?", "40000"));
+          .unread("READ:DVBT:SPEC:AVG:COUN?", "40000"));
   InMode(korSP_3);
   EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 0);
   EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 50);

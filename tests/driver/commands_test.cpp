@@ -262,25 +262,15 @@ TEST_F(Commands, ARefusalIsTheAnswerAtOnceAndAReplyThatCouldNotBeReadIsAskedAgai
     }
   }
 
-  // A reply unreadable at every try is asked within the retry limit, then raised with the
-  // query and what came, to a caller that reads it: never a communication fault.
+  // A reply unreadable at every try is asked within the retry limit and returned as it came.
   for (const int16_t limit : {10, 0}) {
     SCOPED_TRACE(limit);
-    driver.ForgetUnreadReplies();
     auto port = Attach(Always("ZORK"), limit);
-    try {
-      driver.QueryString(std::string("Q?"), reads);
-      ADD_FAILURE() << "read";
-    } catch (const trasso::UnreadableReply& e) {
-      EXPECT_EQ(e.Description(), "The reply to Q? could not be read: \"ZORK\"");
-      EXPECT_EQ(e.Reply(), "ZORK");
-      EXPECT_FALSE(trasso::IsCommunicationFault(e));
-    }
+    EXPECT_EQ(driver.QueryString(std::string("Q?"), reads), "ZORK");
     EXPECT_EQ(Sent(*port, "Q?"), limit + 1);
-    driver.ForgetUnreadReplies();
     port = Attach(Always("ZORK"), limit);
     std::string answer;
-    EXPECT_THROW(driver.SendCommand("Q?", &answer, std::nullopt, ",", reads), trasso::UnreadableReply);
+    driver.SendCommand("Q?", &answer, std::nullopt, ",", reads);
     EXPECT_EQ(answer, "ZORK");
     EXPECT_EQ(Sent(*port, "Q?"), limit + 1);
   }
@@ -304,10 +294,7 @@ TEST_F(Commands, AQueryUnreadableAtEveryTryIsAskedOnceUntilForgotten) {
   auto ask = [&](const std::string& cmd) {
     const int before = Sent(*port, cmd);
     clock->ResetWaited();
-    try {
-      driver.QueryString(cmd, reads);
-    } catch (const trasso::UnreadableReply&) {
-    }
+    driver.QueryString(cmd, reads);
     return Sent(*port, cmd) - before;
   };
   EXPECT_EQ(ask("Q?"), 11);

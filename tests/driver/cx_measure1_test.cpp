@@ -275,8 +275,6 @@ TEST_F(CxMeasure, RepliesWithStatusTokensQuotesAndUnits) {
       {"NORF", 0, "NORF", ""},
       {"UND-5", -5, "UNDER", ""},
       {"1.5E-3", 0.0015, "", ""},
-      {"abc", 0, "", ""},
-      {"", 0, "---", ""},
   };
   for (const auto& [reply, value, prefix, postfix] : cases) {
     SCOPED_TRACE(reply);
@@ -456,7 +454,7 @@ TEST_F(CxMeasure, CarrierToNoiseBoundsFollowTheSymbolRateRead) {
   const std::tuple<const char*, double, bool> cases[] = {
       {"10762237.8", 4.9, false}, {"10762237.8", 5, true},  {"10762237.8", 56, true},
       {"10762237.8", 56.01, false}, {"6", 5, true},          {"5.9", 5, false},
-      {"abc", 5, false},            {"abc", 10, true},      {"10762237.8", kNaN, false},
+      {"NORF", 5, false},           {"NORF", 10, true},     {"10762237.8", kNaN, false},
   };
   for (const auto& [rate, value, accepted] : cases) {
     SCOPED_TRACE(std::string(rate) + " / " + std::to_string(value));
@@ -472,6 +470,11 @@ TEST_F(CxMeasure, CarrierToNoiseBoundsFollowTheSymbolRateRead) {
     }
     EXPECT_TRUE(port->done());
   }
+  // A rate that could not be read at any try fails as the rate's read, and nothing is sent.
+  Use(Wire().unread("SENSE:ATSC:SYMBOLRATE:VALUE?", "abc"));
+  ExpectRaises([&] { driver.setMeasureCdAddNoiseCn(10); }, kQueryFailed, "clsKorCx.StatusSymbolRate",
+               "Get StatusSymbolRate failed");
+  EXPECT_TRUE(port->done());
   // The value in the refusal is in the user's number form.
   ScopedLocaleDecimal comma(",");
   Use(Wire().ask("SENSE:ATSC:SYMBOLRATE:VALUE?", "10762237.8"));
@@ -512,7 +515,7 @@ TEST_F(CxMeasure, SymbolCountRangeAndWholeNumbers) {
           .ask("SENS:ATSC:CD:INT:COUN?", "1000")
           .ask("SENS:ATSC:CD:INT:COUN?", "2.5")
           .ask("SENS:ATSC:CD:INT:COUN?", "3.5")
-          .ask("SENS:ATSC:CD:INT:COUN?", "3E10")
+          .unread("SENS:ATSC:CD:INT:COUN?", "3E10")
           .refused("SENS:ATSC:CD:INT:COUN  10"));
   driver.setMeasureCdSymbolCount(99999);
   driver.setMeasureCdSymbolCount(1);
@@ -540,7 +543,7 @@ TEST_F(CxMeasure, CrestAcquisitionRoundsHalfToEven) {
     UseRule(Always(reply));
     EXPECT_EQ(driver.MeasureTdCrestFactorAqu(), progress);
   }
-  Use(Wire().ask("READ:ATSC:CRES:ACQ?", "40000"));
+  Use(Wire().unread("READ:ATSC:CRES:ACQ?", "40000"));
   ExpectRaises([&] { driver.MeasureTdCrestFactorAqu(); }, kQueryFailed, "clsKorCx.MeasureTdCrestFactorAqu",
                "Get MeasureTdCrestFactorAqu failed");
   EXPECT_TRUE(port->done());
@@ -688,7 +691,7 @@ TEST_F(CxMeasure, AlarmStatisticsFailuresHandOutNoReport) {
   for (const std::string& reply : {fourteen, std::string("0:0:1,,x,0:0:3,x,0:0:4,x,0:0:5,x,0:0:6,x,0:0:7,x,8,9"),
                                    kReport.substr(0, kReport.size() - 6) + "12a,1", std::string("---")}) {
     SCOPED_TRACE(reply);
-    Use(Wire().ask("READ:ATSC:ALAR:STAT?", reply));
+    Use(Wire().unread("READ:ATSC:ALAR:STAT?", reply));
     std::shared_ptr<clsStatistics> report = std::make_shared<clsStatistics>();
     ExpectRaises([&] { report = driver.AlarmStatistics(); }, kQueryFailed, "clsKorCx.AlarmStatistics",
                  "Get AlarmStatistics failed");

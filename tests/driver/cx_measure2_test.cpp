@@ -150,19 +150,22 @@ TEST_F(CxMeasure2, AveragingCountReadAsksForTheCountOnlyWhileAveraging) {
           .ask("SENS:ATSC:SPEC:AVG?", "ON")
           .ask("SENS:ATSC:SPEC:AVG:COUN?", "64")
           .ask("SENS:ATSC:SPEC:AVG?", "1")
-          .ask("SENS:ATSC:SPEC:AVG:COUN?", "40000"));
+          .unread("SENS:ATSC:SPEC:AVG:COUN?", "40000"));
   EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 0);
   EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 0);
   EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 64);
-  // A count beyond 16 bits fails the read like a failed query.
+  // A count beyond 16 bits at every try fails the read like a failed query.
   ExpectRaises([&] { driver.MeasureFdSpectrumAverageCount(); }, kQueryFailed,
                "clsKorCx.MeasureFdSpectrumAverageCount", "Get MeasureFdSpectrumAverageCount failed");
   EXPECT_TRUE(port->done());
 
-  // A state word the receiver should not send is asked for again, then read as 0.
+  // A state that holds none of the receiver's words is asked for again, and at every try
+  // fails the read rather than read as off.
   UseRule(Answer("SENS:ATSC:SPEC:AVG?", "AUTO"));
-  EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 0);
+  ExpectRaises([&] { driver.MeasureFdSpectrumAverageCount(); }, kQueryFailed,
+               "clsKorCx.MeasureFdSpectrumAverageCount", "Get MeasureFdSpectrumAverageCount failed");
   EXPECT_EQ(Sent(*port, "SENS:ATSC:SPEC:AVG?"), 11);
+  EXPECT_EQ(Sent(*port, "SENS:ATSC:SPEC:AVG:COUN?"), 0);
 }
 
 TEST_F(CxMeasure2, AverageReadOfDashesAndOverflow) {
@@ -172,7 +175,7 @@ TEST_F(CxMeasure2, AverageReadOfDashesAndOverflow) {
   EXPECT_EQ(Prefix(), "---");
   EXPECT_EQ(Sent(*port, "READ:ATSC:SPEC:AVG:COUN?"), 11);
   EXPECT_EQ(Waited(), 10);
-  Use(Wire().ask("READ:ATSC:SPEC:AVG:COUN?", "32768"));
+  Use(Wire().unread("READ:ATSC:SPEC:AVG:COUN?", "32768"));
   ExpectRaises([&] { driver.MeasureFdSpectrumAverage(); }, kQueryFailed, "clsKorCx.MeasureFdSpectrumAverage",
                "Get MeasureFdSpectrumAverage failed");
 }
@@ -189,7 +192,8 @@ TEST_F(CxMeasure2, DetectorWordsAndUnknownReply) {
   }
   EXPECT_TRUE(port->done());
   run.Reset();
-  UseRule(Answer("SENS:ATSC:SPEC:DET?", "PEAK"));
+  // A reply that holds one of the words without being one reads as the first.
+  UseRule(Answer("SENS:ATSC:SPEC:DET?", "MAXIMUM"));
   EXPECT_EQ(driver.MeasureFdSpectrumDetector(), korMIN);
 }
 
@@ -279,7 +283,7 @@ TEST_F(CxMeasure2, SegmentReads) {
           .ask("READ:ATSC:SEGMENT:ERROR:RATIO?", "1.5E-06")
           .ask("READ:ATSC:SEGMENT:ERROR?", "12.5")
           .ask("READ:ATSC:SEGMENT:ERROR?", "13.5")
-          .ask("READ:ATSC:SEGMENT:ERROR?", "2147483648"));
+          .unread("READ:ATSC:SEGMENT:ERROR?", "2147483648"));
   EXPECT_EQ(driver.MeasureSegErrRatio(), 1.5e-6);
   EXPECT_EQ(driver.MeasureSegErrPerSec(), 12);
   EXPECT_EQ(driver.MeasureSegErrPerSec(), 14);
@@ -453,7 +457,7 @@ TEST_F(CxMeasure2, ResponseDetector) {
   ExpectRaises([&] { driver.setMeasureFdDetector(static_cast<KorFdDetectors>(2)); }, kBadMode,
                "clsKorCx.MeasureFdDetector", kWrongMode);
   InMode(korAPH);
-  UseRule(Answer("SENS:ATSC:RESP:DET?", "AVG"));
+  UseRule(Answer("SENS:ATSC:RESP:DET?", "PEAKS"));
   EXPECT_EQ(driver.MeasureFdDetector(), korFdRMS);
 }
 
@@ -537,11 +541,15 @@ TEST_F(CxGhost, ShortAndLongReplies) {
   EXPECT_EQ(driver.GhostPatternDelay(10), 2);
   EXPECT_TRUE(port->done());
 
-  // An empty reply, and a very long one: nothing beyond the table's fields is kept.
-  Use(Fetch("").s);
-  driver.MeasureTdGhostPattern();
-  EXPECT_EQ(driver.GhostPatternAtten(1), 0);
-  EXPECT_EQ(Prefix(), "---");
+  // An empty line is no table: asked for again, and at every try the fetch fails.
+  Wire empty = Fetch("");
+  for (int i = 0; i < 10; ++i) empty.ask("READ:ATSC:EPATTERN:PEAK?", "");
+  Use(empty);
+  ExpectRaises([&] { driver.MeasureTdGhostPattern(); }, kQueryFailed, "clsKorCx.MeasureTdGhostPattern",
+               "Get MeasureTdGhostPattern failed");
+  EXPECT_FALSE(driver.mblnGhostPatternValid);
+  EXPECT_TRUE(port->done());
+  // A very long reply of empty fields: nothing beyond the table's fields is kept.
   Use(Fetch(std::string(200000, ',')));
   driver.MeasureTdGhostPattern();
   EXPECT_EQ(driver.GhostPatternDelay(10), 0);
@@ -581,7 +589,7 @@ TEST_F(CxGhost, GuardsLeaveAnEarlierPatternReadable) {
   EXPECT_EQ(driver.GhostPatternDelay(10), -9);
 }
 
-TEST_F(CxGhost, PatternQueryIsSentOnceAndTheRetryLimitComesBack) {
+TEST_F(CxGhost, PatternQueryTakesDashesAtOnceAndRepeatsASilentLink) {
   InMode(korEPAT);
   // A reply with "---" fields is taken at once.
   Use(Fetch(Pattern({"---", "---"})));
@@ -589,15 +597,20 @@ TEST_F(CxGhost, PatternQueryIsSentOnceAndTheRetryLimitComesBack) {
   EXPECT_EQ(driver.mintRetryLimit, 10);
   EXPECT_TRUE(port->done());
 
-  // A busy link, which the command layer would otherwise try again.
+  // A link silent at every try: asked again a second apart, then the fetch fails and
+  // leaves no pattern.
   Wire w;
   w.ask("SENSE:ATSC:EQU?", "ON");
-  w.s.push_back(kErrOk);
-  w.s.push_back(FakePort::Raise("READ:ATSC:EPATTERN:PEAK?", FakePort::Busy()));
+  for (int i = 0; i < 11; ++i) {
+    w.s.push_back(kErrOk);
+    w.s.push_back(FakePort::Raise("READ:ATSC:EPATTERN:PEAK?", FakePort::TimedOut()));
+  }
+  w.s.emplace_back("SYST:ERR?", "0,\"No error\"");
   Use(w);
   ExpectRaises([&] { driver.MeasureTdGhostPattern(); }, kQueryFailed, "clsKorCx.MeasureTdGhostPattern",
-               "Get MeasureTdGhostPattern failed");
+               "Get MeasureTdGhostPattern failed.  Error : " + FakePort::TimedOut().Description());
   EXPECT_TRUE(port->done());
+  EXPECT_EQ(Waited(), 10);
   EXPECT_EQ(driver.mintRetryLimit, 10);
   EXPECT_FALSE(driver.mblnGhostPatternValid);
 
@@ -679,8 +692,13 @@ TEST_F(CxGhost, EchoPatternSettings) {
 
 TEST_F(CxGhost, EchoPatternReadsOfOtherWordsAreTheFirstConstant) {
   InMode(korEPAT);
-  UseRule(Answer("SENS:ATSC:EPAT:RANG?", "ABC"));
+  UseRule(Answer("SENS:ATSC:EPAT:RANG?", "RG12"));
   EXPECT_EQ(driver.MeasureTdEchoPatRange(), korFULL);
+  EXPECT_EQ(Sent(*port, "SENS:ATSC:EPAT:RANG?"), 1);
+  // A reply that holds none of the words is asked for again; at every try it is none.
+  UseRule(Answer("SENS:ATSC:EPAT:RANG?", "ABC"));
+  ExpectRaises([&] { driver.MeasureTdEchoPatRange(); }, kQueryFailed, "clsKorCx.MeasureTdEchoPatRange",
+               "Get MeasureTdEchoPatRange failed");
   EXPECT_EQ(Sent(*port, "SENS:ATSC:EPAT:RANG?"), 11);
   InMode(korSP_1);
   ExpectRaises([&] { driver.MeasureTdEchoPatScale(); }, kBadMode, "clsKorCx.MeasureTdEchoPatScale", kWrongMode);
@@ -781,15 +799,21 @@ TEST_F(CxMeasure2, JitterStopFailureAndRetryLimit) {
   EXPECT_TRUE(port->done());
   run.Reset();
 
-  // A failed query: sent once, the limit put back, the table not valid.
+  // A busy link is asked again a second later, as at every query.
   Wire w;
   w.s.push_back(kErrOk);
   w.s.push_back(FakePort::Raise("READ:ATSC:JITT:VAL?", FakePort::Busy()));
   w.ask("READ:ATSC:JITT:VAL?", Jitter());
   Use(w);
-  ExpectRaises([&] { driver.AmplitudeJitterFreq(2); }, kQueryFailed, "clsKorCx.MeasureFdJitterAmplitude",
-               "Get MeasureFdJitterAmplitude failed");
+  EXPECT_EQ(driver.AmplitudeJitterFreq(2), 200);
+  EXPECT_EQ(Waited(), 1);
+  EXPECT_TRUE(port->done());
+  // A failed query leaves the table to be measured again by the next read.
+  Use(Wire().refused("READ:ATSC:JITT:VAL?"));
+  ExpectRaises([&] { driver.MeasureFdJitterAmplitude(); }, kQueryFailed, "clsKorCx.MeasureFdJitterAmplitude",
+               "Get MeasureFdJitterAmplitude failed.  Error : " + kReceiverError);
   EXPECT_EQ(driver.mintRetryLimit, 10);
+  Use(Wire().ask("READ:ATSC:JITT:VAL?", Jitter()));
   EXPECT_EQ(driver.AmplitudeJitterFreq(2), 200);
   EXPECT_TRUE(port->done());
 
@@ -807,7 +831,7 @@ TEST_F(CxMeasure2, JitterApplication) {
           .cmd("SENS:ATSC:JITT:APPL 0")
           .ask("SENS:ATSC:JITT:APPL?", "1")
           .ask("SENS:ATSC:JITT:APPL?", "3")
-          .ask("SENS:ATSC:JITT:APPL?", "CW"));
+          .unread("SENS:ATSC:JITT:APPL?", "CW"));
   driver.setMeasureFdJitterApplication(korFdJitterNoise);
   driver.setMeasureFdJitterApplication(korFdJitterCW);
   for (int value : {2, -1})

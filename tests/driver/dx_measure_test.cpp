@@ -129,7 +129,7 @@ TEST_F(DxTest, PacketErrorsPerSecondRoundHalfToEven) {
     EXPECT_EQ(driver.MeasurePacketErrPerSec(), value) << reply;
     EXPECT_TRUE(port->done());
   }
-  Use(Wire().ask("READ:QAM:PACK:ERROR?", "3E10"));
+  Use(Wire().unread("READ:QAM:PACK:ERROR?", "3E10"));
   ExpectRaises([&] { driver.MeasurePacketErrPerSec(); }, kQueryFailed, "clsKorDx.MeasurePacketErrPerSec",
                "Get MeasurePacketErrPerSec failed");
   // Every measurement mode reads the bit rate.
@@ -147,14 +147,19 @@ TEST_F(DxTest, AlarmStatisticsNeedFifteenFields) {
   EXPECT_DOUBLE_EQ(first->CorrCntBeforeRs(), 1520);
   EXPECT_TRUE(port->done());
 
+  // A report of fourteen fields is asked for again; at every try it fails the read.
   const std::string fourteen = fifteen.substr(0, fifteen.rfind(','));
-  Use({kErrOk, {"READ:QAM:ALAR:STAT?", fourteen}});
+  Use(Wire().unread("READ:QAM:ALAR:STAT?", fourteen));
   ExpectRaises([&] { driver.AlarmStatistics(); }, kQueryFailed, "clsKorDx.AlarmStatistics",
                "Get AlarmStatistics failed");
-  Use({kErrOk, {"READ:QAM:ALAR:STAT?", fifteen}});
+  EXPECT_TRUE(port->done());
+  Use(Wire().ask("READ:QAM:ALAR:STAT?", fourteen).ask("READ:QAM:ALAR:STAT?", fifteen));
   auto second = driver.AlarmStatistics();
+  ASSERT_TRUE(second);
   EXPECT_NE(first, second);
+  EXPECT_DOUBLE_EQ(second->CorrCntBeforeRs(), 1520);
   EXPECT_DOUBLE_EQ(first->MonitoringTime(), 0.0625);
+  EXPECT_TRUE(port->done());
 }
 
 TEST_F(DxTest, CrestAcquisitionRoundsAndOverflows) {
@@ -164,7 +169,7 @@ TEST_F(DxTest, CrestAcquisitionRoundsAndOverflows) {
     Use(Wire().ask("READ:QAM:CRES:ACQ?", reply));
     EXPECT_EQ(driver.MeasureTdCrestFactorAqu(), value);
   }
-  Use(Wire().ask("READ:QAM:CRES:ACQ?", "40000"));
+  Use(Wire().unread("READ:QAM:CRES:ACQ?", "40000"));
   ExpectRaises([&] { driver.MeasureTdCrestFactorAqu(); }, kQueryFailed, "clsKorDx.MeasureTdCrestFactorAqu",
                "Get MeasureTdCrestFactorAqu failed");
   Use(Wire().refused("READ:QAM:CCDF:PAPR:DELT?"));

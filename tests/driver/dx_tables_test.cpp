@@ -81,7 +81,7 @@ TEST_F(DxTables, EchoPatternKeepsTenPairsOnlyFromAWholeReply) {
 }
 
 TEST_F(DxTables, EchoPatternQueryGoesOutOnceEvenForDashes) {
-  // With the retry limit at 0 a "---" reply is taken at once, without a repeat or a wait.
+  // A table's "---" fields are taken at once, without a repeat or a wait.
   InMode(korEPAT);
   Use(EchoWire("---,---," + Fields(18)));
   driver.MeasureTdEchoPattern();

@@ -333,9 +333,13 @@ TEST_F(Engine, UnrecognisedRepliesRaiseReturnZeroOrFail) {
   EXPECT_EQ(e.Number(), k2004);
   EXPECT_EQ(e.Description(), "Device reported an unrecognised equalizer mode ( X )");
 
-  // A row that reads every other word as its unknown member asks once.
-  port = Attach({kErrOk, {"SENSE:ATSC:AGC?", "LOW"}});
+  // A row that reads every other word as its unknown member does so for a reply that
+  // holds one of its expected words; one that holds none at the last try is none.
+  port = Attach({kErrOk, {"SENSE:ATSC:AGC?", "SLOWER"}, kErrOk, {"SENSE:ATSC:AGC?", "LOW"}});
   EXPECT_EQ(driver.GetWord(kLoopAgc), 0);
+  e = Expect([&] { driver.GetWord(kLoopAgc); });
+  EXPECT_EQ(e.Number(), k2004);
+  EXPECT_EQ(e.Description(), "Get SpecFuncLoopAgc failed");
   EXPECT_TRUE(port->done());
 
   Attach({kErrOk, {"INP:ATT:MODE?", "XYZ"}});

@@ -182,7 +182,7 @@ TEST_F(ExTest, SegmentErrorsPerSecondRoundHalfToEvenAndFailOutsideTheRange) {
     EXPECT_EQ(driver.MeasureSegErrPerSec(), value) << reply;
     EXPECT_TRUE(port->done());
   }
-  Use(Wire().ask("READ:QAM:PACK:ERROR?", "3E10"));
+  Use(Wire().unread("READ:QAM:PACK:ERROR?", "3E10"));
   ExpectRaises([&] { driver.MeasureSegErrPerSec(); }, kQueryFailed, "clsKorEx.MeasureSegErrPerSec",
                "Get MeasureSegErrPerSec failed");
   Use(Wire().refused("READ:QAM:PACK:ERROR:RATIO?"));

@@ -217,10 +217,10 @@ TYPED_TEST(SharedIdentity, ReferenceLockedReadsTheReplyAsItCame) {
                "Device reported an unrecognised equalizer setting (2)");
   EXPECT_EQ(Sent(*this->port, "SENS:REF:UNL?"), 11);
   // "10" holds both expected words, "1X" one of them; out of its quotes each is neither
-  // state.
+  // state, asked for again like a reply without the words.
   for (const char* reply : {"\"10\"", "1X"}) {
     SCOPED_TRACE(reply);
-    this->Use(Wire().ask("SENS:REF:UNL?", reply));
+    this->Use(Wire().unread("SENS:REF:UNL?", reply));
     ExpectRaises([&] { this->driver.ReferenceLocked(); }, kInvalid, this->Src("ReferenceLocked"),
                  std::string("Device reported an unrecognised equalizer setting (") + reply + ")");
     EXPECT_EQ(this->Prefix(), "*");
@@ -258,8 +258,10 @@ TYPED_TEST(SharedIdentity, StateSignalIsTrueOnlyForOk) {
     EXPECT_EQ(this->Prefix(), prefix);
     EXPECT_TRUE(this->port->done());
   }
+  // Another letter case holds none of the words: asked for again, and at every try it is no
+  // state of the receiver's, which fails the read in place of reading no signal.
   this->UseRule(Always("ok"));
-  EXPECT_FALSE(this->driver.StateSignal());
+  ExpectRaises([&] { this->driver.StateSignal(); }, kQueryFailed, this->Src("StateSignal"), "Get StateSignal failed");
   EXPECT_EQ(Sent(*this->port, TypeParam::kStateSignalQuery), 11);
 }
 

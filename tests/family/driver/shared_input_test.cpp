@@ -455,9 +455,10 @@ TYPED_TEST(SharedInput, ReceiverAttenuatorUnrecognisedAndFailedReads) {
   const Case cases[] = {
       {this->Receiver("RF").unread(auto0, "ONX"), receiver, kInvalid, this->Src("InputAttenuation_Receiver"),
        "Device reported an unrecognised attenuator setting (ONX)"},
-      {this->Receiver("RF").ask(auto0, "OFF").ask("INPUT:ATTENUATION?", "60"), receiver, kInvalid,
+      // A number between the steps is asked for again; the last one is refused in the words.
+      {this->Receiver("RF").ask(auto0, "OFF").unread("INPUT:ATTENUATION?", "60"), receiver, kInvalid,
        this->Src("InputAttenuation_Receiver"), "Device reported an unrecognised attenuator setting (60)"},
-      {Routed("RF").ask("INPUT:ATTENUATION?", "<52"), value, kInvalid, this->Src("InputAttenuationValue_Receiver"),
+      {Routed("RF").unread("INPUT:ATTENUATION?", "<52"), value, kInvalid, this->Src("InputAttenuationValue_Receiver"),
        "Device reported an unrecognised attenuator setting (<52)"},
       {Routed("RF").unread("INPUT:ATTENUATION?", "5x"), value, kQueryFailed,
        this->Src("InputAttenuationValue_Receiver"),
@@ -788,7 +789,7 @@ TYPED_TEST(SharedInput, ClockReads) {
   };
   for (const auto& [member, query, reply] : failures) {
     SCOPED_TRACE(reply);
-    this->Use(Wire().ask(query, reply));
+    this->Use(Wire().unread(query, reply));
     ExpectRaises([&, member = std::string(member)] { member == "SetupTime" ? this->driver.SetupTime() : this->driver.SetupDate(); },
                  kQueryFailed, this->Src(member), std::string("Get ") + member + " failed");
     EXPECT_TRUE(this->port->done());
