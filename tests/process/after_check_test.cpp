@@ -205,6 +205,61 @@ TYPED_TEST(AfterCheck, AnAnsweredReadIsNeverACommunicationFaultAndAHeldOneIs) {
   }
 }
 
+// One line of noise at any query of a channel's measurement, every parameter measured
+// (garbage, an empty line, once) costs a second: the channel's results are a clean
+// channel's, cell for cell.
+TYPED_TEST(AfterCheck, OneNoisyLineAtAnyReadOfAChannelGivesTheResultsOfACleanOne) {
+  constexpr int16_t kTypes = 256;
+  std::vector<std::string> queries;
+  const auto measured = [&](const std::function<void(sim::Receiver&)>& fault) {
+    auto port = this->Connect();
+    for (int16_t type = 0; type < kTypes; ++type) {
+      try {
+        this->setup->setParameter(MP_MEASURE, type, true);
+      } catch (const std::exception&) {
+      }
+    }
+    this->setup->setFrequency(1, 474);
+    this->setup->setSymbolRate(1, 6.9);
+    this->setup->setMaxSettlingTime(30);
+    this->Prepare(Call::Measure);
+    fault(*this->rx);
+    const size_t from = port->calls().size();
+    EXPECT_TRUE(this->Make(Call::Measure));
+    if (queries.empty()) {
+      std::set<std::string> seen;
+      for (size_t i = from; i < port->calls().size(); ++i) {
+        const FakePort::Call& call = port->calls()[i];
+        if (call.reads() && call.command && *call.command != "SYST:ERR?" && seen.insert(*call.command).second)
+          queries.push_back(*call.command);
+      }
+    }
+    std::vector<std::string> cells;
+    for (int16_t type = 0; type < kTypes; ++type)
+      for (ResultFields field : {rfPrefix, rfValue, rfPostfix}) {
+        try {
+          cells.push_back(this->setup->Result(field, type, 1));
+        } catch (const std::exception&) {
+          cells.push_back("(none)");
+        }
+      }
+    this->setup->setOnline(false);
+    return cells;
+  };
+  const std::vector<std::string> clean = measured([](sim::Receiver&) {});
+  const std::vector<std::string> again = measured([](sim::Receiver&) {});
+  ASSERT_GT(queries.size(), 10u);
+  for (const std::string& query : queries) {
+    for (const char* noise : {"#?x!~", ""}) {
+      SCOPED_TRACE(query + " answered \"" + noise + "\" once");
+      const std::vector<std::string> noisy = measured([&](sim::Receiver& rx) { rx.ReplyOnce(query, noise); });
+      // A cell that two clean channels write alike (not the time stamp) is written alike.
+      for (size_t i = 0; i < clean.size(); ++i)
+        if (clean[i] == again[i]) EXPECT_EQ(noisy[i], clean[i]) << "type " << i / 3 << ", field " << i % 3;
+    }
+  }
+}
+
 // A query of a channel's measurement whose reply could not be read at any try costs its
 // repeats once a pass: the later channels of the pass ask it once, and the next pass, which
 // begins again at the list's first channel, asks it in full.
