@@ -21,7 +21,12 @@ int main(int argc, char** argv) {
         ". The program runs with the libraries of its own folder, as they were built together: copy or install "
         "that folder whole (a folder on LD_LIBRARY_PATH, or a glibc-hwcaps folder beside the program, is searched "
         "before it)";
-    std::fprintf(stderr, "velmar: %s\n", refusal.c_str());
+    // One line, whatever the folders' names hold; written here, with nothing of a library that
+    // may be another build's.
+    std::string line = refusal;
+    for (char& c : line)
+      if (c == '\n' || c == '\r') c = ' ';
+    std::fprintf(stderr, "velmar: %s\n", line.c_str());
     vel::ShowStartRefusal(argc, argv, refusal, 127);
     return 127;
   }

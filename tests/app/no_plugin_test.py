@@ -517,9 +517,15 @@ class OtherBuilds(FamilyHarness):
         folder = os.path.join(self.home, "a $ORIGIN b")
         copy_program(os.path.dirname(os.environ["VELMAR_EXE"]), folder, leave_out=(name,))
         put(stamped(name), folder)
+        # A folder whose name holds a line break is named in one line, the break a blank.
+        broken = os.path.join(self.home, "two\nlines")
+        copy_program(os.path.dirname(os.environ["VELMAR_EXE"]), broken, leave_out=(name,))
+        put(stamped(name), broken)
         cases = [("in place", os.path.join(folder, "velmar"), {}, os.path.join(folder, name)),
                  ("on LD_LIBRARY_PATH", os.environ["VELMAR_EXE"],
-                  {"LD_LIBRARY_PATH": os.path.dirname(stamped(name))}, stamped(name))]
+                  {"LD_LIBRARY_PATH": os.path.dirname(stamped(name))}, stamped(name)),
+                 ("in place, a line break in the folder's name", os.path.join(broken, "velmar"), {},
+                  os.path.join(broken, name))]
         for what, velmar, env, named in cases:
             with self.subTest(what):
                 program = self.start([velmar], self.program_env(**env), stderr=subprocess.PIPE, text=True)
@@ -528,7 +534,7 @@ class OtherBuilds(FamilyHarness):
                 line = re.search(r"^velmar: (.*), a platform library, was built for plug-in contract (\d+); "
                                  r"this program takes contract (\d+)\. .*its own folder.*whole", err, re.M)
                 self.assertIsNotNone(line, err)
-                self.assertEqual(line.group(1), os.path.realpath(named))
+                self.assertEqual(line.group(1), os.path.realpath(named).replace("\n", " "))
                 self.assertEqual((int(line.group(2)), int(line.group(3))), (ours + 1, ours))
 
     def test_a_driver_of_another_build_refuses_its_plugin(self):
