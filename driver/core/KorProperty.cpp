@@ -267,20 +267,25 @@ std::optional<std::string> KorDriver::GetSteps(const driver::PropertySpec& p, co
     // The row's time-out is its let's: a get runs under the connection's own. A reply whose
     // value the get cannot read is asked for again as one without its words is. The command
     // layer consults the reading only for a reply that holds the row's words, and ends at the
-    // first one it reads: so it took the last reply when its last consultation read it.
+    // first one it reads: so it took the last reply when its last consultation read it, and
+    // that reading is the result.
     bool taken = false;
+    double number = 0;
     std::string reply;
     SendCommand(query, &reply, p.expect ? std::optional<std::string>(std::string(*p.expect)) : std::nullopt,
                 std::string(p.delimiter), [&](const std::string& came) {
                   const std::string value = p.parse ? driver::SplitReply(came).value : came;
-                  taken = driver::Reads([&] { reading({value, came, true}); });
+                  taken = driver::Reads([&] { number = reading({value, came, true}); });
                   return taken;
                 });
     // A stop leaves the result at 0, False or "" and the reply unread.
     if (p.stopEndsGet && mobjPacelet.StopRequested()) return;
     const std::string value = p.parse ? ParseResponse(reply) : reply;
     try {
-      ReadCame(query, reply, [&] { result = reading({value, reply, taken}); });
+      // A reply not taken is read as the row reads one (its unknown member), or fails in the
+      // row's words, with the reply as their cause.
+      if (!taken) ReadCame(query, reply, [&] { number = reading({value, reply, false}); });
+      result = number;
     } catch (const driver::DirectError&) {
       throw;  // the member's own words, after the reply's parts were taken
     } catch (const VelError&) {
