@@ -7,8 +7,10 @@
 
 #include "app/Main.h"
 #include "app/modDisplay.h"
+#include "app/modInstallMark.h"
 #include "app/modLibraries.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/ProgramFolder.h"
 #include "platform/runtime/BrokenPipe.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +30,12 @@ int main(int argc, char** argv) {
       if (c == '\n' || c == '\r') c = ' ';
     std::fprintf(stderr, "velmar: %s\n", line.c_str());
     vel::ShowStartRefusal(argc, argv, refusal, 127);
+    return 127;
+  }
+  // A folder an install is still renaming its files into, or left so, may hold two builds'.
+  if (const std::string unfinished = vel::UnfinishedInstall(vel::ExecutableFolder()); !unfinished.empty()) {
+    std::fprintf(stderr, "velmar: %s\n", unfinished.c_str());
+    vel::ShowStartRefusal(argc, argv, unfinished, 127);
     return 127;
   }
   vel::SetMappedLibrariesCheck(&vel::LibraryBoundOfAnotherContract);

@@ -5,15 +5,18 @@ upgrade over it put the build's files in place alike, the upgrade by renaming ea
 one of its name, so that a program running from the folder goes on; what an older build's
 install left that this build does not have goes, the user's files stay; the installed bus
 activation file, copied where the README says, lets the session bus start the installed
-program, and that program is the build's.
+program, and that program is the build's; an install killed during its renames leaves the folder
+marked, the program refuses to start from it, and the next install finishes it.
 
 Environment: VELMAR_BUILD_DIR, the build that scripts/install installs (built already);
 VELMAR_FOREIGN_PLUGINS, the folder of the libraries of other builds that tests/platform builds.
 """
+import fcntl
 import filecmp
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -28,15 +31,27 @@ from no_plugin_test import contract, mapped_files, stamped  # noqa: E402
 
 SERVICE = "Velmar.RemoteControl.service"
 LISTED = ".velmar-installed"
+MARK = ".velmar-install-unfinished"
 # The files of the project a program maps: itself and the project's libraries.
 PROJECT_FILE = re.compile(r"^(velmar|lib(Vel|Kordrv|Trasso).*\.so(\.[0-9]+)?)$")
 
 
-def install(folder):
-    """scripts/install `folder`: (status, stdout, stderr)."""
-    done = subprocess.run([os.path.join(ROOT, "scripts", "install"), folder], env=dict(os.environ, VELMAR_BUILD_DIR=BUILD),
-                          stdin=subprocess.DEVNULL, capture_output=True, text=True, errors="surrogateescape", timeout=300)
+def install(folder, before=(), **env):
+    """scripts/install `folder`, its command line after `before`, with `env` added to the
+    environment: (status, stdout, stderr)."""
+    done = subprocess.run([*before, os.path.join(ROOT, "scripts", "install"), folder],
+                          env=dict(os.environ, VELMAR_BUILD_DIR=BUILD, **env), stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, errors="surrogateescape", timeout=300)
     return done.returncode, done.stdout, done.stderr
+
+
+def inodes(folder, names):
+    return {name: os.stat(os.path.join(folder, name)).st_ino for name in names}
+
+
+def staged(folder):
+    """What an install leaves in `folder` of its work: its stages and its mark."""
+    return sorted(n for n in os.listdir(folder) if n.startswith(".velmar-install.") or n == MARK)
 
 
 def listing(folder):
@@ -82,6 +97,14 @@ class ScriptsInstall(unittest.TestCase):
                     self.assertTrue(filecmp.cmp(os.path.join(BIN, name), os.path.join(folder, name), shallow=False))
         self.assertIn("install: Velmar is installed in %s" % folder, out)
         return listed
+
+    def first_install(self):
+        """The folder of self.folder() with the build installed: its path, the path the install is
+        given, and the names its list gives."""
+        folder, given = self.folder()
+        status, out, err = install(given)
+        self.assertEqual(status, 0, err)
+        return folder, given, self.assert_installed(folder, out)
 
     def client_of_the_installed(self, folder):
         """A session bus that starts the installed program for its first client from the
@@ -156,9 +179,11 @@ class ScriptsInstall(unittest.TestCase):
         ours = "libVelface.so.%d" % contract()
         shutil.copy(stamped(ours), os.path.join(folder, ours))
         shutil.copy(os.path.join(folder, "libVelprocCx.so"), os.path.join(folder, "libVelprocQx.so"))
+        # Names of the list that are paths, of files there: never the install's to remove.
+        outside = os.path.join(os.path.dirname(folder), "outside")
         with open(os.path.join(folder, LISTED), "a") as f:
-            f.write("libVelprocQx.so\n../outside\n")
-        with open(os.path.join(self.temp, "outside"), "w") as f:
+            f.write("libVelprocQx.so\n../outside\n%s\nLogs/Velmar.log\n/Logs/Velmar.log\n" % outside)
+        with open(outside, "w") as f:
             f.write("not the install's\n")
         users = {"Velmar.ini": "[Hardware]\nModel=Cx\nMode=14\n", os.path.join("Logs", "Velmar.log"): "a fault\n",
                  "VM_250101_1200.CSV": "results\n", "BACKUP_VM_250101_1200_1.vms": "a backup\n",
@@ -180,15 +205,110 @@ class ScriptsInstall(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(folder, "libVelprocQx.so")))
         self.assertIn("install: removed %s, which this build does not have" % os.path.join(folder, "libVelprocQx.so"),
                       out)
-        with open(os.path.join(self.temp, "outside")) as f:
+        with open(outside) as f:
             self.assertEqual(f.read(), "not the install's\n")
         for name, text in users.items():
             with self.subTest(name):
                 with open(os.path.join(folder, name)) as f:
                     self.assertEqual(f.read(), text)
-        self.assertEqual([n for n in os.listdir(folder) if n.startswith(".velmar-install.")], [], "nothing staged left")
+        self.assertEqual(staged(folder), [], "nothing staged left")
         _, pid = self.client_of_the_installed(folder)
         self.assert_runs_the_build(pid, folder)
+
+    def test_an_install_killed_during_its_renames_stops_the_programs_start_and_the_next_install_finishes_it(self):
+        folder, given, listed = self.first_install()
+        # A plug-in of an older build that the list names.
+        shutil.copy(os.path.join(folder, "libVelprocCx.so"), os.path.join(folder, "libVelprocQx.so"))
+        with open(os.path.join(folder, LISTED), "a") as f:
+            f.write("libVelprocQx.so\n")
+        before = inodes(folder, listed + [LISTED])
+
+        # Killed as it is about to rename the program into place: the `mv` it runs for that
+        # kills it first.
+        tools = os.path.join(self.temp, "tools")
+        os.makedirs(tools)
+        with open(os.path.join(tools, "mv"), "w") as f:
+            f.write('#!/bin/sh\nfor last; do :; done\n'
+                    'if [ "$last" = "$VELMAR_TEST_KILL_AT" ]; then kill -KILL "$PPID"; exit 1; fi\n'
+                    'exec %s "$@"\n' % shutil.which("mv"))
+        os.chmod(os.path.join(tools, "mv"), 0o755)
+        status, _, err = install(given, PATH=tools + os.pathsep + os.environ["PATH"],
+                                 VELMAR_TEST_KILL_AT=os.path.join(folder, "velmar"))
+        self.assertEqual(status, -signal.SIGKILL, err)
+        # The libraries first: each is the build's, in a file of its own; the program and the
+        # list are the old ones still, and its stage is left.
+        after = inodes(folder, listed + [LISTED])
+        for name in listed + [LISTED]:
+            with self.subTest(name):
+                self.assertEqual(after[name] != before[name], name not in ("velmar", LISTED))
+        self.assertEqual(len(staged(folder)), 2, staged(folder))
+        self.assertIn(MARK, staged(folder))
+        # What a cut install of another build may have put there, its mark naming it.
+        shutil.copy(os.path.join(folder, "libVelprocCx.so"), os.path.join(folder, "libVelprocZx.so"))
+        with open(os.path.join(folder, MARK), "a") as f:
+            f.write("libVelprocZx.so\n")
+
+        # The program does not start from the folder, and says why in one line.
+        start = subprocess.run([os.path.join(folder, "velmar")], env=dict(os.environ, QT_QPA_PLATFORM="offscreen"),
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        self.assertEqual(start.returncode, 127, start.stderr)
+        self.assertEqual([line for line in start.stderr.splitlines() if line.startswith("velmar:")],
+                         ["velmar: %s is installed only in part, for an install into it was cut short or is under "
+                          "way: let it end, or run the install again (scripts/install %s)" % (folder, folder)])
+        self.assertFalse(os.path.exists(os.path.join(folder, "Velmar.ini")), "nothing of the program ran")
+
+        # The next install finishes it: what the list and the mark name that this build does
+        # not have goes, and nothing of the cut install is left.
+        status, out, err = install(given)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(self.assert_installed(folder, out), listed)
+        for name in ("libVelprocQx.so", "libVelprocZx.so"):
+            with self.subTest(name):
+                self.assertFalse(os.path.exists(os.path.join(folder, name)))
+                self.assertIn("install: removed %s, which this build does not have" % os.path.join(folder, name), out)
+        self.assertEqual(staged(folder), [])
+        _, pid = self.client_of_the_installed(folder)
+        self.assert_runs_the_build(pid, folder)
+
+    def test_a_folder_that_cannot_be_written_or_that_another_install_holds_is_left_as_it_is(self):
+        folder, given, _ = self.first_install()
+        # Another install at work in the folder: it holds the folder, and its stage is in it.
+        held_stage = os.path.join(folder, ".velmar-install.held")
+        os.mkdir(held_stage)
+        with open(os.path.join(held_stage, "velmar"), "w") as f:
+            f.write("being written\n")
+        before = listing(folder)
+        held = os.open(folder, os.O_RDONLY)
+        try:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            status, _, err = install(given)
+        finally:
+            os.close(held)
+        self.assertEqual(status, 1, err)
+        self.assertIn("install: another install into %s is under way; nothing is installed" % folder, err)
+        self.assertEqual(listing(folder), before)
+        self.assertEqual(os.listdir(held_stage), ["velmar"])
+
+        # A folder its user cannot write: for root, one mounted read-only.
+        os.chmod(folder, 0o555)
+        try:
+            before = listing(folder)
+            if os.access(folder, os.W_OK) or os.geteuid() == 0:
+                if not shutil.which("unshare"):
+                    self.skipTest("unshare is not installed")
+                read_only = ["unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                             'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" "$0" || exit 99; exec "$@"',
+                             folder]
+                status, _, err = install(given, read_only)
+                if status == 99:
+                    self.skipTest("no read-only mount can be made here: " + err)
+            else:
+                status, _, err = install(given)
+        finally:
+            os.chmod(folder, 0o755)
+        self.assertEqual(status, 1, err)
+        self.assertIn("install: nothing of the install in %s has changed" % folder, err)
+        self.assertEqual(listing(folder), before)
 
     def test_a_folder_the_bus_cannot_start_a_program_from_gets_the_program_and_no_activation_file(self):
         folder = os.path.join(os.fsencode(self.temp), b"not \xff UTF-8")
