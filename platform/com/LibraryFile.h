@@ -20,7 +20,8 @@ struct LibraryFile {
     Unreadable,  // cannot be opened or read; `reason` says why
     Folder,
     NotRegular,  // a pipe, a socket, a device: looked at, never opened
-    Damaged,     // shorter than its own headers say, or tables that lead outside its bytes
+    Damaged,     // shorter than its own headers say, tables that lead outside its bytes, or a
+                 // library without the dynamic tables the loader binds it by (zero-filled)
   };
   Kind kind = Kind::Missing;
   std::string reason;
