@@ -119,6 +119,7 @@ std::string LoadedAs(const std::string& name) {
   void* self = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
   struct link_map* map = nullptr;
   if (!self || dlinfo(self, RTLD_DI_LINKMAP, &map) != 0) map = nullptr;
+  if (self) dlclose(self);  // the program itself, which stays
   for (; map; map = map->l_next) {
     if (!map->l_name || !*map->l_name) continue;
     const char* slash = std::strrchr(map->l_name, '/');

@@ -33,10 +33,11 @@ struct LibraryFile {
 };
 
 // Reads the file `name` in the folder open as `folder` (AT_FDCWD: `name` is a path). Its
-// headers are checked against its size, and the stamp is looked up as the loader looks a
-// symbol up, through the hash table of the dynamic symbols: what is read is its headers and a
-// few entries of its tables, each inside the file and inside its table, and no chain is
-// followed further than its table's bytes.
+// headers are checked against its size, its dynamic segment for the tables the loader binds a
+// library by, and the stamp is looked up as the loader looks a symbol up, through the hash
+// table of the dynamic symbols: what is read is its headers and a few entries of its tables,
+// each inside the file and inside its table, and no chain is followed further than its
+// table's bytes.
 LibraryFile ReadLibraryFile(int folder, const std::string& name);
 inline LibraryFile ReadLibraryFile(const std::string& path) { return ReadLibraryFile(AT_FDCWD, path); }
 

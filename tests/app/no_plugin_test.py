@@ -173,13 +173,15 @@ class Elf:
         return offset + 16 + bloom * 8 + (gnu_hash(name) % buckets) * 4
 
     def loop_sysv_chain(self, name):
-        """The System V chain of `name`'s bucket made to loop before it reaches the name, and
-        the table said to have 2^32-1 chain entries."""
+        """The System V chain of `name`'s bucket made to loop before it reaches the name, two
+        other entries naming each other, and the table said to have 2^32-1 chain entries."""
         offset = self.section(SHT_HASH)[0]
         buckets = self.u32(offset)
-        other = 2 if self.symbol_index(name) == 1 else 1
-        self.u32(offset + 8 + (sysv_hash(name) % buckets) * 4, other)
-        self.u32(offset + 8 + (buckets + other) * 4, other)
+        stamp = self.symbol_index(name)
+        first, second = [i for i in (1, 2, 3) if i != stamp][:2]
+        self.u32(offset + 8 + (sysv_hash(name) % buckets) * 4, first)
+        self.u32(offset + 8 + (buckets + first) * 4, second)
+        self.u32(offset + 8 + (buckets + second) * 4, first)
         self.u32(offset + 4, 0xffffffff)
 
     def write(self, path):
