@@ -51,8 +51,8 @@ void ShowStartRefusal(int& argc, char** argv, const std::string& text, int statu
   if (DrawnNowhere()) return;
   // The display's loss under the box ends the process with `status`, not with the platform's 1.
   DisplayEndWatch displayEnd([status] { EndProcess(status); });
-  FillAppInfo();
-  QMessageBox box(QMessageBox::Critical, QString::fromStdString(clsApp().Title), QString::fromStdString(text),
+  // Qt's and the program's own code only: the platform's libraries may be another build's.
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kProgramTitle), QString::fromStdString(text),
                   QMessageBox::Ok);
   box.exec();
 }

@@ -25,7 +25,7 @@ void FillAppInfo() {
   a.CompanyName = "Velmar developers";
   a.LegalCopyright = "Copyright (C) Velmar developers";
   a.FileDescription = "Velmar";
-  a.Title = "Velmar";
+  a.Title = kProgramTitle;
 }
 
 std::string VersionText(const clsAppInfo& info) {

@@ -17,6 +17,10 @@ struct clsAppInfo {
   std::string Title;        // what windows and messages show
 };
 
+// The program's title, as clsApp().Title holds it once filled; what a box shows before any
+// library of the project may be called.
+inline constexpr const char* kProgramTitle = "Velmar";
+
 // The one object; empty until FillAppInfo.
 clsAppInfo& clsApp();
 // Fills clsApp from the program's version information (2.0, revision 14).

@@ -701,12 +701,16 @@ void frmOptions::cmdTest_Click(int index) {
   if (!ok) {
     result->setText(QStringLiteral("Failed"));
     // A receiver that answered the identity or options query, but not with its identity or
-    // options, offers nothing; it is said with what it sent.
+    // options, offers nothing; it is said with what it sent. The box names what the test
+    // asked for, not the driver's member that failed ("Get Manufacturer failed").
     if (const StepFailure f = LastStepFailure(Driver); !f.ToldNothing) {
       const char* what = f.Place == fpIdentity ? "identity" : "options";
-      MsgBox((f.Refused ? std::string("The receiver refused to report its ") + what + ": "
-                        : std::string("The receiver's ") + what + " could not be read: ") +
-                 f.Words,
+      std::string came = f.Words;
+      if (came == f.Description) came.clear();
+      else if (came.rfind(f.Description + ": ", 0) == 0) came.erase(0, f.Description.size() + 2);
+      MsgBox((f.Refused ? std::string("The receiver refused to report its ") + what
+                        : std::string("The receiver's ") + what + " could not be read") +
+                 (came.empty() ? "" : ": " + came),
              vbExclamation, clsApp().Title);
     }
   } else {

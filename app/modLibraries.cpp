@@ -4,7 +4,6 @@
 #include <elf.h>
 #include <link.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -125,22 +124,6 @@ Dynamic ReadDynamic(const Mapped& object) {
   return out;
 }
 
-// A name the project gives its libraries: lib<Vel|Kordrv|Trasso><word>.so[.<number>].
-bool OfTheProject(const std::string& file) {
-  size_t at = 0;
-  for (const char* prefix : {"libVel", "libKordrv", "libTrasso"})
-    if (file.rfind(prefix, 0) == 0) at = std::strlen(prefix);
-  if (at == 0) return false;
-  while (at < file.size() && (std::isalnum(static_cast<unsigned char>(file[at])) || file[at] == '_')) ++at;
-  if (file.compare(at, 3, ".so") != 0) return false;
-  at += 3;
-  if (at == file.size()) return true;
-  if (file[at] != '.' || at + 1 == file.size()) return false;
-  for (++at; at < file.size(); ++at)
-    if (!std::isdigit(static_cast<unsigned char>(file[at]))) return false;
-  return true;
-}
-
 // "libVelface.so.5" of "/opt/velmar/libVelface.so.5".
 std::string FileName(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -162,7 +145,7 @@ std::string Role(const std::string& name) {
 std::string Refusal(const Mapped& object, const Dynamic& d) {
   // Only a library of the project is the program's to judge (a library of the system whose
   // tables are damaged is not).
-  if (!OfTheProject(d.soname) && !d.stamped) return std::string();
+  if (!ProjectLibraryName(d.soname) && !d.stamped) return std::string();
   const std::string named =
       object.name + ", " + Role(d.soname.empty() ? FileName(object.name) : d.soname) + ",";
   if (d.damaged) return DamagedWords(named);

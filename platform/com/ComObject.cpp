@@ -109,15 +109,34 @@ std::string WithFolderPaths(std::string text) {
   return text;
 }
 
-// The name, as the loader holds it, of the library loaded in the process under `name` (its
-// SONAME, as the loader binds a library a binary links), "" when none is.
+// The name, as the loader holds it, of the library loaded in the process under `name`: its
+// SONAME, as the loader binds a library a binary links, or the file name it was found by; ""
+// when none is. Looked up among the objects loaded, never by asking the loader for `name`:
+// for a name it has not loaded, the loader searches its folders and opens what it finds
+// there, and a pipe under that name would hold it for good. The tables read are those the
+// loader read itself to load the object.
 std::string LoadedAs(const std::string& name) {
-  void* h = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-  if (!h) return std::string();
+  void* self = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
   struct link_map* map = nullptr;
-  std::string loaded = dlinfo(h, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name ? map->l_name : "";
-  dlclose(h);
-  return loaded;
+  if (!self || dlinfo(self, RTLD_DI_LINKMAP, &map) != 0) map = nullptr;
+  if (self) dlclose(self);  // the program itself, which stays
+  for (; map; map = map->l_next) {
+    if (!map->l_name || !*map->l_name) continue;
+    const char* slash = std::strrchr(map->l_name, '/');
+    if (name == (slash ? slash + 1 : map->l_name)) return map->l_name;
+    // The loader rewrites the addresses of a writable dynamic section where the object is
+    // mapped; an address below the object's base is not yet rewritten.
+    ElfW(Addr) strings = 0;
+    std::optional<ElfW(Xword)> soname;
+    for (const ElfW(Dyn)* d = map->l_ld; d && d->d_tag != DT_NULL; ++d) {
+      if (d->d_tag == DT_STRTAB) strings = d->d_un.d_ptr;
+      if (d->d_tag == DT_SONAME) soname = d->d_un.d_val;
+    }
+    if (!strings || !soname) continue;
+    if (strings < map->l_addr) strings += map->l_addr;
+    if (name == reinterpret_cast<const char*>(strings + *soname)) return map->l_name;
+  }
+  return std::string();
 }
 
 // The words of the refusal of a library that binds `name`, refused once it was loaded.
@@ -141,8 +160,11 @@ std::string MappedLibrariesRefusal(void* handle, const std::string& progId) {
 
 // Why the library `lib`, read in `folder` (shown as `shown`), is not to be opened for what
 // it links: a library it names that is loaded already and was refused, or one that its
-// RUNPATH ($ORIGIN) finds beside it whose file is cut short, which the loader would map and
-// die of (SIGBUS); what that one links is looked at in turn. "" when none. Under gLock.
+// RUNPATH ($ORIGIN) finds beside it that the loader would hang or die on: a pipe, a device or
+// a folder under its name, which the loader would open (a pipe holds it for good); a file cut
+// short, which it would map and die of (SIGBUS); a library of the project without its stamp,
+// which every library of the project carries (zeros where a crash left its copy unwritten).
+// What that one links is looked at in turn. "" when none. Under gLock.
 std::string LinksRefusal(int folder, const std::string& shown, const LibraryFile& lib, std::set<std::string>& seen) {
   for (const std::string& name : lib.needed) {
     if (name.find('/') != std::string::npos || !seen.insert(name).second) continue;
@@ -150,10 +172,16 @@ std::string LinksRefusal(int folder, const std::string& shown, const LibraryFile
       if (auto it = gRefused.find(loaded); it != gRefused.end()) return BindsRefused(it->second);
       continue;
     }
-    struct stat st {};
-    if (::fstatat(folder, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
     const LibraryFile linked = ReadLibraryFile(folder, name);
-    if (linked.kind == LibraryFile::Kind::Damaged) return DamagedWords(shown + "/" + name);
+    switch (linked.kind) {
+      case LibraryFile::Kind::Missing:
+      case LibraryFile::Kind::Unreadable: continue;  // the loader looks on, or says why
+      case LibraryFile::Kind::Folder:
+      case LibraryFile::Kind::NotRegular:
+      case LibraryFile::Kind::Damaged: return LibraryRefusal(shown + "/" + name, linked);
+      case LibraryFile::Kind::Read: break;
+    }
+    if (!linked.contract && ProjectLibraryName(name)) return DamagedWords(shown + "/" + name);
     if (std::string refused = LinksRefusal(folder, shown, linked, seen); !refused.empty()) return refused;
   }
   return std::string();
@@ -163,8 +191,10 @@ std::string LinksRefusal(int folder, const std::string& shown, const LibraryFile
 // lib<library>.so.<contract> (a library that the program or a plug-in links, as a plug-in
 // links its driver), so that a driver created by identifier is the one its plug-in bound.
 std::optional<Loaded> LoadedUnderVersionedName(const std::string& library, void** handle) {
-  const std::string soname = "lib" + library + ".so." + std::to_string(kPluginContractVersion);
-  void* h = dlopen(soname.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  const std::string loaded = LoadedAs("lib" + library + ".so." + std::to_string(kPluginContractVersion));
+  if (loaded.empty()) return std::nullopt;
+  // By the name the loader holds it by, which it matches without opening anything.
+  void* h = dlopen(loaded.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (!h) return std::nullopt;
   auto fn = reinterpret_cast<FactoryFn>(dlsym(h, kFactorySymbol));
   struct link_map* map = nullptr;

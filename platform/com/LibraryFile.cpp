@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,34 @@ bool Whole(FileReader& file, const ElfW(Ehdr)& header, const Sections& sections)
     if (!s || !file.InFile(*s)) return false;
   }
   return true;
+}
+
+// Whether what the loader reads of a library to bind it is there: a dynamic segment (where
+// the program headers name one) whose entries give its string and symbol tables, and a
+// dynamic section among the sections. A copy that a crash left zero-filled past its first
+// pages keeps its headers but holds zeros there, which the loader follows (SIGSEGV). Each
+// entry is read inside the segment's bytes in the file; the walk ends at DT_NULL.
+bool Bindable(FileReader& file, const ElfW(Ehdr)& header, const Sections& sections) {
+  if (header.e_type != ET_DYN || header.e_phentsize != sizeof(ElfW(Phdr))) return true;
+  std::optional<ElfW(Phdr)> dynamic;
+  for (size_t i = 0; i < header.e_phnum && !dynamic; ++i) {
+    ElfW(Phdr) p;
+    if (!file.ReadAt(header.e_phoff + i * sizeof p, &p, sizeof p)) return false;
+    if (p.p_type == PT_DYNAMIC) dynamic = p;
+  }
+  if (!dynamic) return true;
+  bool strings = false, symbols = false;
+  ElfW(Dyn) d;
+  for (uint64_t at = 0; !(strings && symbols) && at <= dynamic->p_filesz && sizeof d <= dynamic->p_filesz - at &&
+                        file.ReadAt(dynamic->p_offset + at, &d, sizeof d) && d.d_tag != DT_NULL;
+       at += sizeof d) {
+    strings = strings || d.d_tag == DT_STRTAB;
+    symbols = symbols || d.d_tag == DT_SYMTAB;
+  }
+  if (!strings || !symbols) return false;
+  for (size_t i = 0; i < sections.size(); ++i)
+    if (const std::optional<ElfW(Shdr)> s = sections[i]; s && s->sh_type == SHT_DYNAMIC) return true;
+  return false;
 }
 
 // The stamp looked up, and the names it links read, from the sections.
@@ -260,7 +289,7 @@ LibraryFile ReadLibraryFile(int folder, const std::string& name) {
     return out;
   const Sections sections(file, header);
   Contents contents;
-  contents.damaged = !Whole(file, header, sections);
+  contents.damaged = !Whole(file, header, sections) || !Bindable(file, header, sections);
   if (!contents.damaged) ReadContract(file, sections, contents);
   if (!contents.damaged) ReadNeeded(file, sections, contents);
   if (file.error) return unreadable();

@@ -20,7 +20,8 @@ struct LibraryFile {
     Unreadable,  // cannot be opened or read; `reason` says why
     Folder,
     NotRegular,  // a pipe, a socket, a device: looked at, never opened
-    Damaged,     // shorter than its own headers say, or tables that lead outside its bytes
+    Damaged,     // shorter than its own headers say, tables that lead outside its bytes, or a
+                 // library without the dynamic tables the loader binds it by (zero-filled)
   };
   Kind kind = Kind::Missing;
   std::string reason;
@@ -32,10 +33,11 @@ struct LibraryFile {
 };
 
 // Reads the file `name` in the folder open as `folder` (AT_FDCWD: `name` is a path). Its
-// headers are checked against its size, and the stamp is looked up as the loader looks a
-// symbol up, through the hash table of the dynamic symbols: what is read is its headers and a
-// few entries of its tables, each inside the file and inside its table, and no chain is
-// followed further than its table's bytes.
+// headers are checked against its size, its dynamic segment for the tables the loader binds a
+// library by, and the stamp is looked up as the loader looks a symbol up, through the hash
+// table of the dynamic symbols: what is read is its headers and a few entries of its tables,
+// each inside the file and inside its table, and no chain is followed further than its
+// table's bytes.
 LibraryFile ReadLibraryFile(int folder, const std::string& name);
 inline LibraryFile ReadLibraryFile(const std::string& path) { return ReadLibraryFile(AT_FDCWD, path); }
 

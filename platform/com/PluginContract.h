@@ -37,6 +37,25 @@ inline std::string OtherContractWords(const std::string& file, std::optional<uin
   return file + " was built for plug-in contract " + std::to_string(*found) + takes;
 }
 
+// Whether `file` (a file's name, no folder) is a name the project gives its libraries:
+// lib<Vel|Kordrv|Trasso><word>.so[.<number>]. Every library of the project carries the stamp.
+inline bool ProjectLibraryName(const std::string& file) {
+  size_t at = 0;
+  for (const char* prefix : {"libVel", "libKordrv", "libTrasso"})
+    if (file.rfind(prefix, 0) == 0) at = std::char_traits<char>::length(prefix);
+  if (at == 0) return false;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto word = [&](char c) { return digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  while (at < file.size() && word(file[at])) ++at;
+  if (file.compare(at, 3, ".so") != 0) return false;
+  at += 3;
+  if (at == file.size()) return true;
+  if (file[at] != '.' || at + 1 == file.size()) return false;
+  for (++at; at < file.size(); ++at)
+    if (!digit(file[at])) return false;
+  return true;
+}
+
 // The words of every refusal of a library whose bytes are not what its own headers say: a
 // file shorter than they say (a copy that a full disk cut short), or tables that lead outside
 // its bytes.

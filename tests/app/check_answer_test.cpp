@@ -236,8 +236,7 @@ TEST_F(CheckAnswer, TheConnectionTestWithTheIdentityOrOptionsAnsweredPastUseSays
     const char* came;
   };
   const Row rows[] = {
-      {"SIM:FAULT REJECT READ:INFO:DATA?", "The receiver refused to report its options: ",
-       "Get InstalledHardware failed: -200,\"Execution error\""},
+      {"SIM:FAULT REJECT READ:INFO:DATA?", "The receiver refused to report its options: ", "-200,\"Execution error\""},
       {"SIM:REPLY *IDN?,", "The receiver's identity could not be read: ", "The reply to *IDN? could not be read: \"\""},
       {"SIM:FAULT REJECT *IDN?", "The receiver refused to report its identity: ", "-200,\"Execution error\""},
   };
@@ -260,8 +259,8 @@ TEST_F(CheckAnswer, TheConnectionTestWithTheIdentityOrOptionsAnsweredPastUseSays
     d.cmdTest_Click(2);
     EXPECT_EQ(d.txtTestResult[2]->text().toStdString(), "Failed");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text.rfind(row.said, 0), 0u) << boxes[0].text;
-    EXPECT_NE(boxes[0].text.find(row.came), std::string::npos) << boxes[0].text;
+    // What the test asked for and what came, not the driver's member that failed.
+    EXPECT_EQ(boxes[0].text, row.said + std::string(row.came));
   }
   Close(w);
 }

@@ -173,13 +173,15 @@ class Elf:
         return offset + 16 + bloom * 8 + (gnu_hash(name) % buckets) * 4
 
     def loop_sysv_chain(self, name):
-        """The System V chain of `name`'s bucket made to loop before it reaches the name, and
-        the table said to have 2^32-1 chain entries."""
+        """The System V chain of `name`'s bucket made to loop before it reaches the name, two
+        other entries naming each other, and the table said to have 2^32-1 chain entries."""
         offset = self.section(SHT_HASH)[0]
         buckets = self.u32(offset)
-        other = 2 if self.symbol_index(name) == 1 else 1
-        self.u32(offset + 8 + (sysv_hash(name) % buckets) * 4, other)
-        self.u32(offset + 8 + (buckets + other) * 4, other)
+        stamp = self.symbol_index(name)
+        first, second = [i for i in (1, 2, 3) if i != stamp][:2]
+        self.u32(offset + 8 + (sysv_hash(name) % buckets) * 4, first)
+        self.u32(offset + 8 + (buckets + first) * 4, second)
+        self.u32(offset + 8 + (buckets + second) * 4, first)
         self.u32(offset + 4, 0xffffffff)
 
     def write(self, path):
@@ -583,7 +585,8 @@ class DamagedLibraries(FamilyHarness):
         built = os.path.dirname(os.environ["VELMAR_EXE"])
         damaged = " is damaged or cut short: copy the program's folder again"
         cx = ("libVelprocCx.so", "libKordrvCx.so.%d" % ours, "libKordrvCx.so")
-        for what in ("a plug-in whose System V hash chain loops", "a driver cut short", "a platform library's bucket"):
+        for what in ("a plug-in whose System V hash chain loops", "a driver cut short",
+                     "a driver zero-filled from 3 %", "a pipe under the driver's name", "a platform library's bucket"):
             with self.subTest(what):
                 folder = os.path.join(self.home, "a $1 b", str(len(self.processes)))
                 copy_program(built, folder, leave_out=cx if "plug-in" in what else ())
@@ -602,17 +605,31 @@ class DamagedLibraries(FamilyHarness):
                                   % (os.path.join(plugins, "libVelprocZs.so"), damaged), err)
                 elif "driver" in what:
                     # The driver the Cx plug-in links, cut to 3 % of its size as a full disk
-                    # leaves a copy: named, and never mapped.
+                    # leaves a copy, or zero-filled from there with its size kept as a crash
+                    # can leave one (the loader dies of either), or a pipe under its name
+                    # (the loader's open waits for a writer for good): named, never mapped,
+                    # and the program comes up.
                     driver = os.path.join(folder, "libKordrvCx.so.%d" % ours)
                     os.unlink(driver)
-                    shutil.copy(os.path.join(built, "libKordrvCx.so.%d" % ours), driver)
-                    os.truncate(driver, os.path.getsize(driver) * 3 // 100)
+                    why = damaged
+                    if "pipe" in what:
+                        os.mkfifo(driver)
+                        why = " is not a regular file"
+                    else:
+                        shutil.copy(os.path.join(built, "libKordrvCx.so.%d" % ours), driver)
+                        size = os.path.getsize(driver)
+                        if "cut" in what:
+                            os.truncate(driver, size * 3 // 100)
+                        else:
+                            with open(driver, "r+b") as f:
+                                f.seek(size * 3 // 100)
+                                f.write(bytes(size - size * 3 // 100))
 
                     def never_mapped(program):
                         self.assertNotIn(os.path.realpath(driver), mapped_files(program.pid))
                     err, _ = self.run_unbound("Cx", while_up=never_mapped, VELMAR_PLUGIN_PATH="")
                     self.assertIn('Cannot create object "VelprocCx.clsSupport": %s%s\n'
-                                  % (os.path.realpath(driver), damaged), err)
+                                  % (os.path.realpath(driver), why), err)
                 else:
                     # The bucket of the stamp's name in libVelface's GNU hash table led before
                     # its chains: the loader loads it and runs the program, which ends at start.
@@ -660,21 +677,24 @@ class RefusedLibraries(FamilyHarness):
 
     def test_a_library_of_another_build_preloaded_under_another_name_is_known_by_what_it_is(self):
         # Libraries of another build under names that are no names of the project, on
-        # LD_PRELOAD, which the loader binds by their SONAME: the program ends at start.
+        # LD_PRELOAD, which the loader binds by their SONAME: the program ends at start. Each
+        # is preloaded by its plain name, which the loader finds beside the program (its
+        # RUNPATH): LD_PRELOAD is split at blanks, which the test's folder may hold.
         ours = contract()
         folder = os.path.join(self.home, "program")
         copy_program(os.path.dirname(os.environ["VELMAR_EXE"]), folder)
         for name, renamed, role in (("libKordrvCx.so.%d" % ours, "kordrvcx-old.so", "a driver"),
                                     ("libVelface.so.%d" % ours, "velface-old.so", "a platform library")):
             with self.subTest(renamed):
-                preloaded = os.path.join(folder, renamed)
-                shutil.copy(stamped(name), preloaded)
-                program = self.start([os.path.join(folder, "velmar")], self.program_env(LD_PRELOAD=preloaded),
+                shutil.copy(stamped(name), os.path.join(folder, renamed))
+                program = self.start([os.path.join(folder, "velmar")], self.program_env(LD_PRELOAD=renamed),
                                      stderr=subprocess.PIPE, text=True)
                 _, err = program.communicate(timeout=30)
                 self.assertEqual(program.returncode, 127, err)
+                # As the loader holds it: the program's own folder, resolved, as the kernel
+                # gives it.
                 self.assertIn("velmar: %s, %s, was built for plug-in contract %d; this program takes contract %d."
-                              % (preloaded, role, ours + 1, ours), err)
+                              % (os.path.join(os.path.realpath(folder), renamed), role, ours + 1, ours), err)
 
 
 @unittest.skipIf(Gio is None, "python3-gi is not installed")

@@ -59,6 +59,26 @@ struct ElfEdit {
     return hash.sh_offset + 16 + uint64_t{bloom} * sizeof(ElfW(Addr)) + (GnuHash(name) % buckets) * 4;
   }
 
+  // Where in the file the chain entry of symbol `index` lies in the GNU hash table.
+  uint64_t GnuChain(uint32_t index) const {
+    const ElfW(Shdr) hash = *SectionOfType(SHT_GNU_HASH);
+    const uint32_t buckets = At<uint32_t>(hash.sh_offset), first = At<uint32_t>(hash.sh_offset + 4),
+                   bloom = At<uint32_t>(hash.sh_offset + 8);
+    return hash.sh_offset + 16 + uint64_t{bloom} * sizeof(ElfW(Addr)) + uint64_t{buckets} * 4 +
+           uint64_t{index - first} * 4;
+  }
+
+  // The size the first section of `type` is said to have.
+  void PutSectionSize(uint32_t type, uint64_t size) {
+    for (size_t i = 0; i < Header().e_shnum; ++i)
+      if (Section(i).sh_type == type) {
+        ElfW(Shdr) s = Section(i);
+        s.sh_size = size;
+        Put(Header().e_shoff + i * sizeof s, s);
+        return;
+      }
+  }
+
   // The System V hash table: where its chain count, `name`'s bucket and the chain entry of
   // symbol `index` lie in the file.
   uint64_t SysVCount() const { return SectionOfType(SHT_HASH)->sh_offset + 4; }

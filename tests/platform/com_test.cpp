@@ -7,6 +7,7 @@
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/com/ComObject.h"
 #include "platform/com/LibraryFile.h"
@@ -112,6 +114,34 @@ std::string WithTheSymbolTableSaidLargerThanTheFile(std::string library) {
   return std::string();
 }
 
+// `library` zero-filled from 3 % of its size to its end, its size kept: what a crash can
+// leave of a copy.
+std::string ZeroFilledFrom3Percent(std::string library) {
+  const size_t from = library.size() * 3 / 100;
+  std::fill(library.begin() + static_cast<std::ptrdiff_t>(from), library.end(), '\0');
+  return library;
+}
+
+// `library` with its last loaded segment said to reach a page past the file's end, its
+// sections left as they are.
+std::string WithASegmentSaidToReachPastTheFile(std::string library) {
+  ElfW(Ehdr) eh;
+  std::memcpy(&eh, library.data(), sizeof eh);
+  std::optional<size_t> last;
+  for (size_t i = 0; i < eh.e_phnum; ++i) {
+    ElfW(Phdr) ph;
+    std::memcpy(&ph, library.data() + eh.e_phoff + i * sizeof ph, sizeof ph);
+    if (ph.p_type == PT_LOAD) last = eh.e_phoff + i * sizeof ph;
+  }
+  if (!last) return std::string();
+  ElfW(Phdr) ph;
+  std::memcpy(&ph, library.data() + *last, sizeof ph);
+  ph.p_filesz = library.size() - ph.p_offset + 4096;
+  ph.p_memsz = std::max(ph.p_memsz, ph.p_filesz);
+  std::memcpy(library.data() + *last, &ph, sizeof ph);
+  return library;
+}
+
 }  // namespace
 
 TEST(CreateObject, FindsClassInLibraryBesideTheProgram) {
@@ -194,6 +224,8 @@ TEST(CreateObject, AFileThatIsNoWholeLibraryIsRefusedUnopened) {
       {"its stamp's section lying past the file's end, its offset wrapping round", WithTheStampsOffsetWrapped(good),
        damaged},
       {"its symbol table said larger than the file", WithTheSymbolTableSaidLargerThanTheFile(good), damaged},
+      {"its segment said to reach past the file's end", WithASegmentSaidToReachPastTheFile(good), damaged},
+      {"its bytes zero-filled from 3 %, its size kept", ZeroFilledFrom3Percent(good), damaged},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,6 +278,20 @@ TEST(LibraryFile, AHashChainIsWalkedNoFurtherThanItsTablesBytes) {
        [](ElfEdit& f) { f.Put<uint32_t>(f.GnuBucket(kContractSymbol), 0x7ffffff0u); }, LibraryFile::Kind::Damaged, {}},
       {"a GNU bucket emptied", gnu, [](ElfEdit& f) { f.Put<uint32_t>(f.GnuBucket(kContractSymbol), 0); },
        LibraryFile::Kind::Read, {}},
+      {"a System V chain of two entries naming each other", sysv,
+       [](ElfEdit& f) {
+         const uint32_t stamp = f.SymbolIndex(kContractSymbol), a = stamp == 1 ? 2 : 1, b = stamp == 3 ? 4 : 3;
+         f.Put<uint32_t>(f.SysVBucket(kContractSymbol), a);
+         f.Put<uint32_t>(f.SysVChain(a), b);
+         f.Put<uint32_t>(f.SysVChain(b), a);
+       },
+       LibraryFile::Kind::Damaged, {}},
+      {"a GNU table ending just before the stamp's chain entry", gnu,
+       [](ElfEdit& f) {
+         const uint64_t entry = f.GnuChain(f.SymbolIndex(kContractSymbol));
+         f.PutSectionSize(SHT_GNU_HASH, entry - f.SectionOfType(SHT_GNU_HASH)->sh_offset);
+       },
+       LibraryFile::Kind::Damaged, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -258,6 +304,33 @@ TEST(LibraryFile, AHashChainIsWalkedNoFurtherThanItsTablesBytes) {
     EXPECT_LT(BytesRead() - before, 16u * 1024) << "bytes read";
     EXPECT_EQ(read.kind, c.kind) << read.reason;
     EXPECT_EQ(read.contract, c.contract);
+  }
+}
+
+// A System V chain that comes back to an entry it has passed, however long its loop, is
+// damage found in a few times its length: the walk never goes on for as long as its table's
+// reads answer. The table in memory: one bucket, a chain through symbols 1..n and back to 1.
+TEST(ElfHash, ASystemVChainThatLoopsIsFoundWithinAFewTimesItsLength) {
+  for (uint32_t loop : {1u, 2u, 3u, 5u, 64u}) {
+    SCOPED_TRACE("a loop of " + std::to_string(loop));
+    std::vector<uint32_t> table = {1, loop + 1, 1, 0};  // buckets, entries, bucket 0, chain of symbol 0
+    for (uint32_t i = 1; i <= loop; ++i) table.push_back(i == loop ? 1 : i + 1);
+    uint64_t reads = 0;
+    const auto in = [&](const void* bytes, uint64_t size) {
+      return [&reads, bytes, size](uint64_t within, void* out, uint64_t n) {
+        if (++reads > 10000 || within > size || n > size - within) return false;
+        std::memcpy(out, static_cast<const char*>(bytes) + within, n);
+        return true;
+      };
+    };
+    std::vector<ElfW(Sym)> symbols(loop + 1);
+    for (auto& sym : symbols) sym.st_name = 1;
+    const char names[] = "\0other";
+    auto hash = in(table.data(), table.size() * sizeof(uint32_t));
+    auto inSymbols = in(symbols.data(), symbols.size() * sizeof(ElfW(Sym)));
+    auto inNames = in(names, sizeof names);
+    EXPECT_EQ(LookUpSysV(hash, inSymbols, inNames, kContractSymbol).found, SymbolFound::Damaged);
+    EXPECT_LT(reads, 40u * loop + 40) << "reads of the tables";
   }
 }
 
@@ -390,26 +463,118 @@ TEST(CreateObject, ALibraryOfAnotherContractIsNeverBoundToAPlugin) {
                                                 (folder / Versioned("right", "libKordrvZd")) + " has no class clsSetup");
 }
 
-// A library a plug-in links, found beside it (its RUNPATH is $ORIGIN), that a full disk cut
-// short in a copy: the loader would map it past its file's end and die of the first read
-// there. It is named, with the driver's own core cut short behind the driver, and nothing of
-// the three is opened.
-TEST(CreateObject, ALibraryAPluginLinksCutShortIsNamedAndNothingIsOpened) {
+// A library a plug-in links, found beside it (its RUNPATH is $ORIGIN), that the loader would
+// hang or die on: a copy that a full disk cut short (mapped past its end: SIGBUS), one that a
+// crash left zero-filled, its size kept (SIGSEGV), a driver of the project's name that
+// carries no stamp, a pipe under its name (the loader's open waits for a writer for good).
+// It is named, the driver's own core behind the driver too, and nothing of the three is
+// opened, the pipe not even by the check.
+TEST(CreateObject, ALibraryAPluginLinksThatTheLoaderWouldHangOrDieOnIsNamedAndNothingIsOpened) {
   const std::string driver = Versioned("right", "libKordrvZd"), core = Versioned("right", "libKordrvZdCore");
-  for (const std::string& cut : {driver, core}) {
-    SCOPED_TRACE(cut);
+  const std::string damaged = " is damaged or cut short: copy the program's folder again";
+  const auto cut = [](const std::string& file) {
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) * 3 / 100);
+  };
+  const auto zeroFilled = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes = ZeroFilledFrom3Percent({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    in.close();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  const auto unstamped = [](const std::string& file) {
+    std::filesystem::remove(file);
+    std::filesystem::copy_file(Fixtures("none") + "/" + Versioned("none", "libKordrvZd"), file);
+  };
+  const auto pipe = [](const std::string& file) {
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  };
+  const struct {
+    const char* what;
+    std::string file;
+    std::function<void(const std::string&)> change;
+    std::string why;
+  } cases[] = {
+      {"the driver cut short", driver, cut, damaged},
+      {"the core cut short", core, cut, damaged},
+      {"the driver zero-filled", driver, zeroFilled, damaged},
+      {"the core zero-filled", core, zeroFilled, damaged},
+      {"the driver without a stamp", driver, unstamped, damaged},
+      {"a pipe under the driver's name", driver, pipe, " is not a regular file"},
+      {"a pipe under the core's name", core, pipe, " is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     TempFolder folder;
     for (const std::string& file : {std::string("libVelprocZd.so"), driver, core})
       std::filesystem::copy_file(Fixtures("right") + "/" + file, folder / file);
-    std::filesystem::resize_file(folder / cut, std::filesystem::file_size(folder / cut) * 3 / 100);
+    c.change(folder / c.file);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (folder / c.file).c_str(), IN_OPEN), 0);
     ::unsetenv("VELMAR_RIGHT_PLUGIN_RAN");
     ScopedEnv path("VELMAR_PLUGIN_PATH", folder.Path());
-    EXPECT_EQ(RefusalOf("VelprocZd.clsSetup"), "Cannot create object \"VelprocZd.clsSetup\": " + (folder / cut) +
-                                                   " is damaged or cut short: copy the program's folder again");
+    EXPECT_EQ(RefusalOf("VelprocZd.clsSetup"),
+              "Cannot create object \"VelprocZd.clsSetup\": " + (folder / c.file) + c.why);
     EXPECT_EQ(std::getenv("VELMAR_RIGHT_PLUGIN_RAN"), nullptr) << "code of the plug-in or its driver ran";
+    const bool aPipe = std::string(c.what).find("pipe") != std::string::npos;
+    // (Asking the loader whether a file is loaded opens it: not the pipe.)
     for (const std::string& file : {std::string("libVelprocZd.so"), driver, core})
-      EXPECT_FALSE(Opened(folder / file)) << file;
+      if (!aPipe || file != c.file) {
+        EXPECT_FALSE(Opened(folder / file)) << file;
+      }
+    if (aPipe) {
+      char event[sizeof(struct inotify_event) + NAME_MAX + 1];
+      EXPECT_LT(::read(watch, event, sizeof event), 0) << "the pipe was opened";
+    }
+    ::close(watch);
   }
+}
+
+// A library refused once it was loaded is refused alike each later time anything binds it:
+// created by identifier itself, or linked by a plug-in opened again; the line says it was
+// refused for the first and stays loaded. Run in a process of its own, which keeps the
+// refused library for its life.
+TEST(CreateObject, ALibraryRefusedOnceItWasLoadedStaysRefusedAndSaysSo) {
+  TempFolder folder;
+  for (const std::string& file : {std::string("libVelprocZd.so"), Versioned("right", "libKordrvZd"),
+                                  Versioned("right", "libKordrvZdCore")})
+    std::filesystem::copy_file(Fixtures("right") + "/" + file, folder / file);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(out[0]);
+    // The program's check, as a stand-in: the driver is refused wherever it is bound.
+    SetMappedLibrariesCheck([](void*, std::string* library) -> std::string {
+      void* h = ::dlopen(Versioned("right", "libKordrvZd").c_str(), RTLD_LAZY | RTLD_NOLOAD);
+      struct link_map* map = nullptr;
+      if (!h || ::dlinfo(h, RTLD_DI_LINKMAP, &map) != 0 || !map) return std::string();
+      *library = map->l_name;
+      return std::string(map->l_name) + " is refused here";
+    });
+    ScopedEnv path("VELMAR_PLUGIN_PATH", folder.Path());
+    std::string said;
+    for (const char* id : {"VelprocZd.clsSetup", "KordrvZd.clsSetup", "VelprocZd.clsSetup"}) said += RefusalOf(id) + '\n';
+    const bool written = ::write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+    std::_Exit(written ? 0 : 1);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string refused = (folder / Versioned("right", "libKordrvZd")) + " is refused here";
+  const std::string staysLoaded =
+      refused + ": it was loaded for \"VelprocZd.clsSetup\" and refused, and stays loaded; start the program again once "
+                "it is removed";
+  EXPECT_EQ(said, "Cannot create object \"VelprocZd.clsSetup\": " + refused + "\n" +
+                      "Cannot create object \"KordrvZd.clsSetup\": " + staysLoaded + "\n" +
+                      "Cannot create object \"VelprocZd.clsSetup\": " + staysLoaded + "\n");
 }
 
 // What lies under a plug-in's name and is no library to open is said as what it is; a

@@ -254,10 +254,11 @@ TYPED_TEST(AfterCheck, OneNoisyLineAtAnyReadOfAChannelGivesTheResultsOfACleanOne
       SCOPED_TRACE(query + " answered \"" + noise + "\" once");
       const std::vector<std::string> noisy = measured([&](sim::Receiver& rx) { rx.ReplyOnce(query, noise); });
       // A cell that two clean channels write alike (not the time stamp) is written alike.
-      for (size_t i = 0; i < clean.size(); ++i)
+      for (size_t i = 0; i < clean.size(); ++i) {
         if (clean[i] == again[i]) {
           EXPECT_EQ(noisy[i], clean[i]) << "type " << i / 3 << ", field " << i % 3;
         }
+      }
     }
   }
 }
