@@ -305,11 +305,13 @@ void MeasuringSide::LockStateCellsSecondPass(int32_t lngRow, int32_t lngStatus) 
 bool MeasuringSide::WaitLock(int32_t lngRow, clsTimeout& objTimeout, MeasureSequence& seq,
                              const std::function<bool()>& reached, const char* strMarker) {
   // No pause between readings: the driver's queries set the pace, the settling time
-  // bounds the loop.
-  while (objTimeout.State() != tmoExpired) {
+  // bounds the loop. The receiver is asked once at least: a state the time ran out on
+  // before it was asked (an earlier reading asked again to the end of the time) is one
+  // the receiver has not reported.
+  do {
     const bool good = reached();
     if (seq.Run().StopRequested() || good) return true;
-  }
+  } while (objTimeout.State() != tmoExpired);
   if (mTypes.LockWaitMarkers) {
     mobjResults.SetText(rfValue, mTypes.Status, lngRow, strMarker);
     UpdateGridCell(lngRow, -1);

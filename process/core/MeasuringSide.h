@@ -214,7 +214,8 @@ class MeasuringSide : public IMeasure {
 
   // ---- the lock waits, all four within the one settling time ----
   // True when the state was reached or a stop was requested, False (with the wait's
-  // marker in the status cell) when the time ran out first. Driver errors pass.
+  // marker in the status cell) when the time ran out first; the receiver is asked once
+  // at least, also when the time had run out before the wait. Driver errors pass.
   bool WaitRfSignal(int32_t lngRow, clsTimeout& objTimeout, MeasureSequence& seq);
   bool WaitReferenceLock(int32_t lngRow, clsTimeout& objTimeout, MeasureSequence& seq);
   bool WaitCarrierLock(int32_t lngRow, clsTimeout& objTimeout, MeasureSequence& seq);
