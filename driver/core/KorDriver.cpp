@@ -322,6 +322,7 @@ KorDriver::ScopedTimeout::~ScopedTimeout() {
 std::string KorDriver::ParseResponse(const std::string& strResponse) {
   driver::SplitReplyResult parts = driver::SplitReply(strResponse);
   mstrResponseString = strResponse;
+  mblnWordAlone = driver::WordAlone(parts);
   mstrPrefix = std::move(parts.prefix);
   mstrPostfix = std::move(parts.postfix);
   return parts.value;

@@ -77,6 +77,10 @@ class KorDriver : public ComObject, public IDriverSetup {
   Variant Prefix() const { return Variant(mstrPrefix); }
   Variant Postfix() const { return Variant(mstrPostfix); }
   Variant ResponseString() const { return Variant(mstrResponseString); }
+  // False when the last answer gave no value: nothing was read (Prefix "---"), or the
+  // receiver sent its word for no value ("NORF", "UNDER", "OVER") with no number after it,
+  // which a number get reads as 0 and which is no reading of 0.
+  bool ValueCame() const { return mstrPrefix != "---" && !(mblnWordAlone && !mstrPrefix.empty()); }
 
   // "clsKorCx" and so on: the first half of every error source.
   const std::string& ClassName() const { return mstrClassName; }
@@ -311,6 +315,8 @@ class KorDriver : public ComObject, public IDriverSetup {
   std::string mstrPrefix;
   std::string mstrPostfix;
   std::string mstrResponseString;
+  // The last reply parsed was a status word alone (driver::WordAlone).
+  bool mblnWordAlone = false;
   double mdblPairValue1 = 0;
   double mdblPairValue2 = 0;
 

@@ -61,8 +61,10 @@ SplitReplyResult SplitReply(std::string_view reply) {
   return out;
 }
 
+bool WordAlone(const SplitReplyResult& reply) { return reply.status && reply.value.empty(); }
+
 double ReplyNumber(const SplitReplyResult& reply) {
-  if (reply.value.empty() && reply.status) return 0;
+  if (WordAlone(reply)) return 0;
   if (const std::optional<double> number = rt::LeadingNumber(reply.value)) return *number;
   RaiseRuntime(rt::TypeMismatch);
 }

@@ -19,6 +19,10 @@ struct SplitReplyResult {
 
 SplitReplyResult SplitReply(std::string_view reply);
 
+// The reply is a status word with nothing after it ("NORF", "OVER", "---"): the receiver's
+// word for no value.
+bool WordAlone(const SplitReplyResult& reply);
+
 // The number a reply's value holds, as the driver reads a reply "as a number": the value's
 // leading number, whatever follows it; 0 for a status token with no value after it ("---",
 // "UNDER", "NORF": the receiver's word for no value). A value that begins with no number (an

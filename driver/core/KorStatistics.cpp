@@ -14,11 +14,14 @@ const std::string& Field(const std::vector<std::string>& fields, size_t at) {
   return fields[at];
 }
 
-// One part of a duration: 0 when it is missing or no number.
+// The receiver's "---" (no time or count yet), blanks around it allowed.
+bool IsDash(std::string_view field) { return rt::Trim(std::string(field)) == "---"; }
+
+// One part of a duration: 0 when it is missing; a part that is there is a number (blanks
+// around it allowed), else the report could not be read (13).
 int PartOf(const std::vector<std::string>& parts, size_t at) {
   if (at >= parts.size()) return 0;
-  const std::optional<double> number = rt::TryParseNumber(parts[at]);
-  return number ? rt::CInt(*number) : 0;
+  return rt::CInt(rt::CDbl(parts[at]));
 }
 
 }  // namespace
@@ -26,6 +29,7 @@ int PartOf(const std::vector<std::string>& parts, size_t at) {
 double ParseDuration(std::string_view field) {
   const std::vector<std::string> parts = rt::Split(field, ":");
   if (parts.empty()) RaiseRuntime(rt::SubscriptOutOfRange);
+  if (IsDash(field)) return 0;
   const int hours = PartOf(parts, 0);
   const int minutes = PartOf(parts, 1);
   const int seconds = PartOf(parts, 2);
@@ -42,7 +46,7 @@ void StatisticsReport::setStatistics(const std::string& text) {
     mdblDurations[n] = ParseDuration(Field(fields, mLayout->durations[n]));
   for (size_t n = 0; n < mLayout->counts.size(); ++n) {
     const std::string& field = Field(fields, mLayout->counts[n]);
-    if (mLayout->dashKeepsCount && field == "---") continue;
+    if (mLayout->dashKeepsCount && IsDash(field)) continue;
     mdblCounts[n] = rt::CDbl(field);
   }
 }

@@ -15,11 +15,12 @@
 namespace vel::driver {
 
 // A duration field as a date value counted in days (1.0 is 24 hours): hours, minutes
-// and seconds separated by ":", each a number rounded half to even to 16 bits, a part
-// that is missing or no number counting 0, parts after the third ignored; minutes and
-// seconds of 60 or more carry over, as do hours into days ("25:00:00" is 1 day 1 hour,
-// "90" is 90 hours, "---" is 0). An empty field raises 9 (subscript out of range), a part
-// outside 16 bits 6 (overflow).
+// and seconds separated by ":", each a number (blanks around it allowed) rounded half to
+// even to 16 bits, a part that is missing at the end counting 0, parts after the third
+// ignored; minutes and seconds of 60 or more carry over, as do hours into days
+// ("25:00:00" is 1 day 1 hour, "90" is 90 hours, the receiver's "---" is 0). An empty
+// field raises 9 (subscript out of range), a part that is no number 13 (type mismatch),
+// a part outside 16 bits 6 (overflow): a report that could not be read.
 double ParseDuration(std::string_view field);
 
 // Where a family's report keeps its values.
@@ -29,8 +30,8 @@ struct StatisticsLayout {
   std::vector<size_t> durations;
   // Positions of the counts; the n-th is Count(n).
   std::vector<size_t> counts;
-  // A count field that is exactly "---" (the receiver has no count yet) leaves the count
-  // as it was. False: such a field is no number like any other text.
+  // A count field that is "---" (the receiver has no count yet; blanks around it allowed)
+  // leaves the count as it was. False: such a field is no number like any other text.
   bool dashKeepsCount = true;
 };
 
@@ -45,9 +46,9 @@ class StatisticsReport {
   const std::string& Statistics() const { return mstrStatistics; }
   // Stores the text and decodes it field by field, in the layout's order. The report's
   // length is not checked first: a missing position raises 9 when its turn comes, a
-  // count that is no number 13, a duration part outside 16 bits 6; what was decoded
-  // before the failure keeps its new value, the rest its old one. Fields are taken as
-  // they are (not trimmed, quotes kept); the durations' parts may carry blanks.
+  // count or a duration part that is no number 13, a duration part outside 16 bits 6;
+  // what was decoded before the failure keeps its new value, the rest its old one. Fields
+  // are not trimmed (quotes kept), but a number or "---" may carry blanks around it.
   void setStatistics(const std::string& text);
 
  protected:

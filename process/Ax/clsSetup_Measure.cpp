@@ -76,7 +76,7 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
   MeasureRfLevelCell(lIndex, MP_RFLEV, seq, [&] { return kor.StateSignal(); }, [&] { return kor.MeasureRfLevel(); });
   seq.StopPoint();
   for (size_t k = 0; k < 3; ++k) {
-    seq.Step([&] { LockStateCellFirstPass(lIndex, seq.Status, k); });
+    seq.Step([&] { LockStateCellFirstPass(lIndex, seq, k); });
     seq.StopPoint();
   }
 
@@ -159,6 +159,9 @@ void clsSetup::MeasureFrequencyOffset(int32_t lIndex, process::MeasureGroups& g,
       seq.Step([&] {
         if (!blnRead || DriverPrefix() == "---")
           mobjResults.SetText(rfPrefix, MP_FREQOFF, lIndex, "---");
+        else if (!DriverValueCame())
+          // The receiver's word for no value, which no number stands beside.
+          mobjResults.SetText(rfPrefix, MP_FREQOFF, lIndex, DriverPrefix());
         else
           mobjResults.SetText(rfValue, MP_FREQOFF, lIndex, FormatInvariant(dblOffset, {}, true));
       });

@@ -77,7 +77,7 @@ void clsSetup::MeasureLevelAndTps(int32_t lIndex, process::MeasureSequence& seq)
   MeasureRfLevelCell(lIndex, MP_RFLEV, seq, [&] { return kor.StateSignal(); }, [&] { return kor.MeasureRfLevel(); });
   for (size_t k = 0; k < 3; ++k) {
     seq.StopPoint();
-    seq.Step([&] { LockStateCellFirstPass(lIndex, seq.Status, k); });
+    seq.Step([&] { LockStateCellFirstPass(lIndex, seq, k); });
   }
   seq.StopPoint();
   MeasureMeanOffsetCell(lIndex, MP_FREQOFF, seq, [&] { return kor.MeasureFrequencyOffset(); });

@@ -37,9 +37,11 @@ void clsSetup::MeasureLaterGroups(process::MeasureGroups& g, process::MeasureSeq
   response.Extra = g.EqualiserOn;
   g.FrequencyResponse(response);
 
-  // Crest factors: the CCDF acquisition polled to 100 within 120 s, then the readings.
+  // Crest factors: the CCDF acquisition polled to 100 within 120 s (a failed poll ends
+  // it), then the readings.
   auto crest = process::KorCrestGroup(kor, MP_CFMAR, MP_CFMAX, MP_CFCUR, korCCDF);
   crest.LockBits = kSignalAndReference;
+  crest.ErrorEndsPolls = true;
   g.CrestFactors(crest);
 
   // Ghost pattern: the first five of the receiver's ten peaks, attenuation then delay.

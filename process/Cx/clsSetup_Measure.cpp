@@ -109,7 +109,7 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
                      [&] { return Kor().MeasureRfLevel(); });
   for (size_t k = 0; k < 3; ++k) {
     seq.StopPoint();
-    seq.Step([&] { LockStateCellFirstPass(lIndex, seq.Status, k); });
+    seq.Step([&] { LockStateCellFirstPass(lIndex, seq, k); });
   }
   seq.StopPoint();
   MeasureMeanOffsetCell(lIndex, MP_FREQOFF, seq, [&] { return Kor().MeasurePilotFreqOffset(); });

@@ -175,6 +175,7 @@ bool DriverBinding::Online() { return Bound().Setup().OnLine(); }
 
 void DriverBinding::setOnline(bool value) {
   BoundDriver& drv = Bound();
+  if (value) LinkOpening();
   drv.Setup().setOnLine(value);
   // Going off-line never reaches the hook; neither does a link that did not open.
   if (drv.Setup().OnLine()) ReceiverIdentified([&] { return drv.Identify().FirmwareVersion(); });

@@ -98,6 +98,9 @@ class DriverBinding : public IDriver, public ICheckHardware {
   virtual int32_t BindingReferenceSource() = 0;  // 0 internal, 1 external
 
   // ---- family hooks ----
+  // Online let True is about to open the link: a snapshot or a run begins (and a run's
+  // reconnection), before its hardware check and configuration.
+  virtual void LinkOpening() {}
   // Takes what the family's setup takes from the receiver's identity (family Cx captions its
   // symbol-rate offset by the firmware version), with `read`, which gives the firmware
   // version the receiver reported (a family that takes nothing never calls it, and the

@@ -276,7 +276,7 @@ void MeasureGroups::BerSingle(int16_t type, const std::function<int32_t()>& read
     mSeq.Step([&] {
       const std::string prefix = mHost.Prefix();
       mHost.SetText(rfPrefix, type, mRow, prefix);
-      if (prefix == "---") return;
+      if (!mHost.ValueCame()) return;
       mHost.SetText(rfValue, type, mRow, FormatInvariant(count, {}, true));
       mHost.SetText(rfPostfix, type, mRow, mHost.Postfix());
     });

@@ -13,6 +13,11 @@ constexpr int32_t kObjectNotSet = 91;
 }  // namespace
 
 void MeasureSequence::Mark(int32_t number) {
+  if (number != kStopError && (Status & kBusted) == 0) {
+    CutByFailure = true;
+    LocksAtFailure = Status & kLockBits;
+    FailedSynchronising = Synchronising;
+  }
   Status = (Status & ~kLockBits) | kBusted;
   if (number == kStopError) {
     if (!(KeepControlError && FinalStatus == "Control Error")) FinalStatus = "Done";

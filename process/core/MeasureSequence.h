@@ -45,6 +45,13 @@ class MeasureSequence {
   // A stop that follows an error keeps the final status "Control Error", so that a
   // failed call never shows as done (family Ax); else the stop makes it "Done" again.
   bool KeepControlError = false;
+  // An error other than a stop cut the call (no stop before it): the lock states the word
+  // held when it came (what the receiver had reported locked by then), and whether it
+  // came before the synchronising phase ended (a state not reached by then was never
+  // waited for).
+  bool CutByFailure = false;
+  int32_t LocksAtFailure = 0;
+  bool FailedSynchronising = false;
 
   // Runs `phase` as the synchronising phase: the flag is set meanwhile, and the first
   // error, raised inside a Step or straight from the phase, marks the word and ends it.

@@ -80,13 +80,17 @@ void MeasuringSide::ClearResultCell(int16_t intType, int32_t lngRow) {
   mobjResults.SetText(rfPostfix, intType, lngRow, "");
 }
 
-void MeasuringSide::SetValueCell(int32_t lngRow, int16_t intType, const std::string& strPrefix, double dblValue) {
+void MeasuringSide::FillValueCell(int32_t lngRow, int16_t intType, const std::string& strPrefix, double dblValue) {
   if (strPrefix == "---") {
     mobjResults.SetText(rfPrefix, intType, lngRow, "---");
   } else {
     mobjResults.SetText(rfPrefix, intType, lngRow, strPrefix);
-    mobjResults.SetText(rfValue, intType, lngRow, FormatInvariant(dblValue, {}, true));
+    if (DriverValueCame()) mobjResults.SetText(rfValue, intType, lngRow, FormatInvariant(dblValue, {}, true));
   }
+}
+
+void MeasuringSide::SetValueCell(int32_t lngRow, int16_t intType, const std::string& strPrefix, double dblValue) {
+  FillValueCell(lngRow, intType, strPrefix, dblValue);
   UpdateGridCell(lngRow, intType);
 }
 
@@ -149,14 +153,12 @@ void MeasuringSide::MeasureRfLevelCell(int32_t lngRow, int16_t intType, MeasureS
       });
     seq.Step([&] {
       const std::string p = DriverPrefix();
-      if (!p.empty() && std::string(" --- UNDER OVER ").find(p) != std::string::npos) {
-        mobjResults.SetText(rfPrefix, intType, lngRow, p);
-      } else if (blnRead) {
-        // A qualifier such as "<" is not shown with the level.
-        mobjResults.SetText(rfValue, intType, lngRow, FormatInvariant(dblLevel, {}, true));
-      } else {
+      if (!blnSignal) {
         // No signal and no level: the receiver's word for the signal ("NORF") alone.
         mobjResults.SetText(rfPrefix, intType, lngRow, p.empty() ? "---" : p);
+      } else {
+        // A level read that failed may have failed before the driver preset its prefix.
+        FillValueCell(lngRow, intType, blnRead ? p : "---", dblLevel);
       }
     });
   }
@@ -178,8 +180,12 @@ void MeasuringSide::MeasureMeanOffsetCell(int32_t lngRow, int16_t intType, Measu
       seq.Step([&] { seq.Run().Wait(1); });
       double dblValue = 0;
       seq.Step([&] { dblValue = read(); });
-      seq.Step([&] { strPrefix = DriverPrefix(); });
-      if (strPrefix == "---") break;
+      bool blnValue = false;
+      seq.Step([&] {
+        strPrefix = DriverPrefix();
+        blnValue = DriverValueCame();
+      });
+      if (!blnValue) break;
       dblSum += dblValue;
       ++intCount;
     }
@@ -198,8 +204,13 @@ ICallBack& ParentOf(const std::shared_ptr<ICallBack>& parent) {
 }
 }  // namespace
 
+void MeasuringSide::PassBegins() {
+  ForgetUnreadReplies();
+  mlngLastBegun = 0;
+}
+
 void MeasuringSide::ChannelBegins(int32_t lngRow) {
-  if (mlngLastBegun == 0 || lngRow <= mlngLastBegun) ForgetUnreadReplies();
+  if (mlngLastBegun != 0 && lngRow <= mlngLastBegun) ForgetUnreadReplies();
   mlngLastBegun = lngRow;
 }
 
@@ -254,10 +265,24 @@ int32_t MeasuringSide::CheckLockStatus(int32_t lngStatus, int32_t lngMask) {
 }
 
 void MeasuringSide::LockStateCellFirstPass(int32_t lngRow, int32_t lngStatus, size_t k) {
+  LockStateCellWord(lngRow, k, (lngStatus & kLockBits[k]) != 0 ? "OK" : "UNSYNC");
+}
+
+void MeasuringSide::LockStateCellFirstPass(int32_t lngRow, const MeasureSequence& seq, size_t k) {
+  if (!seq.CutByFailure) {
+    LockStateCellFirstPass(lngRow, seq.Status, k);
+  } else if ((seq.LocksAtFailure & kLockBits[k]) != 0) {
+    LockStateCellWord(lngRow, k, "OK");
+  } else {
+    LockStateCellWord(lngRow, k, seq.FailedSynchronising ? "---" : "UNSYNC");
+  }
+}
+
+void MeasuringSide::LockStateCellWord(int32_t lngRow, size_t k, const char* word) {
   const int16_t type = mTypes.LockStates[k];
   if (!MeasuredSetup().Parameter(MP_MEASURE, type)) return;
   ClearResultCell(type, lngRow);
-  mobjResults.SetText(rfPrefix, type, lngRow, (lngStatus & kLockBits[k]) != 0 ? "OK" : "UNSYNC");
+  mobjResults.SetText(rfPrefix, type, lngRow, word);
   UpdateGridCell(lngRow, type);
 }
 
@@ -280,11 +305,13 @@ void MeasuringSide::LockStateCellsSecondPass(int32_t lngRow, int32_t lngStatus) 
 bool MeasuringSide::WaitLock(int32_t lngRow, clsTimeout& objTimeout, MeasureSequence& seq,
                              const std::function<bool()>& reached, const char* strMarker) {
   // No pause between readings: the driver's queries set the pace, the settling time
-  // bounds the loop.
-  while (objTimeout.State() != tmoExpired) {
+  // bounds the loop. The receiver is asked once at least: a state the time ran out on
+  // before it was asked (an earlier reading asked again to the end of the time) is one
+  // the receiver has not reported.
+  do {
     const bool good = reached();
     if (seq.Run().StopRequested() || good) return true;
-  }
+  } while (objTimeout.State() != tmoExpired);
   if (mTypes.LockWaitMarkers) {
     mobjResults.SetText(rfValue, mTypes.Status, lngRow, strMarker);
     UpdateGridCell(lngRow, -1);

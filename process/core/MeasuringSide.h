@@ -119,6 +119,9 @@ class MeasuringSide : public IMeasure {
   virtual LockProbes Probes() = 0;
   // The driver's Prefix after its last getter ("---" when nothing was read).
   virtual std::string DriverPrefix() = 0;
+  // False when the driver's last answer gave no value: none read, or the receiver's word
+  // for no value alone (a number get's 0 then is no reading).
+  virtual bool DriverValueCame() { return DriverPrefix() != "---"; }
 
   // The object as the measurement groups see it, and the SAW bandwidth that a stopped
   // measurement kept back put back (ProcessPlugin gives both over its driver).
@@ -135,8 +138,12 @@ class MeasuringSide : public IMeasure {
   void ClearResultCell(int16_t intType, int32_t lngRow);
   // The standard value cell, after the driver getter has answered dblValue with the
   // qualifier strPrefix (the driver's Prefix): "---" alone when no value was read, else
-  // the qualifier and the number in the user's general format; then the grid is told.
+  // the qualifier and the number in the user's general format, the qualifier alone when
+  // the receiver sent its word for no value ("NORF", "OVER") with no number; then the
+  // grid is told.
   void SetValueCell(int32_t lngRow, int16_t intType, const std::string& strPrefix, double dblValue);
+  // The same cell's texts without the grid.
+  void FillValueCell(int32_t lngRow, int16_t intType, const std::string& strPrefix, double dblValue);
   // A standard value cell of `intType` behind the lock gate `lngLockBit`, as one group
   // of the call: cleared, the locks rechecked, then read or marked "---".
   void MeasureValueCell(int32_t lngRow, int16_t intType, int32_t lngLockBit, MeasureSequence& seq,
@@ -149,13 +156,13 @@ class MeasuringSide : public IMeasure {
   // The text cell's filling after the gate passed and the text was read.
   void SetTextCell(int32_t lngRow, int16_t intType, const std::string& strPrefix, const std::string& strText);
   // The RF level cell: after a lock recheck a signal that the waits missed is asked for
-  // again; the level then read shows without its qualifier, and only the receiver's
-  // words "---", "UNDER" and "OVER" stand in the prefix. Without a signal no level is read
-  // and the prefix shows the driver's word for the signal ("---" when it has none).
+  // again; the level then read fills the cell as every value cell (FillValueCell), its
+  // qualifier included. Without a signal no level is read and the prefix shows the
+  // driver's word for the signal ("---" when it has none).
   void MeasureRfLevelCell(int32_t lngRow, int16_t intType, MeasureSequence& seq,
                           const std::function<bool()>& stateSignal, const std::function<double()>& rfLevel);
   // The mean of ten readings a second apart behind the carrier lock; a reading without a
-  // value ends the series and leaves "---" alone.
+  // value ends the series and leaves its prefix alone ("---", or the receiver's word).
   void MeasureMeanOffsetCell(int32_t lngRow, int16_t intType, MeasureSequence& seq,
                              const std::function<double()>& read);
 
@@ -169,10 +176,14 @@ class MeasuringSide : public IMeasure {
   virtual void KeepFailure(std::exception_ptr /*failure*/) {}
 
   // ---- the frame of a channel's measurement ----
-  // The first step of every channel's measurement: the first row measured, and any row at
-  // or before the last one begun, starts a pass over the list, on which the driver asks
-  // every query in full again, one whose reply it could not read at any try on the pass
-  // before too (ForgetUnreadReplies).
+  // A pass over the list begins with a snapshot or a run (the link opening, before the
+  // hardware check and the configuration, which belong to it), and in a run with a row at
+  // or before the last one begun on it. On a new pass the driver asks every query in full
+  // again, one whose reply it could not read at any try on the pass before too
+  // (ForgetUnreadReplies); within a pass such a query costs its tries once.
+  void PassBegins();
+  // The first step of every channel's measurement: a row at or before the last one begun
+  // on this pass begins the next pass.
   void ChannelBegins(int32_t lngRow);
   virtual void ForgetUnreadReplies() = 0;
   // The row's measured flag cleared, its frequency read (MHz, and as the status bar
@@ -193,13 +204,18 @@ class MeasuringSide : public IMeasure {
   // pass: "OK" or "UNSYNC" by the word (first pass), then "INTERMITTENT" for a state lost
   // while measuring, unless the call was stopped or failed.
   void LockStateCellFirstPass(int32_t lngRow, int32_t lngStatus, size_t k);
+  // The first pass of a call: after a failure cut it, a state the receiver had reported
+  // locked reads "OK", one it had reported out of lock "UNSYNC", and one the failure kept
+  // from being waited for "---".
+  void LockStateCellFirstPass(int32_t lngRow, const MeasureSequence& seq, size_t k);
   void LockStateCellSecondPass(int32_t lngRow, int32_t lngStatus, size_t k);
   void LockStateCellsFirstPass(int32_t lngRow, int32_t lngStatus);
   void LockStateCellsSecondPass(int32_t lngRow, int32_t lngStatus);
 
   // ---- the lock waits, all four within the one settling time ----
   // True when the state was reached or a stop was requested, False (with the wait's
-  // marker in the status cell) when the time ran out first. Driver errors pass.
+  // marker in the status cell) when the time ran out first; the receiver is asked once
+  // at least, also when the time had run out before the wait. Driver errors pass.
   bool WaitRfSignal(int32_t lngRow, clsTimeout& objTimeout, MeasureSequence& seq);
   bool WaitReferenceLock(int32_t lngRow, clsTimeout& objTimeout, MeasureSequence& seq);
   bool WaitCarrierLock(int32_t lngRow, clsTimeout& objTimeout, MeasureSequence& seq);
@@ -233,7 +249,9 @@ class MeasuringSide : public IMeasure {
   // The results file held open between IMeasure.Save calls; closed with the object.
   ResultsFile mobjResultsFile;
  private:
-  // The row whose measurement began last (0: none yet).
+  // A first-pass lock-state cell with its word.
+  void LockStateCellWord(int32_t lngRow, size_t k, const char* word);
+  // The row whose measurement began last on this pass (0: none yet).
   int32_t mlngLastBegun = 0;
 };
 

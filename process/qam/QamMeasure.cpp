@@ -206,7 +206,7 @@ void QamMeasuringSide::LevelLocksAndOffsets(Call& c) {
                      [&] { return QamKor().MeasureRfLevel(); });
   for (size_t k = 0; k < 3; ++k) {
     seq.StopPoint();
-    seq.Step([&] { LockStateCellFirstPass(c.Row, seq.Status, k); });
+    seq.Step([&] { LockStateCellFirstPass(c.Row, seq, k); });
   }
   seq.StopPoint();
   MeasureMeanOffsetCell(c.Row, MP_FREQOFF, seq, [&] { return QamKor().MeasureFrequencyOffset(); });

@@ -25,11 +25,13 @@ MEASURED = (15, 17, 54, 55)
 CAPTIONS = ('"Status"', '"RF Level', '"Sync Errors', '"Data Errors')
 
 
-@unittest.skipIf(Gio is None, "python3-gi is not installed")
-@unittest.skipUnless(shutil.which("Xvfb"), "Xvfb is not installed")
-class NoisyReading(SessionHarness):
+class CutDownDemo(SessionHarness):
+    """The Dx demo cut down to its first channel and the types in `measured`, whose snapshot
+    gives the lines of its results file captioned `captions`."""
+    measured = MEASURED
+    captions = CAPTIONS
+
     def write_program_folder(self, *args, **kw):
-        """The Dx demo cut down to its first channel and the types in MEASURED."""
         env = super().write_program_folder(*args, **kw)
         lines, section = [], ""
         with open(self.setup, newline="", encoding="cp1252") as f:
@@ -41,7 +43,7 @@ class NoisyReading(SessionHarness):
                 line = "Count=1"
             elif section in ("[Parameters to Display]", "[Parameters to Save]") and line.startswith("Parameter "):
                 number = int(line.split("=")[0].split()[1])
-                line = "Parameter %02d=%s" % (number, "-1" if number in MEASURED else "0")
+                line = "Parameter %02d=%s" % (number, "-1" if number in self.measured else "0")
             lines.append(line)
         with open(self.setup, "w", newline="", encoding="cp1252") as f:
             f.write("\r\n".join(lines))
@@ -57,11 +59,15 @@ class NoisyReading(SessionHarness):
         written = sorted(set(self.results_files()) - before)
         self.assertEqual(len(written), 1, os.listdir(self.home))
         results = self.read(written[0])
-        return [line for line in results.split("\r\n") if line.startswith(CAPTIONS)]
+        return [line for line in results.split("\r\n") if line.startswith(self.captions)]
 
     def count(self, query):
         return int(ask_receiver(self.port, "SIM:COUNT? " + query))
 
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+@unittest.skipUnless(shutil.which("Xvfb"), "Xvfb is not installed")
+class NoisyReading(CutDownDemo):
     def test_a_reading_answered_once_with_garbage_is_asked_again_and_written_as_a_clean_one(self):
         client = self.start_program("Dx", 6)
         clean = self.snapshot(client)

@@ -3,6 +3,7 @@
 // statistics with both forms of the report and both register resets.
 #include <gtest/gtest.h>
 
+#include "platform/runtime/Runtime.h"
 #include "platform/trasso/Trasso.h"
 #include "tests/driver/ax_fixture.h"
 
@@ -210,9 +211,13 @@ TEST_F(AxTest, StatisticsReportDecodedInBothForms) {
   s.setStatistics("0:10,0,0,25:00:00,0,0,0,0,0,0,0");
   EXPECT_DOUBLE_EQ(s.MonitoringTime() * 86400, 600);
   EXPECT_NEAR(s.Synchronisation(), 1 + 1.0 / 24, 1e-12);
-  s.setStatistics("12,0,0,1:xx:30,0,0,0,0,0,0,0");
-  EXPECT_DOUBLE_EQ(s.MonitoringTime(), 0.5);
-  EXPECT_DOUBLE_EQ(s.Synchronisation() * 86400, 3630);
+  // A part of a time that is no number makes the report unreadable, never a time of 0.
+  try {
+    s.setStatistics("12,0,0,1:xx:30,0,0,0,0,0,0,0");
+    ADD_FAILURE() << "no error";
+  } catch (const VelError& e) {
+    EXPECT_EQ(e.Number(), rt::TypeMismatch);
+  }
 }
 
 TEST_F(AxTest, AlarmRegisterClearByTheOptions) {

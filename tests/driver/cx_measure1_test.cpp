@@ -557,17 +557,19 @@ constexpr double kHour = 3600 * kSecond;
 TEST(CxStatisticsDecoder, DurationFields) {
   const std::pair<const char*, double> cases[] = {
       {"0:10:0", 10 * kMinute},         {"1:30", 1.5 * kHour},           {"90", 3.75},
-      {"25:00:00", 1 + kHour},          {"x:5:y", 5 * kMinute},          {"---", 0},
+      {"25:00:00", 1 + kHour},          {" --- ", 0},                    {"---", 0},
       {" 1 : 2 : 3 ", kHour + 2 * kMinute + 3 * kSecond},               {"1:2:3:4", kHour + 2 * kMinute + 3 * kSecond},
       {"0:75:0", kHour + 15 * kMinute}, {"0:0:90", 90 * kSecond},        {"1.5:0:0", 2 * kHour},
-      {"2.5:0:0", 2 * kHour},           {"-1:0:0", -kHour},              {"::", 0},
+      {"2.5:0:0", 2 * kHour},           {"-1:0:0", -kHour},
   };
   for (const auto& [field, days] : cases) {
     SCOPED_TRACE(field);
     EXPECT_NEAR(driver::ParseDuration(field), days, 1e-12);
   }
   const std::pair<const char*, int32_t> failures[] = {
-      {"", rt::SubscriptOutOfRange}, {"32768:0:0", rt::Overflow}, {"0:0:40000", rt::Overflow}};
+      {"", rt::SubscriptOutOfRange}, {"32768:0:0", rt::Overflow}, {"0:0:40000", rt::Overflow},
+      // A part that is there but no number: the report could not be read, never a time of 0.
+      {"x:5:y", rt::TypeMismatch},   {"::", rt::TypeMismatch},    {"0:0:--", rt::TypeMismatch}};
   for (const auto& [field, number] : failures) {
     SCOPED_TRACE(field);
     try {
@@ -621,7 +623,8 @@ TEST(CxStatisticsDecoder, MalformedReportsFailWithTheRuntimesNumbersAndKeepWhatW
       {"0:0:1,,x,0:0:3,x,0:0:4,x,0:0:5,x,0:0:6,x,0:0:7,x,8,9", rt::SubscriptOutOfRange, 1, 50},
       {"0:0:1,0:0:2,x,0:0:3,x,0:0:4,x,0:0:5,x,0:0:6,x,0:0:7,x,abc,9", rt::TypeMismatch, 1, 50},
       {"0:0:1,0:0:2,x,0:0:3,x,0:0:4,x,0:0:5,x,0:0:6,x,0:0:7,x,8,", rt::TypeMismatch, 1, 8},
-      {"0:0:1,0:0:2,x,0:0:3,x,0:0:4,x,0:0:5,x,0:0:6,x,0:0:7,x, ---,9", rt::TypeMismatch, 1, 50},
+      {"0:0:1,0:0:2,x,0:0:3,x,0:0:4,x,0:0:5,x,0:0:6,x,0:0:7,x,8 x,9", rt::TypeMismatch, 1, 50},
+      {"0:0:1,0:x:2,x,0:0:3,x,0:0:4,x,0:0:5,x,0:0:6,x,0:0:7,x,8,9", rt::TypeMismatch, 1, 50},
       {"0:0:1,99999:0:0,x,0:0:3,x,0:0:4,x,0:0:5,x,0:0:6,x,0:0:7,x,8,9", rt::Overflow, 1, 50},
   };
   for (const Case& c : cases) {
@@ -641,6 +644,12 @@ TEST(CxStatisticsDecoder, MalformedReportsFailWithTheRuntimesNumbersAndKeepWhatW
   }
   clsStatistics ok;
   ok.setStatistics(good);
+  EXPECT_EQ(ok.MpegDataErrorCntAfterRs(), 9);
+  // A blank after each comma: the same report.
+  ok.setStatistics("0:0:10, 0:0:2, x, 0:0:3, x, 0:0:4, x, 0:0:5, x, 0:0:6, x, 0:0:7, x, 18, ---");
+  EXPECT_NEAR(ok.MonitoringTime(), 10 * kSecond, 1e-12);
+  EXPECT_NEAR(ok.MpegDataError(), 7 * kSecond, 1e-12);
+  EXPECT_EQ(ok.CorrCntBeforeRs(), 18);
   EXPECT_EQ(ok.MpegDataErrorCntAfterRs(), 9);
 }
 

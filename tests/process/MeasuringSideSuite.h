@@ -25,8 +25,10 @@ namespace vel::test {
 template <class Setup>
 class CellsUnderTest : public Setup {
  public:
+  using Setup::ChannelBegins;
   using Setup::CheckLockStatus;
   using Setup::ClearResultCell;
+  using Setup::LinkOpening;
   using Setup::LockStateCellsFirstPass;
   using Setup::LockStateCellsSecondPass;
   using Setup::SetValueCell;
@@ -41,8 +43,14 @@ class CellsUnderTest : public Setup {
   bool signal = true, reference = true, carrier = true, stream = true, external = false;
   std::vector<std::string> reads;
   std::function<void()> onRead;
+  // How often the driver was told to forget the queries it could not read.
+  int forgets = 0;
 
  protected:
+  void ForgetUnreadReplies() override {
+    ++forgets;
+    Setup::ForgetUnreadReplies();
+  }
   process::LockProbes Probes() override {
     auto probe = [this](const char* name, const bool& state) {
       return [this, name, &state] {
@@ -217,9 +225,31 @@ TYPED_TEST_P(MeasuringSideSuite, LockWaitsShareOneSettlingTimeAndMarkTheWaitThat
   }
 }
 
+// A pass over the list begins as a snapshot or a run opens the link, before its hardware
+// check and configuration, whose unreadable queries its first channel does not forget, and
+// again when a run comes back to a channel at or before the last one begun.
+TYPED_TEST_P(MeasuringSideSuite, APassBeginsAsTheLinkOpensAndWhenARunComesBack) {
+  auto& s = this->s;
+  s.LinkOpening();
+  EXPECT_EQ(s.forgets, 1);
+  s.ChannelBegins(1);
+  s.ChannelBegins(2);
+  EXPECT_EQ(s.forgets, 1) << "the first channel keeps what the check and the configuration met";
+  s.ChannelBegins(1);
+  EXPECT_EQ(s.forgets, 2) << "the run's next pass";
+  // A run resumed from a later channel than its predecessor began: a pass of its own.
+  s.LinkOpening();
+  EXPECT_EQ(s.forgets, 3);
+  s.ChannelBegins(2);
+  EXPECT_EQ(s.forgets, 3);
+  s.ChannelBegins(2);
+  EXPECT_EQ(s.forgets, 4);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(MeasuringSideSuite, ClearTellsTheGridBeforeEmptyingTheCell,
                             LockStateCellsReadTheStatusWord, ValueCellTakesTheQualifierAndTheLocalesNumber,
                             CheckLockStatusRereadsOnlyTheBitsSetInWordAndMask,
-                            LockWaitsShareOneSettlingTimeAndMarkTheWaitThatRanOut);
+                            LockWaitsShareOneSettlingTimeAndMarkTheWaitThatRanOut,
+                            APassBeginsAsTheLinkOpensAndWhenARunComesBack);
 
 }  // namespace vel::test

@@ -234,12 +234,19 @@ TEST_F(AxMeasure, NoSignalWithinTheSettlingTime) {
     EXPECT_LT(GetClock().Monotonic() - start, 16.0);
     setup.setOnline(false);
   }
-  // An external reference in use on a receiver with EXTREF is waited for, and missing.
+  // An external reference in use on a receiver with EXTREF is waited for, and missing: the
+  // receiver is asked once at least, though the signal's wait took the whole settling time.
   live["READ:SIGNAL:RF?"] = "NORF";
+  live["SENS:REF:UNL?"] = "1";
   Connect(kP8 | kExtMem | kExtRef);
   setup.setReferenceSource(1);
   EXPECT_TRUE(setup.Measure(1, true));
   EXPECT_EQ(Cell(MP_REF), "UNSYNC||");
+  EXPECT_GE(Count("SENS:REF:UNL?"), 1u);
+  // Locked, it is "OK" as the receiver says, not a state the time ran out on unasked.
+  live["SENS:REF:UNL?"] = "0";
+  EXPECT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(Cell(MP_REF), "OK||");
 }
 
 TEST_F(AxMeasure, CarrierLostDuringTheQualityReadings) {

@@ -431,6 +431,24 @@ TEST_F(BxMeasure, SyncErrorsAreTheShareOfTheMonitoringTimeBetweenTheTwoReports) 
   EXPECT_EQ(Cell(MP_DE), "|100.0");
 }
 
+// The alpha answered "---" at every try takes its ten repeats out of the settling time; the
+// stream's wait still asks the receiver, so its lock and the error shares are what it reports.
+TEST_F(BxMeasure, AWaitAsksTheReceiverOnceThoughAnEarlierReadingTookTheSettlingTime) {
+  Connect();
+  Select({MP_SY, MP_DE, MP_DATA, MP_TPS_ALPHA});
+  setup.ResetMeasurement();
+  Mark();
+  Answer("READ:DVBT:TPS:ALPHA?", std::deque<std::string>(300, "---"));
+  ASSERT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(Count(Sent(), "READ:DVBT:TPS:ALPHA?"), 11u);
+  EXPECT_GE(Count(Sent(), "READ:DVBT:MPEG:TS:LOCKED?"), 1u);
+  EXPECT_EQ(Cell(MP_TPS_ALPHA), "---|");
+  EXPECT_EQ(Cell(MP_DATA), "OK|");
+  EXPECT_EQ(Count(Sent(), "READ:DVBT:ALAR:STAT?"), 2u);
+  EXPECT_EQ(Cell(MP_SY), "|0.0");
+  EXPECT_EQ(Cell(MP_DE), "|0.0");
+}
+
 TEST_F(BxMeasure, ALockLostWhileMeasuringMarksItsFlagIntermittentAtTheEnd) {
   Connect();
   Select({MP_REF, MP_SYNC, MP_DATA});

@@ -264,6 +264,17 @@ TEST_F(CxMeasure, TheCrestFactorsWaitForTheAcquisition) {
   EXPECT_EQ(Count(Sent(), "READ:ATSC:CREST:CURRENT?"), 0u);
   EXPECT_EQ(Cell(MP_CFCUR), "---|");
   EXPECT_EQ(Value(MP_STATUS), "Done");
+
+  // An acquisition unreadable at every try ends the polls: its repeats, not the 120 s.
+  Answer("READ:ATSC:CRES:ACQ?", std::deque<std::string>(300, "#?x!~"));
+  Mark();
+  clock->ResetWaited();
+  EXPECT_FALSE(setup.Measure(1, true));
+  EXPECT_EQ(Count(Sent(), "READ:ATSC:CRES:ACQ?"), 11u);
+  EXPECT_LT(clock->Waited(), 60.0);
+  EXPECT_EQ(Count(Sent(), "READ:ATSC:CREST:CURRENT?"), 0u);
+  EXPECT_EQ(Cell(MP_CFCUR), "---|");
+  EXPECT_EQ(Value(MP_STATUS), "Control Error");
 }
 
 TEST_F(CxMeasure, TheCrestFactorsNeedTheReference) {

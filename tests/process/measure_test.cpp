@@ -194,7 +194,8 @@ TEST_F(CxMeasure, ADriverErrorMarksTheStatusWordAndTheCallReturnsFalse) {
   port->FailOn("READ:RF:LEVEL?", FakePort::TimedOut());
   EXPECT_FALSE(setup.Measure(1, true));
   EXPECT_EQ(Cell(MP_RFLEV), "---|");
-  for (int16_t t : {MP_REF, MP_SYNC, MP_DATA}) EXPECT_EQ(Cell(t), "UNSYNC|") << t;
+  // The locks the receiver reported before the failure keep their word.
+  for (int16_t t : {MP_REF, MP_SYNC, MP_DATA}) EXPECT_EQ(Cell(t), "OK|") << t;
   for (int16_t t : {MP_FREQOFF, MP_SRO, MP_TSBR}) EXPECT_EQ(Cell(t), "---|") << t;
   EXPECT_EQ(Value(MP_STATUS), "Control Error");
   EXPECT_TRUE(setup.Measured(1));
@@ -211,21 +212,24 @@ TEST_F(CxMeasure, AnErrorWhileSynchronisingSkipsTheRestOfTheTuningAndTheWaits) {
   const Commands sent = Sent();
   EXPECT_EQ(Count(sent, "SENS:ATSC:BER:RES"), 0u);
   EXPECT_EQ(Count(sent, "READ:SIGN:RF?"), 0u);
-  EXPECT_EQ(Cell(MP_SYNC), "UNSYNC|");
+  // No lock was waited for: the state is as unmeasured as the rest.
+  EXPECT_EQ(Cell(MP_SYNC), "---|");
   EXPECT_EQ(Cell(MP_TSBR), "---|");
   EXPECT_EQ(Value(MP_STATUS), "Control Error");
   // The channel counts as tuned: the next call at it does not retune.
   EXPECT_DOUBLE_EQ(setup.mdblLastFrequency, 473.25);
 }
 
-TEST_F(CxMeasure, TheLevelCellKeepsOnlyTheReceiversWordsAndThePilotOffsetIsTheMeanOfTen) {
+TEST_F(CxMeasure, TheLevelCellKeepsTheReceiversWordAndNoNumberItDidNotSendAndThePilotOffsetIsTheMeanOfTen) {
   Connect();
   Select({MP_RFLEV, MP_FREQOFF});
   setup.ResetMeasurement();
   struct Row {
     std::string reply;
     std::string cell;
-  } rows[] = {{"UNDER", "UNDER|"}, {"OVER", "OVER|"}, {"<-20.5 (dBm)", "|-20.5"}};
+  } rows[] = {{"UNDER", "UNDER|"},           {"OVER", "OVER|"},         {"NORF", "NORF|"},
+              {"UND", "UNDER|"},             {"UNDER-55.0", "UNDER|-55"}, {"<-20.5 (dBm)", "<|-20.5"},
+              {"*-30.25", "*|-30.25"},       {"-40.5", "|-40.5"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.reply);
     Answer("READ:RF:LEVEL?", {row.reply});
@@ -238,6 +242,18 @@ TEST_F(CxMeasure, TheLevelCellKeepsOnlyTheReceiversWordsAndThePilotOffsetIsTheMe
   ASSERT_TRUE(setup.Measure(1, true));
   EXPECT_EQ(Cell(MP_FREQOFF), "|5.5");
   EXPECT_GE(clock->Waited(), 10.0);  // a second before each reading
+
+  // The receiver's word with no number ends the ten readings and stands alone in any value
+  // cell; with a number after it the number stays.
+  Select({MP_FREQOFF, MP_SRO});
+  Answer("READ:ATSC:FREQ:OFFSET?", {"1.0", "OVER"});
+  Answer("READ:ATSC:SYMBOL:OFFSET?", {"OVER"});
+  ASSERT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(Cell(MP_FREQOFF), "OVER|");
+  EXPECT_EQ(Cell(MP_SRO), "OVER|");
+  Answer("READ:ATSC:SYMBOL:OFFSET?", {"UNDER-2.5"});
+  ASSERT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(Cell(MP_SRO), "UNDER|-2.5");
 }
 
 TEST_F(CxMeasure, ARowOutsideTheListFailsTheCallWithoutRaising) {
