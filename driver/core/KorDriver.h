@@ -363,6 +363,7 @@ class KorDriver : public ComObject, public IDriverSetup {
   // The queries whose reply could not be read at any try, since ForgetUnreadReplies.
   std::set<std::string> mUnreadAtEveryTry;
   std::vector<std::exception_ptr> mReadPast;
+  static constexpr size_t kMaxReadPast = 256;
   // A value text that is one of the row's expected words.
   static bool IsExpectedWord(const driver::PropertySpec& p, const std::string& value);
   // The row's unknown member is a state of the receiver's: the member of one of its words,

@@ -366,7 +366,8 @@ int32_t KorDriver::GetWord(const driver::PropertySpec& p, const driver::Hooks& h
                                         "Get " + std::string(p.name) + " gave its unknown value"));
       }
     } catch (...) {
-      mReadPast.push_back(std::current_exception());
+      // Kept for a caller that asks; one that never does holds no more than a channel's worth.
+      if (mReadPast.size() < kMaxReadPast) mReadPast.push_back(std::current_exception());
     }
   }
   return static_cast<int32_t>(result);

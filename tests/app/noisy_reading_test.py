@@ -25,11 +25,12 @@ MEASURED = (15, 17, 54, 55)
 CAPTIONS = ('"Status"', '"RF Level', '"Sync Errors', '"Data Errors')
 
 
-@unittest.skipIf(Gio is None, "python3-gi is not installed")
-@unittest.skipUnless(shutil.which("Xvfb"), "Xvfb is not installed")
-class NoisyReading(SessionHarness):
+class OneChannel(SessionHarness):
+    """The family's demo cut down to its first channel and the types in `measured`, and its
+    snapshots."""
+    measured = ()
+
     def write_program_folder(self, *args, **kw):
-        """The Dx demo cut down to its first channel and the types in MEASURED."""
         env = super().write_program_folder(*args, **kw)
         lines, section = [], ""
         with open(self.setup, newline="", encoding="cp1252") as f:
@@ -41,23 +42,32 @@ class NoisyReading(SessionHarness):
                 line = "Count=1"
             elif section in ("[Parameters to Display]", "[Parameters to Save]") and line.startswith("Parameter "):
                 number = int(line.split("=")[0].split()[1])
-                line = "Parameter %02d=%s" % (number, "-1" if number in MEASURED else "0")
+                line = "Parameter %02d=%s" % (number, "-1" if number in self.measured else "0")
             lines.append(line)
         with open(self.setup, "w", newline="", encoding="cp1252") as f:
             f.write("\r\n".join(lines))
         return env
 
-    def snapshot(self, client):
-        """One snapshot to its end; the lines of its results file that hold the readings."""
+    def snapshot_lines(self, client, seconds=90):
+        """One snapshot to its end; the lines of its results file."""
         before = set(self.results_files())
         self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
         self.assertTrue(pump_until(lambda: client.get("ScanState") == 1 and client.get("Status") == COMPLETE
-                                   and set(self.results_files()) - before, 90),
+                                   and set(self.results_files()) - before, seconds),
                         "%s\n%s" % (client.get("Status"), self.stderr()))
         written = sorted(set(self.results_files()) - before)
         self.assertEqual(len(written), 1, os.listdir(self.home))
-        results = self.read(written[0])
-        return [line for line in results.split("\r\n") if line.startswith(CAPTIONS)]
+        return self.read(written[0]).split("\r\n")
+
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+@unittest.skipUnless(shutil.which("Xvfb"), "Xvfb is not installed")
+class NoisyReading(OneChannel):
+    measured = MEASURED
+
+    def snapshot(self, client):
+        """One snapshot to its end; the lines of its results file that hold the readings."""
+        return [line for line in self.snapshot_lines(client) if line.startswith(CAPTIONS)]
 
     def count(self, query):
         return int(ask_receiver(self.port, "SIM:COUNT? " + query))

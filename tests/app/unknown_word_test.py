@@ -4,7 +4,7 @@ answers "8k" (lower case) at every try gives that cell the unknown mode ("---"),
 rest of the channel, and writes every other row of its results file as a clean snapshot's;
 the step's line on standard error, the fault log and the event log say the query and what
 came. Velmar runs on a display of the test's own, driven over a session bus of its own
-(session_end_test.py's harness).
+(noisy_reading_test.py's harness).
 
 Environment: VELMAR_EXE, KORSIM_EXE, VELMAR_DEMO_SETUP.
 """
@@ -14,10 +14,10 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from remote_client_test import SUCCESS, Gio, pump_until  # noqa: E402
-from session_end_test import SessionHarness, tell_receiver  # noqa: E402
+from noisy_reading_test import OneChannel  # noqa: E402
+from remote_client_test import Gio  # noqa: E402
+from session_end_test import tell_receiver  # noqa: E402
 
-COMPLETE = "Measurement complete"
 FFT = "READ:DVBT:TPS:FFT:MODE?"
 SAID = 'The reply to %s could not be read: "8k"' % FFT
 # The types measured and saved: the channel's own up to the locks, but the BER integrations
@@ -27,36 +27,11 @@ MEASURED = [t for t in range(12, 32) if t not in (20, 21, 22)]
 
 @unittest.skipIf(Gio is None, "python3-gi is not installed")
 @unittest.skipUnless(shutil.which("Xvfb"), "Xvfb is not installed")
-class UnknownWord(SessionHarness):
-    def write_program_folder(self, *args, **kw):
-        """The Bx demo cut down to its first channel and the types in MEASURED."""
-        env = super().write_program_folder(*args, **kw)
-        lines, section = [], ""
-        with open(self.setup, newline="", encoding="cp1252") as f:
-            text = f.read()
-        for line in text.split("\r\n"):
-            if line.startswith("["):
-                section = line
-            elif section == "[Frequency List]" and line.startswith("Count="):
-                line = "Count=1"
-            elif section in ("[Parameters to Display]", "[Parameters to Save]") and line.startswith("Parameter "):
-                number = int(line.split("=")[0].split()[1])
-                line = "Parameter %02d=%s" % (number, "-1" if number in MEASURED else "0")
-            lines.append(line)
-        with open(self.setup, "w", newline="", encoding="cp1252") as f:
-            f.write("\r\n".join(lines))
-        return env
+class UnknownWord(OneChannel):
+    measured = MEASURED
 
     def snapshot(self, client):
-        """One snapshot to its end; the lines of its results file."""
-        before = set(self.results_files())
-        self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
-        self.assertTrue(pump_until(lambda: client.get("ScanState") == 1 and client.get("Status") == COMPLETE
-                                   and set(self.results_files()) - before, 240),
-                        "%s\n%s" % (client.get("Status"), self.stderr()))
-        written = sorted(set(self.results_files()) - before)
-        self.assertEqual(len(written), 1, os.listdir(self.home))
-        return self.read(written[0]).split("\r\n")
+        return self.snapshot_lines(client, 240)
 
     def test_an_fft_mode_in_another_case_at_every_try_costs_only_its_cell(self):
         client = self.start_program("Bx", 13, channels=1)
