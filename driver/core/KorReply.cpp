@@ -74,7 +74,7 @@ std::vector<std::string_view> SplitWords(std::string_view text, std::string_view
 }
 
 double BerNumber(const SplitReplyResult& reply) {
-  if (reply.value.empty() && reply.prefix == "---" && reply.postfix.empty()) return 0;
+  if (reply.value.empty() && reply.status && reply.prefix == "---" && reply.postfix.empty()) return 0;
   const std::string& count = reply.postfix;
   if (reply.value.empty() || count.size() < 2 || count.back() != ')' || count.find(')') != count.size() - 1)
     RaiseRuntime(rt::TypeMismatch);
