@@ -218,7 +218,7 @@ TEST_F(BxTest, ScalarRepliesToValuePrefixAndPostfix) {
 TEST_F(BxTest, ABitErrorRatioWithoutItsCountIsAskedAgainAndNamedAtEveryTry) {
   // A count with junk after it, or a status word in place of the ratio: one noisy line costs
   // a try, and the next gives the ratio with its own count.
-  for (const char* noise : {"1.1E-7 (10/10)#junk", "NORF", "1.1E-7", "1.1E-7 (10/10", "(10/10)"}) {
+  for (const char* noise : {"1.1E-7 (10/10)#junk", "NORF", "1.1E-7", "1.1E-7 (10/10", "(10/10)", ""}) {
     SCOPED_TRACE(noise);
     Use(Wire().ask("READ:DVBT:BER:BRS?", noise).ask("READ:DVBT:BER:BRS?", "2.0E-7 (20/100)"));
     InMode(korNORM);
