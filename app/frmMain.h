@@ -427,6 +427,9 @@ class frmMain : public QMainWindow, public ICallBack {
   // answer, in the fault log and the event log; one that told nothing on stderr with
   // `toldNothingToo`.
   void SayStepFailure(const StepFailure& f, bool toldNothingToo);
+  // Says each read the last step went on past (TakeReadPastWords), as SayStepFailure says an
+  // answer: its line on stderr, and once a snapshot or run its fault-log and event-log entry.
+  void SayReadPast();
   // Writes what the receiver answered for a failed step into the fault log, once a scan;
   // false when this scan has written it already.
   bool LogAnswer(const std::string& words);

@@ -400,6 +400,14 @@ void frmMain::SayStepFailure(const StepFailure& f, bool toldNothingToo) {
   if (!f.ToldNothing && LogAnswer(f.Words)) mobjEventLog.LogEvent(4, clsApp().Title, f.Words, std::to_string(f.Number));
 }
 
+void frmMain::SayReadPast() {
+  for (const std::string& words : TakeReadPastWords(mobjMeasure)) {
+    std::fprintf(stderr, "velmar: read past: %s\n", words.c_str());
+    if (LogAnswer(words))
+      mobjEventLog.LogEvent(4, clsApp().Title, words, std::to_string(trasso::UnreadableReply::kNumber));
+  }
+}
+
 bool frmMain::LogAnswer(const std::string& words) {
   if (mAccount && !mAccount->AnswersSaid.insert(words).second) return false;
   LogFault(words);
@@ -410,6 +418,7 @@ void frmMain::ConfigurationStep(bool read, CheckOutcome& outcome, const std::fun
   if (mobjRunState.StopRequested() || !mScanOK) return;
   bool ok = false;
   const bool returned = Step([&] { ok = read ? mobjMeasure->GetConfiguration() : mobjMeasure->SetConfiguration(); });
+  SayReadPast();
   const StepFailure f = ok || !returned ? StepFailure{} : LastStepFailure(mobjMeasure);
   // The receiver has answered: a True, or a False that rests on what it sent.
   if (answered && (ok || (returned && !f.ToldNothing))) answered();
@@ -438,7 +447,9 @@ void frmMain::ConfigurationStep(bool read, CheckOutcome& outcome, const std::fun
 }
 
 bool frmMain::MeasureChannel(int32_t index) {
-  if (mobjMeasure->Measure(index, true)) return true;
+  const bool measured = mobjMeasure->Measure(index, true);
+  SayReadPast();
+  if (measured) return true;
   // A channel that told nothing is the link's loss, which the scan's end says.
   const StepFailure f = LastStepFailure(mobjMeasure);
   SayStepFailure(f, false);

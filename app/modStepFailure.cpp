@@ -5,6 +5,23 @@
 
 namespace vel {
 
+std::vector<std::string> TakeReadPastWords(IFailureCause* cause) {
+  std::vector<std::string> words;
+  if (!cause) return words;
+  try {
+    for (const std::exception_ptr& past : cause->TakeReadPast()) {
+      try {
+        std::rethrow_exception(past);
+      } catch (const std::exception& e) {
+        words.push_back(trasso::WhatHappened(e));
+      } catch (...) {
+      }
+    }
+  } catch (...) {
+  }
+  return words;
+}
+
 StepFailure LastStepFailure(IFailureCause* cause) {
   StepFailure f;
   if (!cause) return f;

@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "interfaces/IFailureCause.h"
 
@@ -29,6 +30,13 @@ struct StepFailure {
   std::string Words;
   int32_t Number = 0;  // the error's number (VelError), 0 for none
 };
+
+// What the words of each read that `cause` went on past say (IFailureCause::TakeReadPast).
+std::vector<std::string> TakeReadPastWords(IFailureCause* cause);
+template <class P>
+std::vector<std::string> TakeReadPastWords(const std::shared_ptr<P>& plugin) {
+  return TakeReadPastWords(dynamic_cast<IFailureCause*>(plugin.get()));
+}
 
 // The failure of the last False of the plug-in object that `cause` is (nullptr: it cannot say).
 StepFailure LastStepFailure(IFailureCause* cause);

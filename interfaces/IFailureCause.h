@@ -11,6 +11,7 @@
 // reads it from the failure's wording, so that a message reworded keeps its verdict.
 #include <cstdint>
 #include <exception>
+#include <vector>
 
 #include "platform/error/VelError.h"
 
@@ -25,6 +26,11 @@ class IFailureCause {
   // one for which no reply came, else its first error). Empty after a True, and when the
   // False came from no error (a channel outside the list).
   virtual std::exception_ptr LastFailure() = 0;
+
+  // What the receiver's replies cost the calls since the last asking, without a False: each
+  // read that went on with its unknown value, for a reply unreadable at every try (its words
+  // over that reply, trasso::UnreadableReply). Each is handed out once.
+  virtual std::vector<std::exception_ptr> TakeReadPast() { return {}; }
 };
 
 // The places a failure can be met at that the main program tells apart.

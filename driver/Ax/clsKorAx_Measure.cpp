@@ -28,7 +28,11 @@ const PropertySpec kPhaseJitter = Reading("MeasureQamPhaseJitter", "READ:QAM:PNO
 const PropertySpec kIqPhaseError = Reading("MeasureQamIqPhaseError", "READ:QAM:IQ:PHERROR?");
 const PropertySpec kIqAmplImbalance = Reading("MeasureQamIqAmplImbalance", "READ:QAM:IQ:IMBALANCE?");
 const PropertySpec kSignalToNoise = Reading("MeasureQamSignalToNoiseRatio", "READ:QAM:SIGNAL:NOISE?");
-const PropertySpec kBer = Reading("MeasureBER", "READ:QAM:BERATE?");
+const PropertySpec kBer = [] {
+  PropertySpec p = Reading("MeasureBER", "READ:QAM:BERATE?");
+  p.conversion = driver::Conversion::Ber;
+  return p;
+}();
 const PropertySpec kEqualizedUnLocked = Unlocked("MeasureEqualizedUnLocked", "READ:QAM:EQUALIZER:LOCKED?");
 const PropertySpec kFrameUnSync = Unlocked("MeasureFrameUnSync", "READ:QAM:FRAME:LOCKED?");
 const PropertySpec kCarrierUnSync = Unlocked("MeasureCarrierUnSync", "READ:QAM:CARRIER:LOCKED?");

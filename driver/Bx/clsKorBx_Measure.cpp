@@ -17,9 +17,12 @@ using driver::Unrecognised;
 // ---- bit error ratios and lock states: every measurement mode ----
 
 const PropertySpec kMeasureResetBer{.name = "MeasureResetBer", .header = "SENS:DVBT:BER:RES"};
-const PropertySpec kMeasureBerBeforeVit{.name = "MeasureBerBeforeVit", .query = "READ:DVBT:BER:BVIT?"};
-const PropertySpec kMeasureBerBeforeRS{.name = "MeasureBerBeforeRS", .query = "READ:DVBT:BER:BRS?"};
-const PropertySpec kMeasureBerAfterRS{.name = "MeasureBerAfterRS", .query = "READ:DVBT:BER:ARS?"};
+const PropertySpec kMeasureBerBeforeVit{
+    .name = "MeasureBerBeforeVit", .query = "READ:DVBT:BER:BVIT?", .conversion = driver::Conversion::Ber};
+const PropertySpec kMeasureBerBeforeRS{
+    .name = "MeasureBerBeforeRS", .query = "READ:DVBT:BER:BRS?", .conversion = driver::Conversion::Ber};
+const PropertySpec kMeasureBerAfterRS{
+    .name = "MeasureBerAfterRS", .query = "READ:DVBT:BER:ARS?", .conversion = driver::Conversion::Ber};
 const PropertySpec kMeasureCarrierLoopOutOfLock{.name = "MeasureCarrierLoopOutOfLock",
                                                 .query = "READ:DVBT:OFDM:UNLOCKED?"};
 // The receiver answers whether the stream is locked.

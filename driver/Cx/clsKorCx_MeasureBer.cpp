@@ -11,8 +11,10 @@ using driver::PropertySpec;
 const PropertySpec kMeasureResetBer{.name = "MeasureResetBer", .header = "SENS:ATSC:BER:RES"};
 
 // The ratio comes first, the integration progress in brackets behind it.
-const PropertySpec kMeasureBerBeforeRS{.name = "MeasureBerBeforeRS", .query = "READ:ATSC:BER:BRS?"};
-const PropertySpec kMeasureBerAfterRS{.name = "MeasureBerAfterRS", .query = "READ:ATSC:BER:ARS?"};
+const PropertySpec kMeasureBerBeforeRS{
+    .name = "MeasureBerBeforeRS", .query = "READ:ATSC:BER:BRS?", .conversion = driver::Conversion::Ber};
+const PropertySpec kMeasureBerAfterRS{
+    .name = "MeasureBerAfterRS", .query = "READ:ATSC:BER:ARS?", .conversion = driver::Conversion::Ber};
 
 // The receiver answers whether the loop is locked; the members report a loss of lock.
 // A reply that is no truth value ("---" after the repeats included) fails the read.

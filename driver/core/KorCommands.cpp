@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "driver/core/KorDriver.h"
+#include "driver/core/KorReply.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
 
@@ -21,20 +22,6 @@ namespace vel::driver {
 namespace {
 
 bool SendTimedOut(const VelError& e) { return rt::LCase(e.Description()).find("send timed out") != std::string::npos; }
-
-// The expected words as views into the caller's text: every part counts, an empty one
-// too (which then accepts any reply); an empty text has no word that can match.
-std::vector<std::string_view> SplitWords(std::string_view text, std::string_view delimiter) {
-  std::vector<std::string_view> out;
-  if (text.empty()) return out;
-  if (delimiter.empty()) return {text};
-  for (size_t at = 0;;) {
-    const size_t hit = text.find(delimiter, at);
-    out.push_back(text.substr(at, hit == std::string_view::npos ? std::string_view::npos : hit - at));
-    if (hit == std::string_view::npos) return out;
-    at = hit + delimiter.size();
-  }
-}
 
 bool Accepted(const std::string& reply, const std::optional<std::vector<std::string_view>>& words) {
   if (!words) return reply.find("---") == std::string::npos;
@@ -65,7 +52,7 @@ void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
     return;
   }
   std::optional<std::vector<std::string_view>> words;
-  if (expectedWords) words = SplitWords(*expectedWords, delimiter);
+  if (expectedWords) words = driver::SplitWords(*expectedWords, delimiter);
   AskQuery(strCommand, [&] {
     {
       LoggedQuery logged(*this, strCommand);

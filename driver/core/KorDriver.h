@@ -9,13 +9,16 @@
 // data and calls Get/Let/Method with them; members that depart from the pattern are
 // ordinary code that calls the command layer and Armed() directly.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "driver/core/KorProperty.h"
+#include "driver/core/KorReply.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/Variant.h"
 #include "platform/error/ErrorService.h"
@@ -69,6 +72,10 @@ class KorDriver : public ComObject, public IDriverSetup {
   // Forgets the queries whose reply could not be read at any try (Ask): each is asked again
   // in full. A pass over the channel list starts so, and every port held anew.
   void ForgetUnreadReplies();
+  // The gets that went on past a reply unreadable at every try since the last call, each
+  // giving its unknown member: the get's words over the reply that came
+  // (trasso::UnreadableReply), for the caller to say.
+  std::vector<std::exception_ptr> TakeReadPast();
   std::shared_ptr<IOmnivalNode> Settings() override { return mobjSettings; }
   std::string Name() override { return mstrName; }
   void setName(const std::string& value) override { mstrName = value; }
@@ -362,6 +369,16 @@ class KorDriver : public ComObject, public IDriverSetup {
             const std::function<std::optional<std::string>()>& unread, Way way);
   // The queries whose reply could not be read at any try, since ForgetUnreadReplies.
   std::set<std::string> mUnreadAtEveryTry;
+  std::vector<std::exception_ptr> mReadPast;
+  static constexpr size_t kMaxReadPast = 256;
+  // The reply opens with a status token that stands alone, or with the receiver's word for no
+  // value ("---", "UNDER", "OVER", "NORF") whatever follows it.
+  static bool SaysNoValue(const driver::SplitReplyResult& split);
+  // A value text that is one of the row's expected words.
+  static bool IsExpectedWord(const driver::PropertySpec& p, const std::string& value);
+  // The row's unknown member is a state of the receiver's: the member of one of its words,
+  // or what an expected word that is none of its reply words reads as.
+  static bool NoneIsAState(const driver::PropertySpec& p, const std::vector<driver::Word>& words);
   [[noreturn]] void Fail(const driver::PropertySpec& p, driver::Direction direction, const VelError& e,
                          const std::function<void()>& cleanup);
   int mintArmedDepth = 0;

@@ -70,7 +70,8 @@ std::optional<int32_t> ReadOptionMask(const std::string& answer) {
   }
   if (at < text.size() && text[at] != ' ' && text[at] != ',' && text[at] != ';') return std::nullopt;
   try {
-    const int32_t mask = rt::CLng(ReadNumber(text));
+    // The number is the span measured, not what follows its end ("5 6" is 5, "1 e3" 1).
+    const int32_t mask = rt::CLng(ReadNumber(std::string_view(text).substr(0, at)));
     if (mask < 0) return std::nullopt;
     return mask;
   } catch (const VelError&) {

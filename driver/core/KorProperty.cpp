@@ -6,6 +6,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "driver/core/KorDriver.h"
 #include "driver/core/KorReply.h"
@@ -314,6 +315,7 @@ double KorDriver::GetNumber(const driver::PropertySpec& p, const driver::Hooks& 
         return driver::ReplyNumber(split);
       }
       case driver::Conversion::StrictNumber: return rt::CDbl(came.value);
+      case driver::Conversion::Ber: return driver::BerNumber(driver::SplitReply(came.reply));
       case driver::Conversion::Int16: return static_cast<double>(rt::CInt(rt::CDbl(came.value)));
       case driver::Conversion::Int32: return static_cast<double>(rt::CLng(rt::CDbl(came.value)));
     }
@@ -325,7 +327,11 @@ double KorDriver::GetNumber(const driver::PropertySpec& p, const driver::Hooks& 
 int32_t KorDriver::GetWord(const driver::PropertySpec& p, const driver::Hooks& hooks) {
   double result = p.none;
   const std::vector<driver::Word>& words = p.replies.empty() ? p.words : p.replies;
+  // The last reply, read past as the unknown member (below).
+  bool readPast = false;
+  std::string pastReply;
   GetSteps(p, hooks, [&](const GetReply& came) {
+    readPast = false;
     if (const driver::Word* w = WordForReply(words, came.value)) return static_cast<double>(w->value);
     switch (p.unknown) {
       case driver::Unrecognised::Raise:
@@ -333,18 +339,63 @@ int32_t KorDriver::GetWord(const driver::PropertySpec& p, const driver::Hooks& h
       case driver::Unrecognised::Fail:
         throw VelError(rt::TypeMismatch, SourceOf(std::string(p.name)), "Unrecognised reply: " + came.reply);
       case driver::Unrecognised::Zero:
-        // The row reads a value that is none of its words as its unknown member ("anything
-        // but OK is no signal"), once the reply held one of its expected words or was the
-        // receiver's "---": its expected words decide what is asked again, and a reply that
-        // held none of them at every try is no word of the receiver's.
-        if (!came.taken && !(came.value.empty() && p.parse && driver::SplitReply(came.reply).status))
+        // The receiver's own words for none of the members ("NOSY", "OFF" beside "ON", a status
+        // token alone, a reply that opens with its word for no value: "---", "UNDER 20",
+        // "NORF") read as the unknown member.
+        if (IsExpectedWord(p, came.value) || (p.parse && SaysNoValue(driver::SplitReply(came.reply)))) break;
+        // Anything else (a word of another case, a word with more after it, garbage) could not
+        // be read, and is asked again. Unreadable at every try, it is the unknown member, and
+        // the read says what came; but not where that member is a state of the receiver's
+        // ("no signal", "LO"), which it did not report.
+        if (came.taken || NoneIsAState(p, words))
           throw VelError(rt::TypeMismatch, SourceOf(std::string(p.name)), "None of its words: " + came.reply);
+        readPast = true;
+        pastReply = came.reply;
         break;
     }
     return static_cast<double>(p.none);
   }, result);
+  if (readPast) {
+    // No value came.
+    if (p.parse) mstrPrefix = "---";
+    try {
+      try {
+        throw trasso::UnreadableReply(std::string(p.query), pastReply);
+      } catch (...) {
+        std::throw_with_nested(VelError(trasso::UnreadableReply::kNumber, SourceOf(std::string(p.name)),
+                                        "Get " + std::string(p.name) + " gave its unknown value"));
+      }
+    } catch (...) {
+      // Kept for a caller that asks; one that never does holds no more than a channel's worth.
+      if (mReadPast.size() < kMaxReadPast) mReadPast.push_back(std::current_exception());
+    }
+  }
   return static_cast<int32_t>(result);
 }
+
+bool KorDriver::SaysNoValue(const driver::SplitReplyResult& split) {
+  if (!split.status) return false;
+  return split.value.empty() || split.prefix == "---" || split.prefix == "UNDER" || split.prefix == "OVER" ||
+         split.prefix == "NORF";
+}
+
+bool KorDriver::IsExpectedWord(const driver::PropertySpec& p, const std::string& value) {
+  if (!p.expect) return false;
+  for (const std::string_view w : driver::SplitWords(*p.expect, p.delimiter))
+    if (w == value) return true;
+  return false;
+}
+
+bool KorDriver::NoneIsAState(const driver::PropertySpec& p, const std::vector<driver::Word>& words) {
+  for (const auto& w : words)
+    if (w.value == p.none) return true;
+  if (!p.expect) return false;
+  for (const std::string_view e : driver::SplitWords(*p.expect, p.delimiter))
+    if (!WordForReply(words, std::string(e))) return true;
+  return false;
+}
+
+std::vector<std::exception_ptr> KorDriver::TakeReadPast() { return std::exchange(mReadPast, {}); }
 
 bool KorDriver::GetBool(const driver::PropertySpec& p, const driver::Hooks& hooks) {
   double result = 0;

@@ -58,6 +58,9 @@ enum class Conversion {
   StrictNumber,  // the text must be a number ("." as decimal point), else the get fails
   Int16,         // a number rounded half to even; no number or outside 16 bits fails
   Int32,         // the same for 32 bits
+  Ber,           // a bit error ratio: its number and the "(bits/total)" that ends the reply, or the
+                 // receiver's "---" alone (0); anything else (a status word, junk after the
+                 // count) could not be read
 };
 
 // What a get of words does with a value text that is none of its words.

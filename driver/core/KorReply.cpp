@@ -63,6 +63,26 @@ SplitReplyResult SplitReply(std::string_view reply) {
 
 bool WordAlone(const SplitReplyResult& reply) { return reply.status && reply.value.empty(); }
 
+std::vector<std::string_view> SplitWords(std::string_view text, std::string_view delimiter) {
+  std::vector<std::string_view> out;
+  if (text.empty()) return out;
+  if (delimiter.empty()) return {text};
+  for (size_t at = 0;;) {
+    const size_t hit = text.find(delimiter, at);
+    out.push_back(text.substr(at, hit == std::string_view::npos ? std::string_view::npos : hit - at));
+    if (hit == std::string_view::npos) return out;
+    at = hit + delimiter.size();
+  }
+}
+
+double BerNumber(const SplitReplyResult& reply) {
+  if (reply.value.empty() && reply.status && reply.prefix == "---" && reply.postfix.empty()) return 0;
+  const std::string& count = reply.postfix;
+  if (reply.value.empty() || count.size() < 2 || count.back() != ')' || count.find(')') != count.size() - 1)
+    RaiseRuntime(rt::TypeMismatch);
+  return ReplyNumber(reply);
+}
+
 double ReplyNumber(const SplitReplyResult& reply) {
   if (WordAlone(reply)) return 0;
   if (const std::optional<double> number = rt::LeadingNumber(reply.value)) return *number;

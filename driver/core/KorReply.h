@@ -6,6 +6,7 @@
 // be wrapped in double quotes. "---" as the prefix means that no valid value came.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vel::driver {
 
@@ -23,11 +24,20 @@ SplitReplyResult SplitReply(std::string_view reply);
 // word for no value.
 bool WordAlone(const SplitReplyResult& reply);
 
+// A query's expected words (one text, split at `delimiter`) as views into that text: every
+// part counts, an empty one too (which then accepts any reply); an empty text has no word.
+std::vector<std::string_view> SplitWords(std::string_view text, std::string_view delimiter);
+
 // The number a reply's value holds, as the driver reads a reply "as a number": the value's
 // leading number, whatever follows it; 0 for a status token with no value after it ("---",
 // "UNDER", "NORF": the receiver's word for no value). A value that begins with no number (an
 // empty line, garbage) raises the type mismatch 13, a number past a double's range the
 // overflow 6: a reply that could not be read.
 double ReplyNumber(const SplitReplyResult& reply);
+
+// A bit error ratio as the receiver sends it ("1.1E-7 (100/100)", "<1.0E-9 (10/10)"): the
+// value's number, which the count of bits "(...)" follows to the reply's end; 0 for the
+// receiver's "---" alone. Any other reply raises the type mismatch 13.
+double BerNumber(const SplitReplyResult& reply);
 
 }  // namespace vel::driver

@@ -54,9 +54,11 @@ const PropertySpec kMeasureQamEvmPeak{
 // the caller reads it from Postfix.
 const PropertySpec kMeasureResetBer{.name = "MeasureResetBer", .header = "SENS:QAM:BER:RES"};
 const PropertySpec kMeasureBERBeforeRS{
-    .name = "MeasureBERBeforeRS", .query = "READ:QAM:BERATE:BRS?", .modes = {korNORM}, .guardArmed = true};
+    .name = "MeasureBERBeforeRS", .query = "READ:QAM:BERATE:BRS?",
+    .conversion = driver::Conversion::Ber, .modes = {korNORM}, .guardArmed = true};
 const PropertySpec kMeasureBERAfterRS{
-    .name = "MeasureBERAfterRS", .query = "READ:QAM:BERATE:ARS?", .modes = {korNORM}, .guardArmed = true};
+    .name = "MeasureBERAfterRS", .query = "READ:QAM:BERATE:ARS?",
+    .conversion = driver::Conversion::Ber, .modes = {korNORM}, .guardArmed = true};
 
 const PropertySpec kMeasureTsBitrate{.name = "MeasureTsBitrate", .query = "READ:QAM:TS:BITRATE?"};
 const PropertySpec kAlarmStatistics{.name = "AlarmStatistics", .query = "READ:QAM:ALAR:STAT?"};

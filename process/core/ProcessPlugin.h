@@ -48,6 +48,12 @@ class ProcessPlugin : public SetupObject<Model>,
   // What made the last False of Test (DriverBinding), SetConfiguration, GetConfiguration or
   // Measure (MeasuringSide): both keep it here.
   std::exception_ptr LastFailure() override { return mLastFailure; }
+  std::vector<std::exception_ptr> TakeReadPast() override {
+    if constexpr (requires(Driver& k) { k.TakeReadPast(); }) {
+      if (Driver* kor = this->KorIfMade()) return kor->TakeReadPast();
+    }
+    return {};
+  }
 
   // On the object, these names keep the setup's meaning (the notes template, the setup
   // file); the run's own are reached through IMeasure.

@@ -25,11 +25,10 @@ MEASURED = (15, 17, 54, 55)
 CAPTIONS = ('"Status"', '"RF Level', '"Sync Errors', '"Data Errors')
 
 
-class CutDownDemo(SessionHarness):
-    """The Dx demo cut down to its first channel and the types in `measured`, whose snapshot
-    gives the lines of its results file captioned `captions`."""
-    measured = MEASURED
-    captions = CAPTIONS
+class OneChannel(SessionHarness):
+    """The family's demo cut down to its first channel and the types in `measured`, and its
+    snapshots."""
+    measured = ()
 
     def write_program_folder(self, *args, **kw):
         env = super().write_program_folder(*args, **kw)
@@ -49,25 +48,30 @@ class CutDownDemo(SessionHarness):
             f.write("\r\n".join(lines))
         return env
 
-    def snapshot(self, client):
-        """One snapshot to its end; the lines of its results file that hold the readings."""
+    def snapshot_lines(self, client, seconds=90):
+        """One snapshot to its end; the lines of its results file."""
         before = set(self.results_files())
         self.assertEqual(client.call("ScanSnapshot", "s", ""), SUCCESS)
         self.assertTrue(pump_until(lambda: client.get("ScanState") == 1 and client.get("Status") == COMPLETE
-                                   and set(self.results_files()) - before, 90),
+                                   and set(self.results_files()) - before, seconds),
                         "%s\n%s" % (client.get("Status"), self.stderr()))
         written = sorted(set(self.results_files()) - before)
         self.assertEqual(len(written), 1, os.listdir(self.home))
-        results = self.read(written[0])
-        return [line for line in results.split("\r\n") if line.startswith(self.captions)]
-
-    def count(self, query):
-        return int(ask_receiver(self.port, "SIM:COUNT? " + query))
+        return self.read(written[0]).split("\r\n")
 
 
 @unittest.skipIf(Gio is None, "python3-gi is not installed")
 @unittest.skipUnless(shutil.which("Xvfb"), "Xvfb is not installed")
-class NoisyReading(CutDownDemo):
+class NoisyReading(OneChannel):
+    measured = MEASURED
+
+    def snapshot(self, client):
+        """One snapshot to its end; the lines of its results file that hold the readings."""
+        return [line for line in self.snapshot_lines(client) if line.startswith(CAPTIONS)]
+
+    def count(self, query):
+        return int(ask_receiver(self.port, "SIM:COUNT? " + query))
+
     def test_a_reading_answered_once_with_garbage_is_asked_again_and_written_as_a_clean_one(self):
         client = self.start_program("Dx", 6)
         clean = self.snapshot(client)

@@ -270,6 +270,10 @@ TEST_F(AxTest, OptionListFromTheMaskAndTheProbesWithTheFilterAndTheLogPutBack) {
       {"33554432", {"MHZ7"}, "EXTREF,KOR-P24 (or KOR-P26)"},
       {"1", {"MHZ6", "MHZ8"}, "KOR-P8,KOR-P24 (or KOR-P26),KOR-P27"},
       {"0", {"MHZ2"}, "KOR-P29"},
+      // The mask ends at its blank: what follows is no part of it.
+      {"32 6", {}, "KOR-P3"},
+      {"1 e3", {}, "KOR-P8"},
+      {"1 d2", {}, "KOR-P8"},
   };
   // The pair is selected in turn and read back twice after each selection.
   const std::vector<std::string> probes = {

@@ -28,7 +28,6 @@ TEST_F(AxTest, EveryNumericReadingAndItsQuery) {
       {[](AxState& d) { return d.MeasureQamIqPhaseError(); }, "READ:QAM:IQ:PHERROR?"},
       {[](AxState& d) { return d.MeasureQamIqAmplImbalance(); }, "READ:QAM:IQ:IMBALANCE?"},
       {[](AxState& d) { return d.MeasureQamSignalToNoiseRatio(); }, "READ:QAM:SIGNAL:NOISE?"},
-      {[](AxState& d) { return d.MeasureBER(); }, "READ:QAM:BERATE?"},
   };
   for (const auto& [read, query] : readings) {
     SCOPED_TRACE(query);

@@ -81,6 +81,7 @@ const std::pair<const char*, Call> kUnguarded[] = {
 std::optional<std::string> AnyAnswer(const std::string& cmd) {
   if (cmd == "SYST:ERR?") return "0,\"No error\"";
   if (cmd == "SENSE:DVBT:BERATE:INTEGRATION?") return "100";
+  if (cmd.rfind("READ:DVBT:BER:", 0) == 0) return "1E-7 (10/10)";
   if (cmd == "READ:DVBT:OFDM:UNLOCKED?") return "0";
   if (cmd == "READ:DVBT:FFT:MODE?" || cmd == "READ:DVBT:TPS:FFT:MODE?") return "8K";
   if (cmd == "SENSE:DVBT:CARRIER:START_STOP?") return "0,200";
@@ -170,7 +171,8 @@ TEST_F(BxTest, ScalarRepliesToValuePrefixAndPostfix) {
        "", "(12/100)"},
       {"READ:DVBT:BER:BRS?", korNORM, [](clsKorBx& d) { return d.MeasureBerBeforeRS(); }, "<1E-9 (n/m)", 1e-9, "<",
        "(n/m)"},
-      {"READ:DVBT:BER:ARS?", korNORM, [](clsKorBx& d) { return d.MeasureBerAfterRS(); }, "NORF", 0, "NORF", ""},
+      {"READ:DVBT:BER:ARS?", korNORM, [](clsKorBx& d) { return d.MeasureBerAfterRS(); }, "1.0E-5 (100/100)", 1e-5, "",
+       "(100/100)"},
       {"READ:DVBT:TS:BITRATE?", korUndefined, [](clsKorBx& d) { return d.MeasureTsBitrate(); }, "24.128", 24.128, "",
        ""},
       {"READ:DVBT:BITRATE:OFFSET?", korCENV, [](clsKorBx& d) { return d.MeasureBitrateOffset(); }, "-1.5", -1.5, "",
@@ -209,6 +211,36 @@ TEST_F(BxTest, ScalarRepliesToValuePrefixAndPostfix) {
     EXPECT_DOUBLE_EQ(c.get(driver), c.value);
     EXPECT_EQ(driver.Prefix().ToString(), c.prefix);
     EXPECT_EQ(driver.Postfix().ToString(), c.postfix);
+    EXPECT_TRUE(port->done());
+  }
+}
+
+TEST_F(BxTest, ABitErrorRatioWithoutItsCountIsAskedAgainAndNamedAtEveryTry) {
+  // A count with junk after it, or a status word in place of the ratio: one noisy line costs
+  // a try, and the next gives the ratio with its own count.
+  for (const char* noise : {"1.1E-7 (10/10)#junk", "NORF", "1.1E-7", "1.1E-7 (10/10", "(10/10)", ""}) {
+    SCOPED_TRACE(noise);
+    Use(Wire().ask("READ:DVBT:BER:BRS?", noise).ask("READ:DVBT:BER:BRS?", "2.0E-7 (20/100)"));
+    InMode(korNORM);
+    EXPECT_DOUBLE_EQ(driver.MeasureBerBeforeRS(), 2.0e-7);
+    EXPECT_EQ(driver.Postfix().ToString(), "(20/100)");
+    EXPECT_TRUE(port->done());
+    EXPECT_EQ(Waited(), 1);
+  }
+  // At every try the read fails, and says the query and what came.
+  for (const char* reply : {"NORF", "1.1E-7 (10/10)#junk"}) {
+    SCOPED_TRACE(reply);
+    driver.ForgetUnreadReplies();
+    Use(Wire().unread("READ:DVBT:BER:BRS?", reply));
+    try {
+      driver.MeasureBerBeforeRS();
+      ADD_FAILURE() << "read a ratio from " << reply;
+    } catch (const VelError& e) {
+      EXPECT_EQ(e.Description(), "Get MeasureBerBeforeRS failed");
+      EXPECT_EQ(trasso::WhatHappened(e), std::string("Get MeasureBerBeforeRS failed: The reply to READ:DVBT:BER:BRS? "
+                                                     "could not be read: \"") + reply + "\"");
+    }
+    EXPECT_EQ(driver.Prefix().ToString(), "---");
     EXPECT_TRUE(port->done());
   }
 }

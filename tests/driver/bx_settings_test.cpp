@@ -194,11 +194,7 @@ TEST_F(BxTest, WordSettingsSendAndMapTheirWords) {
       {"optims", [](clsKorBx& d) { d.setSpecFuncSystOptims(korSlowHighNoise); }, nullptr, "SENSE:DVBT:OPT HI"},
       {"optims slow", nullptr, [](clsKorBx& d) { return int32_t(d.SpecFuncSystOptims()); }, "SENSE:DVBT:OPT?",
        "SLOW", korSlowLab},
-      {"optims other", nullptr, [](clsKorBx& d) { return int32_t(d.SpecFuncSystOptims()); }, "SENSE:DVBT:OPT?",
-       "FASTER", korMobile},
       {"mpeg", [](clsKorBx& d) { d.setStatusMpegDataOutput(korHigh); }, nullptr, "SENSE:DVBT:MPEG:DATA:OUTPUT HI"},
-      {"mpeg other", nullptr, [](clsKorBx& d) { return int32_t(d.StatusMpegDataOutput()); },
-       "SENSE:DVBT:MPEG:DATA:OUTPUT?", "HIGH", korLow},
       {"code rate mode", [](clsKorBx& d) { d.setStatusOfdmCodeRateMode(korTps); }, nullptr,
        "SENSE:DVBT:CODE:RATE:MODE TPS"},
       {"code rate mode get", nullptr, [](clsKorBx& d) { return int32_t(d.StatusOfdmCodeRateMode()); },
@@ -447,15 +443,16 @@ TEST_F(BxTest, GateDuringAStopAndAFailedModeQuery) {
   EXPECT_EQ(driver.ResponseString().ToString(), "TPS");
 }
 
-TEST_F(BxTest, OrderOfQamReplyWithoutAWordFailsAfterTheTries) {
+TEST_F(BxTest, OrderOfQamReplyWithoutAWordIsNoneAfterTheTries) {
   UseRule([](const std::string& cmd) -> std::optional<std::string> {
     if (cmd == "SYST:ERR?") return "0,\"No error\"";
     if (cmd == "SENSE:DVBT:CODE:RATE:MODE?") return "MAN";
     return "32";
   });
-  ExpectRaises([&] { driver.StatusOfdmOrderOfQam(); }, kQueryFailed, "clsKorBx.StatusOfdmOrderOfQam",
-               "Get StatusOfdmOrderOfQam failed");
+  // 0 is no order of QAM: the read goes on, and says what came.
+  EXPECT_EQ(driver.StatusOfdmOrderOfQam(), 0);
   EXPECT_EQ(Sent(*port, "SENSE:DVBT:ORDER?"), 11);
+  EXPECT_EQ(driver.TakeReadPast().size(), 1u);
 }
 
 // ---------------------------------------------------------------- TPS read-back
@@ -479,8 +476,6 @@ TEST_F(BxTest, TpsReadBacksMapTheirWordsAndOtherwiseGiveMinusOne) {
       {"READ:DVBT:TPS:ALPHA?", alpha, "4 H", kor4H},
       {"READ:DVBT:TPS:CODE:RATE?", crTps, "5/6", kor5_6},
       {"READ:DVBT:CODE:RATE?", cr, "5/6", kor5_6},
-      // Contains an expected word, but equals none.
-      {"READ:DVBT:TPS:ORDER?", qamTps, "640", korQamUnknown},
       {"READ:DVBT:TPS:ALPHA?", alpha, "1 H (TPS)", kor1H},
   };
   for (const auto& [query, get, reply, result] : cases) {
@@ -490,12 +485,50 @@ TEST_F(BxTest, TpsReadBacksMapTheirWordsAndOtherwiseGiveMinusOne) {
     EXPECT_TRUE(port->done());
   }
 
-  // Letters in another case hold none of the words: the tries, then a failed read. The
-  // receiver's "---" at every try is its word for no value: -1 with "---".
-  UseRule(Always("8k"));
-  ExpectRaises([&] { driver.MeasureFftModeTps(); }, kQueryFailed, "clsKorBx.MeasureFftModeTps",
-               "Get MeasureFftModeTps failed");
-  EXPECT_EQ(Sent(*port, "READ:DVBT:TPS:FFT:MODE?"), 11);
+  EXPECT_TRUE(driver.TakeReadPast().empty());
+
+  // A word outside the row's words (another case, more after it) could not be read: asked
+  // again, the next reply gives the value. At every try it is the row's unknown member, the
+  // channel goes on, and the read says the query and what came.
+  const Get fftMeasured = [](clsKorBx& d) { return int32_t(d.MeasureFftMode()); };
+  const std::tuple<const char*, Get, const char*, int32_t, const char*, int32_t> outside[] = {
+      {"READ:DVBT:TPS:FFT:MODE?", fft, "8k", korFftUnknown, "8K", kor8k},
+      {"READ:DVBT:TPS:FFT:MODE?", fft, "8K#junk", korFftUnknown, "2K", kor2k},
+      {"READ:DVBT:FFT:MODE?", fftMeasured, "2k", korFftUnknown, "2K", kor2k},
+      {"READ:DVBT:TPS:GUARD:INTERVAL?", gi, "1/4;1/8", korGiUnknown, "1/4", kor1_4},
+      {"READ:DVBT:TPS:GUARD:INTERVAL?", gi, "1/160", korGiUnknown, "1/16", kor1_16},
+      {"READ:DVBT:TPS:ORDER?", qamTps, "640", korQamUnknown, "64", korQam64},
+      {"READ:DVBT:ORDER?", qam, "QAM16", korQamUnknown, "16", korQam16},
+      {"READ:DVBT:TPS:ALPHA?", alpha, "1 nh", korAlphaUnknown, "1 NH", kor1NH},
+      {"READ:DVBT:TPS:CODE:RATE?", crTps, "7/8x", korCrUnknown, "7/8", kor7_8},
+      {"READ:DVBT:CODE:RATE?", cr, "1/2/3", korCrUnknown, "2/3", kor2_3},
+  };
+  for (const auto& [query, get, noise, unknown, good, value] : outside) {
+    SCOPED_TRACE(std::string(query) + " " + noise);
+    Use(Wire().ask(query, noise).ask(query, good));
+    EXPECT_EQ(get(driver), value);
+    EXPECT_TRUE(port->done());
+    EXPECT_EQ(Waited(), 1);
+    EXPECT_TRUE(driver.TakeReadPast().empty());
+
+    UseRule(Always(noise));
+    EXPECT_EQ(get(driver), unknown);
+    EXPECT_EQ(Sent(*port, query), 11);
+    EXPECT_EQ(driver.Prefix().ToString(), "---");
+    const auto past = driver.TakeReadPast();
+    ASSERT_EQ(past.size(), 1u);
+    try {
+      std::rethrow_exception(past[0]);
+    } catch (const VelError& e) {
+      EXPECT_EQ(trasso::WhatHappened(e), "Get " + e.Source().substr(std::string("clsKorBx.").size()) +
+                                             " gave its unknown value: The reply to " + query +
+                                             " could not be read: \"" + noise + "\"");
+      EXPECT_FALSE(trasso::IsCommunicationFault(e));
+    }
+    EXPECT_TRUE(driver.TakeReadPast().empty());
+  }
+
+  // The receiver's "---" at every try is its word for no value: -1 with "---", nothing said.
   UseRule(Always("---"));
   EXPECT_EQ(driver.MeasureCodeRate(), korCrUnknown);
   EXPECT_EQ(driver.Prefix().ToString(), "---");

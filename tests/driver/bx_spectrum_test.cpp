@@ -85,8 +85,11 @@ TEST_F(BxTest, SpectrumDetectorAndAveraging) {
   InMode(korSP_2);
   driver.setMeasureFdSpectrumDetector(korRMS);
   EXPECT_EQ(driver.MeasureFdSpectrumDetector(), korMAX);
+  // A word with more after it is no word: MIN, its first member, would be a detector the
+  // receiver did not report.
   driver.mintRetryLimit = 0;
-  EXPECT_EQ(driver.MeasureFdSpectrumDetector(), korMIN);
+  ExpectRaises([&] { driver.MeasureFdSpectrumDetector(); }, kQueryFailed, "clsKorBx.MeasureFdSpectrumDetector",
+               "Get MeasureFdSpectrumDetector failed");
   EXPECT_TRUE(port->done());
 
   Use(FakePort::Script{});

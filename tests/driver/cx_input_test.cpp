@@ -26,7 +26,7 @@ TEST_F(CxInput, HighAdjacentChannelPowerFilter) {
                  "clsKorCx.InputAttenHighAdjChanPower", "InputAttenHighAdjChanPower value out of range");
   }
   const std::pair<const char*, KorSwitchStates> replies[] = {
-      {"0", korOff}, {"OFF", korOff}, {"1", korOn}, {"ON", korOn}, {"\"ON\"", korOn}, {"ONE", korOff}, {"10", korOff},
+      {"0", korOff}, {"OFF", korOff}, {"1", korOn}, {"ON", korOn}, {"\"ON\"", korOn},
   };
   for (const auto& [reply, state] : replies) {
     SCOPED_TRACE(reply);
@@ -34,6 +34,13 @@ TEST_F(CxInput, HighAdjacentChannelPowerFilter) {
     EXPECT_EQ(driver.InputAttenHighAdjChanPower(), state);
     EXPECT_TRUE(port->done());
   }
+  // A word with more after it is asked again; at every try it fails the read, for off would be
+  // a state the receiver did not report.
+  Use(Wire().ask("INPUT:ATSC:HIGH:ADJ:CHANNEL:POWER?", "ONE").ask("INPUT:ATSC:HIGH:ADJ:CHANNEL:POWER?", "1"));
+  EXPECT_EQ(driver.InputAttenHighAdjChanPower(), korOn);
+  UseRule(Always("10"));
+  ExpectRaises([&] { driver.InputAttenHighAdjChanPower(); }, kQueryFailed, "clsKorCx.InputAttenHighAdjChanPower",
+               "Get InputAttenHighAdjChanPower failed");
   run.Stop();
   UseRule(Always("ON"));
   EXPECT_EQ(driver.InputAttenHighAdjChanPower(), korOff);

@@ -138,7 +138,7 @@ TEST_F(CxMeasure, TheGuardRefusesEveryModeOutsideTheMembersOwnWithoutAQuery) {
       SetMode(mode);
       const bool allowed = r.modes.empty() || r.modes.count(mode) > 0;
       if (allowed) {
-        Use(Wire().ask(r.query, "3.5"));
+        Use(Wire().ask(r.query, ReadingReply(r.query, "3.5")));
         // The whole-number reads round half to even.
         const bool whole = r.name == std::string("MeasureTdCrestFactorAqu") ||
                            r.name == std::string("MeasureCdSymbolCount");

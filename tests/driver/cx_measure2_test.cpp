@@ -192,9 +192,12 @@ TEST_F(CxMeasure2, DetectorWordsAndUnknownReply) {
   }
   EXPECT_TRUE(port->done());
   run.Reset();
-  // A reply that holds one of the words without being one reads as the first.
+  // A reply that holds one of the words without being one is asked again; at every try it
+  // fails the read (MIN would be a detector the receiver did not report).
   UseRule(Answer("SENS:ATSC:SPEC:DET?", "MAXIMUM"));
-  EXPECT_EQ(driver.MeasureFdSpectrumDetector(), korMIN);
+  ExpectRaises([&] { driver.MeasureFdSpectrumDetector(); }, kQueryFailed, "clsKorCx.MeasureFdSpectrumDetector",
+               "Get MeasureFdSpectrumDetector failed");
+  EXPECT_EQ(Sent(*port, "SENS:ATSC:SPEC:DET?"), 11);
 }
 
 // The span setting reads the other end of the span first; the limits themselves pass.
@@ -458,7 +461,8 @@ TEST_F(CxMeasure2, ResponseDetector) {
                "clsKorCx.MeasureFdDetector", kWrongMode);
   InMode(korAPH);
   UseRule(Answer("SENS:ATSC:RESP:DET?", "PEAKS"));
-  EXPECT_EQ(driver.MeasureFdDetector(), korFdRMS);
+  ExpectRaises([&] { driver.MeasureFdDetector(); }, kQueryFailed, "clsKorCx.MeasureFdDetector",
+               "Get MeasureFdDetector failed");
 }
 
 TEST_F(CxMeasure2, ValuePairParser) {
@@ -690,16 +694,17 @@ TEST_F(CxGhost, EchoPatternSettings) {
   }
 }
 
-TEST_F(CxGhost, EchoPatternReadsOfOtherWordsAreTheFirstConstant) {
+TEST_F(CxGhost, EchoPatternReadsOfOtherWordsFailAfterTheTries) {
   InMode(korEPAT);
-  UseRule(Answer("SENS:ATSC:EPAT:RANG?", "RG12"));
-  EXPECT_EQ(driver.MeasureTdEchoPatRange(), korFULL);
-  EXPECT_EQ(Sent(*port, "SENS:ATSC:EPAT:RANG?"), 1);
-  // A reply that holds none of the words is asked for again; at every try it is none.
-  UseRule(Answer("SENS:ATSC:EPAT:RANG?", "ABC"));
-  ExpectRaises([&] { driver.MeasureTdEchoPatRange(); }, kQueryFailed, "clsKorCx.MeasureTdEchoPatRange",
-               "Get MeasureTdEchoPatRange failed");
-  EXPECT_EQ(Sent(*port, "SENS:ATSC:EPAT:RANG?"), 11);
+  // A reply that holds one of the words with more after it, or none of them, is asked for
+  // again; at every try it fails the read, not the first constant the receiver did not name.
+  for (const char* reply : {"RG12", "ABC"}) {
+    SCOPED_TRACE(reply);
+    UseRule(Answer("SENS:ATSC:EPAT:RANG?", reply));
+    ExpectRaises([&] { driver.MeasureTdEchoPatRange(); }, kQueryFailed, "clsKorCx.MeasureTdEchoPatRange",
+                 "Get MeasureTdEchoPatRange failed");
+    EXPECT_EQ(Sent(*port, "SENS:ATSC:EPAT:RANG?"), 11);
+  }
   InMode(korSP_1);
   ExpectRaises([&] { driver.MeasureTdEchoPatScale(); }, kBadMode, "clsKorCx.MeasureTdEchoPatScale", kWrongMode);
 }

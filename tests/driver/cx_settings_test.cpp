@@ -349,9 +349,6 @@ TEST_F(CxSettings, DemodulatorGetsMapTheReceiversWords) {
   const std::tuple<Getter, const char*, const char*, int> cases[] = {
       {kAgc, "SENSE:ATSC:AGC?", "FAST", korLasFast},
       {kLoopBw, "SENSE:ATSC:CFLB?", "HI", korLbsHi},
-      // Neither is an exact word; the loop gets take them as the first member.
-      {kLoopBw, "SENSE:ATSC:CFLB?", "LOW", korLbsLo},
-      {kBaudBw, "SENSE:ATSC:BRLB?", "MEDIUM", korLbsLo},
       {kBaudBw, "SENSE:ATSC:BRLB?", "MED", korLbsMed},
       {kBer, "SENSE:ATSC:BER:INTEGRATION?", "100", 100},
       {kBer, "SENSE:ATSC:BER:INTEGRATION?", "1000", 1000},
@@ -369,6 +366,12 @@ TEST_F(CxSettings, DemodulatorGetsMapTheReceiversWords) {
     EXPECT_EQ(get(driver), result);
     EXPECT_TRUE(port->done());
   }
+  // Neither is an exact word: each is asked again, and the next reply gives the value.
+  Use(Wire().ask("SENSE:ATSC:CFLB?", "LOW").ask("SENSE:ATSC:CFLB?", "HI"));
+  EXPECT_EQ(kLoopBw(driver), korLbsHi);
+  Use(Wire().ask("SENSE:ATSC:BRLB?", "MEDIUM").ask("SENSE:ATSC:BRLB?", "MED"));
+  EXPECT_EQ(kBaudBw(driver), korLbsMed);
+  EXPECT_TRUE(port->done());
 }
 
 TEST_F(CxSettings, DemodulatorGetsReportUnrecognisedReplies) {

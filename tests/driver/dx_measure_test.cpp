@@ -58,7 +58,7 @@ TEST_F(DxTest, CachedModeByMemberGivesTheQueryOrWrongMode) {
       const bool allowed = std::find(r.allowed.begin(), r.allowed.end(), mode) != r.allowed.end();
       InMode(mode);
       if (allowed) {
-        Use(Wire().ask(r.query, "12.5"));
+        Use(Wire().ask(r.query, ReadingReply(r.query, "12.5")));
         EXPECT_EQ(r.read(driver), r.name == std::string("MeasureTdCrestFactorAqu") ||
                                           r.name == std::string("MeasurePacketErrPerSec")
                                       ? 12
@@ -232,7 +232,7 @@ TEST_F(DxTest, MeasurementSettingsCheckTheModeBeforeTheValue) {
   }
 }
 
-TEST_F(DxTest, MeasurementSettingReadsTakeUnknownWordsAsTheFirst) {
+TEST_F(DxTest, MeasurementSettingReadsMapTheirWords) {
   struct Case {
     KorMeasureModes mode;
     const char* query;
@@ -243,7 +243,6 @@ TEST_F(DxTest, MeasurementSettingReadsTakeUnknownWordsAsTheFirst) {
   const Case cases[] = {
       {korEPAT, "SENS:QAM:EPAT:NUMV?", "1", [](DxState& d) { return d.MeasureTdEchoPatNumValues(); }, korOn},
       {korEPAT, "SENS:QAM:EPAT:NUMV?", "OFF", [](DxState& d) { return d.MeasureTdEchoPatNumValues(); }, korOff},
-      {korEPAT, "SENS:QAM:EPAT:NUMV?", "0N", [](DxState& d) { return d.MeasureTdEchoPatNumValues(); }, korOff},
       {korEPAT, "SENS:QAM:EPAT:RANG?", "RG3", [](DxState& d) { return d.MeasureTdEchoPatRange(); }, korRG3},
       {korEPAT, "SENS:QAM:EPAT:SCAL?", "EP2", [](DxState& d) { return d.MeasureTdEchoPatScale(); }, korKilometres},
       {korNORM, "SENS:QAM:EYEM:INT?", "12", [](DxState& d) { return d.MeasureTdEmInterval(); }, kor1days},

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/trasso/Trasso.h"
 
 #include "tests/driver/DriverFixture.h"
 
@@ -283,7 +287,7 @@ TEST_F(Engine, GetsMapRepliesToMembers) {
   };
   const Case cases[] = {
       {&kEqualizer, "FRE", 2, ""},      {&kEqualizer, "\"ON\"", 1, ""},      {&kLoopAgc, "FAST", 1, ""},
-      {&kLoopAgc, "MEDIUM SLOW", 0, ""}, {&kEquMode, "REAL (x)", 1, ""},     {&kAttenMode, "NORM", 1, ""},
+      {&kEquMode, "REAL (x)", 1, ""},     {&kAttenMode, "NORM", 1, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
@@ -333,19 +337,75 @@ TEST_F(Engine, UnrecognisedRepliesRaiseReturnZeroOrFail) {
   EXPECT_EQ(e.Number(), k2004);
   EXPECT_EQ(e.Description(), "Device reported an unrecognised equalizer mode ( X )");
 
-  // A row that reads every other word as its unknown member does so for a reply that
-  // holds one of its expected words; one that holds none at the last try is none.
-  port = Attach({kErrOk, {"SENSE:ATSC:AGC?", "SLOWER"}, kErrOk, {"SENSE:ATSC:AGC?", "LOW"}});
-  EXPECT_EQ(driver.GetWord(kLoopAgc), 0);
-  e = Expect([&] { driver.GetWord(kLoopAgc); });
-  EXPECT_EQ(e.Number(), k2004);
-  EXPECT_EQ(e.Description(), "Get SpecFuncLoopAgc failed");
-  EXPECT_TRUE(port->done());
+  // A row whose unknown member is one of its own (SLOW) reads no other word as it: a word
+  // with more after it, or none of its words, at the last try fails the read.
+  for (const char* reply : {"SLOWER", "LOW"}) {
+    SCOPED_TRACE(reply);
+    port = Attach({kErrOk, {"SENSE:ATSC:AGC?", reply}});
+    e = Expect([&] { driver.GetWord(kLoopAgc); });
+    EXPECT_EQ(e.Number(), k2004);
+    EXPECT_EQ(e.Description(), "Get SpecFuncLoopAgc failed");
+    EXPECT_TRUE(port->done());
+  }
+  EXPECT_TRUE(driver.TakeReadPast().empty());
 
   Attach({kErrOk, {"INP:ATT:MODE?", "XYZ"}});
   e = Expect([&] { driver.GetWord(kAttenMode); });
   EXPECT_EQ(e.Number(), k2004);
   EXPECT_EQ(e.Description(), "Get InputAttenuationMode_Receiver failed");
+}
+
+TEST_F(Engine, AnUnknownMemberIsReadOnlyForTheReceiversWordsOrPastEveryTry) {
+  // -1 is none of the row's members; "OFF" is an expected word the row reads as 0, a state.
+  const PropertySpec unknown{.name = "MeasureMode", .query = "READ:MODE?", .expect = "2K,8K",
+                             .replies = {{0, "2K"}, {1, "8K"}}, .unknown = Unrecognised::Zero, .none = -1};
+  const PropertySpec state{.name = "StateSync", .query = "READ:SYNC?", .expect = "NOSY,SYNC",
+                           .replies = {{1, "SYNC"}}, .unknown = Unrecognised::Zero};
+  struct Case {
+    const PropertySpec* p;
+    std::vector<std::string> replies;  // the tries (the retry limit is theirs less one)
+    int32_t result;                    // -2: the read fails
+    bool said;                         // read past, and said
+  };
+  const Case cases[] = {
+      {&unknown, {"8K"}, 1, false},
+      {&unknown, {"8K#junk", "2K"}, 0, false},
+      {&unknown, {"---"}, -1, false},
+      {&unknown, {"8k", "8k"}, -1, true},
+      {&unknown, {"8K#junk"}, -1, true},
+      {&unknown, {""}, -1, true},
+      {&state, {"NOSY"}, 0, false},
+      {&state, {"NORF"}, 0, false},
+      {&state, {"SYNCED", "SYNC"}, 1, false},
+      {&state, {"SYNCED", "SYNCED"}, -2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replies.front() + " x" + std::to_string(c.replies.size()));
+    FakePort::Script script;
+    for (const auto& r : c.replies) {
+      script.push_back(kErrOk);
+      script.push_back({std::string(c.p->query), r});
+    }
+    auto port = Attach(script, static_cast<int16_t>(c.replies.size() - 1));
+    if (c.result == -2) {
+      EXPECT_EQ(Expect([&] { driver.GetWord(*c.p); }).Description(), "Get " + std::string(c.p->name) + " failed");
+    } else {
+      EXPECT_EQ(driver.GetWord(*c.p), c.result);
+    }
+    EXPECT_TRUE(port->done());
+    const auto past = driver.TakeReadPast();
+    EXPECT_EQ(past.size(), c.said ? 1u : 0u);
+    if (!past.empty()) {
+      try {
+        std::rethrow_exception(past[0]);
+      } catch (const VelError& e) {
+        EXPECT_EQ(e.Source(), "clsKorProbe.MeasureMode");
+        EXPECT_EQ(trasso::WhatHappened(e), "Get MeasureMode gave its unknown value: The reply to READ:MODE? could "
+                                           "not be read: \"" + c.replies.back() + "\"");
+      }
+      EXPECT_EQ(driver.Prefix().ToString(), "---");
+    }
+  }
 }
 
 TEST_F(Engine, ADirectErrorOfAnotherPropertyIsAnOrdinaryFailureOfTheCaller) {

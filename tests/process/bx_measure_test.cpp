@@ -146,21 +146,24 @@ TEST_F(BxMeasure, TheCellsShowTheReceiversWordsAndTexts) {
   setup.ResetMeasurement();
   script.Answer("READ:DVBT:TPS:GUARD:INTERVAL?", {"1/8"});
   // An order that is none of the receiver's words is asked for again (once a second, ten
-  // times); at every try it is no value, and the channel fails on what came.
+  // times); at every try it is the unknown order, its cell "---", the channel goes on, and
+  // the plug-in hands on what came.
   script.Answer("READ:DVBT:TPS:ORDER?", std::deque<std::string>(11, "32"));
-  ASSERT_FALSE(setup.Measure(1, true));
+  ASSERT_TRUE(setup.Measure(1, true));
   EXPECT_EQ(Cell(MP_TPS_GI), "|'1/8'");
   EXPECT_EQ(Cell(MP_TPS_QAM), "---|");
-  EXPECT_EQ(setup.Result(rfValue, MP_STATUS, 1), "Control Error");
+  EXPECT_EQ(setup.Result(rfValue, MP_STATUS, 1), "Done");
   EXPECT_EQ(Count(Sent(), "READ:DVBT:TPS:ORDER?"), 11u);
-  const std::exception_ptr failure = static_cast<IFailureCause&>(setup).LastFailure();
-  EXPECT_FALSE(trasso::IsCommunicationFault(failure));
+  EXPECT_FALSE(static_cast<IFailureCause&>(setup).LastFailure());
+  const std::vector<std::exception_ptr> past = static_cast<IFailureCause&>(setup).TakeReadPast();
+  ASSERT_EQ(past.size(), 1u);
   try {
-    std::rethrow_exception(failure);
+    std::rethrow_exception(past[0]);
   } catch (const std::exception& e) {
-    EXPECT_EQ(trasso::WhatHappened(e),
-              "Get MeasureOrderOfQamTps failed: The reply to READ:DVBT:TPS:ORDER? could not be read: \"32\"");
+    EXPECT_EQ(trasso::WhatHappened(e), "Get MeasureOrderOfQamTps gave its unknown value: The reply to "
+                                       "READ:DVBT:TPS:ORDER? could not be read: \"32\"");
   }
+  EXPECT_TRUE(static_cast<IFailureCause&>(setup).TakeReadPast().empty());
 
   // No signal: the level is not read, the receiver's word for the signal stands alone.
   script.Answer("READ:SIGN:RF?", std::deque<std::string>(60, "NORF"));
