@@ -64,10 +64,12 @@ int16_t clsKorBx::CarrierWindowEnd(const driver::PropertySpec& p, bool blnStop) 
   };
   driver::PropertySpec row = p;
   row.query = kWindowQuery;
-  const std::string value = GetText(row, {.check = [&](double, const std::string& text) { end(text); }});
+  // The end the check read of the reply the get took is the member's value.
+  int16_t carrier = 0;
+  GetText(row, {.check = [&](double, const std::string& text) { carrier = end(text); }});
   // A stop leaves the reply unread.
   if (mobjPacelet.StopRequested()) return 0;
-  return end(value);
+  return carrier;
 }
 
 int16_t clsKorBx::MeasureOfdmStartCarrier() { return CarrierWindowEnd(kMeasureOfdmStartCarrier, false); }

@@ -41,27 +41,50 @@ void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
   SendCommand(strCommand, answer, expectedWords, delimiter, {});
 }
 
-void KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
-                            const std::optional<std::string>& expectedWords, const std::string& delimiter,
-                            const ReplyReading& readable) {
+KorDriver::Verdict KorDriver::SendCommand(const std::string& strCommand, std::string* answer,
+                                          const std::optional<std::string>& expectedWords,
+                                          const std::string& delimiter, const ReplyReading& readable) {
+  Verdict verdict;
   if (!answer) {
-    AskCommand(strCommand, [&] {
+    verdict.end = AskCommand(strCommand, [&] {
       Port().Send(strCommand);
       LogMessage(6, strCommand, "");
     });
-    return;
+    return verdict;
   }
   std::optional<std::vector<std::string_view>> words;
   if (expectedWords) words = driver::SplitWords(*expectedWords, delimiter);
-  AskQuery(strCommand, [&] {
+  verdict.end = AskQuery(strCommand, [&] {
+    verdict.refusal = nullptr;
     {
       LoggedQuery logged(*this, strCommand);
       Port().Send(strCommand, answer);
     }
     LogMessage(5, "", *answer);
   }, [&]() -> std::optional<std::string> {
-    if (Accepted(*answer, words) && (!readable || readable(*answer))) return std::nullopt;
-    return *answer;
+    if (!Accepted(*answer, words)) return *answer;
+    if (!Judged(*answer, readable, verdict)) return *answer;
+    return std::nullopt;
+  });
+  return verdict;
+}
+
+bool KorDriver::Judged(const std::string& reply, const ReplyReading& readable, Verdict& verdict) {
+  if (!readable) return true;
+  try {
+    readable(reply);
+    return true;
+  } catch (const VelError&) {
+    verdict.refusal = std::current_exception();
+    return false;
+  }
+}
+
+void KorDriver::ReadLast(const std::string& query, const std::string& reply, const Verdict& verdict,
+                         const std::function<void()>& read) {
+  ReadCame(query, reply, [&] {
+    if (verdict.refusal) std::rethrow_exception(verdict.refusal);
+    read();
   });
 }
 
@@ -201,12 +224,18 @@ void KorDriver::QueryWritten() {
   LogMessage(6, *std::exchange(mpQueryToLog, nullptr), "");
 }
 
-std::string KorDriver::QueryString(const std::optional<std::string>& strCommand) { return QueryString(strCommand, {}); }
-
-std::string KorDriver::QueryString(const std::optional<std::string>& strCommand, const ReplyReading& readable) {
+std::string KorDriver::QueryString(const std::optional<std::string>& strCommand) {
   std::string reply;
+  QueryString(strCommand, reply, {});
+  return reply;
+}
+
+KorDriver::Verdict KorDriver::QueryString(const std::optional<std::string>& strCommand, std::string& reply,
+                                          const ReplyReading& readable) {
+  Verdict verdict;
   // Each asking of the command goes into the traffic log, before the reply it brought.
-  const Asked end = AskReply(strCommand, [&] {
+  verdict.end = AskReply(strCommand, [&] {
+    verdict.refusal = nullptr;
     {
       std::optional<LoggedQuery> logged;
       if (strCommand) logged.emplace(*this, *strCommand);
@@ -214,10 +243,11 @@ std::string KorDriver::QueryString(const std::optional<std::string>& strCommand,
     }
     LogMessage(5, "", reply);
   }, readable ? std::function<std::optional<std::string>()>([&]() -> std::optional<std::string> {
-    if (readable(reply)) return std::nullopt;
+    if (Judged(reply, readable, verdict)) return std::nullopt;
     return reply;
   }) : nullptr);
-  return end == Asked::Stopped ? std::string() : reply;
+  if (verdict.end == Asked::Stopped) reply.clear();
+  return verdict;
 }
 
 Variant KorDriver::QueryBinary(int16_t intCount, const std::optional<std::string>& strCommand) {

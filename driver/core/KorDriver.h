@@ -116,25 +116,41 @@ class KorDriver : public ComObject, public IDriverSetup {
   virtual int32_t MeasureModeForGuard() { return -1; }
 
   // ---- command and query layer ----
-  // Whether the caller can read a reply as it came: the reading of a query's reply that its
-  // repeats follow (Ask).
-  using ReplyReading = std::function<bool(const std::string& reply)>;
+  // The caller's reading of a reply as it came, which the query's repeats follow (Ask): it
+  // raises (a VelError) for a reply it cannot read.
+  using ReplyReading = std::function<void(const std::string& reply)>;
+  // How a query's repeats ended (Ask), and why its last reply could not be read: the
+  // refusal of the caller's reading when the last reply was put to it; nothing when the
+  // command layer itself did not take that reply (none of its expected words, or "---").
+  enum class Asked { Read, Unread, Stopped };
+  struct Verdict {
+    Asked end = Asked::Read;
+    std::exception_ptr refusal;
+  };
+  // The last reply of a query whose verdict was not Read, judged in the query's words
+  // (ReadCame): the reading's refusal of it raised again, or, when it was not put to the
+  // reading, `read` run on it once.
+  void ReadLast(const std::string& query, const std::string& reply, const Verdict& verdict,
+                const std::function<void()>& read);
+  // `readable`'s judgement of a reply, its refusal kept in `verdict`; true without a reading.
+  static bool Judged(const std::string& reply, const ReplyReading& readable, Verdict& verdict);
   // Sends `strCommand`. With `answer`, reads the reply into it and accepts it when it
   // contains one of `expectedWords` (split at `delimiter`, case-sensitive substring),
   // or, without words, when it does not contain "---", and `readable` (when given) reads
   // it; a reply not accepted is asked for again after 1 s up to the retry limit, then
-  // returned without an error: `readable` has told the caller whether the last one read, for
-  // the repeats end at the first reply it reads. The query follows the rule of Ask: a
-  // refusal the receiver names for it is raised at once.
+  // returned without an error, with the last try's verdict: the repeats end at the first
+  // reply that reads. The query follows the rule of Ask: a refusal the receiver names for it
+  // is raised at once.
   void SendCommand(const std::string& strCommand, std::string* answer = nullptr,
                    const std::optional<std::string>& expectedWords = std::nullopt,
                    const std::string& delimiter = ",");
-  void SendCommand(const std::string& strCommand, std::string* answer, const std::optional<std::string>& expectedWords,
-                   const std::string& delimiter, const ReplyReading& readable);
-  // One text reply, by the rule of Ask; a reply `readable` (when given) does not read is
-  // asked for again, and the last one returned as it came.
+  Verdict SendCommand(const std::string& strCommand, std::string* answer,
+                      const std::optional<std::string>& expectedWords, const std::string& delimiter,
+                      const ReplyReading& readable);
+  // One text reply, by the rule of Ask; a reply `readable` does not read is asked for again,
+  // and the last one left in `reply` as it came, with the last try's verdict.
   std::string QueryString(const std::optional<std::string>& strCommand = std::nullopt);
-  std::string QueryString(const std::optional<std::string>& strCommand, const ReplyReading& readable);
+  Verdict QueryString(const std::optional<std::string>& strCommand, std::string& reply, const ReplyReading& readable);
   // The bytes as a byte-array Variant; an empty Variant after a stop request.
   Variant QueryBinary(int16_t intCount, const std::optional<std::string>& strCommand = std::nullopt);
 
@@ -154,7 +170,6 @@ class KorDriver : public ComObject, public IDriverSetup {
   // Returns Unread when the reply of the last try came and could not be read. A query whose
   // reply could not be read at any try is remembered, until ForgetUnreadReplies or a reply
   // of it that reads: it is then asked once, its reply unread at that try is the answer.
-  enum class Asked { Read, Unread, Stopped };
   // A command that reads nothing (SendCommand without an answer): the queue is emptied
   // before each repeat, not judged, and a reply too long is not asked again.
   Asked AskCommand(const std::string& strCommand, const std::function<void()>& transfer);
@@ -400,9 +415,11 @@ class KorDriver : public ComObject, public IDriverSetup {
   // one it cannot read. A reply `convert` or Hooks::check refuses is asked again within the
   // repeats; at the last try its refusal fails the get with the reply that came
   // (trasso::UnreadableReply) as its cause. `result` gets the number read; returns the value
-  // text, nothing after a stop request (the reply unread, `result` as it was).
+  // text, nothing after a stop request (the reply unread, `result` as it was). With
+  // `untakenApart`, `convert` reads the last reply anew as one not taken when it refused it.
   std::optional<std::string> GetSteps(const driver::PropertySpec& p, const driver::Hooks& hooks,
-                                      const std::function<double(const GetReply& reply)>& convert, double& result);
+                                      const std::function<double(const GetReply& reply)>& convert, double& result,
+                                      bool untakenApart = false);
 };
 
 }  // namespace vel::driver

@@ -46,11 +46,13 @@ std::string KorFamilyDriver::Identity() {
     static const std::string kQuery = "*IDN?";
     // A reply that is no identity (an empty line, line noise) is asked for again; one that is
     // none at every try fails the read with what came.
-    bool identity = false;
-    const std::string reply = QueryString(kQuery, [&](const std::string& came) { return identity = IsIdentity(came); });
+    std::string reply;
+    const Verdict verdict = QueryString(kQuery, reply, [](const std::string& came) {
+      if (!IsIdentity(came)) RaiseRuntime(rt::TypeMismatch);
+    });
     // A stop leaves the stored identity as it was.
     if (mobjPacelet.StopRequested()) return;
-    if (!identity) throw trasso::UnreadableReply(kQuery, reply);
+    if (verdict.end != Asked::Read) throw trasso::UnreadableReply(kQuery, reply);
     mstrIdentity = ParseResponse(reply);
     mblnIdentityValid = true;
     result = mstrIdentity;
@@ -85,12 +87,12 @@ std::string KorFamilyDriver::InstalledHardware() {
     // An answer that is no mask (ReadOptionMask) is asked for again; one that is none at every
     // try is the receiver's reply, which leaves the options unread.
     std::optional<int32_t> lngMask;
-    SendCommand(kQuery, &answer, std::nullopt, ",", [&](const std::string& came) {
+    const Verdict verdict = SendCommand(kQuery, &answer, std::nullopt, ",", [&](const std::string& came) {
       lngMask = ReadOptionMask(came);
-      return lngMask.has_value();
+      if (!lngMask) RaiseRuntime(rt::TypeMismatch);
     });
     if (mobjPacelet.StopRequested()) return std::string();
-    if (!lngMask) throw trasso::UnreadableReply(kQuery, answer);
+    if (verdict.end != Asked::Read || !lngMask) throw trasso::UnreadableReply(kQuery, answer);
     mstrInstalledHardware = OptionMaskTokens(*lngMask);
     if (!mWords.sawProbes.empty())
       ProbeSawFilters(mstrInstalledHardware, mWords.sawProbes,

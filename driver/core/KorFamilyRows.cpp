@@ -66,13 +66,14 @@ void KorFamilyDriver::FetchTable(const PropertySpec& row, PairTable& table, bool
   blnValid = false;
   Armed(row, Direction::Get, [&] {
     const std::string query(row.query);
-    const auto takes = [&](const std::string& came) { return table.Takes(came); };
-    const std::string reply = QueryString(query, takes);
+    const auto takes = [&](const std::string& came) {
+      if (!table.Takes(came)) RaiseRuntime(rt::TypeMismatch);
+    };
+    std::string reply;
+    const Verdict verdict = QueryString(query, reply, takes);
     // A stop keeps the old cells and leaves the table to be fetched again.
     if (mobjPacelet.StopRequested()) return;
-    ReadCame(query, reply, [&] {
-      if (!takes(reply)) RaiseRuntime(rt::TypeMismatch);
-    });
+    if (verdict.end != Asked::Read) ReadLast(query, reply, verdict, [&] { takes(reply); });
     table.Fill(reply);
     blnValid = true;
   });
@@ -111,18 +112,15 @@ double KorFamilyDriver::ResponseRead(const PropertySpec& row, bool blnSecond) {
     const std::string query(row.query);
     const auto numbers = [](const std::string& came) {
       const std::vector<std::string> fields = rt::Split(SplitReply(came).value, ",", 3);
-      for (size_t i = 0; i < fields.size() && i < 2; ++i)
-        if (!Reads([&] { FieldNumber(fields[i]); })) return false;
-      return true;
+      for (size_t i = 0; i < fields.size() && i < 2; ++i) FieldNumber(fields[i]);
     };
     std::string reply;
     for (int intTry = 1; intTry <= kResponseTries; ++intTry) {
       mstrPrefix = "---";
-      SendCommand(query, &reply, std::nullopt, ",", numbers);
+      const Verdict verdict = SendCommand(query, &reply, std::nullopt, ",", numbers);
       if (mobjPacelet.StopRequested()) return;
-      ReadCame(query, reply, [&] {
-        if (!numbers(reply)) RaiseRuntime(rt::TypeMismatch);
-      });
+      // A reply of "---" the command layer did not take is read here as the pair it may be.
+      if (verdict.end != Asked::Read) ReadLast(query, reply, verdict, [&] { numbers(reply); });
       if (ParseValuePair(reply)) {
         dblResult = blnSecond ? mdblPairValue2 : mdblPairValue1;
         return;

@@ -33,18 +33,16 @@ bool KorDriver::ReferenceLocked() {
     // Only a reply that is the number 0 or 1 (in one pair of quotes or none) says
     // anything: an empty or garbled reply ("10" holds both words) is asked for again, and
     // one left after the repeats must not pass for a locked reference.
-    const auto state = [](const std::string& came) {
+    const auto state = [&](const std::string& came) {
       const double unlocked = ReferenceState(came);
-      return unlocked == 0 || unlocked == 1;
-    };
-    SendCommand(query, &reply, std::string(*kReferenceLocked.expect), ",", state);
-    if (mobjPacelet.StopRequested()) return;
-    ReadCame(query, reply, [&] {
       // The same wording as the equaliser read's refusal: callers and logs match on it.
-      if (!state(reply))
+      if (unlocked != 0 && unlocked != 1)
         RaiseDirect(std::string(kReferenceLocked.name), kordrv::Raised(kordrv::kInvalidPropertyValue),
-                    "Device reported an unrecognised equalizer setting (" + reply + ")");
-    });
+                    "Device reported an unrecognised equalizer setting (" + came + ")");
+    };
+    const Verdict verdict = SendCommand(query, &reply, std::string(*kReferenceLocked.expect), ",", state);
+    if (mobjPacelet.StopRequested()) return;
+    if (verdict.end != Asked::Read) ReadLast(query, reply, verdict, [&] { state(reply); });
     locked = ReferenceState(reply) == 0;
   });
   return locked;
@@ -57,9 +55,9 @@ void KorDriver::ReadAlarmStatistics(const driver::PropertySpec& p,
   Armed(p, driver::Direction::Get, [&] {
     if (prepare) prepare();
     const std::string query(p.query);
-    const std::string reply = QueryString(query, [&](const std::string& came) {
-      return driver::Reads([&] { decode(driver::SplitReply(came).value); });
-    });
+    std::string reply;
+    const Verdict verdict =
+        QueryString(query, reply, [&](const std::string& came) { decode(driver::SplitReply(came).value); });
     const std::string value = ParseResponse(reply);
     // After a failed transfer during a stop request the reply is "", which no decoder
     // takes: the read then fails rather than hand out an empty report, and no reply came.
@@ -67,7 +65,8 @@ void KorDriver::ReadAlarmStatistics(const driver::PropertySpec& p,
       decode(value);
       return;
     }
-    ReadCame(query, reply, [&] { decode(value); });
+    // The report the last try decoded is the one read.
+    if (verdict.end != Asked::Read) ReadLast(query, reply, verdict, [&] { decode(value); });
   });
 }
 

@@ -251,7 +251,7 @@ void KorDriver::ReadCame(const std::string& query, const std::string& reply, con
 
 std::optional<std::string> KorDriver::GetSteps(const driver::PropertySpec& p, const driver::Hooks& hooks,
                                                const std::function<double(const GetReply& reply)>& convert,
-                                               double& result) {
+                                               double& result, bool untakenApart) {
   if (p.presetPrefix) mstrPrefix = "---";
   if (!p.guardArmed) GuardMode(p);
   if (hooks.guard) hooks.guard();
@@ -259,33 +259,47 @@ std::optional<std::string> KorDriver::GetSteps(const driver::PropertySpec& p, co
   Armed(p, driver::Direction::Get, [&] {
     if (p.guardArmed) GuardMode(p, true);
     const std::string query(p.query);
-    // The row's reading and the member's own check of it.
+    // The row's reading and the member's own check of it; `checked` says the last refusal
+    // was the check's, of a reply the row read.
+    bool checked = false;
     const auto reading = [&](const GetReply& came) {
+      checked = false;
       const double number = convert(came);
+      checked = true;
       if (hooks.check) hooks.check(number, came.value);
       return number;
     };
     // The row's time-out is its let's: a get runs under the connection's own. A reply whose
     // value the get cannot read is asked for again as one without its words is. The command
     // layer consults the reading only for a reply that holds the row's words, and ends at the
-    // first one it reads: so it took the last reply when its last consultation read it, and
-    // that reading is the result.
-    bool taken = false;
+    // first one it reads: that reading is the result.
     double number = 0;
     std::string reply;
-    SendCommand(query, &reply, p.expect ? std::optional<std::string>(std::string(*p.expect)) : std::nullopt,
-                std::string(p.delimiter), [&](const std::string& came) {
-                  const std::string value = p.parse ? driver::SplitReply(came).value : came;
-                  taken = driver::Reads([&] { number = reading({value, came, true}); });
-                  return taken;
-                });
+    // The member's words for a reply it refuses name the reply being judged; the parse of the
+    // reply the get took follows, and a stop leaves the one before.
+    const std::string parsed = mstrResponseString;
+    const Verdict verdict =
+        SendCommand(query, &reply, p.expect ? std::optional<std::string>(std::string(*p.expect)) : std::nullopt,
+                    std::string(p.delimiter), [&](const std::string& came) {
+                      if (p.parse) mstrResponseString = came;
+                      const std::string value = p.parse ? driver::SplitReply(came).value : came;
+                      number = reading({value, came, true});
+                    });
+    mstrResponseString = parsed;
     // A stop leaves the result at 0, False or "" and the reply unread.
     if (p.stopEndsGet && mobjPacelet.StopRequested()) return;
     const std::string value = p.parse ? ParseResponse(reply) : reply;
     try {
-      // A reply not taken is read as the row reads one (its unknown member), or fails in the
-      // row's words, with the reply as their cause.
-      if (!taken) ReadCame(query, reply, [&] { number = reading({value, reply, false}); });
+      if (verdict.end != Asked::Read) {
+        // A reply the row's reading refused fails in its words, or in its member's check's; but
+        // a row that reads a reply not taken apart (a word row's unknown member) reads it so.
+        // A reply the command layer did not take is read as the row reads one, or fails in the
+        // row's words. Either way with the reply as their cause.
+        if (verdict.refusal && (checked || !untakenApart))
+          ReadLast(query, reply, verdict, [] {});
+        else
+          ReadCame(query, reply, [&] { number = reading({value, reply, false}); });
+      }
       result = number;
     } catch (const driver::DirectError&) {
       throw;  // the member's own words, after the reply's parts were taken
@@ -354,7 +368,7 @@ int32_t KorDriver::GetWord(const driver::PropertySpec& p, const driver::Hooks& h
         break;
     }
     return static_cast<double>(p.none);
-  }, result);
+  }, result, true);
   if (readPast) {
     // No value came.
     if (p.parse) mstrPrefix = "---";

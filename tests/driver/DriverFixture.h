@@ -87,6 +87,8 @@ class PortFarm {
 template <class Driver>
 class DriverProbe : public Driver {
  public:
+  using KorDriver::Asked;
+  using KorDriver::Verdict;
   using KorDriver::ClearErrorQueue;
   using KorDriver::HasPort;
   using KorDriver::LogMessage;

@@ -199,7 +199,9 @@ TEST_F(Commands, QueryStringReadsTheQueueBeforeItsRepeatAndWriteCommandRepeatsTh
 // the answer, raised at once; a reply that came but could not be read, and one that did not
 // come, is asked again, the queue read before the repeat.
 TEST_F(Commands, ARefusalIsTheAnswerAtOnceAndAReplyThatCouldNotBeReadIsAskedAgain) {
-  const auto reads = [](const std::string& reply) { return reply == "1"; };
+  const auto reads = [](const std::string& reply) {
+    if (reply != "1") RaiseRuntime(rt::TypeMismatch);
+  };
   struct Operation {
     const char* name;
     std::function<std::string(CxProbe&)> ask;
@@ -210,7 +212,11 @@ TEST_F(Commands, ARefusalIsTheAnswerAtOnceAndAReplyThatCouldNotBeReadIsAskedAgai
          d.SendCommand("Q?", &answer, std::nullopt, ",", reads);
          return answer;
        }},
-      {"QueryString", [&](CxProbe& d) { return d.QueryString(std::string("Q?"), reads); }},
+      {"QueryString", [&](CxProbe& d) {
+         std::string reply;
+         d.QueryString(std::string("Q?"), reply, reads);
+         return reply;
+       }},
       {"QueryBinary", [](CxProbe& d) {
          const ByteArray bytes = d.QueryBinary(1, std::string("Q?")).ToBytes();
          return std::string(bytes.begin(), bytes.end());
@@ -266,13 +272,20 @@ TEST_F(Commands, ARefusalIsTheAnswerAtOnceAndAReplyThatCouldNotBeReadIsAskedAgai
   for (const int16_t limit : {10, 0}) {
     SCOPED_TRACE(limit);
     auto port = Attach(Always("ZORK"), limit);
-    EXPECT_EQ(driver.QueryString(std::string("Q?"), reads), "ZORK");
+    std::string reply;
+    CxProbe::Verdict verdict = driver.QueryString(std::string("Q?"), reply, reads);
+    EXPECT_EQ(reply, "ZORK");
     EXPECT_EQ(Sent(*port, "Q?"), limit + 1);
+    // The verdict of the last try: unread, and why (the reading's own refusal).
+    EXPECT_EQ(verdict.end, CxProbe::Asked::Unread);
+    EXPECT_TRUE(verdict.refusal);
     port = Attach(Always("ZORK"), limit);
     std::string answer;
-    driver.SendCommand("Q?", &answer, std::nullopt, ",", reads);
+    verdict = driver.SendCommand("Q?", &answer, std::nullopt, ",", reads);
     EXPECT_EQ(answer, "ZORK");
     EXPECT_EQ(Sent(*port, "Q?"), limit + 1);
+    EXPECT_EQ(verdict.end, CxProbe::Asked::Unread);
+    EXPECT_TRUE(verdict.refusal);
   }
 }
 
@@ -280,7 +293,9 @@ TEST_F(Commands, ARefusalIsTheAnswerAtOnceAndAReplyThatCouldNotBeReadIsAskedAgai
 // asked once, until a reply of it reads or the driver forgets (a new pass, a new link); a
 // reply that did not come is repeated as ever, and other queries keep their repeats.
 TEST_F(Commands, AQueryUnreadableAtEveryTryIsAskedOnceUntilForgotten) {
-  const auto reads = [](const std::string& reply) { return reply == "1"; };
+  const auto reads = [](const std::string& reply) {
+    if (reply != "1") RaiseRuntime(rt::TypeMismatch);
+  };
   std::string reply = "ZORK";
   int timeouts = 0;
   auto port = Attach([&](const std::string& cmd) -> std::optional<std::string> {
@@ -294,7 +309,8 @@ TEST_F(Commands, AQueryUnreadableAtEveryTryIsAskedOnceUntilForgotten) {
   auto ask = [&](const std::string& cmd) {
     const int before = Sent(*port, cmd);
     clock->ResetWaited();
-    driver.QueryString(cmd, reads);
+    std::string came;
+    driver.QueryString(cmd, came, reads);
     return Sent(*port, cmd) - before;
   };
   EXPECT_EQ(ask("Q?"), 11);
@@ -496,7 +512,12 @@ TEST_F(TrafficLog, AQueryIsLoggedAsSentOnlyOnceItsWriteHasGoneOut) {
        [](CxProbe& d) { d.QueryString(std::string("X?")); }, 2},
       {"QueryString, a reply that could not be read, then the query again",
        {kErrOk, {"X?", ""}, kErrOk, {"X?", "Kor,Cx3,123,4.48"}},
-       [](CxProbe& d) { d.QueryString(std::string("X?"), driver::IsIdentity); }, 2},
+       [](CxProbe& d) {
+         std::string reply;
+         d.QueryString(std::string("X?"), reply, [](const std::string& came) {
+           if (!driver::IsIdentity(came)) RaiseRuntime(rt::TypeMismatch);
+         });
+       }, 2},
       {"QueryString, busy in its write, then written",
        {kErrOk, FakePort::RaiseInWrite("X?", FakePort::Busy()), kErrOk, {"X?", "1"}},
        [](CxProbe& d) { d.QueryString(std::string("X?")); }, 1},

@@ -408,6 +408,48 @@ TEST_F(Engine, AnUnknownMemberIsReadOnlyForTheReceiversWordsOrPastEveryTry) {
   }
 }
 
+// A member's check judges each reply the row reads once, the last one too: one read at a try
+// ends the repeats with its value, and one refused at every try fails in the row's words with
+// the last reply as their cause.
+TEST_F(Engine, AMembersCheckJudgesEachReplyOnce) {
+  struct Case {
+    std::vector<std::string> replies;  // the tries (the retry limit is theirs less one)
+    double result;                     // -1: the read fails
+  };
+  const Case cases[] = {
+      {{"12.5"}, 12.5},
+      {{"99", "12.5"}, 12.5},
+      {{"99", "98"}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replies.front() + " x" + std::to_string(c.replies.size()));
+    std::vector<std::string> judged;
+    const driver::Hooks hooks{.check = [&](double value, const std::string& text) {
+      judged.push_back(text);
+      if (value > 50) RaiseRuntime(rt::TypeMismatch);
+    }};
+    FakePort::Script script;
+    for (const auto& r : c.replies) {
+      script.push_back(kErrOk);
+      script.push_back({std::string(kRfLevel.query), r});
+    }
+    auto port = Attach(script, static_cast<int16_t>(c.replies.size() - 1));
+    if (c.result < 0) {
+      try {
+        driver.GetNumber(kRfLevel, hooks);
+        ADD_FAILURE() << "read";
+      } catch (const VelError& e) {
+        EXPECT_EQ(trasso::WhatHappened(e), "Get MeasureRfLevel failed: The reply to READ:ATSC:LEV? could not be "
+                                           "read: \"" + c.replies.back() + "\"");
+      }
+    } else {
+      EXPECT_DOUBLE_EQ(driver.GetNumber(kRfLevel, hooks), c.result);
+    }
+    EXPECT_EQ(judged, c.replies);
+    EXPECT_TRUE(port->done());
+  }
+}
+
 TEST_F(Engine, ADirectErrorOfAnotherPropertyIsAnOrdinaryFailureOfTheCaller) {
   Attach({kErrOk, {"SENS:ATSC:EQU:MODE?", "X"}});
   VelError e = Expect([&] { driver.InputPort(); });
