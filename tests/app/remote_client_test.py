@@ -420,7 +420,9 @@ class RemoteClient(ProgramHarness):
             self.assertEqual(len(pids), 1)
             return self.adopt(pids[0])
         self.resume_after_logout(launch)
-        self.assertEqual(os.readlink("/proc/%d/exe" % self.processes[-1].pid), self.velmar,
+        # The kernel names the program by its resolved path: a temporary folder may be reached
+        # through a symbolic link.
+        self.assertEqual(os.readlink("/proc/%d/exe" % self.processes[-1].pid), os.path.realpath(self.velmar),
                          "the resumed program is this one")
 
     def adopt(self, pid):
