@@ -386,9 +386,6 @@ class KorDriver : public ComObject, public IDriverSetup {
   std::set<std::string> mUnreadAtEveryTry;
   std::vector<std::exception_ptr> mReadPast;
   static constexpr size_t kMaxReadPast = 256;
-  // The reply opens with a status token that stands alone, or with the receiver's word for no
-  // value ("---", "UNDER", "OVER", "NORF") whatever follows it.
-  static bool SaysNoValue(const driver::SplitReplyResult& split);
   // A value text that is one of the row's expected words.
   static bool IsExpectedWord(const driver::PropertySpec& p, const std::string& value);
   // The row's unknown member is a state of the receiver's: the member of one of its words,

@@ -356,7 +356,7 @@ int32_t KorDriver::GetWord(const driver::PropertySpec& p, const driver::Hooks& h
         // The receiver's own words for none of the members ("NOSY", "OFF" beside "ON", a status
         // token alone, a reply that opens with its word for no value: "---", "UNDER 20",
         // "NORF") read as the unknown member.
-        if (IsExpectedWord(p, came.value) || (p.parse && SaysNoValue(driver::SplitReply(came.reply)))) break;
+        if (IsExpectedWord(p, came.value) || (p.parse && driver::SaysNoValue(driver::SplitReply(came.reply)))) break;
         // Anything else (a word of another case, a word with more after it, garbage) could not
         // be read, and is asked again. Unreadable at every try, it is the unknown member, and
         // the read says what came; but not where that member is a state of the receiver's
@@ -385,12 +385,6 @@ int32_t KorDriver::GetWord(const driver::PropertySpec& p, const driver::Hooks& h
     }
   }
   return static_cast<int32_t>(result);
-}
-
-bool KorDriver::SaysNoValue(const driver::SplitReplyResult& split) {
-  if (!split.status) return false;
-  return split.value.empty() || split.prefix == "---" || split.prefix == "UNDER" || split.prefix == "OVER" ||
-         split.prefix == "NORF";
 }
 
 bool KorDriver::IsExpectedWord(const driver::PropertySpec& p, const std::string& value) {

@@ -63,6 +63,12 @@ SplitReplyResult SplitReply(std::string_view reply) {
 
 bool WordAlone(const SplitReplyResult& reply) { return reply.status && reply.value.empty(); }
 
+bool SaysNoValue(const SplitReplyResult& reply) {
+  if (WordAlone(reply)) return true;
+  return reply.status && (reply.prefix == "---" || reply.prefix == "UNDER" || reply.prefix == "OVER" ||
+                          reply.prefix == "NORF");
+}
+
 std::vector<std::string_view> SplitWords(std::string_view text, std::string_view delimiter) {
   std::vector<std::string_view> out;
   if (text.empty()) return out;

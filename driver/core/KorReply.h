@@ -23,6 +23,9 @@ SplitReplyResult SplitReply(std::string_view reply);
 // The reply is a status word with nothing after it ("NORF", "OVER", "---"): the receiver's
 // word for no value.
 bool WordAlone(const SplitReplyResult& reply);
+// The reply opens with a status token that stands alone, or with the receiver's word for no
+// value ("---", "UNDER", "OVER", "NORF") whatever follows it.
+bool SaysNoValue(const SplitReplyResult& reply);
 
 // A query's expected words (one text, split at `delimiter`) as views into that text: every
 // part counts, an empty one too (which then accepts any reply); an empty text has no word.
