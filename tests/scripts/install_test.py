@@ -138,11 +138,15 @@ class ScriptsInstall(unittest.TestCase):
         """The environment a program of the folder runs in: offscreen, in its own folder (no
         VELMAR_HOME), with nothing that points the loader elsewhere; and a session bus of its
         own, started in it."""
-        data = os.path.join(self.temp, "data-%d" % len(self.processes))
+        data = tempfile.mkdtemp(prefix="data-", dir=self.temp)
         os.makedirs(os.path.join(data, "dbus-1", "services"))
         env = {k: v for k, v in os.environ.items()
                if k not in ("VELMAR_HOME", "VELMAR_PLUGIN_PATH", "LD_LIBRARY_PATH", "DISPLAY", "WAYLAND_DISPLAY")}
-        env.update(XDG_DATA_HOME=data, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(self.temp, "config"))
+        # Its runtime folder the test's own too, never one it would make in the temporary folder.
+        runtime = os.path.join(self.temp, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env.update(XDG_DATA_HOME=data, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(self.temp, "config"),
+                   XDG_RUNTIME_DIR=runtime)
         return env
 
     def start_bus(self, env):
@@ -193,7 +197,7 @@ class ScriptsInstall(unittest.TestCase):
         env = self.program_env()
         address = self.start_bus(env)
         env.update(DBUS_SESSION_BUS_ADDRESS=address, DBUS_STARTER_BUS_TYPE="session")
-        err = os.path.join(self.temp, "stderr-%d" % len(self.processes))
+        err = os.path.join(env["XDG_DATA_HOME"], "stderr")
         with open(err, "w") as f:
             program = subprocess.Popen([os.path.join(folder, "velmar")], env=env, stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=f)
@@ -265,7 +269,7 @@ class ScriptsInstall(unittest.TestCase):
             os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
             with open(os.path.join(folder, name), "w") as f:
                 f.write(text)
-        old = subprocess.run([os.path.join(folder, "velmar")], env=dict(os.environ, QT_QPA_PLATFORM="offscreen"),
+        old = subprocess.run([os.path.join(folder, "velmar")], env=self.program_env(),
                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
         self.assertEqual(old.returncode, 127, "the older build is what runs\n" + old.stderr)
         self.assertIn("velmar: %s, a platform library, was built for plug-in contract" % os.path.join(folder, ours),
@@ -315,7 +319,7 @@ class ScriptsInstall(unittest.TestCase):
             f.write("libVelprocZx.so\n")
 
         # The program does not start from the folder, and says why in one line.
-        start = subprocess.run([os.path.join(folder, "velmar")], env=dict(os.environ, QT_QPA_PLATFORM="offscreen"),
+        start = subprocess.run([os.path.join(folder, "velmar")], env=self.program_env(),
                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
         self.assertEqual(start.returncode, 127, start.stderr)
         self.assertEqual([line for line in start.stderr.splitlines() if line.startswith("velmar:")],
