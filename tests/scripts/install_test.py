@@ -6,10 +6,14 @@ one of its name, so that a program running from the folder goes on; what an olde
 install left that this build does not have goes, the user's files stay; the installed bus
 activation file, copied where the README says, lets the session bus start the installed
 program, and that program is the build's; an install killed during its renames leaves the folder
-marked, the program refuses to start from it, and the next install finishes it.
+marked, the program refuses to start from it, and the next install finishes it, and one ended by
+SIGTERM says so; over an install of a build whose program knows no mark, a start during the
+renames runs one build whole or is refused; a folder under a name the install writes is found
+before anything changes; an install holds its folder until its end.
 
 Environment: VELMAR_BUILD_DIR, the build that scripts/install installs (built already);
-VELMAR_FOREIGN_PLUGINS, the folder of the libraries of other builds that tests/platform builds.
+VELMAR_FOREIGN_PLUGINS, the folder of the libraries of other builds that tests/platform builds;
+VELMAR_BEFORE_THE_MARK, the program of a build made before the mark (tests/scripts builds it).
 """
 import fcntl
 import filecmp
@@ -20,11 +24,15 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.environ.get("VELMAR_BUILD_DIR", os.path.join(ROOT, "build"))
 BIN = os.path.join(BUILD, "bin")
+# The program of a build made before the mark, which looks for none.
+BEFORE_THE_MARK = os.environ.get("VELMAR_BEFORE_THE_MARK") or os.path.join(BUILD, "tests", "scripts", "before-the-mark",
+                                                                           "velmar")
 sys.path.insert(0, os.path.join(ROOT, "tests", "app"))
 from remote_client_test import Client, Gio, pump_until, quick_setup, running  # noqa: E402
 from no_plugin_test import contract, mapped_files, stamped  # noqa: E402
@@ -52,6 +60,26 @@ def inodes(folder, names):
 def staged(folder):
     """What an install leaves in `folder` of its work: its stages and its mark."""
     return sorted(n for n in os.listdir(folder) if n.startswith(".velmar-install.") or n == MARK)
+
+
+def stand_in_mv(tools):
+    """A `mv` in the folder `tools` that, as the install runs it for the path it renames to
+    (its last argument): kills the install before the rename for $VELMAR_TEST_KILL_AT, sends it
+    SIGTERM and renames for $VELMAR_TEST_TERM_AT, and for $VELMAR_TEST_PAUSE_AT makes the file
+    $VELMAR_TEST_PAUSED and renames once it is gone (300 s at most). The environment that puts
+    it first on PATH."""
+    os.makedirs(tools)
+    with open(os.path.join(tools, "mv"), "w") as f:
+        f.write('#!/bin/sh\nfor last; do :; done\n'
+                'if [ "$last" = "$VELMAR_TEST_KILL_AT" ]; then kill -KILL "$PPID"; exit 1; fi\n'
+                'if [ "$last" = "$VELMAR_TEST_TERM_AT" ]; then kill -TERM "$PPID"; fi\n'
+                'if [ "$last" = "$VELMAR_TEST_PAUSE_AT" ]; then\n'
+                '  : > "$VELMAR_TEST_PAUSED"; n=0\n'
+                '  while [ -e "$VELMAR_TEST_PAUSED" ] && [ "$n" -lt 3000 ]; do sleep 0.1; n=$((n + 1)); done\n'
+                'fi\n'
+                'exec %s "$@"\n' % shutil.which("mv"))
+    os.chmod(os.path.join(tools, "mv"), 0o755)
+    return {"PATH": tools + os.pathsep + os.environ["PATH"]}
 
 
 def listing(folder):
@@ -106,21 +134,45 @@ class ScriptsInstall(unittest.TestCase):
         self.assertEqual(status, 0, err)
         return folder, given, self.assert_installed(folder, out)
 
+    def program_env(self):
+        """The environment a program of the folder runs in: offscreen, in its own folder (no
+        VELMAR_HOME), with nothing that points the loader elsewhere; and a session bus of its
+        own, started in it."""
+        data = tempfile.mkdtemp(prefix="data-", dir=self.temp)
+        os.makedirs(os.path.join(data, "dbus-1", "services"))
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("VELMAR_HOME", "VELMAR_PLUGIN_PATH", "LD_LIBRARY_PATH", "DISPLAY", "WAYLAND_DISPLAY")}
+        # Its runtime folder the test's own too, never one it would make in the temporary folder.
+        runtime = os.path.join(self.temp, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env.update(XDG_DATA_HOME=data, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(self.temp, "config"),
+                   XDG_RUNTIME_DIR=runtime)
+        return env
+
+    def start_bus(self, env):
+        """A session bus of the test's own, started in `env`: its address."""
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.processes.append(bus)
+        return bus.stdout.readline().strip()
+
+    def quick_setup_file(self):
+        """The demo's quick setup, of family Cx, in the test's folder: its path."""
+        setup = os.path.join(self.temp, "quick.vms")
+        with open(os.path.join(ROOT, "app", "demo", "demo.vms"), newline="", encoding="cp1252") as f:
+            text = quick_setup(f.read())
+        with open(setup, "w", newline="", encoding="cp1252") as f:
+            f.write(text)
+        return setup
+
     def client_of_the_installed(self, folder):
         """A session bus that starts the installed program for its first client from the
         installed activation file, copied to $XDG_DATA_HOME/dbus-1/services/; the client, once
         the bus has started the program, and the program's process id. The program runs
         offscreen, in its own folder (no VELMAR_HOME)."""
-        data = os.path.join(self.temp, "data-%d" % len(self.processes))
-        os.makedirs(os.path.join(data, "dbus-1", "services"))
-        shutil.copy(os.path.join(folder, SERVICE), os.path.join(data, "dbus-1", "services"))
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("VELMAR_HOME", "VELMAR_PLUGIN_PATH", "LD_LIBRARY_PATH", "DISPLAY", "WAYLAND_DISPLAY")}
-        env.update(XDG_DATA_HOME=data, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(self.temp, "config"))
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.processes.append(bus)
-        client = Client(bus.stdout.readline().strip())
+        env = self.program_env()
+        shutil.copy(os.path.join(folder, SERVICE), os.path.join(env["XDG_DATA_HOME"], "dbus-1", "services"))
+        client = Client(self.start_bus(env))
         self.assertEqual(client.get("Status", timeout=60), "Ready")  # the bus starts it for this read
         pid = client.owner_pid()
         self.activated.append(pid)
@@ -135,6 +187,36 @@ class ScriptsInstall(unittest.TestCase):
             with self.subTest(path):
                 self.assertEqual(os.path.dirname(path), folder)
                 self.assertTrue(filecmp.cmp(os.path.join(BIN, os.path.basename(path)), path, shallow=False))
+
+    def start_from(self, folder):
+        """The folder's velmar started as the bus starts it for a client, on a bus of the
+        test's own, and the quick setup of family Cx opened by the client: (status, its lines on
+        stderr, set()) when it ends before it takes its name on the bus, or (None, its lines, the
+        files of the program's own it maps with its family bound) once it has; it has ended
+        then, by SIGTERM, with 0."""
+        env = self.program_env()
+        address = self.start_bus(env)
+        env.update(DBUS_SESSION_BUS_ADDRESS=address, DBUS_STARTER_BUS_TYPE="session")
+        err = os.path.join(env["XDG_DATA_HOME"], "stderr")
+        with open(err, "w") as f:
+            program = subprocess.Popen([os.path.join(folder, "velmar")], env=env, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=f)
+        self.activated.append(program.pid)
+
+        def lines():
+            with open(err, errors="replace") as f:
+                return [line for line in f.read().splitlines() if line.startswith("velmar:")]
+        client = Client(address)
+        self.assertTrue(pump_until(lambda: client.owner() is not None or program.poll() is not None, 60))
+        if program.poll() is not None:
+            client.leave()
+            return program.returncode, lines(), set()
+        self.assertEqual(client.call("FileOpen", "s", self.quick_setup_file(), timeout=60), -1, lines())
+        mapped = {path for path in mapped_files(program.pid) if PROJECT_FILE.match(os.path.basename(path))}
+        program.terminate()
+        self.assertEqual(program.wait(timeout=60), 0, lines())
+        client.leave()
+        return None, lines(), mapped
 
     def test_an_upgrade_over_a_running_program_replaces_its_files_as_the_first_install_wrote_them(self):
         folder, given = self.folder()
@@ -158,12 +240,7 @@ class ScriptsInstall(unittest.TestCase):
                     self.assertNotEqual(inode, before[name], "replaced, not written over where the program reads it")
                     before[name] = inode
         # The running program goes on, and binds a family from the files now installed.
-        setup = os.path.join(self.temp, "quick.vms")
-        with open(os.path.join(ROOT, "app", "demo", "demo.vms"), newline="", encoding="cp1252") as f:
-            text = quick_setup(f.read())
-        with open(setup, "w", newline="", encoding="cp1252") as f:
-            f.write(text)
-        self.assertEqual(client.call("FileOpen", "s", setup), -1)
+        self.assertEqual(client.call("FileOpen", "s", self.quick_setup_file()), -1)
         self.assertIn(os.path.join(folder, "libVelprocCx.so"), mapped_files(pid))
         client.leave()
         self.assertTrue(pump_until(lambda: not running(pid), 30), "the program ends with its client")
@@ -192,7 +269,7 @@ class ScriptsInstall(unittest.TestCase):
             os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
             with open(os.path.join(folder, name), "w") as f:
                 f.write(text)
-        old = subprocess.run([os.path.join(folder, "velmar")], env=dict(os.environ, QT_QPA_PLATFORM="offscreen"),
+        old = subprocess.run([os.path.join(folder, "velmar")], env=self.program_env(),
                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
         self.assertEqual(old.returncode, 127, "the older build is what runs\n" + old.stderr)
         self.assertIn("velmar: %s, a platform library, was built for plug-in contract" % os.path.join(folder, ours),
@@ -223,24 +300,17 @@ class ScriptsInstall(unittest.TestCase):
             f.write("libVelprocQx.so\n")
         before = inodes(folder, listed + [LISTED])
 
-        # Killed as it is about to rename the program into place: the `mv` it runs for that
-        # kills it first.
-        tools = os.path.join(self.temp, "tools")
-        os.makedirs(tools)
-        with open(os.path.join(tools, "mv"), "w") as f:
-            f.write('#!/bin/sh\nfor last; do :; done\n'
-                    'if [ "$last" = "$VELMAR_TEST_KILL_AT" ]; then kill -KILL "$PPID"; exit 1; fi\n'
-                    'exec %s "$@"\n' % shutil.which("mv"))
-        os.chmod(os.path.join(tools, "mv"), 0o755)
-        status, _, err = install(given, PATH=tools + os.pathsep + os.environ["PATH"],
-                                 VELMAR_TEST_KILL_AT=os.path.join(folder, "velmar"))
+        # Killed as it is about to rename a driver into place: the `mv` it runs for that kills
+        # it first.
+        status, _, err = install(given, **stand_in_mv(os.path.join(self.temp, "tools")),
+                                 VELMAR_TEST_KILL_AT=os.path.join(folder, "libKordrvCx.so.6"))
         self.assertEqual(status, -signal.SIGKILL, err)
-        # The libraries first: each is the build's, in a file of its own; the program and the
-        # list are the old ones still, and its stage is left.
+        # The program first, in a file of its own; the driver and the list are the old ones
+        # still, and its stage is left.
         after = inodes(folder, listed + [LISTED])
-        for name in listed + [LISTED]:
+        for name in ("velmar", "libKordrvCx.so.6", LISTED):
             with self.subTest(name):
-                self.assertEqual(after[name] != before[name], name not in ("velmar", LISTED))
+                self.assertEqual(after[name] != before[name], name == "velmar")
         self.assertEqual(len(staged(folder)), 2, staged(folder))
         self.assertIn(MARK, staged(folder))
         # What a cut install of another build may have put there, its mark naming it.
@@ -249,7 +319,7 @@ class ScriptsInstall(unittest.TestCase):
             f.write("libVelprocZx.so\n")
 
         # The program does not start from the folder, and says why in one line.
-        start = subprocess.run([os.path.join(folder, "velmar")], env=dict(os.environ, QT_QPA_PLATFORM="offscreen"),
+        start = subprocess.run([os.path.join(folder, "velmar")], env=self.program_env(),
                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
         self.assertEqual(start.returncode, 127, start.stderr)
         self.assertEqual([line for line in start.stderr.splitlines() if line.startswith("velmar:")],
@@ -269,6 +339,113 @@ class ScriptsInstall(unittest.TestCase):
         self.assertEqual(staged(folder), [])
         _, pid = self.client_of_the_installed(folder)
         self.assert_runs_the_build(pid, folder)
+
+    def test_over_an_install_whose_program_knows_no_mark_a_start_during_the_renames_runs_one_build_or_is_refused(self):
+        # The install of an earlier build, made before the mark: its program one that looks for
+        # no mark, each of its files that build's (its bytes with bytes of that build's after
+        # them), and its list.
+        previous, _, listed = self.first_install()
+        shutil.copy(BEFORE_THE_MARK, os.path.join(previous, "velmar"))
+        for name in listed:
+            with open(os.path.join(previous, name), "ab") as f:
+                f.write(b"\0of an earlier build\0")
+
+        def build_of(path):
+            for build, folder in (("this build", BIN), ("the earlier build", previous)):
+                if filecmp.cmp(os.path.join(folder, os.path.basename(path)), path, shallow=False):
+                    return build
+            return path
+
+        # Killed as it is about to rename each of these: the program, a plug-in, its driver, the
+        # list. Only before the program is renamed does a program start, the earlier one, whole.
+        refusal = "velmar: %s is installed only in part, for an install into it was cut short or is under way: let " \
+                  "it end, or run the install again (scripts/install %s)"
+        tools = stand_in_mv(os.path.join(self.temp, "tools"))
+        for at, runs in (("velmar", "the earlier build"), ("libVelprocCx.so", None), ("libKordrvCx.so.6", None),
+                         (LISTED, None)):
+            with self.subTest(killed_at=at):
+                folder = os.path.join(self.temp, "upgraded at " + at)
+                os.mkdir(folder)
+                for name in os.listdir(previous):
+                    os.link(os.path.join(previous, name), os.path.join(folder, name))
+                status, _, err = install(folder, **tools, VELMAR_TEST_KILL_AT=os.path.join(folder, at))
+                self.assertEqual(status, -signal.SIGKILL, err)
+                self.assertIn(MARK, staged(folder))
+                status, said, mapped = self.start_from(folder)
+                if runs is None:
+                    self.assertEqual((status, said), (127, [refusal % (folder, folder)]))
+                else:
+                    self.assertIsNone(status, said)
+                    self.assertIn(os.path.join(folder, "libKordrvCx.so.6"), mapped)
+                    self.assertEqual({path: build_of(path) for path in mapped}, {path: runs for path in mapped})
+
+    def test_a_folder_under_a_name_the_install_writes_is_found_before_anything_of_the_install_changes(self):
+        folder, given, listed = self.first_install()
+        for name in ("libKordrvCx.so.6", LISTED, MARK):
+            with self.subTest(name):
+                path = os.path.join(folder, name)
+                aside = os.path.join(self.temp, "aside")
+                if os.path.exists(path):
+                    os.rename(path, aside)
+                os.mkdir(path)
+                with open(os.path.join(path, "kept"), "w") as f:
+                    f.write("the user's\n")
+                before = listing(folder)
+                status, _, err = install(given)
+                self.assertEqual(status, 1, err)
+                self.assertEqual([line for line in err.splitlines() if line.startswith("install:")],
+                                 ["install: %s is a folder, where the install puts a file: move it away and run the "
+                                  "install again" % path,
+                                  "install: nothing of the install in %s has changed" % folder])
+                self.assertEqual(listing(folder), before)
+                self.assertEqual(os.listdir(path), ["kept"])
+                shutil.rmtree(path)
+                if os.path.exists(aside):
+                    os.rename(aside, path)
+        # Nothing of the install was changed, so the program starts.
+        _, pid = self.client_of_the_installed(folder)
+        self.assert_runs_the_build(pid, folder)
+
+    def test_an_install_ended_by_sigterm_after_its_mark_is_renamed_in_says_so_and_the_next_finishes_it(self):
+        folder, given, listed = self.first_install()
+        tools = stand_in_mv(os.path.join(self.temp, "tools"))
+        # The signal while the mark, or the list, is renamed: each rename is done.
+        for at in (MARK, LISTED):
+            with self.subTest(at=at):
+                status, _, err = install(given, **tools, VELMAR_TEST_TERM_AT=os.path.join(folder, at))
+                self.assertEqual(status, -signal.SIGTERM, err)
+                self.assertEqual([line for line in err.splitlines() if line.startswith("install:")],
+                                 ["install: %s is installed only in part: run the install again" % folder])
+                self.assertEqual(staged(folder), [MARK])
+        status, out, err = install(given)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(self.assert_installed(folder, out), listed)
+        self.assertEqual(staged(folder), [])
+
+    def test_an_install_holds_its_folder_to_its_last_rename_and_another_meanwhile_changes_nothing(self):
+        folder, given, listed = self.first_install()
+        paused = os.path.join(self.temp, "paused")
+        first = subprocess.Popen([os.path.join(ROOT, "scripts", "install"), given], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                 env=dict(os.environ, VELMAR_BUILD_DIR=BUILD, **stand_in_mv(os.path.join(self.temp, "tools")),
+                                          VELMAR_TEST_PAUSE_AT=os.path.join(folder, LISTED), VELMAR_TEST_PAUSED=paused))
+        self.processes.append(first)
+        end = time.monotonic() + 240
+        while not os.path.exists(paused) and first.poll() is None and time.monotonic() < end:
+            time.sleep(0.05)
+        self.assertTrue(os.path.exists(paused), "the install never came to renaming its list")
+        # Stopped as it renames its list, its mark in the folder: another install is refused.
+        before = listing(folder)
+        self.assertIn(MARK, before)
+        status, _, err = install(given)
+        self.assertEqual(status, 1, err)
+        self.assertIn("install: another install into %s is under way; nothing is installed" % folder, err)
+        self.assertEqual(listing(folder), before)
+        os.unlink(paused)
+        out, err = first.communicate(timeout=120)
+        self.assertEqual(first.returncode, 0, err)
+        self.assertEqual(self.assert_installed(folder, out), listed)
+        self.assertEqual(staged(folder), [])
 
     def test_a_folder_that_cannot_be_written_or_that_another_install_holds_is_left_as_it_is(self):
         folder, given, _ = self.first_install()
