@@ -281,6 +281,10 @@ class KorDriver : public ComObject, public IDriverSetup {
   // guard runs inside the member's own handler and its refusal passes that handler.
   void GuardMode(const driver::PropertySpec& p, bool blnArmed = false);
   std::string SourceOf(const std::string& member) const { return mstrClassName + "." + member; }
+  // Keeps, for TakeReadPast, a read that went on past a reply it could not read: the words
+  // of member `member` (error 13, UnreadableReply's number) over `cause`, which names the
+  // query and what came (trasso::UnreadableReply among its causes).
+  void KeepReadPast(const std::string& member, const std::string& description, const std::exception_ptr& cause);
 
   // After the command layer's last try, `read` reads the reply of `query` that came: its
   // error is a reply that could not be read, raised with that reply as its cause
