@@ -72,8 +72,9 @@ class KorDriver : public ComObject, public IDriverSetup {
   // Forgets the queries whose reply could not be read at any try (Ask): each is asked again
   // in full. A pass over the channel list starts so, and every port held anew.
   void ForgetUnreadReplies();
-  // The gets that went on past a reply unreadable at every try since the last call, each
-  // giving its unknown member: the get's words over the reply that came
+  // The reads that went on past a reply unreadable at every try since the last call (a get
+  // giving its unknown member, the SAW filter probe going on without the filter in use or
+  // leaving a token out): the read's words over the reply that came
   // (trasso::UnreadableReply), for the caller to say.
   std::vector<std::exception_ptr> TakeReadPast();
   std::shared_ptr<IOmnivalNode> Settings() override { return mobjSettings; }

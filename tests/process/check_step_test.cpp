@@ -155,6 +155,7 @@ class CheckStep : public DriverTest {
   struct Recorded {
     std::vector<FakePort::Call> calls;
     size_t first = 1;  // the check's first transfer; those before it go on-line
+    std::string options;  // the options the check read
   };
   Recorded Clean() {
     NewReceiver();
@@ -166,6 +167,7 @@ class CheckStep : public DriverTest {
     r.first = port->calls().size() + 1;
     EXPECT_EQ(Check(driver(), check()), Outcome::Pass);
     r.calls = port->calls();
+    r.options = driver().InstalledHardware();
     setup->setOnline(false);
     return r;
   }
@@ -339,10 +341,12 @@ TYPED_TEST(CheckStep, AReplyTheDriverCannotReadIsAnAnswer) {
     ASSERT_TRUE(this->setup->Online());
     const Outcome o = Check(this->driver(), this->check());
     EXPECT_NE(o, Outcome::CommunicationFault);
-    if (inUse)
+    if (inUse) {
+      EXPECT_EQ(this->driver().InstalledHardware(), clean.options) << "the probes follow";
       EXPECT_EQ(sawWrites(port->calls()), sawWrites(clean.calls) - 1) << "nothing written back";
-    else
+    } else {
       EXPECT_EQ(this->rx->Process(*sawQuery).text, filterBefore) << "the probe puts back the filter it found";
+    }
     this->setup->setOnline(false);
   }
 }
