@@ -30,7 +30,8 @@ constexpr MaskToken kMaskTokens[] = {
 };
 
 // A reply came for the read and could not be read (trasso::UnreadableReply among the
-// failure's causes), and the receiver named no error for it.
+// failure's causes, or a reply too long for the port), and the receiver named no error for
+// it.
 bool CameUnreadable(const std::exception& e) {
   bool unread = false;
   bool named = false;
@@ -39,6 +40,8 @@ bool CameUnreadable(const std::exception& e) {
       unread = true;
     } else if (const auto* said = dynamic_cast<const trasso::ReceiverNamedError*>(level)) {
       if (!said->CausedByTheLink()) named = true;
+    } else if (const auto* error = dynamic_cast<const VelError*>(level)) {
+      if (error->Number() == trasso::kErrReplyTooLong) unread = true;
     }
     return true;
   });

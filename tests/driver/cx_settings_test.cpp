@@ -847,6 +847,26 @@ TEST_F(CxSettings, SawProbeGoesOnPastAFilterReadUnreadableAtEveryTry) {
       }
     }
   }
+
+  // A reply too long for the port at every try came too.
+  SawReceiver rx{"1", {"MHZ6", "MHZ8"}, "MHZ7"};
+  auto rule = rx.Rule();
+  int reads = 0;
+  UseRule([&](const std::string& cmd) -> std::optional<std::string> {
+    if (cmd == "SENSE:ATSC:FILTER:SAW?" && ++reads <= 11)
+      throw FakePort::Error(trasso::kErrReplyTooLong, "The reply from COM1 exceeded 1048576 bytes");
+    return rule(cmd);
+  });
+  driver.mblnInstalledHardwareValid = false;
+  EXPECT_EQ(driver.InstalledHardware(), "KOR-P8,KOR-P24,KOR-P27");
+  EXPECT_EQ(rx.during.size(), 4u) << "nothing written back";
+  const std::vector<std::exception_ptr> past = driver.TakeReadPast();
+  ASSERT_EQ(past.size(), 1u);
+  try {
+    std::rethrow_exception(past[0]);
+  } catch (const std::exception& e) {
+    EXPECT_EQ(trasso::WhatHappened(e), std::string(rows[0].words) + ": The reply from COM1 exceeded 1048576 bytes");
+  }
 }
 
 TEST_F(CxSettings, OptionsAreReadAgainAfterAModeSwitch) {
