@@ -247,6 +247,7 @@ class frmMain : public QMainWindow, public ICallBack {
   const std::string& ResultFileName() const { return mResultFileName; }
   const std::string& ResultFileTitle() const { return mResultFileTitle; }
   const std::string& RxFirmware() const { return RxFirmwareVersion; }
+  const std::string& RxHardware() const { return RxInstalledHardware; }
 
   // ---- automation ----
   // Schedules a remote snapshot (1) or run (2) on tmrRemoteControl; false while one is
@@ -429,6 +430,8 @@ class frmMain : public QMainWindow, public ICallBack {
   void SayStepFailure(const StepFailure& f, bool toldNothingToo);
   // Says each read the last step went on past (TakeReadPastWords), as SayStepFailure says an
   // answer: its line on stderr, and once a snapshot or run its fault-log and event-log entry.
+  // Each step that reads the receiver says it: the hardware check's, the configuration, each
+  // channel.
   void SayReadPast();
   // Writes what the receiver answered for a failed step into the fault log, once a scan;
   // false when this scan has written it already.

@@ -299,6 +299,7 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
   };
   if (!stopped()) {
     outcome.IdentityUnread = !ReadHardwareInfo(linkFault);
+    SayReadPast();
     linkGone();
   }
   if (!stopped()) {
@@ -326,7 +327,13 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
   };
   CheckResults r = CR_NotSupported;
   const auto answered = [this](const std::string& words) { LogAnswer(words); };
-  if (check) Step([&] { r = check->Mode(); }, &linkFault, answered);
+  // A step of the check, and what it read past, said under it.
+  const auto checkStep = [&](const std::function<void()>& f) {
+    const bool returned = Step(f, &linkFault, answered);
+    SayReadPast();
+    return returned;
+  };
+  if (check) checkStep([&] { r = check->Mode(); });
   if (linkGone()) {
     // Nothing is tested.
   } else if (r == CR_NotSupported || (r == CR_Supported && mUseLocalSettings)) {
@@ -337,7 +344,7 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
     // Every answer that leaves the receiver outside the setup's mode is raised (a switch or
     // an options read refused, a switch that reads back another mode): its verdict. False
     // is a step that told nothing.
-    const bool returned = Step([&] { activated = check->ActivateMode(); }, &linkFault, answered);
+    const bool returned = checkStep([&] { activated = check->ActivateMode(); });
     if (linkGone()) {
       // Nothing is tested.
     } else if (!returned) {
@@ -357,7 +364,7 @@ void frmMain::HardwareCheck(CheckOutcome& outcome) {
         SetProgressBar(t.progress);
         WaitSeconds(0.25f);
         bool ok = true;
-        const bool returned = Step([&] { ok = (check.get()->*t.test)(); }, &linkFault, answered);
+        const bool returned = checkStep([&] { ok = (check.get()->*t.test)(); });
         if (linkGone()) {
           list.clear();
           break;
@@ -401,11 +408,7 @@ void frmMain::SayStepFailure(const StepFailure& f, bool toldNothingToo) {
 }
 
 void frmMain::SayReadPast() {
-  for (const std::string& words : TakeReadPastWords(mobjMeasure)) {
-    std::fprintf(stderr, "velmar: read past: %s\n", words.c_str());
-    if (LogAnswer(words))
-      mobjEventLog.LogEvent(4, clsApp().Title, words, std::to_string(trasso::UnreadableReply::kNumber));
-  }
+  vel::SayReadPast(mobjMeasure, [this](const std::string& words) { return LogAnswer(words); });
 }
 
 bool frmMain::LogAnswer(const std::string& words) {

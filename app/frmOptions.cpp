@@ -695,6 +695,11 @@ void frmOptions::cmdTest_Click(int index) {
     std::fprintf(stderr, "velmar: connection test: %s\n", e.what());
     ok = false;
   }
+  // What the test read past is said here, under the test, each time.
+  SayReadPast(Driver, [](const std::string& words) {
+    LogFault(words);
+    return true;
+  });
   // The test raises nothing: a receiver that its going off-line left in remote is said here,
   // as at a scan's end.
   if (Driver && !Driver->TestOfflineError().empty()) SayFault(Driver->TestOfflineError());

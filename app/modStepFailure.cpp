@@ -1,5 +1,10 @@
 #include "app/modStepFailure.h"
 
+#include <cstdio>
+
+#include "app/clsApp.h"
+#include "platform/eventlog/ChronelLog.h"
+
 #include "platform/error/VelError.h"
 #include "platform/trasso/Trasso.h"
 
@@ -20,6 +25,14 @@ std::vector<std::string> TakeReadPastWords(IFailureCause* cause) {
   } catch (...) {
   }
   return words;
+}
+
+void SayReadPast(IFailureCause* cause, const std::function<bool(const std::string& words)>& logAnswer) {
+  for (const std::string& words : TakeReadPastWords(cause)) {
+    std::fprintf(stderr, "velmar: read past: %s\n", words.c_str());
+    if (logAnswer(words))
+      IChronelLog().LogEvent(4, clsApp().Title, words, std::to_string(trasso::UnreadableReply::kNumber));
+  }
 }
 
 StepFailure LastStepFailure(IFailureCause* cause) {

@@ -5,6 +5,7 @@
 // of the snapshot's and run's configuration and channel steps and of the connection test.
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,15 @@ std::vector<std::string> TakeReadPastWords(IFailureCause* cause);
 template <class P>
 std::vector<std::string> TakeReadPastWords(const std::shared_ptr<P>& plugin) {
   return TakeReadPastWords(dynamic_cast<IFailureCause*>(plugin.get()));
+}
+
+// Says each read that `cause` went on past (TakeReadPastWords) where it happened: its line
+// on stderr ("velmar: read past: " and its words), and, where `logAnswer` writes it into the
+// fault log (true: it did), its entry in the event log.
+void SayReadPast(IFailureCause* cause, const std::function<bool(const std::string& words)>& logAnswer);
+template <class P>
+void SayReadPast(const std::shared_ptr<P>& plugin, const std::function<bool(const std::string& words)>& logAnswer) {
+  SayReadPast(dynamic_cast<IFailureCause*>(plugin.get()), logAnswer);
 }
 
 // The failure of the last False of the plug-in object that `cause` is (nullptr: it cannot say).

@@ -106,6 +106,20 @@ KorDriver::Asked KorDriver::AskReply(const std::optional<std::string>& strComman
 
 void KorDriver::ForgetUnreadReplies() { mUnreadAtEveryTry.clear(); }
 
+void KorDriver::KeepReadPast(const std::string& member, const std::string& description,
+                             const std::exception_ptr& cause) {
+  try {
+    try {
+      std::rethrow_exception(cause);
+    } catch (...) {
+      std::throw_with_nested(VelError(trasso::UnreadableReply::kNumber, SourceOf(member), description));
+    }
+  } catch (...) {
+    // Kept for a caller that asks; one that never does holds no more than a channel's worth.
+    if (mReadPast.size() < kMaxReadPast) mReadPast.push_back(std::current_exception());
+  }
+}
+
 KorDriver::Asked KorDriver::Ask(const std::string& strCommand, const std::function<void()>& transfer,
                                 const std::function<std::optional<std::string>()>& unread, Way way) {
   const bool query = way != Way::Command;

@@ -72,8 +72,9 @@ class KorDriver : public ComObject, public IDriverSetup {
   // Forgets the queries whose reply could not be read at any try (Ask): each is asked again
   // in full. A pass over the channel list starts so, and every port held anew.
   void ForgetUnreadReplies();
-  // The gets that went on past a reply unreadable at every try since the last call, each
-  // giving its unknown member: the get's words over the reply that came
+  // The reads that went on past a reply unreadable at every try since the last call (a get
+  // giving its unknown member, the SAW filter probe going on without the filter in use or
+  // leaving a token out): the read's words over the reply that came
   // (trasso::UnreadableReply), for the caller to say.
   std::vector<std::exception_ptr> TakeReadPast();
   std::shared_ptr<IOmnivalNode> Settings() override { return mobjSettings; }
@@ -281,6 +282,10 @@ class KorDriver : public ComObject, public IDriverSetup {
   // guard runs inside the member's own handler and its refusal passes that handler.
   void GuardMode(const driver::PropertySpec& p, bool blnArmed = false);
   std::string SourceOf(const std::string& member) const { return mstrClassName + "." + member; }
+  // Keeps, for TakeReadPast, a read that went on past a reply it could not read: the words
+  // of member `member` (error 13, UnreadableReply's number) over `cause`, which names the
+  // query and what came (trasso::UnreadableReply among its causes).
+  void KeepReadPast(const std::string& member, const std::string& description, const std::exception_ptr& cause);
 
   // After the command layer's last try, `read` reads the reply of `query` that came: its
   // error is a reply that could not be read, raised with that reply as its cause

@@ -80,7 +80,8 @@ std::string KorFamilyDriver::InstalledHardware() {
   // Every failure, 40006 and the receiver's own included, is reported as this member's
   // plain failure, with what failed as its cause; a probe the receiver refused, or whose
   // read-back cannot be read, only leaves its token out, one that told nothing fails the
-  // read. Only a list read whole is kept.
+  // read; a read the probe went on past is kept for TakeReadPast. Only a list read whole is
+  // kept.
   try {
     static const std::string kQuery = "READ:INFO:DATA?";
     std::string answer;
@@ -96,7 +97,11 @@ std::string KorFamilyDriver::InstalledHardware() {
     mstrInstalledHardware = OptionMaskTokens(*lngMask);
     if (!mWords.sawProbes.empty())
       ProbeSawFilters(mstrInstalledHardware, mWords.sawProbes,
-                      {.read = [&] { return ProbedSawFilter(); }, .write = [&](int32_t bw) { setProbedSawFilter(bw); }});
+                      {.read = [&] { return ProbedSawFilter(); },
+                       .write = [&](int32_t bw) { setProbedSawFilter(bw); },
+                       .readPast = [&](const std::string& words, const std::exception_ptr& cause) {
+                         KeepReadPast("IDriverIdentify_InstalledHardware", words, cause);
+                       }});
     if (!mstrInstalledHardware.empty()) mstrInstalledHardware.pop_back();
     mblnInstalledHardwareValid = true;
     return mstrInstalledHardware;

@@ -29,6 +29,25 @@ constexpr MaskToken kMaskTokens[] = {
     {0x7F0000, "EXTMEM,"}, {0x1000000, "KOR-S14,"}, {0x2000000, "EXTREF,"},
 };
 
+// A reply came for the read and could not be read (trasso::UnreadableReply among the
+// failure's causes, or a reply too long for the port), and the receiver named no error for
+// it.
+bool CameUnreadable(const std::exception& e) {
+  bool unread = false;
+  bool named = false;
+  trasso::ForEachCause(e, [&](const std::exception* level) {
+    if (dynamic_cast<const trasso::UnreadableReply*>(level)) {
+      unread = true;
+    } else if (const auto* said = dynamic_cast<const trasso::ReceiverNamedError*>(level)) {
+      if (!said->CausedByTheLink()) named = true;
+    } else if (const auto* error = dynamic_cast<const VelError*>(level)) {
+      if (error->Number() == trasso::kErrReplyTooLong) unread = true;
+    }
+    return true;
+  });
+  return unread && !named && !trasso::IsCommunicationFault(e);
+}
+
 }  // namespace
 
 std::string IdentityField(const std::string& identity, int index) {
@@ -103,17 +122,32 @@ void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, con
     } catch (...) {
     }
   };
+  auto saidPast = [&](const std::string& words, const std::exception_ptr& cause) {
+    if (saw.readPast) saw.readPast(words, cause);
+  };
 
   int32_t lngFound = 0;
+  // The filter in use was read: it is put back at the end.
+  bool blnFound = true;
   bool blnSwitch = true;
   try {
     log.setCategoryEnabled(kErrorMessages, false);
-    lngFound = saw.read();
+    try {
+      lngFound = saw.read();
+    } catch (const std::exception& e) {
+      // A setting that came and could not be read tells nothing of the filters fitted: the
+      // probes find them. The filter in use, never read, is not written back.
+      if (!CameUnreadable(e)) throw;
+      blnFound = false;
+      saidPast("The SAW filter in use could not be read: the probes go on and do not put it back",
+               std::current_exception());
+    }
     blnSwitch = errors.Switch();
     errors.setSwitch(false);
   } catch (const std::exception& e) {
     restoreLog();
-    // A filter setting that could not be read for want of an answer tells nothing.
+    // A filter setting that could not be read for want of an answer tells nothing; one
+    // the receiver refused skips the probes.
     if (trasso::IsCommunicationFault(e)) throw;
     return;
   }
@@ -131,22 +165,26 @@ void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, con
     if (trasso::IsCommunicationFault(e)) throw;
     return false;
   };
-  auto fitted = [&](int32_t bandwidth) {
-    try {
-      saw.write(bandwidth);
-      return saw.read() == bandwidth;
-    } catch (const std::exception& e) {
-      return refused(e);
-    }
-  };
-  // Each read-back of a pair counts on its own; a selection refused reads nothing back.
+  // The first read-back of the probe under way that could not be read: it says why the
+  // probe's token is left out.
+  std::exception_ptr unreadBack;
   auto readsBack = [&](int32_t bandwidth) {
     try {
       return saw.read() == bandwidth;
     } catch (const std::exception& e) {
+      if (!unreadBack && CameUnreadable(e)) unreadBack = std::current_exception();
       return refused(e);
     }
   };
+  auto fitted = [&](int32_t bandwidth) {
+    try {
+      saw.write(bandwidth);
+    } catch (const std::exception& e) {
+      return refused(e);
+    }
+    return readsBack(bandwidth);
+  };
+  // Each read-back of a pair counts on its own; a selection refused reads nothing back.
   auto pairFitted = [&](const SawProbe& probe) {
     bool found = false;
     for (const int32_t selected : {probe.bandwidth, probe.orBandwidth}) {
@@ -165,12 +203,16 @@ void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, con
   // Only a probe that told nothing ends the probing (a time-out, a link closed): the filter
   // found before is then not written back, for the write would only wait out the time-out
   // again or fail; the next check probes from whatever filter the receiver then has. On
-  // every other path it is.
+  // every other path it is, when it was read.
   try {
     for (const auto& probe : probes) {
+      unreadBack = nullptr;
       if (probe.orBandwidth != 0 ? pairFitted(probe) : fitted(probe.bandwidth)) {
         list += probe.token;
         list += ",";
+      } else if (unreadBack) {
+        saidPast("The SAW filter probe leaves out " + std::string(probe.token) + ": its read-back could not be read",
+                 unreadBack);
       }
     }
   } catch (...) {
@@ -181,7 +223,7 @@ void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, con
 
   restoreSwitch();
   try {
-    saw.write(lngFound);
+    if (blnFound) saw.write(lngFound);
   } catch (...) {
     restoreLog();
     throw;

@@ -3,6 +3,7 @@
 // "READ:INFO:DATA?" and the SAW filter probe, read the same way by every family whose
 // receivers report them so.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,22 +46,28 @@ struct SawProbe {
   int32_t orBandwidth = 0;
 };
 
-// The driver's SAW filter setting (its StatusSawFilterBW let and get).
+// The driver's SAW filter setting (its StatusSawFilterBW let and get), and where a read the
+// probe went on past is kept (KorDriver::KeepReadPast): its words over the failure of the
+// read, which names the query and what came.
 struct SawFilterAccess {
   std::function<int32_t()> read;
   std::function<void(int32_t)> write;
+  std::function<void(const std::string& words, const std::exception_ptr& cause)> readPast;
 };
 
 // Writes each probe's bandwidth in turn and appends its token and "," to `list` when
 // the filter reads back as written; a probe the receiver refuses (naming an error), that
 // reads back otherwise, or whose read-back the driver cannot read only leaves its token
-// out. A probe that told nothing (a failure that trasso::IsCommunicationFault calls so: a
-// time-out, silent or late, a lost link) is raised, and the list is then not to be used.
-// Error messages are kept out of the event log and the error service's switch is
-// False while the probe runs; both are put back as they were, on every path. The filter
-// found before is written back at the end, unless a probe told nothing: a failure of that
-// write is raised (after the event log is put back). When the preparation fails (the filter
-// cannot be read) nothing is probed and nothing is written; that failure is raised when it
+// out, the last said through `readPast`. A probe that told nothing (a failure that
+// trasso::IsCommunicationFault calls so: a time-out, silent or late, a lost link) is
+// raised, and the list is then not to be used. Error messages are kept out of the event
+// log and the error service's switch is False while the probe runs; both are put back as
+// they were, on every path. The filter found before is written back at the end, unless a
+// probe told nothing: a failure of that write is raised (after the event log is put back).
+// A filter in use that came past reading (a reply at every try that the driver cannot
+// read) is said through `readPast`; the probes follow, and nothing is written back. When
+// the preparation fails otherwise (the receiver refuses the filter's read, the error
+// service fails) nothing is probed and nothing is written; that failure is raised when it
 // told nothing.
 void ProbeSawFilters(std::string& list, const std::vector<SawProbe>& probes, const SawFilterAccess& saw);
 

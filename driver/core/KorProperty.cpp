@@ -372,17 +372,8 @@ int32_t KorDriver::GetWord(const driver::PropertySpec& p, const driver::Hooks& h
   if (readPast) {
     // No value came.
     if (p.parse) mstrPrefix = "---";
-    try {
-      try {
-        throw trasso::UnreadableReply(std::string(p.query), pastReply);
-      } catch (...) {
-        std::throw_with_nested(VelError(trasso::UnreadableReply::kNumber, SourceOf(std::string(p.name)),
-                                        "Get " + std::string(p.name) + " gave its unknown value"));
-      }
-    } catch (...) {
-      // Kept for a caller that asks; one that never does holds no more than a channel's worth.
-      if (mReadPast.size() < kMaxReadPast) mReadPast.push_back(std::current_exception());
-    }
+    KeepReadPast(std::string(p.name), "Get " + std::string(p.name) + " gave its unknown value",
+                 std::make_exception_ptr(trasso::UnreadableReply(std::string(p.query), pastReply)));
   }
   return static_cast<int32_t>(result);
 }

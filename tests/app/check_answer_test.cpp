@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/frmMain.h"
@@ -44,6 +45,18 @@ class CheckAnswer : public test::AppFixture {
   void Close(std::unique_ptr<frmMain>& w) {
     setMainWindow(nullptr);
     w.reset();
+  }
+
+  // The connection test of the Options dialog over a Cx setup of its own, its TCP/IP route
+  // set to the simulated receiver.
+  void TestTheConnection(frmOptions& d, clsOptions& record) {
+    d.Options = &record;
+    d.Driver = QueryInterface<IDriver>(CreateObject("VelprocCx.clsSetup"));
+    d.Form_Activate();
+    d.cmbRemoteControl->setCurrentIndex(d.cmbRemoteControl->findText("TCP/IP"));
+    d.txtRemoteHost->setText("127.0.0.1");
+    d.txtRemotePort->setText(QString::number(port));
+    d.cmdTest_Click(2);
   }
 
   static size_t Count(const std::string& text, const std::string& part) {
@@ -248,15 +261,8 @@ TEST_F(CheckAnswer, TheConnectionTestWithTheIdentityOrOptionsAnsweredPastUseSays
     rx.Query("SIM:REPLY *IDN?");
     rx.Query(row.set);
     clsOptions record;
-    auto driver = QueryInterface<IDriver>(CreateObject("VelprocCx.clsSetup"));
     frmOptions d;
-    d.Options = &record;
-    d.Driver = driver;
-    d.Form_Activate();
-    d.cmbRemoteControl->setCurrentIndex(d.cmbRemoteControl->findText("TCP/IP"));
-    d.txtRemoteHost->setText("127.0.0.1");
-    d.txtRemotePort->setText(QString::number(port));
-    d.cmdTest_Click(2);
+    TestTheConnection(d, record);
     EXPECT_EQ(d.txtTestResult[2]->text().toStdString(), "Failed");
     ASSERT_EQ(boxes.size(), 1u);
     // What the test asked for and what came, not the driver's member that failed.
@@ -301,6 +307,50 @@ TEST_F(CheckAnswer, AnAnswerInTheConfigurationIsJudgedByWhereItCame) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.rfind(row.box, 0), 0u) << boxes[0].text;
   }
+  Close(w);
+}
+
+// The SAW filter in use answered at every try with a reply the driver cannot read, in the
+// snapshot's hardware check and in the connection test: the probes find the filters fitted,
+// so the check passes and the snapshot completes, and the read gone past is said under the
+// step it happened in, the check before the configuration begins, the test before its end:
+// on stderr, in the fault log and in the event log, naming the query and what came.
+TEST_F(CheckAnswer, ASawFilterInUseUnreadableAtEveryTryIsSaidAndTheProbesFollow) {
+  const std::string said =
+      "The SAW filter in use could not be read: the probes go on and do not put it back: The reply to "
+      "SENSE:ATSC:FILTER:SAW? could not be read: \"mhz8\"";
+  auto garbleTheFilterInUse = [&] {
+    for (int i = 0; i < 11; ++i) rx.Query("SIM:ONCE SENSE:ATSC:FILTER:SAW?,mhz8");
+  };
+  auto w = Window();
+  garbleTheFilterInUse();
+  std::optional<std::string> logAsConfigured;
+  SetPumpEvents([&] {
+    if (!logAsConfigured && w->StatusPanel(1) == "Configuring Kor") logAsConfigured = FaultLog();
+  });
+  ::testing::internal::CaptureStderr();
+  w->Snapshot();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  SetPumpEvents({});
+  EXPECT_EQ(w->StatusPanel(1), "Measurement complete");
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  EXPECT_EQ(w->RxHardware(), rx.Profile().OptionTokens()) << "what the probes found";
+  EXPECT_EQ(Count(err, "velmar: read past: " + said + "\n"), 1u) << err;
+  EXPECT_EQ(err.find("step skipped"), std::string::npos) << err;
+  ASSERT_TRUE(logAsConfigured);
+  EXPECT_EQ(Count(*logAsConfigured, said), 1u) << "said under the check: " << *logAsConfigured;
+  EXPECT_EQ(Count(FaultLog(), said), 1u) << FaultLog();
+  EXPECT_EQ(Count(EventLog(), "\"Velmar\",\"" + rt::Replace(said, "\"", "\"\"") + "\""), 1u) << EventLog();
+
+  garbleTheFilterInUse();
+  clsOptions record;
+  frmOptions d;
+  ::testing::internal::CaptureStderr();
+  TestTheConnection(d, record);
+  err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(d.txtTestResult[2]->text().toStdString(), "Failed");
+  EXPECT_EQ(Count(err, "velmar: read past: " + said + "\n"), 1u) << err;
+  EXPECT_EQ(Count(FaultLog(), said), 2u) << FaultLog();
   Close(w);
 }
 

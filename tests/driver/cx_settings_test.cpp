@@ -798,6 +798,77 @@ TEST_F(CxSettings, SawProbeFailures) {
   log.setCategoryEnabled(4, true);
 }
 
+// A SAW filter read answered at every try with a reply the driver cannot read: the probes
+// still find the filters fitted. For the filter in use the probes go on and nothing is
+// written back (it was never read); for a probe's read-back only its token is left out. Each
+// is kept as a read gone past, its words naming the query and what came.
+TEST_F(CxSettings, SawProbeGoesOnPastAFilterReadUnreadableAtEveryTry) {
+  IChronelLog log;
+  log.setCategoryEnabled(4, true);
+  struct Row {
+    const char* name;
+    const char* garbledAfter;  // the write whose read-back is garbled ("" for the filter in use)
+    const char* list;
+    int writes;  // the probes' and, where the filter in use was read, its own
+    const char* words;
+  };
+  const Row rows[] = {
+      {"the filter in use", "", "KOR-P8,KOR-P24,KOR-P26,KOR-P27", 4,
+       "The SAW filter in use could not be read: the probes go on and do not put it back"},
+      {"the 7 MHz read-back", "MHZ7", "KOR-P8,KOR-P24,KOR-P27", 5,
+       "The SAW filter probe leaves out KOR-P26: its read-back could not be read"},
+  };
+  for (const Row& row : rows) {
+    for (const std::string came : {"mhz8", "MHZ8#junk"}) {
+      SCOPED_TRACE(std::string(row.name) + " answered " + came);
+      SawReceiver rx{"1", {"MHZ6", "MHZ7", "MHZ8"}, "MHZ7"};
+      std::string lastWrite;
+      auto rule = rx.Rule();
+      UseRule([&](const std::string& cmd) -> std::optional<std::string> {
+        if (cmd.rfind("SENSE:ATSC:FILTER:SAW ", 0) == 0) lastWrite = cmd.substr(22);
+        if (cmd == "SENSE:ATSC:FILTER:SAW?" && lastWrite == row.garbledAfter) return came;
+        return rule(cmd);
+      });
+      driver.mblnInstalledHardwareValid = false;
+      EXPECT_EQ(driver.InstalledHardware(), row.list);
+      EXPECT_EQ(static_cast<int>(rx.during.size()), row.writes);
+      for (size_t i = 0; i < 4 && i < rx.during.size(); ++i) EXPECT_EQ(rx.during[i], std::make_pair(false, false));
+      EXPECT_EQ(Sent(*port, "SENSE:ATSC:FILTER:SAW?"), 4 + 11) << "asked at every try, once";
+      EXPECT_TRUE(log.CategoryEnabled(4));
+      EXPECT_TRUE(ErrorService().Switch());
+      const std::vector<std::exception_ptr> past = driver.TakeReadPast();
+      ASSERT_EQ(past.size(), 1u);
+      try {
+        std::rethrow_exception(past[0]);
+      } catch (const std::exception& e) {
+        EXPECT_EQ(trasso::WhatHappened(e), std::string(row.words) +
+                                               ": The reply to SENSE:ATSC:FILTER:SAW? could not be read: \"" +
+                                               came + "\"");
+      }
+    }
+  }
+
+  // A reply too long for the port at every try came too.
+  SawReceiver rx{"1", {"MHZ6", "MHZ8"}, "MHZ7"};
+  auto rule = rx.Rule();
+  int reads = 0;
+  UseRule([&](const std::string& cmd) -> std::optional<std::string> {
+    if (cmd == "SENSE:ATSC:FILTER:SAW?" && ++reads <= 11)
+      throw FakePort::Error(trasso::kErrReplyTooLong, "The reply from COM1 exceeded 1048576 bytes");
+    return rule(cmd);
+  });
+  driver.mblnInstalledHardwareValid = false;
+  EXPECT_EQ(driver.InstalledHardware(), "KOR-P8,KOR-P24,KOR-P27");
+  EXPECT_EQ(rx.during.size(), 4u) << "nothing written back";
+  const std::vector<std::exception_ptr> past = driver.TakeReadPast();
+  ASSERT_EQ(past.size(), 1u);
+  try {
+    std::rethrow_exception(past[0]);
+  } catch (const std::exception& e) {
+    EXPECT_EQ(trasso::WhatHappened(e), std::string(rows[0].words) + ": The reply from COM1 exceeded 1048576 bytes");
+  }
+}
+
 TEST_F(CxSettings, OptionsAreReadAgainAfterAModeSwitch) {
   SawReceiver rx{"16384", {"MHZ6"}};
   UseRule(rx.Rule());

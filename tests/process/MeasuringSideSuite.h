@@ -244,6 +244,12 @@ TYPED_TEST_P(MeasuringSideSuite, APassBeginsAsTheLinkOpensAndWhenARunComesBack) 
   EXPECT_EQ(s.forgets, 3);
   s.ChannelBegins(2);
   EXPECT_EQ(s.forgets, 4);
+  // A new pass starts afresh: a channel at or before the last one the pass before began is
+  // not a pass of its own.
+  s.LinkOpening();
+  EXPECT_EQ(s.forgets, 5);
+  s.ChannelBegins(1);
+  EXPECT_EQ(s.forgets, 5) << "the first channel of a snapshot after one that measured two";
 }
 
 REGISTER_TYPED_TEST_SUITE_P(MeasuringSideSuite, ClearTellsTheGridBeforeEmptyingTheCell,

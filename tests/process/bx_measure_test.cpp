@@ -140,6 +140,27 @@ TEST_F(BxMeasure, ADriverErrorEndsTheCallFalseWithControlError) {
   EXPECT_FALSE(setup.Result(rfValue, MP_FREQOFF, 1).empty());
 }
 
+// A pass begins as the link opens (setOnline True), also where the snapshot before ended on
+// the channel the new one begins with: a query the new snapshot's check could not read at any
+// try is asked once on its first channel.
+TEST_F(BxMeasure, APassBeginsAsTheLinkOpens) {
+  Connect();
+  Select({MP_TPS_QAM});
+  setup.ResetMeasurement();
+  ASSERT_TRUE(setup.Measure(1, true));  // the snapshot before
+  Connect();                            // the link opened anew
+  script.Answer("READ:DVBT:TPS:ORDER?", std::deque<std::string>(12, "32"));
+  Mark();
+  try {
+    setup.Kor().MeasureOrderOfQamTps();  // unreadable at every try, as in the check
+  } catch (const std::exception&) {
+  }
+  EXPECT_EQ(Count(Sent(), "READ:DVBT:TPS:ORDER?"), 11u);
+  Mark();
+  ASSERT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(Count(Sent(), "READ:DVBT:TPS:ORDER?"), 1u) << "asked once on the pass's first channel";
+}
+
 TEST_F(BxMeasure, TheCellsShowTheReceiversWordsAndTexts) {
   Connect();
   Select({MP_RFLEV, MP_TPS_GI, MP_TPS_QAM});

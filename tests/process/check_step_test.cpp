@@ -155,6 +155,7 @@ class CheckStep : public DriverTest {
   struct Recorded {
     std::vector<FakePort::Call> calls;
     size_t first = 1;  // the check's first transfer; those before it go on-line
+    std::string options;  // the options the check read
   };
   Recorded Clean() {
     NewReceiver();
@@ -166,6 +167,7 @@ class CheckStep : public DriverTest {
     r.first = port->calls().size() + 1;
     EXPECT_EQ(Check(driver(), check()), Outcome::Pass);
     r.calls = port->calls();
+    r.options = driver().InstalledHardware();
     setup->setOnline(false);
     return r;
   }
@@ -289,16 +291,31 @@ TYPED_TEST(CheckStep, AReceiverThatNamesAnErrorForAStepKeepsItsVerdict) {
 // a reply the driver cannot read as it reads it (the receiver's own reply with a "0" after it:
 // a SAW filter "MHZ60", a mode "ATSC0", a mask past 32 bits): the reply came, so the check
 // ends in a pass or a verdict, never in a communication fault. A SAW probe whose read-back
-// cannot be read only leaves its filter out, and the probe puts back the filter it found.
+// cannot be read only leaves its filter out, and the probe puts back the filter it found; a
+// filter in use that cannot be read is not written back, for it was never read.
 TYPED_TEST(CheckStep, AReplyTheDriverCannotReadIsAnAnswer) {
   const auto clean = this->Clean();
   std::optional<std::string> sawQuery;
   for (const FakePort::Call& call : clean.calls)
     if (!sawQuery && call.command && call.command->find(":FILTER:SAW?") != std::string::npos) sawQuery = call.command;
   ASSERT_TRUE(sawQuery) << "the SAW filter setting is read in the check";
+  auto sawWrites = [](const std::vector<FakePort::Call>& calls) {
+    return std::count_if(calls.begin(), calls.end(), [](const FakePort::Call& c) {
+      return c.command && c.command->find(":FILTER:SAW ") != std::string::npos;
+    });
+  };
   for (size_t n = clean.first; n <= clean.calls.size(); ++n) {
     const FakePort::Call& call = clean.calls[n - 1];
     if (!call.command || !call.reads()) continue;
+    // The filter in use: a read of the SAW filter that follows no other command of it (a
+    // probe's write, the first read-back of a pair).
+    bool inUse = *call.command == *sawQuery;
+    for (size_t before = n - 1; inUse && before > 0; --before) {
+      const std::optional<std::string>& c = clean.calls[before - 1].command;
+      if (!c || *c == "SYST:ERR?") continue;
+      if (c->find(":FILTER:SAW") != std::string::npos) inUse = false;
+      break;
+    }
     SCOPED_TRACE("transfer " + std::to_string(n) + " " + call.Describe() + " answered past reading");
     this->NewReceiver();
     this->NewSetup();
@@ -324,7 +341,12 @@ TYPED_TEST(CheckStep, AReplyTheDriverCannotReadIsAnAnswer) {
     ASSERT_TRUE(this->setup->Online());
     const Outcome o = Check(this->driver(), this->check());
     EXPECT_NE(o, Outcome::CommunicationFault);
-    EXPECT_EQ(this->rx->Process(*sawQuery).text, filterBefore) << "the probe puts back the filter it found";
+    if (inUse) {
+      EXPECT_EQ(this->driver().InstalledHardware(), clean.options) << "the probes follow";
+      EXPECT_EQ(sawWrites(port->calls()), sawWrites(clean.calls) - 1) << "nothing written back";
+    } else {
+      EXPECT_EQ(this->rx->Process(*sawQuery).text, filterBefore) << "the probe puts back the filter it found";
+    }
     this->setup->setOnline(false);
   }
 }
