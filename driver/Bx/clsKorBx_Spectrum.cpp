@@ -3,7 +3,6 @@
 // 10 kHz; nothing is kept in the driver.
 #include "driver/Bx/clsKorBx.h"
 
-
 namespace vel::driver::bx {
 namespace {
 

@@ -2,7 +2,6 @@
 // The span is set in Hz and goes to the receiver in MHz; nothing is kept in the driver.
 #include "driver/Cx/clsKorCx.h"
 
-
 namespace vel::driver::cx {
 namespace {
 

@@ -236,9 +236,10 @@ class KorDriver : public ComObject, public IDriverSetup {
   // the decoder depends on, read before the report), asks `p.query` through QueryString (no
   // expected words, no "---" rule, no stop check: a report that arrives is decoded) and
   // hands the report (driver::ReportText) to `decode`, all with the handler of `p` armed. A
-  // report the decoder refuses is one that could not be read: asked again within the repeats, and
-  // at the last try it fails the read as "Get " + name + " failed", with the reply that came
-  // as its cause. `decode` may run more than once, and must not talk to the receiver.
+  // report the decoder refuses is one that could not be read: asked again within the
+  // repeats, and at the last try it fails the read as "Get " + name + " failed", with the
+  // reply that came as its cause. `decode` may run more than once, and must not talk to the
+  // receiver.
   void ReadAlarmStatistics(const driver::PropertySpec& p, const std::function<void(const std::string&)>& decode,
                            const std::function<void()>& prepare = {});
   // The report decoded into a new object of the family's report class, handed out only

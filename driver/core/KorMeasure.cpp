@@ -70,7 +70,8 @@ void KorDriver::ReadAlarmStatistics(const driver::PropertySpec& p,
     if (prepare) prepare();
     const std::string query(p.query);
     std::string reply;
-    const Verdict verdict = QueryString(query, reply, [&](const std::string& came) { decode(driver::ReportText(came)); });
+    const Verdict verdict =
+        QueryString(query, reply, [&](const std::string& came) { decode(driver::ReportText(came)); });
     ParseResponse(reply);
     const std::string value = driver::ReportText(reply);
     // After a failed transfer during a stop request the reply is "", which no decoder

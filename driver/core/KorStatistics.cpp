@@ -23,12 +23,12 @@ int PartOf(const std::vector<std::string>& parts, size_t at) {
 
 }  // namespace
 
-bool IsNoTimeYet(std::string_view field) { return rt::Trim(std::string(field)) == "---"; }
+bool IsNotYet(std::string_view field) { return rt::Trim(std::string(field)) == "---"; }
 
 double ParseDuration(std::string_view field) {
   const std::vector<std::string> parts = rt::Split(field, ":");
   if (parts.empty()) RaiseRuntime(rt::SubscriptOutOfRange);
-  if (IsNoTimeYet(field)) return 0;
+  if (IsNotYet(field)) return 0;
   const int hours = PartOf(parts, 0);
   const int minutes = PartOf(parts, 1);
   const int seconds = PartOf(parts, 2);
@@ -47,11 +47,11 @@ void StatisticsReport::setStatistics(const std::string& text) {
   for (size_t n = 0; n < mLayout->durations.size(); ++n) {
     const std::string& field = Field(fields, mLayout->durations[n]);
     mdblDurations[n] = ParseDuration(field);
-    mblnNoTime[n] = IsNoTimeYet(field);
+    mblnNoTime[n] = IsNotYet(field);
   }
   for (size_t n = 0; n < mLayout->counts.size(); ++n) {
     const std::string& field = Field(fields, mLayout->counts[n]);
-    if (mLayout->dashKeepsCount && IsNoTimeYet(field)) continue;
+    if (mLayout->dashKeepsCount && IsNotYet(field)) continue;
     mdblCounts[n] = rt::CDbl(field);
   }
 }

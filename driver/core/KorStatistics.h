@@ -26,7 +26,7 @@ namespace vel::driver {
 double ParseDuration(std::string_view field);
 
 // The receiver's "---" in a field (no time or count yet), blanks around it allowed.
-bool IsNoTimeYet(std::string_view field);
+bool IsNotYet(std::string_view field);
 
 // The three times a measurement's sync-error and data-error shares rest on: the monitoring
 // time, the time with the transport stream out of sync and the time with data errors (days);
