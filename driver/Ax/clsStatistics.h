@@ -19,6 +19,8 @@ class clsStatistics : public driver::StatisticsReport {
   // Counts.
   double MpegDataErrorCnt() const { return Count(0); }
   double MpegDataCorrCnt() const { return Count(1); }
+  // MonitoringTime, Synchronisation and MpegDataErrorTime, each nothing where the field was "---".
+  driver::ShareTimes Shares() const { return {Time(0), Time(2), Time(4)}; }
 };
 
 }  // namespace vel::driver::ax

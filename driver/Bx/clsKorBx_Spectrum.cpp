@@ -3,8 +3,6 @@
 // 10 kHz; nothing is kept in the driver.
 #include "driver/Bx/clsKorBx.h"
 
-#include "driver/core/KorWholeNumber.h"
-
 namespace vel::driver::bx {
 namespace {
 
@@ -80,11 +78,7 @@ void clsKorBx::setMeasureFdSpectrumAverageCount(int16_t value) {
   LetAverageCount(kMeasureFdSpectrumAverageCount, kAverageHeader, value);
 }
 
-int16_t clsKorBx::MeasureFdSpectrumAverage() {
-  int16_t intTaken = 0;
-  GetNumber(kMeasureFdSpectrumAverage, driver::WholeNumber16(intTaken));
-  return intTaken;
-}
+int16_t clsKorBx::MeasureFdSpectrumAverage() { return GetAveragedSweeps(kMeasureFdSpectrumAverage); }
 
 double clsKorBx::MeasureFdSpectrumShoulderLower() { return GetNumber(kMeasureFdSpectrumShoulderLower); }
 double clsKorBx::MeasureFdSpectrumShoulderUpper() { return GetNumber(kMeasureFdSpectrumShoulderUpper); }

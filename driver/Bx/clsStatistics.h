@@ -24,6 +24,8 @@ class clsStatistics : public driver::StatisticsReport {
   double CorrCntBeforeVit() const { return Count(0); }
   double CorrCntBeforeRs() const { return Count(1); }
   double MpegDataErrorCntAfterRs() const { return Count(2); }
+  // MonitoringTime, Synchronisation and MpegDataErrorTime, each nothing where the field was "---".
+  driver::ShareTimes Shares() const { return {Time(0), Time(2), Time(6)}; }
 };
 
 }  // namespace vel::driver::bx

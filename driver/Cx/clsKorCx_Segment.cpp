@@ -9,9 +9,11 @@ namespace {
 
 using driver::PropertySpec;
 
+// A ratio of the bit error ratio's form: the ratio and its count ("1.5E-06 (10/10)").
 const PropertySpec kMeasureSegErrRatio{
     .name = "MeasureSegErrRatio",
     .query = "READ:ATSC:SEGMENT:ERROR:RATIO?",
+    .conversion = driver::Conversion::Ber,
     .modes = {korNORM},
 };
 

@@ -2,8 +2,6 @@
 // The span is set in Hz and goes to the receiver in MHz; nothing is kept in the driver.
 #include "driver/Cx/clsKorCx.h"
 
-#include "driver/core/KorWholeNumber.h"
-
 namespace vel::driver::cx {
 namespace {
 
@@ -89,11 +87,7 @@ const PropertySpec kMeasureFdSpectrumStopFreq{
 
 }  // namespace
 
-int16_t clsKorCx::MeasureFdSpectrumAverage() {
-  int16_t intCount = 0;
-  GetNumber(kMeasureFdSpectrumAverage, driver::WholeNumber16(intCount));
-  return intCount;
-}
+int16_t clsKorCx::MeasureFdSpectrumAverage() { return GetAveragedSweeps(kMeasureFdSpectrumAverage); }
 
 void clsKorCx::setMeasureFdSpectrumAverageCount(int16_t value) {
   LetAverageCount(kMeasureFdSpectrumAverageCount, kAverageHeader, value);

@@ -15,8 +15,11 @@ const PropertySpec kMode{
     .wait = 10,
 };
 
-const PropertySpec kMeasurePacketErrRatio{
-    .name = "MeasurePacketErrRatio", .query = "READ:QAM:PACK:ERROR:RATIO?", .modes = {korNORM}};
+// A ratio of the bit error ratio's form: the ratio and its count ("1.5E-6 (10/10)").
+const PropertySpec kMeasurePacketErrRatio{.name = "MeasurePacketErrRatio",
+                                          .query = "READ:QAM:PACK:ERROR:RATIO?",
+                                          .conversion = driver::Conversion::Ber,
+                                          .modes = {korNORM}};
 const PropertySpec kMeasurePacketErrPerSec{
     .name = "MeasurePacketErrPerSec", .query = "READ:QAM:PACK:ERROR?", .modes = {korNORM}};
 

@@ -25,9 +25,12 @@ const PropertySpec kStatusOrderOfQam{
     .conversion = Conversion::Int16,
 };
 
-// The queries the Dx driver reads its packet errors with.
-const PropertySpec kMeasureSegErrRatio{
-    .name = "MeasureSegErrRatio", .query = "READ:QAM:PACK:ERROR:RATIO?", .modes = {korNORM}};
+// The queries the Dx driver reads its packet errors with; the ratio has the bit error
+// ratio's form.
+const PropertySpec kMeasureSegErrRatio{.name = "MeasureSegErrRatio",
+                                       .query = "READ:QAM:PACK:ERROR:RATIO?",
+                                       .conversion = Conversion::Ber,
+                                       .modes = {korNORM}};
 const PropertySpec kMeasureSegErrPerSec{
     .name = "MeasureSegErrPerSec", .query = "READ:QAM:PACK:ERROR?", .modes = {korNORM}};
 

@@ -109,6 +109,7 @@ void KorDriver::ForgetUnreadReplies() { mUnreadAtEveryTry.clear(); }
 void KorDriver::KeepReadPast(const std::string& member, const std::string& description,
                              const std::exception_ptr& cause) {
   try {
+    if (!cause) throw VelError(trasso::UnreadableReply::kNumber, SourceOf(member), description);
     try {
       std::rethrow_exception(cause);
     } catch (...) {

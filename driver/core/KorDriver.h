@@ -75,7 +75,8 @@ class KorDriver : public ComObject, public IDriverSetup {
   // The reads that went on past a reply unreadable at every try since the last call (a get
   // giving its unknown member, the SAW filter probe going on without the filter in use or
   // leaving a token out): the read's words over the reply that came
-  // (trasso::UnreadableReply), for the caller to say.
+  // (trasso::UnreadableReply), for the caller to say; and each count of averaged sweeps that
+  // came as the receiver's word for no value (GetAveragedSweeps), in words that name it.
   std::vector<std::exception_ptr> TakeReadPast();
   std::shared_ptr<IOmnivalNode> Settings() override { return mobjSettings; }
   std::string Name() override { return mstrName; }
@@ -227,13 +228,19 @@ class KorDriver : public ComObject, public IDriverSetup {
   // value has fewer than two parts (the first is then already stored when present).
   bool ParseValuePair(const std::string& strResponse);
 
+  // The receiver's count of spectrum sweeps averaged so far (KorMeasure.cpp): `p`'s number
+  // rounded to 16 bits (WholeNumber16). A count that came as the receiver's word for no value
+  // ("NORF", or "---" at every try) reads 0, as the row reads it, and is kept to be said
+  // (TakeReadPast): no count came, and there is no averaging to wait for.
+  int16_t GetAveragedSweeps(const driver::PropertySpec& p);
   // The alarm statistics report (KorMeasure.cpp): presets the prefix, runs `prepare` (what
   // the decoder depends on, read before the report), asks `p.query` through QueryString (no
   // expected words, no "---" rule, no stop check: a report that arrives is decoded) and
-  // hands the reply's value text to `decode`, all with the handler of `p` armed. A report
-  // the decoder refuses is one that could not be read: asked again within the repeats, and
-  // at the last try it fails the read as "Get " + name + " failed", with the reply that came
-  // as its cause. `decode` may run more than once, and must not talk to the receiver.
+  // hands the report (driver::ReportText) to `decode`, all with the handler of `p` armed. A
+  // report the decoder refuses is one that could not be read: asked again within the
+  // repeats, and at the last try it fails the read as "Get " + name + " failed", with the
+  // reply that came as its cause. `decode` may run more than once, and must not talk to the
+  // receiver.
   void ReadAlarmStatistics(const driver::PropertySpec& p, const std::function<void(const std::string&)>& decode,
                            const std::function<void()>& prepare = {});
   // The report decoded into a new object of the family's report class, handed out only
@@ -284,8 +291,10 @@ class KorDriver : public ComObject, public IDriverSetup {
   std::string SourceOf(const std::string& member) const { return mstrClassName + "." + member; }
   // Keeps, for TakeReadPast, a read that went on past a reply it could not read: the words
   // of member `member` (error 13, UnreadableReply's number) over `cause`, which names the
-  // query and what came (trasso::UnreadableReply among its causes).
-  void KeepReadPast(const std::string& member, const std::string& description, const std::exception_ptr& cause);
+  // query and what came (trasso::UnreadableReply among its causes); with no cause, the words
+  // alone, which then name the query and what came themselves.
+  void KeepReadPast(const std::string& member, const std::string& description,
+                    const std::exception_ptr& cause = nullptr);
 
   // After the command layer's last try, `read` reads the reply of `query` that came: its
   // error is a reply that could not be read, raised with that reply as its cause

@@ -3,6 +3,7 @@
 #include "driver/core/KorDriver.h"
 #include "driver/core/KorNumbers.h"
 #include "driver/core/KorReply.h"
+#include "driver/core/KorWholeNumber.h"
 #include "platform/runtime/Runtime.h"
 
 namespace vel::driver {
@@ -48,6 +49,17 @@ bool KorDriver::ReferenceLocked() {
   return locked;
 }
 
+int16_t KorDriver::GetAveragedSweeps(const driver::PropertySpec& p) {
+  int16_t intCount = 0;
+  GetNumber(p, driver::WholeNumber16(intCount));
+  // A stop leaves the prefix at "---" with nothing asked of the receiver.
+  if (ValueCame() || mobjPacelet.StopRequested()) return intCount;
+  const std::string name(p.name);
+  KeepReadPast(name, "Get " + name + " gave no count: " + std::string(p.query) + " was answered \"" +
+                         mstrResponseString + "\"");
+  return intCount;
+}
+
 void KorDriver::ReadAlarmStatistics(const driver::PropertySpec& p,
                                     const std::function<void(const std::string&)>& decode,
                                     const std::function<void()>& prepare) {
@@ -57,8 +69,9 @@ void KorDriver::ReadAlarmStatistics(const driver::PropertySpec& p,
     const std::string query(p.query);
     std::string reply;
     const Verdict verdict =
-        QueryString(query, reply, [&](const std::string& came) { decode(driver::SplitReply(came).value); });
-    const std::string value = ParseResponse(reply);
+        QueryString(query, reply, [&](const std::string& came) { decode(driver::ReportText(came)); });
+    ParseResponse(reply);
+    const std::string value = driver::ReportText(reply);
     // After a failed transfer during a stop request the reply is "", which no decoder
     // takes: the read then fails rather than hand out an empty report, and no reply came.
     if (mobjPacelet.StopRequested()) {

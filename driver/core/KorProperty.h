@@ -58,9 +58,10 @@ enum class Conversion {
   StrictNumber,  // the text must be a number ("." as decimal point), else the get fails
   Int16,         // a number rounded half to even; no number or outside 16 bits fails
   Int32,         // the same for 32 bits
-  Ber,           // a bit error ratio: its number and the "(bits/total)" that ends the reply, or the
-                 // receiver's "---" alone (0); anything else (a status word, junk after the
-                 // count) could not be read
+  Ber,           // a bit error ratio (or an error ratio of its form): its number and the
+                 // "(bits/total)" that ends the reply, or the receiver's word for no value with
+                 // that count, or its "---" alone (0, no value); anything else (no count, a
+                 // status word alone, junk after the count) could not be read (BerNumber)
 };
 
 // What a get of words does with a value text that is none of its words.

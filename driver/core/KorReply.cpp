@@ -36,11 +36,15 @@ constexpr std::array<PrefixRule, 8> kPrefixRules{{
 
 }  // namespace
 
+std::string_view Unquoted(std::string_view reply) {
+  if (!reply.empty() && reply.front() == '"') reply.remove_prefix(1);
+  if (!reply.empty() && reply.back() == '"') reply.remove_suffix(1);
+  return reply;
+}
+
 SplitReplyResult SplitReply(std::string_view reply) {
   SplitReplyResult out;
-  std::string_view text = reply;
-  if (!text.empty() && text.front() == '"') text.remove_prefix(1);
-  if (!text.empty() && text.back() == '"') text.remove_suffix(1);
+  std::string_view text = Unquoted(reply);
 
   // The prefix is looked for before any trimming: a reply that begins with a blank has none.
   for (const auto& rule : kPrefixRules) {
@@ -61,13 +65,20 @@ SplitReplyResult SplitReply(std::string_view reply) {
   return out;
 }
 
+std::string ReportText(std::string_view reply) {
+  SplitReplyResult split = SplitReply(reply);
+  if (split.status && split.prefix == "---") return std::string(Unquoted(reply));
+  return std::move(split.value);
+}
+
 bool WordAlone(const SplitReplyResult& reply) { return reply.status && reply.value.empty(); }
 
-bool SaysNoValue(const SplitReplyResult& reply) {
-  if (WordAlone(reply)) return true;
+bool OpensWithNoValue(const SplitReplyResult& reply) {
   return reply.status && (reply.prefix == "---" || reply.prefix == "UNDER" || reply.prefix == "OVER" ||
                           reply.prefix == "NORF");
 }
+
+bool SaysNoValue(const SplitReplyResult& reply) { return WordAlone(reply) || OpensWithNoValue(reply); }
 
 std::vector<std::string_view> SplitWords(std::string_view text, std::string_view delimiter) {
   std::vector<std::string_view> out;
@@ -82,10 +93,16 @@ std::vector<std::string_view> SplitWords(std::string_view text, std::string_view
 }
 
 double BerNumber(const SplitReplyResult& reply) {
-  if (reply.value.empty() && reply.status && reply.prefix == "---" && reply.postfix.empty()) return 0;
+  // The count of bits "(...)" that ends the reply: the postfix, closed at its end and only there.
   const std::string& count = reply.postfix;
-  if (reply.value.empty() || count.size() < 2 || count.back() != ')' || count.find(')') != count.size() - 1)
+  const bool counted = count.size() >= 2 && count.back() == ')' && count.find(')') == count.size() - 1;
+  if (reply.value.empty()) {
+    // The receiver's word for no value in place of the ratio: "---" alone, or any such word
+    // with its count ("--- (0/10)", "NORF (3/10)").
+    if (OpensWithNoValue(reply) && (counted || (count.empty() && reply.prefix == "---"))) return 0;
     RaiseRuntime(rt::TypeMismatch);
+  }
+  if (!counted) RaiseRuntime(rt::TypeMismatch);
   return ReplyNumber(reply);
 }
 

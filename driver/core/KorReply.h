@@ -20,11 +20,22 @@ struct SplitReplyResult {
 
 SplitReplyResult SplitReply(std::string_view reply);
 
+// The reply without one leading and one trailing double quote, as SplitReply takes it.
+std::string_view Unquoted(std::string_view reply);
+
+// An alarm statistics report as its decoder takes it: the reply's value text; but a report
+// that opens with the receiver's "---" (its monitoring time not known yet) opens with its
+// first field, no status prefix, and is taken whole, only its quotes removed.
+std::string ReportText(std::string_view reply);
+
 // The reply is a status word with nothing after it ("NORF", "OVER", "---"): the receiver's
 // word for no value.
 bool WordAlone(const SplitReplyResult& reply);
+// The reply opens with the receiver's word for no value ("---", "UNDER", "OVER", "NORF"),
+// whatever follows it.
+bool OpensWithNoValue(const SplitReplyResult& reply);
 // The reply opens with a status token that stands alone, or with the receiver's word for no
-// value ("---", "UNDER", "OVER", "NORF") whatever follows it.
+// value whatever follows it.
 bool SaysNoValue(const SplitReplyResult& reply);
 
 // A query's expected words (one text, split at `delimiter`) as views into that text: every
@@ -40,7 +51,9 @@ double ReplyNumber(const SplitReplyResult& reply);
 
 // A bit error ratio as the receiver sends it ("1.1E-7 (100/100)", "<1.0E-9 (10/10)"): the
 // value's number, which the count of bits "(...)" follows to the reply's end; 0 for the
-// receiver's "---" alone. Any other reply raises the type mismatch 13.
+// receiver's "---" alone, or for its word for no value with the count ("--- (0/10)", "NORF
+// (3/10)"; no value came, and the count stays the postfix). Any other reply (no count, junk
+// after it, a word alone but "---") raises the type mismatch 13.
 double BerNumber(const SplitReplyResult& reply);
 
 }  // namespace vel::driver

@@ -14,9 +14,6 @@ const std::string& Field(const std::vector<std::string>& fields, size_t at) {
   return fields[at];
 }
 
-// The receiver's "---" (no time or count yet), blanks around it allowed.
-bool IsDash(std::string_view field) { return rt::Trim(std::string(field)) == "---"; }
-
 // One part of a duration: 0 when it is missing; a part that is there is a number (blanks
 // around it allowed), else the report could not be read (13).
 int PartOf(const std::vector<std::string>& parts, size_t at) {
@@ -26,10 +23,12 @@ int PartOf(const std::vector<std::string>& parts, size_t at) {
 
 }  // namespace
 
+bool IsNotYet(std::string_view field) { return rt::Trim(std::string(field)) == "---"; }
+
 double ParseDuration(std::string_view field) {
   const std::vector<std::string> parts = rt::Split(field, ":");
   if (parts.empty()) RaiseRuntime(rt::SubscriptOutOfRange);
-  if (IsDash(field)) return 0;
+  if (IsNotYet(field)) return 0;
   const int hours = PartOf(parts, 0);
   const int minutes = PartOf(parts, 1);
   const int seconds = PartOf(parts, 2);
@@ -37,16 +36,22 @@ double ParseDuration(std::string_view field) {
 }
 
 StatisticsReport::StatisticsReport(const StatisticsLayout& layout)
-    : mLayout(&layout), mdblDurations(layout.durations.size(), 0.0), mdblCounts(layout.counts.size(), 0.0) {}
+    : mLayout(&layout),
+      mdblDurations(layout.durations.size(), 0.0),
+      mblnNoTime(layout.durations.size(), false),
+      mdblCounts(layout.counts.size(), 0.0) {}
 
 void StatisticsReport::setStatistics(const std::string& text) {
   mstrStatistics = text;
   const std::vector<std::string> fields = rt::Split(text, ",");
-  for (size_t n = 0; n < mLayout->durations.size(); ++n)
-    mdblDurations[n] = ParseDuration(Field(fields, mLayout->durations[n]));
+  for (size_t n = 0; n < mLayout->durations.size(); ++n) {
+    const std::string& field = Field(fields, mLayout->durations[n]);
+    mdblDurations[n] = ParseDuration(field);
+    mblnNoTime[n] = IsNotYet(field);
+  }
   for (size_t n = 0; n < mLayout->counts.size(); ++n) {
     const std::string& field = Field(fields, mLayout->counts[n]);
-    if (mLayout->dashKeepsCount && IsDash(field)) continue;
+    if (mLayout->dashKeepsCount && IsNotYet(field)) continue;
     mdblCounts[n] = rt::CDbl(field);
   }
 }

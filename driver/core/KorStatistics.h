@@ -8,6 +8,7 @@
 // same report and share clsStatistics below; families Ax and Bx declare their own
 // layout and class over StatisticsReport.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +19,23 @@ namespace vel::driver {
 // and seconds separated by ":", each a number (blanks around it allowed) rounded half to
 // even to 16 bits, a part that is missing at the end counting 0, parts after the third
 // ignored; minutes and seconds of 60 or more carry over, as do hours into days
-// ("25:00:00" is 1 day 1 hour, "90" is 90 hours, the receiver's "---" is 0). An empty
+// ("25:00:00" is 1 day 1 hour, "90" is 90 hours, the receiver's "---" is 0: a report keeps
+// such a field as no time, StatisticsReport::Time). An empty
 // field raises 9 (subscript out of range), a part that is no number 13 (type mismatch),
 // a part outside 16 bits 6 (overflow): a report that could not be read.
 double ParseDuration(std::string_view field);
+
+// The receiver's "---" in a field (no time or count yet), blanks around it allowed.
+bool IsNotYet(std::string_view field);
+
+// The three times a measurement's sync-error and data-error shares rest on: the monitoring
+// time, the time with the transport stream out of sync and the time with data errors (days);
+// nothing for a field that held the receiver's "---", which is no time of 0.
+struct ShareTimes {
+  std::optional<double> Monitoring;
+  std::optional<double> Sync;
+  std::optional<double> Data;
+};
 
 // Where a family's report keeps its values.
 struct StatisticsLayout {
@@ -44,7 +58,8 @@ class StatisticsReport {
 
   // The text last stored, exactly as it was given (also after a failed decode).
   const std::string& Statistics() const { return mstrStatistics; }
-  // Stores the text and decodes it field by field, in the layout's order. The report's
+  // Stores the text and decodes it field by field, in the layout's order (a duration field
+  // that is the receiver's "---" decodes as 0 and is kept as no time, Time). The report's
   // length is not checked first: a missing position raises 9 when its turn comes, a
   // count or a duration part that is no number 13, a duration part outside 16 bits 6;
   // what was decoded before the failure keeps its new value, the rest its old one. Fields
@@ -53,12 +68,18 @@ class StatisticsReport {
 
  protected:
   double Duration(size_t n) const { return mdblDurations[n]; }
+  // The n-th duration, or nothing when its field was the receiver's "---" (no time yet).
+  std::optional<double> Time(size_t n) const {
+    if (mblnNoTime[n]) return std::nullopt;
+    return mdblDurations[n];
+  }
   double Count(size_t n) const { return mdblCounts[n]; }
 
  private:
   const StatisticsLayout* mLayout;
   std::string mstrStatistics;
   std::vector<double> mdblDurations;
+  std::vector<bool> mblnNoTime;  // the duration's field was "---"
   std::vector<double> mdblCounts;
 };
 
@@ -81,6 +102,8 @@ class clsStatistics : public StatisticsReport {
   // Counts.
   double CorrCntBeforeRs() const { return Count(0); }
   double MpegDataErrorCntAfterRs() const { return Count(1); }
+  // MonitoringTime, MpegTsSync and MpegDataError, each nothing where the field was "---".
+  driver::ShareTimes Shares() const { return {Time(0), Time(2), Time(6)}; }
 };
 
 }  // namespace vel::driver

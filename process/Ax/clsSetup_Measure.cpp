@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "common/modFormat.h"
 #include "platform/error/VelError.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Runtime.h"
@@ -66,10 +65,7 @@ bool clsSetup::Measure(int32_t lIndex, bool /*blnRunMode: the same for snapshots
   BeginMeasuring(lIndex, seq, strFrequency);
   seq.Step([&] { g.MeasureStart = static_cast<int32_t>(std::lround(GetClock().Timer())); });
   seq.StopCheck();
-  const auto alarms = [&] {
-    const auto stats = kor.AlarmStatistics();
-    return process::AlarmTimes{stats->MonitoringTime(), stats->Synchronisation(), stats->MpegDataErrorTime()};
-  };
+  const auto alarms = [&] { return kor.AlarmStatistics()->Shares(); };
   g.AlarmFirst(MP_SY, MP_DE, alarms);
   seq.StopPoint();
 
@@ -156,15 +152,8 @@ void clsSetup::MeasureFrequencyOffset(int32_t lIndex, process::MeasureGroups& g,
         dblOffset = Kor().MeasureFrequencyOffset();
         blnRead = true;
       });
-      seq.Step([&] {
-        if (!blnRead || DriverPrefix() == "---")
-          mobjResults.SetText(rfPrefix, MP_FREQOFF, lIndex, "---");
-        else if (!DriverValueCame())
-          // The receiver's word for no value, which no number stands beside.
-          mobjResults.SetText(rfPrefix, MP_FREQOFF, lIndex, DriverPrefix());
-        else
-          mobjResults.SetText(rfValue, MP_FREQOFF, lIndex, FormatInvariant(dblOffset, {}, true));
-      });
+      // As every value cell: the receiver's qualifier beside the number (">40" is ">","40").
+      seq.Step([&] { FillValueCell(lIndex, MP_FREQOFF, blnRead ? DriverPrefix() : "---", dblOffset); });
     } else {
       seq.Step([&] { mobjResults.SetText(rfPrefix, MP_FREQOFF, lIndex, "---"); });
     }

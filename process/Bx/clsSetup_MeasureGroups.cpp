@@ -24,8 +24,7 @@ constexpr struct {
 }  // namespace
 
 process::AlarmTimes clsSetup::ReadAlarmTimes() {
-  const auto report = Kor().AlarmStatistics();
-  return {report->MonitoringTime(), report->Synchronisation(), report->MpegDataErrorTime()};
+  return Kor().AlarmStatistics()->Shares();
 }
 
 int32_t clsSetup::NarrowestSawFilter(double dblBandwidth) {
@@ -167,7 +166,7 @@ void clsSetup::MeasureShoulders(process::MeasureGroups& g, process::MeasureSeque
     seq.Step([&] { kor.setMeasureFdSpectrumAverageCount(0); });
     seq.Step([&] { kor.setMeasureFdSpectrumAverageCount(50); });
     g.StartSettling(20);
-    g.AwaitReading([&] { return kor.MeasureFdSpectrumAverage(); }, 50, false, true);
+    g.AwaitAveragedSweeps([&] { return kor.MeasureFdSpectrumAverage(); });
   };
   const auto offCentre = [&](double dblOffset) {
     if (g.ChosenSaw() == 0) return;

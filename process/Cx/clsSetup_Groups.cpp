@@ -18,8 +18,7 @@ constexpr int32_t kCarrier = 0x4, kSignalAndReference = 0x1 | 0x2;
 }  // namespace
 
 process::AlarmTimes clsSetup::ReadAlarmTimes() {
-  const auto report = Kor().AlarmStatistics();
-  return {report->MonitoringTime(), report->MpegTsSync(), report->MpegDataError()};
+  return Kor().AlarmStatistics()->Shares();
 }
 
 void clsSetup::MeasureAlarmFirst(process::MeasureGroups& g) {

@@ -1,6 +1,7 @@
 #include "process/core/MeasureGroups.h"
 
 #include <cmath>
+#include <optional>
 
 #include "common/modFormat.h"
 #include "driver/core/KorReply.h"
@@ -141,16 +142,27 @@ void MeasureGroups::StartSettling(float seconds) {
 
 bool MeasureGroups::AwaitReading(const std::function<int32_t()>& read, int32_t target, bool waitFirst,
                                  bool errorEnds) {
+  return Await(read, target, waitFirst, errorEnds, false);
+}
+
+bool MeasureGroups::AwaitAveragedSweeps(const std::function<int32_t()>& read) {
+  return Await(read, 50, false, true, true);
+}
+
+bool MeasureGroups::Await(const std::function<int32_t()>& read, int32_t target, bool waitFirst, bool errorEnds,
+                          bool noValueEnds) {
   bool timedOut = false;
   for (;;) {
     if (waitFirst) mSeq.Step([&] { mSeq.Run().Wait(1); });
     int32_t state = -1;
     bool failed = true;
+    bool noValue = false;
     mSeq.Step([&] {
       state = read();
       failed = false;
+      noValue = noValueEnds && !mHost.ValueCame();
     });
-    if (state == target || (failed && errorEnds)) break;
+    if (state == target || (failed && errorEnds) || noValue) break;
     if (!waitFirst) mSeq.Step([&] { mSeq.Run().Wait(1); });
     timedOut = mSettling.State() == tmoExpired;
     if (mSeq.Run().StopRequested() || timedOut) break;
@@ -312,14 +324,14 @@ void MeasureGroups::AlarmSecond(int16_t syncType, int16_t dataType, const std::f
     });
   }
   AlarmTimes second;
-  int32_t monitored = 0;
-  if (inSync() && !busted()) {
-    mSeq.Step([&] {
-      second = read();
-      monitored = SecondsBetween(mAlarmFirst.Monitoring, second.Monitoring);
-    });
-  }
-  const auto cell = [&](int16_t type, double AlarmTimes::*alarm) {
+  if (inSync() && !busted()) mSeq.Step([&] { second = read(); });
+  // Seconds from the first to the second time of the same kind; nothing when either report
+  // had none.
+  const auto between = [&](std::optional<double> AlarmTimes::*time) -> std::optional<int32_t> {
+    if (!(mAlarmFirst.*time) || !(second.*time)) return std::nullopt;
+    return SecondsBetween(*(mAlarmFirst.*time), *(second.*time));
+  };
+  const auto cell = [&](int16_t type, std::optional<double> AlarmTimes::*alarm) {
     mSeq.Step([&] { mHost.ClearCell(type, mRow); });
     mSeq.Step([&] {
       if (busted()) {
@@ -327,8 +339,15 @@ void MeasureGroups::AlarmSecond(int16_t syncType, int16_t dataType, const std::f
         return;
       }
       double percent = 100;
-      if (inSync() && monitored != 0)
-        percent = 100.0 * SecondsBetween(mAlarmFirst.*alarm, second.*alarm) / monitored;
+      if (inSync()) {
+        const std::optional<int32_t> monitored = between(&AlarmTimes::Monitoring);
+        const std::optional<int32_t> active = between(alarm);
+        if (!monitored || *monitored == 0 || !active) {
+          mHost.SetText(rfPrefix, type, mRow, "---");
+          return;
+        }
+        percent = 100.0 * *active / *monitored;
+      }
       mHost.SetText(rfValue, type, mRow, FormatInvariant(percent, "0.0", true));
     });
     mSeq.Step([&] { mHost.UpdateGrid(mRow, type); });

@@ -26,6 +26,7 @@
 #include "common/clsTimeout.h"
 #include "driver/core/KorEchoPatternRows.h"
 #include "driver/core/KorResponseRows.h"
+#include "driver/core/KorStatistics.h"
 #include "interfaces/Velface.h"
 #include "process/core/MeasureSequence.h"
 
@@ -79,12 +80,9 @@ class GroupHost {
 };
 
 // The statistics times of one alarm report, as date values (days): the monitoring time and
-// the times with the transport stream out of sync and with data errors.
-struct AlarmTimes {
-  double Monitoring = 0;
-  double Sync = 0;
-  double Data = 0;
-};
+// the times with the transport stream out of sync and with data errors; nothing for a time
+// the report gave as the receiver's "---".
+using AlarmTimes = driver::ShareTimes;
 
 // A group's switch of the measurement mode: the mode, the settings that follow it and the
 // group's own fixed wait after them (the driver's settling for the mode comes first).
@@ -145,6 +143,11 @@ class MeasureGroups {
   // stop does). True when the timer ran out.
   bool AwaitReading(const std::function<int32_t()>& read, int32_t target, bool waitFirst = false,
                     bool errorEnds = false);
+  // The receiver's count of spectrum sweeps averaged, polled as AwaitReading polls it (the
+  // read first, a failed read ending the polls) until it is 50: a count that came as the
+  // receiver's word for no value ends them at once too, for no averaging runs to be waited
+  // for (the driver says what came). True when the timer ran out.
+  bool AwaitAveragedSweeps(const std::function<int32_t()>& read);
 
   // A group read in one measurement mode behind `lockBits` (the driver's settling only),
   // each item opened by a stop point: the preparation, then each selected cell.
@@ -194,8 +197,10 @@ class MeasureGroups {
   // failed (after a lock recheck).
   void AlarmFirst(int16_t syncType, int16_t dataType, const std::function<AlarmTimes()>& read);
   // The second snapshot at least minSeconds after the measuring start (midnight-safe),
-  // when the stream came into sync; then the two percentages ("0.0"; 100 when nothing
-  // could be counted, "---" after a stop or an error).
+  // when the stream came into sync; then the two percentages ("0.0"; 100 when the stream
+  // never came into sync, "---" after a stop or an error). A share that rests on a time
+  // either report gave as "---", or on a monitoring time that did not advance, is "---":
+  // no time measured is no share.
   void AlarmSecond(int16_t syncType, int16_t dataType, const std::function<AlarmTimes()>& read,
                    int32_t minSeconds = 10);
 
@@ -288,6 +293,8 @@ class MeasureGroups {
   void RestorePendingSaw(int32_t& pendingSaw, const std::function<void(int32_t)>& setSaw);
 
  private:
+  // AwaitReading; with `noValueEnds` a reading that gave no value ends the polls.
+  bool Await(const std::function<int32_t()>& read, int32_t target, bool waitFirst, bool errorEnds, bool noValueEnds);
   GroupHost& mHost;
   MeasureSequence& mSeq;
   int32_t mRow;

@@ -149,8 +149,7 @@ bool QamMeasuringSide::Measure(int32_t lIndex, bool /*blnRunMode: the same for s
 }
 
 process::AlarmTimes QamMeasuringSide::ReadAlarmTimes() {
-  const auto report = QamKor().AlarmStatistics();
-  return {report->MonitoringTime(), report->MpegTsSync(), report->MpegDataError()};
+  return QamKor().AlarmStatistics()->Shares();
 }
 
 void QamMeasuringSide::Synchronise(Call& c) {
@@ -326,7 +325,7 @@ void QamMeasuringSide::Shoulders(Call& c) {
       }
       g.StartSettling(20);
       seq.Step([&] { seq.Run().Wait(2); });
-      return g.AwaitReading([&] { return static_cast<int32_t>(kor.MeasureFdSpectrumAverage()); }, 50, false, true);
+      return g.AwaitAveragedSweeps([&] { return static_cast<int32_t>(kor.MeasureFdSpectrumAverage()); });
     };
   };
 

@@ -108,9 +108,11 @@ inline FakePort::Rule Always(const std::string& reply) {
   };
 }
 
-// A reading's reply: a bit error ratio's with the count of bits that ends it.
+// A reading's reply: a bit error ratio's, or an error ratio's of its form, with the count
+// of bits that ends it.
 inline std::string ReadingReply(const std::string& query, const std::string& number) {
-  return query.rfind("READ:", 0) == 0 && query.find("BER") != std::string::npos ? number + " (10/10)" : number;
+  const bool counted = query.find("BER") != std::string::npos || query.find("ERROR:RATIO") != std::string::npos;
+  return query.rfind("READ:", 0) == 0 && counted ? number + " (10/10)" : number;
 }
 
 inline int Sent(const FakePort& port, const std::string& command) {

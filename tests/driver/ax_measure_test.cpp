@@ -189,6 +189,17 @@ TEST_F(AxTest, StatisticsReportDecodedInBothForms) {
   ASSERT_TRUE(plain);
   ExpectDecoded(*plain);
   EXPECT_NE(plain, labelled);
+  EXPECT_DOUBLE_EQ(*plain->Shares().Data * 86400, 6);
+
+  // The receiver's "---" for a time not known yet, the monitoring time's too, which opens
+  // the report: read at the first try, those times none.
+  Use(Wire().ask("READ:ALAR:STAT?", "---,0:00:30,5.0,---,10.0,0:00:00,0.0,0:00:06,1.0,12,345"));
+  auto dashed = driver.AlarmStatistics();
+  ASSERT_TRUE(dashed);
+  EXPECT_FALSE(dashed->Shares().Monitoring);
+  EXPECT_FALSE(dashed->Shares().Sync);
+  EXPECT_DOUBLE_EQ(*dashed->Shares().Data * 86400, 6);
+  EXPECT_EQ(dashed->MpegDataCorrCnt(), 345);
 
   // Not flattened with the extended memory: the labelled field 9 is no number, at every try.
   Use(Wire().unread("READ:ALAR:STAT?", kLabelled));

@@ -485,6 +485,17 @@ TEST_F(BxTest, AlarmStatisticsReportDecodedFieldByField) {
   EXPECT_EQ(stats->CorrCntBeforeRs(), 0);
   EXPECT_EQ(stats->MpegDataErrorCntAfterRs(), 3);
   EXPECT_EQ(stats->BerAfterRs(), 0);
+  EXPECT_NEAR(*stats->Shares().Data, 30 * second, 1e-12);
+  EXPECT_TRUE(port->done());
+
+  // The receiver's "---" for a time not known yet, the monitoring time's too, which opens
+  // the report: read at the first try, those times none.
+  Use(Wire().ask("READ:DVBT:ALAR:STAT?", "---,0:00:05,x,---,x,0:01:00,x,0:00:00,x,0:00:02,x,0:00:30,x,12,---,3"));
+  stats = driver.AlarmStatistics();
+  ASSERT_TRUE(stats);
+  EXPECT_FALSE(stats->Shares().Monitoring);
+  EXPECT_FALSE(stats->Shares().Sync);
+  EXPECT_NEAR(*stats->Shares().Data, 30 * second, 1e-12);
   EXPECT_TRUE(port->done());
 
   // A count "---" in a second decoding keeps the first one's.

@@ -608,6 +608,48 @@ TEST(CxStatisticsDecoder, TheReportsFifteenFields) {
   EXPECT_EQ(s.MpegDataErrorCntAfterRs(), 7);
 }
 
+TEST(CxStatisticsDecoder, ADashInADurationFieldIsNoTimeAndOnlyThere) {
+  // Each field the decoder reads given as the receiver's "---" in turn: a duration is no
+  // time (its getter 0, as it always gave), a count keeps what it held; the rest is read.
+  const std::string fields[] = {"0:10:0", "0:0:5", "1", "0:1:0", "2", "0:0:7", "0", "0:0:8",
+                                "0",      "0:0:9", "0", "0:0:30", "3", "12",   "4"};
+  const size_t durations[] = {0, 1, 3, 5, 7, 9, 11};
+  for (size_t at : {0, 1, 3, 5, 7, 9, 11, 13, 14}) {
+    SCOPED_TRACE(at);
+    std::vector<std::string> report(std::begin(fields), std::end(fields));
+    report[at] = at == 3 ? " --- " : "---";  // blanks around it allowed
+    std::string text = report[0];
+    for (size_t n = 1; n < report.size(); ++n) text += "," + report[n];
+    clsStatistics s;
+    s.setStatistics(fields[0] + ",0:0:0,x,0:0:0,x,0:0:0,x,0:0:0,x,0:0:0,x,0:0:0,x,50,60");
+    s.setStatistics(text);
+    const driver::ShareTimes shares = s.Shares();
+    EXPECT_EQ(shares.Monitoring.has_value(), at != 0);
+    EXPECT_EQ(shares.Sync.has_value(), at != 3);
+    EXPECT_EQ(shares.Data.has_value(), at != 11);
+    EXPECT_NEAR(shares.Monitoring.value_or(10 * kMinute), 10 * kMinute, 1e-12);
+    EXPECT_NEAR(shares.Sync.value_or(kMinute), kMinute, 1e-12);
+    EXPECT_NEAR(shares.Data.value_or(30 * kSecond), 30 * kSecond, 1e-12);
+    const double getters[] = {s.MonitoringTime(), s.Level(),       s.MpegTsSync(),   s.MerDb(),
+                              s.EvmMerPercent(),  s.BerBeforeRs(), s.MpegDataError()};
+    for (size_t n = 0; n < std::size(durations); ++n) {
+      if (durations[n] == at) {
+        EXPECT_EQ(getters[n], 0) << "duration " << n;
+      }
+    }
+    EXPECT_EQ(s.CorrCntBeforeRs(), at == 13 ? 50 : 12);
+    EXPECT_EQ(s.MpegDataErrorCntAfterRs(), at == 14 ? 60 : 4);
+  }
+  // A time that comes again over the same object is a time again.
+  clsStatistics s;
+  s.setStatistics("---,0:0:0,x,---,x,0:0:0,x,0:0:0,x,0:0:0,x,---,x,0,0");
+  EXPECT_FALSE(s.Shares().Monitoring || s.Shares().Sync || s.Shares().Data);
+  s.setStatistics(kReport);
+  EXPECT_TRUE(s.Shares().Monitoring && s.Shares().Sync && s.Shares().Data);
+  // A fresh object has read nothing, and holds times of 0, as its getters say.
+  EXPECT_EQ(clsStatistics().Shares().Monitoring, 0.0);
+}
+
 TEST(CxStatisticsDecoder, MalformedReportsFailWithTheRuntimesNumbersAndKeepWhatWasDecoded) {
   const std::string good = "0:0:1,0:0:2,x,0:0:3,x,0:0:4,x,0:0:5,x,0:0:6,x,0:0:7,x,8,9";
   struct Case {
@@ -692,6 +734,24 @@ TEST_F(CxMeasure, AlarmStatisticsDecodesTheReplysValueText) {
   EXPECT_EQ(Postfix(), "(note)");
   EXPECT_EQ(third->Statistics(), kReport + ",");  // 16 fields: the last is ignored
   // The report holds "---" (a count not ready yet) and is not asked for again.
+  EXPECT_TRUE(port->done());
+}
+
+TEST_F(CxMeasure, AReportThatOpensWithADashIsReadWhole) {
+  // The monitoring time not known yet: "---" opens the report as its first field, no status
+  // prefix, with or without quotes; read at the first try, with that time unknown.
+  const std::string dashed = "---" + kReport.substr(kReport.find(','));
+  Use(FakePort::Script{kErrOk, {"READ:ATSC:ALAR:STAT?", dashed}, kErrOk,
+                       {"READ:ATSC:ALAR:STAT?", "\"" + dashed + "\""}});
+  for (int n = 0; n < 2; ++n) {
+    auto report = driver.AlarmStatistics();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->Statistics(), dashed);
+    EXPECT_FALSE(report->Shares().Monitoring);
+    EXPECT_NEAR(*report->Shares().Sync, kMinute, 1e-12);
+    EXPECT_NEAR(*report->Shares().Data, 30 * kSecond, 1e-12);
+    EXPECT_EQ(report->CorrCntBeforeRs(), 12);
+  }
   EXPECT_TRUE(port->done());
 }
 

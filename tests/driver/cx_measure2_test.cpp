@@ -283,7 +283,7 @@ TEST_F(CxMeasure2, SpectrumReadsDuringAStopReturnZeroWithoutParsing) {
 TEST_F(CxMeasure2, SegmentReads) {
   InMode(korNORM);
   Use(Wire()
-          .ask("READ:ATSC:SEGMENT:ERROR:RATIO?", "1.5E-06")
+          .ask("READ:ATSC:SEGMENT:ERROR:RATIO?", "1.5E-06 (10/10)")
           .ask("READ:ATSC:SEGMENT:ERROR?", "12.5")
           .ask("READ:ATSC:SEGMENT:ERROR?", "13.5")
           .unread("READ:ATSC:SEGMENT:ERROR?", "2147483648"));

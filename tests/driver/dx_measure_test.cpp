@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <string>
 
+#include "platform/trasso/Trasso.h"
 #include "tests/driver/dx_fixture.h"
 
 namespace vel::test {
@@ -119,6 +122,67 @@ TEST_F(DxTest, BerReplyLeavesItsPartsForTheCaller) {
   Use(Wire().refused("SENS:QAM:BER:RES"));
   ExpectRaises([&] { driver.MeasureResetBer(); }, kCommandFailed, "clsKorDx.MeasureResetBer",
                "MeasureResetBer failed.  Error : " + kReceiverError);
+}
+
+// Every reading of the bit error ratio's form, the packet error ratio's among them, read by
+// the one rule of that form.
+TEST_F(DxTest, EveryRatioOfTheBitErrorFormIsReadWithItsCount) {
+  InMode(korNORM);
+  const std::pair<const char*, std::function<double(DxState&)>> rows[] = {
+      {"MeasureBERBeforeRS", [](DxState& d) { return d.MeasureBERBeforeRS(); }},
+      {"MeasureBERAfterRS", [](DxState& d) { return d.MeasureBERAfterRS(); }},
+      {"MeasurePacketErrRatio", [](DxState& d) { return d.MeasurePacketErrRatio(); }},
+  };
+  const char* queries[] = {"READ:QAM:BERATE:BRS?", "READ:QAM:BERATE:ARS?", "READ:QAM:PACK:ERROR:RATIO?"};
+  for (size_t n = 0; n < std::size(rows); ++n) {
+    const auto& [name, read] = rows[n];
+    const std::string query = queries[n];
+    // The receiver's word for no value with its count: no value came (no ratio of 0), and
+    // the count stays the postfix; "---" is asked again as every reply that holds it.
+    struct NoValue {
+      const char* reply;
+      const char* prefix;
+      const char* postfix;
+      int sent;
+    };
+    for (const NoValue& c : {NoValue{"--- (0/10)", "---", "(0/10)", 11}, NoValue{"NORF (3/10)", "NORF", "(3/10)", 1},
+                             NoValue{"---", "---", "", 11}}) {
+      SCOPED_TRACE(std::string(name) + " " + c.reply);
+      driver.ForgetUnreadReplies();
+      UseRule(Always(c.reply));
+      EXPECT_EQ(read(driver), 0);
+      EXPECT_FALSE(driver.ValueCame());
+      EXPECT_EQ(driver.Prefix().ToString(), c.prefix);
+      EXPECT_EQ(driver.Postfix().ToString(), c.postfix);
+      EXPECT_EQ(Sent(*port, query), c.sent);
+    }
+    // A line of noise costs one try; the next gives the ratio with its own count.
+    for (const char* noise : {"1.0E-3(10/10)#junk", "NORF", "1.0E-3", ""}) {
+      SCOPED_TRACE(std::string(name) + " after " + noise);
+      Use(Wire().ask(query, noise).ask(query, "<2.0E-7 (20/100)"));
+      EXPECT_DOUBLE_EQ(read(driver), 2.0e-7);
+      EXPECT_TRUE(driver.ValueCame());
+      EXPECT_EQ(driver.Prefix().ToString(), "<");
+      EXPECT_EQ(driver.Postfix().ToString(), "(20/100)");
+      EXPECT_TRUE(port->done());
+      EXPECT_EQ(Waited(), 1);
+    }
+    // At every try the read fails, in the member's words over the query and what came.
+    for (const char* reply : {"NORF", "1.0E-3", "1.0E-3(10/10)#junk"}) {
+      SCOPED_TRACE(std::string(name) + " always " + reply);
+      driver.ForgetUnreadReplies();
+      Use(Wire().unread(query, reply));
+      try {
+        read(driver);
+        ADD_FAILURE() << "read a ratio from " << reply;
+      } catch (const VelError& e) {
+        EXPECT_EQ(trasso::WhatHappened(e), std::string("Get ") + name + " failed: The reply to " + query +
+                                               " could not be read: \"" + reply + "\"");
+      }
+      EXPECT_EQ(driver.Prefix().ToString(), "---");
+      EXPECT_TRUE(port->done());
+    }
+  }
 }
 
 TEST_F(DxTest, PacketErrorsPerSecondRoundHalfToEven) {

@@ -160,7 +160,8 @@ TEST_F(ExTest, SegmentErrorRatioKeepsTheReplysMark) {
     double value;
     const char* prefix;
   };
-  const Case cases[] = {{"1.5E-6", 1.5e-6, ""}, {"<1.0E-9", 1.0e-9, "<"}, {"2E-4 (8/10)", 2e-4, ""}};
+  // The bit error ratio's form: the ratio and its count.
+  const Case cases[] = {{"1.5E-6 (10/10)", 1.5e-6, ""}, {"<1.0E-9 (10/10)", 1.0e-9, "<"}, {"2E-4 (8/10)", 2e-4, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
     Use(Wire().ask("READ:QAM:PACK:ERROR:RATIO?", c.reply));

@@ -202,6 +202,19 @@ TEST_F(AxMeasure, TheBerCellShowsTheReceiversShortQualifierOnce) {
   EXPECT_EQ(Cell(MP_BER), "UNDER|1.5E-6|(10/10)");
 }
 
+TEST_F(AxMeasure, TheFrequencyOffsetKeepsTheReceiversQualifier) {
+  Connect();
+  Select({MP_FREQOFF});
+  const std::pair<const char*, const char*> cases[] = {
+      {">40", ">|40|"}, {"<3.2", "<|3.2|"}, {"UNDER-55.0", "UNDER|-55|"}, {"NORF", "NORF||"}, {"-1250", "|-1250|"}};
+  for (const auto& [reply, cell] : cases) {
+    SCOPED_TRACE(reply);
+    live["READ:QAM:FREQUENCY:OFFSET?"] = reply;
+    EXPECT_TRUE(setup.Measure(1, true));
+    EXPECT_EQ(Cell(MP_FREQOFF), cell);
+  }
+}
+
 TEST_F(AxMeasure, NoSignalWithinTheSettlingTime) {
   struct Case {
     const char* signal;

@@ -4,10 +4,13 @@
 // pattern and the VSB quality; the number parsers of the BER replies.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "platform/error/VelError.h"
+#include "platform/trasso/Trasso.h"
 #include "platform/win/Locale.h"
 #include "process/core/MeasureGroups.h"
 #include "tests/process/MeasureFixture.h"
@@ -452,6 +455,45 @@ TEST_F(CxMeasure, TheBerLoopEndsWithTheTimerAStopOrAReplyWithoutItsCount) {
   run.Reset();
 }
 
+TEST_F(CxMeasure, ARatioAnsweredWithTheReceiversWordForNoValueIsNoFigure) {
+  Connect();
+  setup.setBerSamples(10);
+  Select({MP_BRS, MP_ARS, MP_SER});
+  setup.ResetMeasurement();
+  // The word with its count: no value, never a ratio of 0; the count stays beside a word
+  // other than "---" (which is asked again as every reply that holds it).
+  Answer("READ:ATSC:BER:BRS?", std::deque<std::string>(11, "--- (0/10)"));
+  Answer("READ:ATSC:BER:ARS?", {"NORF (10/10)"});
+  Answer("READ:ATSC:SEGMENT:ERROR:RATIO?", {"OVER (10/10)"});
+  ASSERT_TRUE(setup.Measure(1, true));
+  EXPECT_EQ(Cell(MP_BRS), "---|");
+  EXPECT_EQ(setup.Result(rfPostfix, MP_BRS, 1), "");
+  EXPECT_EQ(Cell(MP_ARS), "NORF|");
+  EXPECT_EQ(setup.Result(rfPostfix, MP_ARS, 1), "(10/10)");
+  EXPECT_EQ(Cell(MP_SER), "OVER|");
+  EXPECT_EQ(setup.Result(rfPostfix, MP_SER, 1), "(10/10)");
+  EXPECT_EQ(Value(MP_STATUS), "Done");
+
+  // The segment error ratio without its count at every try: the channel fails, in words
+  // that name the query and what came.
+  for (const char* reply : {"NORF", "1.0E-3", "1.0E-3(10/10)#junk"}) {
+    SCOPED_TRACE(reply);
+    Select({MP_SER});
+    setup.Kor().ForgetUnreadReplies();
+    Answer("READ:ATSC:SEGMENT:ERROR:RATIO?", std::deque<std::string>(11, reply));
+    EXPECT_FALSE(setup.Measure(1, true));
+    EXPECT_EQ(Cell(MP_SER), "---|");
+    EXPECT_EQ(Value(MP_STATUS), "Control Error");
+    try {
+      std::rethrow_exception(setup.LastFailure());
+    } catch (const std::exception& e) {
+      EXPECT_EQ(trasso::WhatHappened(e), std::string("Get MeasureSegErrRatio failed: The reply to "
+                                                     "READ:ATSC:SEGMENT:ERROR:RATIO? could not be read: \"") +
+                                             reply + "\"");
+    }
+  }
+}
+
 // An alarm report: monitoring, then the six alarms' durations and shares, then two counts.
 std::string Report(const std::string& monitoring, const std::string& sync, const std::string& data) {
   return monitoring + ",0:0:0,0.0," + sync + ",0.0,0:0:0,0.0,0:0:0,0.0,0:0:0,0.0," + data + ",0.0,0,0";
@@ -486,16 +528,16 @@ TEST_F(CxMeasure, SyncAndDataErrorsAreTheShareOfTheMonitoringTimeBetweenTheSnaps
   EXPECT_EQ(Cell(MP_DE), "|100.0");
   Answer("READ:ATSC:FEC:LOCK?", {});
 
-  // Only the data errors; a monitoring time that stood still; a comma locale.
+  // Only the data errors; a comma locale.
   ScopedLocaleDecimal comma(",");
   Select({MP_DE});
-  Answer("READ:ATSC:ALAR:STAT?", {Report("0:0:5", "0:0:0", "0:0:0"), Report("0:0:5", "0:0:0", "0:0:3")});
+  Answer("READ:ATSC:ALAR:STAT?", {Report("0:0:5", "0:0:0", "0:0:0"), Report("0:0:25", "0:0:0", "0:0:3")});
   Mark();
   ASSERT_TRUE(setup.Measure(1, true));
   EXPECT_EQ(Count(Sent(), "CONF:ALAR:RES"), 1u);
   EXPECT_EQ(Count(Sent(), "READ:ATSC:ALAR:STAT?"), 2u);
   EXPECT_EQ(GridOf(parent->grid, MP_DE).front(), "|100.0|");  // shown first with the last pass's text
-  EXPECT_EQ(Cell(MP_DE), "|100,0");
+  EXPECT_EQ(Cell(MP_DE), "|15,0");
 
   // An earlier error: both cells "---".
   Select({MP_RFLEV, MP_SY, MP_DE});
@@ -503,6 +545,39 @@ TEST_F(CxMeasure, SyncAndDataErrorsAreTheShareOfTheMonitoringTimeBetweenTheSnaps
   EXPECT_FALSE(setup.Measure(1, true));
   EXPECT_EQ(Cell(MP_SY), "---|");
   EXPECT_EQ(Cell(MP_DE), "---|");
+}
+
+TEST_F(CxMeasure, AShareWithoutItsTimesIsNoShare) {
+  // A time either report gave as the receiver's "---" (the monitoring time's opening the
+  // report), and a monitoring time that did not advance: the share that rests on it is "---",
+  // never a figure of 0 or 100; the other share and the channel go on.
+  struct Case {
+    std::string first, second;
+    const char* sync;
+    const char* data;
+  };
+  const Case cases[] = {
+      {Report("0:0:5", "0:0:1", "0:0:2"), Report("0:0:25", "---", "0:0:2"), "---|", "|0.0"},
+      {Report("0:0:5", "---", "0:0:2"), Report("0:0:25", "0:0:4", "0:0:2"), "---|", "|0.0"},
+      {Report("0:0:5", "0:0:1", "0:0:2"), Report("0:0:25", "0:0:4", " --- "), "|15.0", "---|"},
+      {Report("---", "0:0:1", "0:0:2"), Report("0:0:25", "0:0:4", "0:0:2"), "---|", "---|"},
+      {Report("0:0:5", "0:0:1", "0:0:2"), "\"" + Report("---", "0:0:4", "0:0:2") + "\"", "---|", "---|"},
+      {Report("0:0:5", "0:0:1", "0:0:2"), Report("0:0:5", "0:0:1", "0:0:2"), "---|", "---|"},
+      {Report("0:0:5", "0:0:0", "0:0:0"), Report("0:0:5", "0:0:0", "0:0:3"), "---|", "---|"},
+  };
+  Connect();
+  Select({MP_SY, MP_DE});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first + " then " + c.second);
+    setup.ResetMeasurement();
+    Mark();
+    Answer("READ:ATSC:ALAR:STAT?", {c.first, c.second});
+    ASSERT_TRUE(setup.Measure(1, true));
+    EXPECT_EQ(Count(Sent(), "READ:ATSC:ALAR:STAT?"), 2u);  // each report read at its first try
+    EXPECT_EQ(Cell(MP_SY), c.sync);
+    EXPECT_EQ(Cell(MP_DE), c.data);
+    EXPECT_EQ(Value(MP_STATUS), "Done");
+  }
 }
 
 TEST_F(CxMeasure, TheTenSecondsOfTheAlarmWindowHoldAcrossMidnight) {

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "interfaces/IFailureCause.h"
+#include "platform/trasso/Trasso.h"
 #include "process/core/MeasureSequence.h"
 #include "tests/process/QamMeasureFixture.h"
 
@@ -149,6 +152,32 @@ TEST_F(QamShoulders, AnAveragingThatRunsOutOfTimeMarksItsShoulder) {
   EXPECT_EQ(Cell(MP_FSL), "---|");
   EXPECT_EQ(Count("READ:QAM:SPECTRUM:SHO:LOW?"), 0u);
   EXPECT_EQ(Cell(MP_FSU), "|-51.8");
+}
+
+TEST_F(QamShoulders, ACountOfSweepsThatIsTheReceiversWordForNoValueEndsTheWaitAndIsSaid) {
+  // "NORF" at every poll, and "---" at every try: no averaging runs to be waited for. The
+  // lower shoulder's count is read once (the "---" at its eleven tries), the shoulder is
+  // read as after any wait, and the driver says what came for the count.
+  for (const char* word : {"NORF", "---"}) {
+    SCOPED_TRACE(word);
+    Prepare({6});
+    script.Answer("READ:QAM:SPEC:AVG:COUN?", std::deque<std::string>(200, word));
+    script.When("SENSE:FREQUENCY:CENTER 475250000", [&] { script.Answer("READ:QAM:SPEC:AVG:COUN?", {"50"}); });
+    ASSERT_TRUE(setup.Measure(1, true));
+    EXPECT_EQ(Count("READ:QAM:SPEC:AVG:COUN?"), std::string(word) == "---" ? 12u : 2u);
+    EXPECT_EQ(Cell(MP_FSL), "|-52.3");
+    EXPECT_EQ(Cell(MP_FSU), "|-51.8");
+    EXPECT_EQ(setup.Result(rfValue, MP_STATUS, 1), "Done");
+    const std::vector<std::exception_ptr> past = static_cast<IFailureCause&>(setup).TakeReadPast();
+    ASSERT_EQ(past.size(), 1u);
+    try {
+      std::rethrow_exception(past[0]);
+    } catch (const std::exception& e) {
+      EXPECT_EQ(trasso::WhatHappened(e), std::string("Get MeasureFdSpectrumAverage gave no count: "
+                                                     "READ:QAM:SPEC:AVG:COUN? was answered \"") +
+                                             word + "\"");
+    }
+  }
 }
 
 TEST_F(QamShoulders, WithoutAutomaticChoiceAnotherFilterIsTheWrongOne) {
