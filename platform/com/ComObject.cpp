@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "platform/com/LibraryFile.h"
 #include "platform/com/LoaderSearch.h"
@@ -156,29 +158,36 @@ std::string MappedLibrariesRefusal(void* handle, const std::string& progId) {
 // where a crash left its copy unwritten) or one without the stamp, which every library of the
 // project carries. A library of another class or machine the loader passes over, and so does
 // this; at the first file it would take, the search ends, and what that one links is looked
-// at in turn. "" when none. Under gLock.
-std::string LinksRefusal(const LinkingObject& object, const LibraryFile& lib, std::set<std::string>& seen) {
-  for (const std::string& name : lib.needed) {
-    if (name.find('/') != std::string::npos || !seen.insert(name).second) continue;
-    if (const std::string loaded = LoadedAs(name); !loaded.empty()) {
-      if (auto it = gRefused.find(loaded); it != gRefused.end()) return BindsRefused(it->second);
-      continue;
-    }
-    for (const std::string& file : LoaderCandidates(object, name)) {
-      const LibraryFile linked = ReadLibraryFile(AT_FDCWD, file);
-      const bool passedOver = linked.kind == LibraryFile::Kind::Missing ||
-                              (linked.kind == LibraryFile::Kind::Unreadable && linked.error == EACCES) ||
-                              (linked.kind == LibraryFile::Kind::Read && linked.otherMachine);
-      if (passedOver) continue;
-      const std::string shown = WithFolderPaths(file);
-      if (linked.kind != LibraryFile::Kind::Read) return LibraryRefusal(shown, linked);
-      if (!linked.contract && ProjectLibraryName(name))
-        return linked.elf ? OtherContractWords(shown, std::nullopt, kPluginContractVersion) : DamagedWords(shown);
-      const size_t slash = file.rfind('/');
-      const LinkingObject taken{slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash),
-                                linked.runpath, linked.rpath, &object};
-      if (std::string refused = LinksRefusal(taken, linked, seen); !refused.empty()) return refused;
-      break;
+// at after the others the plug-in links, as the loader loads them. "" when none. Under gLock.
+std::string LinksRefusal(const LinkingObject& plugin, const LibraryFile& lib) {
+  // In the loader's order: what the plug-in links, then what each of those links, and so on.
+  // (A deque keeps each object where it is as more are added, for those that name it.)
+  std::deque<std::pair<LinkingObject, LibraryFile>> taken{{plugin, lib}};
+  std::set<std::string> seen;
+  for (size_t next = 0; next < taken.size(); ++next) {
+    const LinkingObject& object = taken[next].first;
+    for (const std::string& name : taken[next].second.needed) {
+      if (name.find('/') != std::string::npos || !seen.insert(name).second) continue;
+      if (const std::string loaded = LoadedAs(name); !loaded.empty()) {
+        if (auto it = gRefused.find(loaded); it != gRefused.end()) return BindsRefused(it->second);
+        continue;
+      }
+      for (const std::string& file : LoaderCandidates(object, name)) {
+        LibraryFile linked = ReadLibraryFile(AT_FDCWD, file);
+        const bool passedOver = linked.kind == LibraryFile::Kind::Missing ||
+                                (linked.kind == LibraryFile::Kind::Unreadable && linked.error == EACCES) ||
+                                (linked.kind == LibraryFile::Kind::Read && linked.otherMachine);
+        if (passedOver) continue;
+        const std::string shown = WithFolderPaths(file);
+        if (linked.kind != LibraryFile::Kind::Read) return LibraryRefusal(shown, linked);
+        if (!linked.contract && ProjectLibraryName(name))
+          return linked.elf ? OtherContractWords(shown, std::nullopt, kPluginContractVersion) : DamagedWords(shown);
+        const size_t slash = file.rfind('/');
+        LinkingObject found{slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash), linked.runpath,
+                            linked.rpath, &object};
+        taken.emplace_back(std::move(found), std::move(linked));
+        break;
+      }
     }
   }
   return std::string();
@@ -258,13 +267,12 @@ ComPtr CreateFromLibrary(const std::string& library, const std::string& cls, con
         }
         // Refused before it is opened: nothing of a library of another build runs.
         const LibraryFile read = ReadLibraryFile(dir.fd, file);
-        std::set<std::string> seen;
         if (std::string refused = LibraryRefusal(path, read); !refused.empty()) {
           lastError = std::move(refused);
           continue;
         }
         const LinkingObject plugin{dir.throughFd ? DescriptorFolder(dir.fd) : folder, read.runpath, read.rpath};
-        if (std::string refused = LinksRefusal(plugin, read, seen); !refused.empty()) {
+        if (std::string refused = LinksRefusal(plugin, read); !refused.empty()) {
           lastError = std::move(refused);
           continue;
         }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -647,6 +648,54 @@ TEST(CreateObject, ALibraryAPluginLinksThatTheLoaderWouldHangOrDieOnIsNamedAndNo
       EXPECT_LT(::read(watch, event, sizeof event), 0) << "the pipe was opened";
     }
     ::close(watch);
+  }
+}
+
+// What a plug-in links is looked for where the loader looks, in its order: in its folder
+// through its RUNPATH ($ORIGIN), the hardware-capability subfolders there first. The first
+// file the loader would take ends the search, a library for another machine it passes over;
+// a pipe it would open is refused. Each in a process of its own, waited for no longer than a
+// bound: the pipe, once the loader opens it, would hold it for good.
+TEST(CreateObject, WhatAPluginLinksIsLookedForWhereTheLoaderLooksInItsOrder) {
+  if (!__builtin_cpu_supports("x86-64-v2")) GTEST_SKIP() << "the loader searches no glibc-hwcaps folder here";
+  const std::string driver = Versioned("right", "libKordrvZd"), core = Versioned("right", "libKordrvZdCore");
+  const std::string sub = "glibc-hwcaps/x86-64-v2";
+  const auto copied = [&](const std::string& name, const std::string& to) {
+    std::filesystem::copy_file(Fixtures("right") + "/" + name, to);
+  };
+  const auto pipe = [](const std::string& to) { ASSERT_EQ(::mkfifo(to.c_str(), 0600), 0); };
+  const auto forAnotherMachine = [&](const std::string& to) {
+    ElfEdit edit = ElfEdit::Of(Fixtures("right") + "/" + driver);
+    edit.Put<ElfW(Half)>(offsetof(ElfW(Ehdr), e_machine), edit.Header().e_machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64);
+    std::ofstream(to, std::ios::binary) << edit.bytes;
+  };
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> inSub, beside;  // what lies under the driver's name
+    std::string said;  // after the folder's path
+  } cases[] = {
+      {"the driver in the subfolder, a pipe beside", [&](const std::string& to) { copied(driver, to); }, pipe,
+       "/libVelprocZd.so has no class clsSetup"},
+      {"a driver for another machine in the subfolder, a pipe beside", forAnotherMachine, pipe,
+       "/" + driver + " is not a regular file"},
+      {"a pipe in the subfolder, the driver beside", pipe, [&](const std::string& to) { copied(driver, to); },
+       "/" + sub + "/" + driver + " is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    std::filesystem::create_directories(folder / sub);
+    copied("libVelprocZd.so", folder / "libVelprocZd.so");
+    copied(core, folder / core);
+    copied(core, folder / sub + "/" + core);
+    c.inSub(folder / sub + "/" + driver);
+    c.beside(folder / driver);
+    const std::optional<std::string> said = SaidInAProcessOfItsOwn([&] {
+      ScopedEnv path("VELMAR_PLUGIN_PATH", folder.Path());
+      return RefusalOf("VelprocZd.clsSetup");
+    });
+    ASSERT_TRUE(said) << "the process did not end: the pipe holds the loader";
+    EXPECT_EQ(*said, "Cannot create object \"VelprocZd.clsSetup\": " + folder.Path() + c.said);
   }
 }
 
