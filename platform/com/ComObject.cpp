@@ -238,8 +238,10 @@ ComPtr CreateFromLibrary(const std::string& library, const std::string& cls, con
       if (std::optional<Loaded> linked = LoadedUnderVersionedName(library, &handle)) {
         // A library another brought in is taken as one opened here, once the program has
         // found every library it binds of its contract.
-        if (std::string refused = MappedLibrariesRefusal(handle, progId); !refused.empty())
+        if (std::string refused = MappedLibrariesRefusal(handle, progId); !refused.empty()) {
+          dlclose(handle);  // refused: it stays for what brought it in, not for this
           RaiseCannotCreate(progId, refused);
+        }
         gLoaded[library].push_back(*linked);
       }
     loaded = gLoaded[library];
