@@ -153,12 +153,13 @@ std::string MappedLibrariesRefusal(void* handle, const std::string& progId) {
 // and was refused, or the first file the loader would try under that name (LoaderSearch.h)
 // that it would hang or die on: a pipe, a device or a folder, which the loader would open (a
 // pipe holds it for good); a file cut short, which it would map and die of (SIGBUS); a file
-// that cannot be read but as the loader reads past one (missing, or not the user's to read),
-// a link that loops included; a file of the project's name that is no whole library (zeros
-// where a crash left its copy unwritten) or one without the stamp, which every library of the
-// project carries. A library of another class or machine the loader passes over, and so does
-// this; at the first file it would take, the search ends, and what that one links is looked
-// at after the others the plug-in links, as the loader loads them. "" when none. Under gLock.
+// that cannot be read, a link that loops included; a file of the project's name that is no
+// whole library (zeros where a crash left its copy unwritten) or one without the stamp, which
+// every library of the project carries. What the loader passes over, this passes over too: a
+// file that is not there or is not the user's to read, a library of another class or
+// machine. At the first file the loader would take the search ends, and what that one links
+// is looked at after the others the plug-in links, as the loader loads them. "" when none.
+// Under gLock.
 std::string LinksRefusal(const LinkingObject& plugin, const LibraryFile& lib) {
   // In the loader's order: what the plug-in links, then what each of those links, and so on.
   // (A deque keeps each object where it is as more are added, for those that name it.)

@@ -694,7 +694,7 @@ TEST(CreateObject, WhatAPluginLinksIsLookedForWhereTheLoaderLooksInItsOrder) {
       ScopedEnv path("VELMAR_PLUGIN_PATH", folder.Path());
       return RefusalOf("VelprocZd.clsSetup");
     });
-    ASSERT_TRUE(said) << "the process did not end: the pipe holds the loader";
+    ASSERT_TRUE(said) << "the process hung or died: the loader opened the pipe, or died";
     EXPECT_EQ(*said, "Cannot create object \"VelprocZd.clsSetup\": " + folder.Path() + c.said);
   }
 }
@@ -722,7 +722,7 @@ TEST(CreateObject, ALibraryRefusedOnceItWasLoadedStaysRefusedAndSaysSo) {
     for (const char* id : {"VelprocZd.clsSetup", "KordrvZd.clsSetup", "VelprocZd.clsSetup"}) out += RefusalOf(id) + '\n';
     return out;
   });
-  ASSERT_TRUE(said) << "the process did not end";
+  ASSERT_TRUE(said) << "the process hung or died";
   const std::string refused = (folder / Versioned("right", "libKordrvZd")) + " is refused here";
   const std::string staysLoaded =
       refused + ": it was loaded for \"VelprocZd.clsSetup\" and refused, and stays loaded; start the program again once "
@@ -764,7 +764,7 @@ TEST(CreateObject, ALoadedLibraryIsKnownByTheNameItCallsItselfNotByItsFilesName)
       ScopedEnv path("VELMAR_PLUGIN_PATH", plugins.Path());
       return RefusalOf("VelprocZd.clsSetup");
     });
-    ASSERT_TRUE(said) << "the process did not end: the pipe holds the loader";
+    ASSERT_TRUE(said) << "the process hung or died: the loader opened the pipe, or died";
     EXPECT_EQ(*said, "Cannot create object \"VelprocZd.clsSetup\": " + plugins.Path() + c.said);
   }
 }
