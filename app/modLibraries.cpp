@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/com/ElfHash.h"
@@ -141,13 +142,18 @@ std::string Role(const std::string& name) {
 }
 
 // Why the mapped object is refused, "" when it is no library of the project or carries this
-// program's contract.
-std::string Refusal(const Mapped& object, const Dynamic& d) {
+// program's contract. `boundFor` is the name the loader bound it for, where a binary links it
+// by a name: one bound for a name of the project is judged as a library of the project, as
+// what links it takes it for one, whatever it calls itself.
+std::string Refusal(const Mapped& object, const Dynamic& d, const std::string& boundFor = std::string()) {
   // Only a library of the project is the program's to judge (a library of the system whose
   // tables are damaged is not).
-  if (!ProjectLibraryName(d.soname) && !d.stamped) return std::string();
-  const std::string named =
-      object.name + ", " + Role(d.soname.empty() ? FileName(object.name) : d.soname) + ",";
+  if (!ProjectLibraryName(d.soname) && !d.stamped && !ProjectLibraryName(boundFor)) return std::string();
+  const std::string role = ProjectLibraryName(d.soname) ? d.soname
+                           : ProjectLibraryName(boundFor) ? boundFor
+                           : d.soname.empty()             ? FileName(object.name)
+                                                          : d.soname;
+  const std::string named = object.name + ", " + Role(role) + ",";
   if (d.damaged) return DamagedWords(named);
   if (d.stamp == kPluginContractVersion) return std::string();
   return OtherContractWords(named, d.stamp, kPluginContractVersion);
@@ -186,33 +192,59 @@ const Mapped* BoundAs(const std::vector<Mapped>& objects, const std::string& nee
   return found;
 }
 
+// The first refusal among `pending` (each object with the name it was bound for) and the
+// libraries each links as the loader bound them; `library` is set to the refused one.
+std::string FirstBoundRefusal(const std::vector<Mapped>& objects, std::vector<std::pair<const Mapped*, std::string>> pending,
+                              std::string* library) {
+  std::set<const Mapped*> seen;
+  for (const auto& [object, _] : pending) seen.insert(object);
+  while (!pending.empty()) {
+    const auto [object, boundFor] = pending.back();
+    pending.pop_back();
+    const Dynamic d = ReadDynamic(*object);
+    if (std::string refused = Refusal(*object, d, boundFor); !refused.empty()) {
+      if (library) *library = object->name;
+      return refused;
+    }
+    for (const std::string& needed : d.needed)
+      if (const Mapped* bound = BoundAs(objects, needed); bound && seen.insert(bound).second)
+        pending.emplace_back(bound, needed);
+  }
+  return std::string();
+}
+
+// The names the program itself links (DT_NEEDED): the first object the loader lists.
+std::vector<std::string> ProgramLinks() {
+  std::optional<Mapped> program;
+  ::dl_iterate_phdr(
+      [](struct dl_phdr_info* info, size_t, void* data) {
+        static_cast<std::optional<Mapped>*>(data)->emplace(Mapped{"", info->dlpi_addr, info->dlpi_phdr, info->dlpi_phnum});
+        return 1;
+      },
+      &program);
+  return program ? ReadDynamic(*program).needed : std::vector<std::string>();
+}
+
 }  // namespace
 
 std::string LibraryOfAnotherContract() {
-  for (const Mapped& m : MappedObjects())
+  const std::vector<Mapped> objects = MappedObjects();
+  for (const Mapped& m : objects)
     if (std::string refused = Refusal(m, ReadDynamic(m)); !refused.empty()) return refused;
-  return std::string();
+  // And each the program links by a name of the project, whatever it calls itself.
+  std::vector<std::pair<const Mapped*, std::string>> linked;
+  for (const std::string& name : ProgramLinks())
+    if (const Mapped* bound = ProjectLibraryName(name) ? BoundAs(objects, name) : nullptr) linked.emplace_back(bound, name);
+  return FirstBoundRefusal(objects, linked, nullptr);
 }
 
 std::string LibraryBoundOfAnotherContract(void* handle, std::string* library) {
   const std::vector<Mapped> objects = MappedObjects();
   struct link_map* map = nullptr;
   if (!handle || ::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0) return std::string();
-  std::vector<const Mapped*> pending;
-  if (const Mapped* first = ObjectOf(objects, map)) pending.push_back(first);
-  std::set<const Mapped*> seen(pending.begin(), pending.end());
-  while (!pending.empty()) {
-    const Mapped* object = pending.back();
-    pending.pop_back();
-    const Dynamic d = ReadDynamic(*object);
-    if (std::string refused = Refusal(*object, d); !refused.empty()) {
-      if (library) *library = object->name;
-      return refused;
-    }
-    for (const std::string& needed : d.needed)
-      if (const Mapped* bound = BoundAs(objects, needed); bound && seen.insert(bound).second) pending.push_back(bound);
-  }
-  return std::string();
+  std::vector<std::pair<const Mapped*, std::string>> pending;
+  if (const Mapped* first = ObjectOf(objects, map)) pending.emplace_back(first, std::string());
+  return FirstBoundRefusal(objects, pending, library);
 }
 
 }  // namespace vel

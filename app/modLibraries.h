@@ -13,7 +13,8 @@ namespace vel {
 // it is mapped, is not this program's contract, in the words of a refusal: its path as the
 // loader holds it, its role and both contracts, or that it is damaged. "" when each carries
 // it. A library of the project is known by what it is, whatever its file is named: its
-// SONAME (lib<Vel|Kordrv|Trasso><word>.so[.<number>]) or the stamp it defines.
+// SONAME (lib<Vel|Kordrv|Trasso><word>.so[.<number>]) or the stamp it defines; and so is any
+// library that the loader bound for such a name that the program or a library links.
 std::string LibraryOfAnotherContract();
 
 // The same of the libraries that `handle` (from dlopen) binds: itself and each library it

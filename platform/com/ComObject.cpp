@@ -11,12 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "platform/com/LibraryFile.h"
+#include "platform/com/LoaderSearch.h"
 #include "platform/com/ProgramFolder.h"
 #include "platform/com/PluginContract.h"
 #include "platform/error/VelError.h"
@@ -84,20 +87,6 @@ const Folder& FolderOf(const std::string& path) {
   return gFolders[path] = folder;
 }
 
-// The first word in `path` that the system's loader reads as its own when it is given the
-// path to open ("$ORIGIN", "${LIB}", "$PLATFORM"), "" when there is none: "$" and the word,
-// or the word in braces; a word that goes on ("$LIBRARY") is no such word.
-std::string LoaderWord(const std::string& path) {
-  for (size_t at = path.find('$'); at != std::string::npos; at = path.find('$', at + 1))
-    for (const std::string word : {"ORIGIN", "PLATFORM", "LIB"}) {
-      if (path.compare(at + 1, word.size() + 2, "{" + word + "}") == 0) return path.substr(at, word.size() + 3);
-      if (path.compare(at + 1, word.size(), word) != 0) continue;
-      const char next = at + 1 + word.size() < path.size() ? path[at + 1 + word.size()] : '\0';
-      if (!(std::isalnum(static_cast<unsigned char>(next)) || next == '_')) return path.substr(at, word.size() + 1);
-    }
-  return std::string();
-}
-
 // `text` (a loader's name or words) with each folder held here as the loader named it,
 // /proc/self/fd/<fd>, put back as the folder's path. Under gLock.
 std::string WithFolderPaths(std::string text) {
@@ -109,12 +98,14 @@ std::string WithFolderPaths(std::string text) {
   return text;
 }
 
-// The name, as the loader holds it, of the library loaded in the process under `name`: its
-// SONAME, as the loader binds a library a binary links, or the file name it was found by; ""
-// when none is. Looked up among the objects loaded, never by asking the loader for `name`:
-// for a name it has not loaded, the loader searches its folders and opens what it finds
-// there, and a pipe under that name would hold it for good. The tables read are those the
-// loader read itself to load the object.
+// The name, as the loader holds it, of the library loaded in the process under `name`: the
+// one whose SONAME it is, as the loader binds a name a binary links, or whose name as the
+// loader holds it is `name` itself; "" when none is. A file's own name is no such name: a
+// library preloaded from a file of that name that calls itself otherwise is not what the
+// loader binds it to. Looked up among the objects loaded, never by asking the loader for
+// `name`: for a name it has not loaded, the loader searches its folders and opens what it
+// finds there, and a pipe under that name would hold it for good. The tables read are those
+// the loader read itself to load the object.
 std::string LoadedAs(const std::string& name) {
   void* self = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
   struct link_map* map = nullptr;
@@ -122,8 +113,7 @@ std::string LoadedAs(const std::string& name) {
   if (self) dlclose(self);  // the program itself, which stays
   for (; map; map = map->l_next) {
     if (!map->l_name || !*map->l_name) continue;
-    const char* slash = std::strrchr(map->l_name, '/');
-    if (name == (slash ? slash + 1 : map->l_name)) return map->l_name;
+    if (name == map->l_name) return map->l_name;
     // The loader rewrites the addresses of a writable dynamic section where the object is
     // mapped; an address below the object's base is not yet rewritten.
     ElfW(Addr) strings = 0;
@@ -158,31 +148,48 @@ std::string MappedLibrariesRefusal(void* handle, const std::string& progId) {
   return refused.words;
 }
 
-// Why the library `lib`, read in `folder` (shown as `shown`), is not to be opened for what
-// it links: a library it names that is loaded already and was refused, or one that its
-// RUNPATH ($ORIGIN) finds beside it that the loader would hang or die on: a pipe, a device or
-// a folder under its name, which the loader would open (a pipe holds it for good); a file cut
-// short, which it would map and die of (SIGBUS); a library of the project without its stamp,
-// which every library of the project carries (zeros where a crash left its copy unwritten).
-// What that one links is looked at in turn. "" when none. Under gLock.
-std::string LinksRefusal(int folder, const std::string& shown, const LibraryFile& lib, std::set<std::string>& seen) {
-  for (const std::string& name : lib.needed) {
-    if (name.find('/') != std::string::npos || !seen.insert(name).second) continue;
-    if (const std::string loaded = LoadedAs(name); !loaded.empty()) {
-      if (auto it = gRefused.find(loaded); it != gRefused.end()) return BindsRefused(it->second);
-      continue;
+// Why the library `lib`, read as `object` (its folder, and where the loader looks for what it
+// links), is not to be opened for what it links: a library it names that is loaded already
+// and was refused, or the first file the loader would try under that name (LoaderSearch.h)
+// that it would hang or die on: a pipe, a device or a folder, which the loader would open (a
+// pipe holds it for good); a file cut short, which it would map and die of (SIGBUS); a file
+// that cannot be read, a link that loops included; a file of the project's name that is no
+// whole library (zeros where a crash left its copy unwritten) or one without the stamp, which
+// every library of the project carries. What the loader passes over, this passes over too: a
+// file that is not there or is not the user's to read, a library of another class or
+// machine. At the first file the loader would take the search ends, and what that one links
+// is looked at after the others the plug-in links, as the loader loads them. "" when none.
+// Under gLock.
+std::string LinksRefusal(const LinkingObject& plugin, const LibraryFile& lib) {
+  // In the loader's order: what the plug-in links, then what each of those links, and so on.
+  // (A deque keeps each object where it is as more are added, for those that name it.)
+  std::deque<std::pair<LinkingObject, LibraryFile>> taken{{plugin, lib}};
+  std::set<std::string> seen;
+  for (size_t next = 0; next < taken.size(); ++next) {
+    const LinkingObject& object = taken[next].first;
+    for (const std::string& name : taken[next].second.needed) {
+      if (name.find('/') != std::string::npos || !seen.insert(name).second) continue;
+      if (const std::string loaded = LoadedAs(name); !loaded.empty()) {
+        if (auto it = gRefused.find(loaded); it != gRefused.end()) return BindsRefused(it->second);
+        continue;
+      }
+      for (const std::string& file : LoaderCandidates(object, name)) {
+        LibraryFile linked = ReadLibraryFile(AT_FDCWD, file);
+        const bool passedOver = linked.kind == LibraryFile::Kind::Missing ||
+                                (linked.kind == LibraryFile::Kind::Unreadable && linked.error == EACCES) ||
+                                (linked.kind == LibraryFile::Kind::Read && linked.otherMachine);
+        if (passedOver) continue;
+        const std::string shown = WithFolderPaths(file);
+        if (linked.kind != LibraryFile::Kind::Read) return LibraryRefusal(shown, linked);
+        if (!linked.contract && ProjectLibraryName(name))
+          return linked.elf ? OtherContractWords(shown, std::nullopt, kPluginContractVersion) : DamagedWords(shown);
+        const size_t slash = file.rfind('/');
+        LinkingObject found{slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash), linked.runpath,
+                            linked.rpath, &object};
+        taken.emplace_back(std::move(found), std::move(linked));
+        break;
+      }
     }
-    const LibraryFile linked = ReadLibraryFile(folder, name);
-    switch (linked.kind) {
-      case LibraryFile::Kind::Missing:
-      case LibraryFile::Kind::Unreadable: continue;  // the loader looks on, or says why
-      case LibraryFile::Kind::Folder:
-      case LibraryFile::Kind::NotRegular:
-      case LibraryFile::Kind::Damaged: return LibraryRefusal(shown + "/" + name, linked);
-      case LibraryFile::Kind::Read: break;
-    }
-    if (!linked.contract && ProjectLibraryName(name)) return DamagedWords(shown + "/" + name);
-    if (std::string refused = LinksRefusal(folder, shown, linked, seen); !refused.empty()) return refused;
   }
   return std::string();
 }
@@ -198,7 +205,10 @@ std::optional<Loaded> LoadedUnderVersionedName(const std::string& library, void*
   if (!h) return std::nullopt;
   auto fn = reinterpret_cast<FactoryFn>(dlsym(h, kFactorySymbol));
   struct link_map* map = nullptr;
-  if (!fn || dlinfo(h, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return std::nullopt;
+  if (!fn || dlinfo(h, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) {
+    dlclose(h);  // what brought it in holds it still
+    return std::nullopt;
+  }
   *handle = h;
   return Loaded{WithFolderPaths(map->l_name), fn};
 }
@@ -229,8 +239,10 @@ ComPtr CreateFromLibrary(const std::string& library, const std::string& cls, con
       if (std::optional<Loaded> linked = LoadedUnderVersionedName(library, &handle)) {
         // A library another brought in is taken as one opened here, once the program has
         // found every library it binds of its contract.
-        if (std::string refused = MappedLibrariesRefusal(handle, progId); !refused.empty())
+        if (std::string refused = MappedLibrariesRefusal(handle, progId); !refused.empty()) {
+          dlclose(handle);  // refused: it stays for what brought it in, not for this
           RaiseCannotCreate(progId, refused);
+        }
         gLoaded[library].push_back(*linked);
       }
     loaded = gLoaded[library];
@@ -258,12 +270,12 @@ ComPtr CreateFromLibrary(const std::string& library, const std::string& cls, con
         }
         // Refused before it is opened: nothing of a library of another build runs.
         const LibraryFile read = ReadLibraryFile(dir.fd, file);
-        std::set<std::string> seen;
         if (std::string refused = LibraryRefusal(path, read); !refused.empty()) {
           lastError = std::move(refused);
           continue;
         }
-        if (std::string refused = LinksRefusal(dir.fd, folder, read, seen); !refused.empty()) {
+        const LinkingObject plugin{dir.throughFd ? DescriptorFolder(dir.fd) : folder, read.runpath, read.rpath};
+        if (std::string refused = LinksRefusal(plugin, read); !refused.empty()) {
           lastError = std::move(refused);
           continue;
         }

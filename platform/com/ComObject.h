@@ -13,7 +13,8 @@
 // The library exports one C factory and the version of the contract it was built with, both
 // defined by VELMAR_EXPORT_FACTORY below; a file of another contract version, or of none, or
 // one shorter than its own headers say, is refused as a missing one is, before it is opened
-// (PluginContract.h), and so is one whose links beside it are cut short. The libraries it
+// (PluginContract.h), and so is one whose links, where the loader would take them
+// (LoaderSearch.h), it would hang or die on. The libraries it
 // links are bound by the system's loader by their versioned names, so only to libraries of
 // this contract; the program has loaded the platform's and the driver core before, and a
 // plug-in whose own links are not found is refused with the loader's words. A library

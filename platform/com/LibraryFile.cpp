@@ -16,6 +16,10 @@
 #include "platform/com/ElfHash.h"
 #include "platform/com/PluginContract.h"
 
+// The ELF header of this library, where the linker puts it: its class and machine are those
+// of the process.
+extern "C" const ElfW(Ehdr) __ehdr_start __attribute__((visibility("hidden")));
+
 namespace vel {
 namespace {
 
@@ -128,8 +132,19 @@ bool Whole(FileReader& file, const ElfW(Ehdr)& header, const Sections& sections)
   return true;
 }
 
+// Whether `address` lies in the bytes that a loaded segment maps from the file.
+bool InLoadedBytes(FileReader& file, const ElfW(Ehdr)& header, uint64_t address) {
+  for (size_t i = 0; i < header.e_phnum; ++i) {
+    ElfW(Phdr) p;
+    if (!file.ReadAt(header.e_phoff + i * sizeof p, &p, sizeof p)) return false;
+    if (p.p_type == PT_LOAD && address >= p.p_vaddr && address - p.p_vaddr < p.p_filesz) return true;
+  }
+  return false;
+}
+
 // Whether what the loader reads of a library to bind it is there: a dynamic segment (where
-// the program headers name one) whose entries give its string and symbol tables, and a
+// the program headers name one) whose entries give its string and symbol tables at addresses
+// the loaded segments map from the file (never 0, where the file's own header lies), and a
 // dynamic section among the sections. A copy that a crash left zero-filled past its first
 // pages keeps its headers but holds zeros there, which the loader follows (SIGSEGV). Each
 // entry is read inside the segment's bytes in the file; the walk ends at DT_NULL.
@@ -142,15 +157,16 @@ bool Bindable(FileReader& file, const ElfW(Ehdr)& header, const Sections& sectio
     if (p.p_type == PT_DYNAMIC) dynamic = p;
   }
   if (!dynamic) return true;
-  bool strings = false, symbols = false;
+  std::optional<uint64_t> strings, symbols;
   ElfW(Dyn) d;
   for (uint64_t at = 0; !(strings && symbols) && at <= dynamic->p_filesz && sizeof d <= dynamic->p_filesz - at &&
                         file.ReadAt(dynamic->p_offset + at, &d, sizeof d) && d.d_tag != DT_NULL;
        at += sizeof d) {
-    strings = strings || d.d_tag == DT_STRTAB;
-    symbols = symbols || d.d_tag == DT_SYMTAB;
+    if (d.d_tag == DT_STRTAB && !strings) strings = d.d_un.d_ptr;
+    if (d.d_tag == DT_SYMTAB && !symbols) symbols = d.d_un.d_ptr;
   }
-  if (!strings || !symbols) return false;
+  for (const std::optional<uint64_t>& table : {strings, symbols})
+    if (!table || *table == 0 || !InLoadedBytes(file, header, *table)) return false;
   for (size_t i = 0; i < sections.size(); ++i)
     if (const std::optional<ElfW(Shdr)> s = sections[i]; s && s->sh_type == SHT_DYNAMIC) return true;
   return false;
@@ -161,6 +177,7 @@ struct Contents {
   bool damaged = false;
   std::optional<uint32_t> contract;
   std::vector<std::string> needed;
+  std::optional<std::string> runpath, rpath;
 };
 
 // The value of VelmarPluginContract, looked up by the hash table of the dynamic symbols (the
@@ -203,8 +220,23 @@ void ReadContract(FileReader& file, const Sections& sections, Contents& out) {
   out.contract = version;
 }
 
-// The names of the libraries it links: the DT_NEEDED entries of its dynamic section, each
-// a string of the section's string table that ends inside it.
+// The string at `offset` of the string table `names`, which ends inside it; nullopt when it
+// does not.
+std::optional<std::string> StringIn(FileReader& file, const ElfW(Shdr)& names, uint64_t offset) {
+  std::string out;
+  for (char chunk[256];;) {
+    const uint64_t at = offset + out.size();
+    if (at < offset || at >= names.sh_size) return std::nullopt;
+    const uint64_t n = std::min<uint64_t>(sizeof chunk, names.sh_size - at);
+    if (!file.ReadIn(names, at, chunk, n)) return std::nullopt;
+    if (const void* end = std::memchr(chunk, 0, n)) return out.append(chunk, static_cast<const char*>(end) - chunk);
+    out.append(chunk, n);
+  }
+}
+
+// The names of the libraries it links and where the loader looks for them: the DT_NEEDED,
+// DT_RUNPATH and DT_RPATH entries of its dynamic section, each a string of the section's
+// string table that ends inside it.
 void ReadNeeded(FileReader& file, const Sections& sections, Contents& out) {
   for (size_t i = 0; i < sections.size(); ++i) {
     const std::optional<ElfW(Shdr)> dynamic = sections[i];
@@ -216,16 +248,15 @@ void ReadNeeded(FileReader& file, const Sections& sections, Contents& out) {
     }
     ElfW(Dyn) d;
     for (uint64_t at = 0; file.ReadIn(*dynamic, at, &d, sizeof d) && d.d_tag != DT_NULL; at += sizeof d) {
-      if (d.d_tag != DT_NEEDED) continue;
-      char name[256];
-      const uint64_t left = names->sh_size > d.d_un.d_val ? names->sh_size - d.d_un.d_val : 0;
-      const uint64_t n = std::min<uint64_t>(sizeof name, left);
-      const void* end = n > 0 && file.ReadIn(*names, d.d_un.d_val, name, n) ? std::memchr(name, 0, n) : nullptr;
-      if (!end) {
+      if (d.d_tag != DT_NEEDED && d.d_tag != DT_RUNPATH && d.d_tag != DT_RPATH) continue;
+      std::optional<std::string> text = StringIn(file, *names, d.d_un.d_val);
+      if (!text) {
         out.damaged = true;
         return;
       }
-      out.needed.emplace_back(name);
+      if (d.d_tag == DT_NEEDED) out.needed.push_back(std::move(*text));
+      if (d.d_tag == DT_RUNPATH && !out.runpath) out.runpath = std::move(text);
+      if (d.d_tag == DT_RPATH && !out.rpath) out.rpath = std::move(text);
     }
     return;
   }
@@ -238,6 +269,7 @@ LibraryFile ReadLibraryFile(int folder, const std::string& name) {
   const auto failed = [&](int error) {
     out.kind = error == ENOENT || error == ENOTDIR ? LibraryFile::Kind::Missing : LibraryFile::Kind::Unreadable;
     out.reason = std::strerror(error);
+    out.error = error;
     return out;
   };
   // Looked at before it is opened: opening a device acts on it (a serial line's DTR rises).
@@ -268,6 +300,7 @@ LibraryFile ReadLibraryFile(int folder, const std::string& name) {
   const auto unreadable = [&] {
     out.kind = LibraryFile::Kind::Unreadable;
     out.reason = std::strerror(file.error);
+    out.error = file.error;
     return out;
   };
 
@@ -277,6 +310,7 @@ LibraryFile ReadLibraryFile(int folder, const std::string& name) {
   const uint64_t got = file.ReadRaw(0, &header, sizeof header);
   if (file.error) return unreadable();
   if (got < SELFMAG || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return out;
+  out.elf = true;
   // An ELF file cut inside its own header.
   if (got < sizeof header || !file.Inside(0, sizeof header)) {
     out.kind = LibraryFile::Kind::Damaged;
@@ -284,9 +318,13 @@ LibraryFile ReadLibraryFile(int folder, const std::string& name) {
   }
   constexpr unsigned char kClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
   constexpr unsigned char kData = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
-  if (header.e_ident[EI_CLASS] != kClass || header.e_ident[EI_DATA] != kData ||
-      header.e_shentsize != sizeof(ElfW(Shdr)) || header.e_shnum == 0)
+  // Of another class, or for another machine than this library's own: the loader passes it
+  // over (e_machine lies at the same place in either class's header).
+  if (header.e_ident[EI_CLASS] != kClass || header.e_machine != __ehdr_start.e_machine) {
+    out.otherMachine = true;
     return out;
+  }
+  if (header.e_ident[EI_DATA] != kData || header.e_shentsize != sizeof(ElfW(Shdr)) || header.e_shnum == 0) return out;
   const Sections sections(file, header);
   Contents contents;
   contents.damaged = !Whole(file, header, sections) || !Bindable(file, header, sections);
@@ -299,6 +337,8 @@ LibraryFile ReadLibraryFile(int folder, const std::string& name) {
   }
   out.contract = contents.contract;
   out.needed = std::move(contents.needed);
+  out.runpath = std::move(contents.runpath);
+  out.rpath = std::move(contents.rpath);
   return out;
 }
 

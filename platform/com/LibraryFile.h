@@ -25,11 +25,18 @@ struct LibraryFile {
   };
   Kind kind = Kind::Missing;
   std::string reason;
+  int error = 0;  // the errno of Missing and Unreadable
+  // Read: whether it is an ELF file, and one of another class or machine, which the system's
+  // loader passes over as it searches for a library.
+  bool elf = false;
+  bool otherMachine = false;
   // Its VelmarPluginContract; nullopt when it holds no such object, or when the file is no
   // ELF file of this machine.
   std::optional<uint32_t> contract;
-  // The libraries it links (DT_NEEDED), as named there.
+  // The libraries it links (DT_NEEDED), as named there, and where the loader looks for them
+  // (DT_RUNPATH, DT_RPATH).
   std::vector<std::string> needed;
+  std::optional<std::string> runpath, rpath;
 };
 
 // Reads the file `name` in the folder open as `folder` (AT_FDCWD: `name` is a path). Its

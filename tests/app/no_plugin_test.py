@@ -93,6 +93,25 @@ def put(source, folder):
     return target
 
 
+def zero_filled(source, target):
+    """A copy of `source` at `target`, zero-filled from 3 % of its size, its size kept: what a
+    crash can leave of a copy."""
+    with open(source, "rb") as f:
+        data = f.read()
+    kept = len(data) * 3 // 100
+    with open(target, "wb") as f:
+        f.write(data[:kept] + bytes(len(data) - kept))
+
+
+def stand_in_gpib():
+    """A whole library of another project: the stand-in GPIB library the tests build, which
+    calls itself libgpib.so.0."""
+    return os.path.join(os.path.dirname(os.environ["VELMAR_EXE"]), "fakegpib", "libgpib.so.0")
+
+
+DAMAGED = " is damaged or cut short: copy the program's folder again"
+
+
 def mapped_files(pid):
     """The files the process has mapped, resolved: the path of each line of its maps as the
     kernel writes it, the sixth field whole (a path may hold blanks)."""
@@ -404,6 +423,51 @@ class NoPlugin(FamilyHarness):
                               % (named, ours, ours), err)
                 self.assertIn(setup + " not opened", err)
 
+    def test_what_the_loader_would_hang_or_die_on_in_an_ld_library_path_folder_is_named(self):
+        # A folder on LD_LIBRARY_PATH, which the loader searches before the plug-in's own folder
+        # (its RUNPATH), holding under the Cx driver's name a pipe (the loader's open would wait
+        # for a writer for good), a copy zero-filled from 3 % with its size kept (the loader
+        # would die of it) or a link that loops (the loader would say only that it found none):
+        # each is named and never mapped, and the program comes up and measures nothing.
+        name = "libKordrvCx.so.%d" % contract()
+        built = os.path.join(os.path.dirname(os.environ["VELMAR_EXE"]), name)
+        for what, why in (("a pipe", " is not a regular file"), ("a copy zero-filled", DAMAGED),
+                          ("a link that loops", " cannot be read: Too many levels of symbolic links")):
+            with self.subTest(what):
+                folder = os.path.join(self.home, "a $1 b", "libraries %d" % len(self.processes))
+                os.makedirs(folder)
+                driver = os.path.join(folder, name)
+                if what == "a pipe":
+                    os.mkfifo(driver)
+                elif what == "a copy zero-filled":
+                    zero_filled(built, driver)
+                else:
+                    os.symlink(name + ".loop", driver)
+                    os.symlink(name, driver + ".loop")
+
+                def never_mapped(program):
+                    self.assertNotIn(os.path.realpath(driver), mapped_files(program.pid))
+                err, _ = self.run_unbound("Cx", while_up=never_mapped, LD_LIBRARY_PATH=folder)
+                self.assertIn('velmar: the plug-in of family "Cx" cannot be loaded: Cannot create object '
+                              '"VelprocCx.clsSupport": %s%s\n' % (driver, why), err)
+
+    def test_a_library_preloaded_from_a_file_of_the_drivers_name_is_not_taken_for_the_driver(self):
+        # Another library (one that calls itself libgpib.so.0) preloaded from a file named as
+        # the Cx driver, and a pipe in the driver's place beside the plug-in in a copy of the
+        # program's folder: the loader binds the driver's name to no library loaded under it,
+        # and would open the pipe; the pipe is named. (LD_PRELOAD is split at blanks, which the
+        # test's folder may hold: the file is named from the working folder.)
+        name = "libKordrvCx.so.%d" % contract()
+        folder = os.path.join(self.home, "program")
+        copy_program(os.path.dirname(os.environ["VELMAR_EXE"]), folder, leave_out=(name,))
+        os.mkfifo(os.path.join(folder, name))
+        os.mkdir(os.path.join(self.home, "preloaded"))
+        shutil.copy(stand_in_gpib(), os.path.join(self.home, "preloaded", name))
+        self.velmar = os.path.join(folder, "velmar")
+        err, _ = self.run_unbound("Cx", cwd=self.home, LD_PRELOAD=os.path.join("preloaded", name), VELMAR_PLUGIN_PATH="")
+        self.assertIn('velmar: the plug-in of family "Cx" cannot be loaded: Cannot create object "VelprocCx.clsSupport": '
+                      '%s is not a regular file\n' % os.path.join(os.path.realpath(folder), name), err)
+
     def test_a_program_whose_driver_core_is_of_another_contract_is_refused_by_the_loader(self):
         # The program's folder copied with the driver core of the next contract, and of the one
         # before, in place of its own: the loader does not start it, and says which library of
@@ -539,6 +603,23 @@ class OtherBuilds(FamilyHarness):
                 self.assertEqual(line.group(1), os.path.realpath(named).replace("\n", " "))
                 self.assertEqual((int(line.group(2)), int(line.group(3))), (ours + 1, ours))
 
+    def test_a_library_of_another_project_under_the_driver_cores_name_ends_it_at_start(self):
+        # A whole library of another project (one that calls itself libgpib.so.0) in place of
+        # the driver core the program links: the loader binds it to the program under that name,
+        # and the program ends at start, naming it as the core, not any family's driver.
+        name = "libKordrvCore.so.%d" % contract()
+        folder = os.path.join(self.home, "a $1 b")
+        copy_program(os.path.dirname(os.environ["VELMAR_EXE"]), folder, leave_out=(name,))
+        shutil.copy(stand_in_gpib(), os.path.join(folder, name))
+        program = self.start([os.path.join(folder, "velmar")], self.program_env(VELMAR_PLUGIN_PATH=""),
+                             stderr=subprocess.PIPE, text=True)
+        _, err = program.communicate(timeout=30)
+        self.assertEqual(program.returncode, 127, err)
+        self.assertIn("velmar: %s, the driver core, carries no plug-in contract version (VelmarPluginContract); this "
+                      "program takes contract %d. The program runs with the libraries of its own folder"
+                      % (os.path.join(os.path.realpath(folder), name), contract()), err)
+        self.assertNotIn("libKordrvCx", err)
+
     def test_a_driver_of_another_build_refuses_its_plugin(self):
         # The Cx driver of another build, libKordrvCx.so.<contract>, beside the Cx plug-in in a
         # plug-in folder reached through a link whose name holds a line break: the plug-in
@@ -583,7 +664,7 @@ class DamagedLibraries(FamilyHarness):
     def test_a_damaged_or_cut_library_is_named(self):
         ours = contract()
         built = os.path.dirname(os.environ["VELMAR_EXE"])
-        damaged = " is damaged or cut short: copy the program's folder again"
+        damaged = DAMAGED
         cx = ("libVelprocCx.so", "libKordrvCx.so.%d" % ours, "libKordrvCx.so")
         for what in ("a plug-in whose System V hash chain loops", "a driver cut short",
                      "a driver zero-filled from 3 %", "a pipe under the driver's name", "a platform library's bucket"):
@@ -615,15 +696,11 @@ class DamagedLibraries(FamilyHarness):
                     if "pipe" in what:
                         os.mkfifo(driver)
                         why = " is not a regular file"
-                    else:
+                    elif "cut" in what:
                         shutil.copy(os.path.join(built, "libKordrvCx.so.%d" % ours), driver)
-                        size = os.path.getsize(driver)
-                        if "cut" in what:
-                            os.truncate(driver, size * 3 // 100)
-                        else:
-                            with open(driver, "r+b") as f:
-                                f.seek(size * 3 // 100)
-                                f.write(bytes(size - size * 3 // 100))
+                        os.truncate(driver, os.path.getsize(driver) * 3 // 100)
+                    else:
+                        zero_filled(os.path.join(built, "libKordrvCx.so.%d" % ours), driver)
 
                     def never_mapped(program):
                         self.assertNotIn(os.path.realpath(driver), mapped_files(program.pid))

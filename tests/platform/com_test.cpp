@@ -4,6 +4,8 @@
 #include <elf.h>
 #include <link.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,7 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -98,20 +102,26 @@ std::string WithTheStampsOffsetWrapped(std::string library) {
   return std::string();
 }
 
-// `library` with its dynamic symbol table said to reach one entry past the file's end.
-std::string WithTheSymbolTableSaidLargerThanTheFile(std::string library) {
+// `library` with the header of its first section of `type` changed by `change`.
+std::string WithSectionHeader(std::string library, uint32_t type, const std::function<void(ElfW(Shdr)&)>& change) {
   ElfW(Ehdr) eh;
   std::memcpy(&eh, library.data(), sizeof eh);
   for (size_t i = 0; i < eh.e_shnum; ++i) {
     ElfW(Shdr) sh;
     const size_t at = eh.e_shoff + i * sizeof sh;
     std::memcpy(&sh, library.data() + at, sizeof sh);
-    if (sh.sh_type != SHT_DYNSYM) continue;
-    sh.sh_size = library.size() - sh.sh_offset + sizeof(ElfW(Sym));
+    if (sh.sh_type != type) continue;
+    change(sh);
     std::memcpy(library.data() + at, &sh, sizeof sh);
     return library;
   }
   return std::string();
+}
+
+// `library` with its dynamic symbol table said to reach one entry past the file's end.
+std::string WithTheSymbolTableSaidLargerThanTheFile(const std::string& library) {
+  return WithSectionHeader(library, SHT_DYNSYM,
+                           [&](ElfW(Shdr)& sh) { sh.sh_size = library.size() - sh.sh_offset + sizeof(ElfW(Sym)); });
 }
 
 // `library` zero-filled from 3 % of its size to its end, its size kept: what a crash can
@@ -140,6 +150,95 @@ std::string WithASegmentSaidToReachPastTheFile(std::string library) {
   ph.p_memsz = std::max(ph.p_memsz, ph.p_filesz);
   std::memcpy(library.data() + *last, &ph, sizeof ph);
   return library;
+}
+
+// Where the program header of `library`'s dynamic segment lies in the file.
+size_t DynamicSegmentHeader(const std::string& library) {
+  ElfW(Ehdr) eh;
+  std::memcpy(&eh, library.data(), sizeof eh);
+  for (size_t i = 0; i < eh.e_phnum; ++i) {
+    ElfW(Phdr) ph;
+    std::memcpy(&ph, library.data() + eh.e_phoff + i * sizeof ph, sizeof ph);
+    if (ph.p_type == PT_DYNAMIC) return eh.e_phoff + i * sizeof ph;
+  }
+  ADD_FAILURE() << "no dynamic segment";
+  return 0;
+}
+
+// `library` with the entry of its dynamic segment tagged `tag` changed by `change`.
+std::string WithDynamicEntry(std::string library, ElfW(Sxword) tag, const std::function<void(ElfW(Dyn)&)>& change) {
+  ElfW(Phdr) ph;
+  std::memcpy(&ph, library.data() + DynamicSegmentHeader(library), sizeof ph);
+  for (uint64_t at = ph.p_offset; at + sizeof(ElfW(Dyn)) <= ph.p_offset + ph.p_filesz; at += sizeof(ElfW(Dyn))) {
+    ElfW(Dyn) d;
+    std::memcpy(&d, library.data() + at, sizeof d);
+    if (d.d_tag != tag) continue;
+    change(d);
+    std::memcpy(library.data() + at, &d, sizeof d);
+    return library;
+  }
+  return std::string();
+}
+
+// `library` with its dynamic segment said to end where the later of its string and symbol
+// tables' entries begins: that entry lies just past the segment's bytes.
+std::string WithTheDynamicSegmentEndingBeforeItsTables(std::string library) {
+  const size_t header = DynamicSegmentHeader(library);
+  ElfW(Phdr) ph;
+  std::memcpy(&ph, library.data() + header, sizeof ph);
+  uint64_t last = 0;
+  for (uint64_t i = 0; (i + 1) * sizeof(ElfW(Dyn)) <= ph.p_filesz; ++i) {
+    ElfW(Dyn) d;
+    std::memcpy(&d, library.data() + ph.p_offset + i * sizeof d, sizeof d);
+    if (d.d_tag == DT_STRTAB || d.d_tag == DT_SYMTAB) last = i;
+  }
+  if (last == 0) return std::string();
+  ph.p_filesz = last * sizeof(ElfW(Dyn));
+  std::memcpy(library.data() + header, &ph, sizeof ph);
+  return library;
+}
+
+// `library` with its dynamic section typed as plain data.
+std::string WithoutADynamicSection(const std::string& library) {
+  return WithSectionHeader(library, SHT_DYNAMIC, [](ElfW(Shdr)& sh) { sh.sh_type = SHT_PROGBITS; });
+}
+
+// What `body` returns, run in a child process of its own, which keeps whatever it loads;
+// nullopt when the child has not ended within a bound (it is killed): a loader's open of a
+// pipe would hold it for good.
+std::optional<std::string> SaidInAProcessOfItsOwn(const std::function<std::string()>& body) {
+  int out[2];
+  if (::pipe(out) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    ::close(out[0]);
+    const std::string said = body();
+    const bool written = ::write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+    std::_Exit(written ? 0 : 1);
+  }
+  ::close(out[1]);
+  std::string said;
+  bool ended = false;
+  // Generous, for a crowded machine: the child's work takes milliseconds.
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       std::chrono::steady_clock::now() < deadline;) {
+    struct pollfd p {out[0], POLLIN, 0};
+    if (::poll(&p, 1, 200) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) {
+      ended = true;
+      break;
+    }
+    said.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(out[0]);
+  int status = 0;
+  if (!ended) ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return said;
 }
 
 }  // namespace
@@ -226,6 +325,18 @@ TEST(CreateObject, AFileThatIsNoWholeLibraryIsRefusedUnopened) {
       {"its symbol table said larger than the file", WithTheSymbolTableSaidLargerThanTheFile(good), damaged},
       {"its segment said to reach past the file's end", WithASegmentSaidToReachPastTheFile(good), damaged},
       {"its bytes zero-filled from 3 %, its size kept", ZeroFilledFrom3Percent(good), damaged},
+      // What the loader binds a library by, as its dynamic segment gives it.
+      {"its dynamic segment without a string table",
+       WithDynamicEntry(good, DT_STRTAB, [](ElfW(Dyn)& d) { d.d_tag = DT_DEBUG; }), damaged},
+      {"its dynamic segment without a symbol table",
+       WithDynamicEntry(good, DT_SYMTAB, [](ElfW(Dyn)& d) { d.d_tag = DT_DEBUG; }), damaged},
+      {"its string table at address 0", WithDynamicEntry(good, DT_STRTAB, [](ElfW(Dyn)& d) { d.d_un.d_ptr = 0; }),
+       damaged},
+      {"its symbol table at an address no segment maps",
+       WithDynamicEntry(good, DT_SYMTAB, [](ElfW(Dyn)& d) { d.d_un.d_ptr = 0x7fff0000; }), damaged},
+      {"its dynamic segment ending just before its tables' last entry",
+       WithTheDynamicSegmentEndingBeforeItsTables(good), damaged},
+      {"its sections without a dynamic section", WithoutADynamicSection(good), damaged},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -466,8 +577,9 @@ TEST(CreateObject, ALibraryOfAnotherContractIsNeverBoundToAPlugin) {
 // A library a plug-in links, found beside it (its RUNPATH is $ORIGIN), that the loader would
 // hang or die on: a copy that a full disk cut short (mapped past its end: SIGBUS), one that a
 // crash left zero-filled, its size kept (SIGSEGV), a driver of the project's name that
-// carries no stamp, a pipe under its name (the loader's open waits for a writer for good).
-// It is named, the driver's own core behind the driver too, and nothing of the three is
+// carries no stamp (no library of this program), a link under its name that loops (which the
+// loader would pass over, to say only that it found none), a pipe under its name (the
+// loader's open waits for a writer for good). It is named, the driver's own core behind the driver too, and nothing of the three is
 // opened, the pipe not even by the check.
 TEST(CreateObject, ALibraryAPluginLinksThatTheLoaderWouldHangOrDieOnIsNamedAndNothingIsOpened) {
   const std::string driver = Versioned("right", "libKordrvZd"), core = Versioned("right", "libKordrvZdCore");
@@ -489,6 +601,11 @@ TEST(CreateObject, ALibraryAPluginLinksThatTheLoaderWouldHangOrDieOnIsNamedAndNo
     std::filesystem::remove(file);
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   };
+  const auto loop = [](const std::string& file) {
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink(std::filesystem::path(file).filename().string() + ".loop", file);
+    std::filesystem::create_symlink(std::filesystem::path(file).filename(), file + ".loop");
+  };
   const struct {
     const char* what;
     std::string file;
@@ -499,7 +616,10 @@ TEST(CreateObject, ALibraryAPluginLinksThatTheLoaderWouldHangOrDieOnIsNamedAndNo
       {"the core cut short", core, cut, damaged},
       {"the driver zero-filled", driver, zeroFilled, damaged},
       {"the core zero-filled", core, zeroFilled, damaged},
-      {"the driver without a stamp", driver, unstamped, damaged},
+      {"the driver without a stamp", driver, unstamped,
+       " carries no plug-in contract version (VelmarPluginContract); this program takes contract " +
+           std::to_string(kPluginContractVersion)},
+      {"a link that loops under the driver's name", driver, loop, " cannot be read: Too many levels of symbolic links"},
       {"a pipe under the driver's name", driver, pipe, " is not a regular file"},
       {"a pipe under the core's name", core, pipe, " is not a regular file"},
   };
@@ -511,7 +631,7 @@ TEST(CreateObject, ALibraryAPluginLinksThatTheLoaderWouldHangOrDieOnIsNamedAndNo
     c.change(folder / c.file);
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, (folder / c.file).c_str(), IN_OPEN), 0);
+    ASSERT_GE(::inotify_add_watch(watch, (folder / c.file).c_str(), IN_OPEN | IN_DONT_FOLLOW), 0);
     ::unsetenv("VELMAR_RIGHT_PLUGIN_RAN");
     ScopedEnv path("VELMAR_PLUGIN_PATH", folder.Path());
     EXPECT_EQ(RefusalOf("VelprocZd.clsSetup"),
@@ -531,6 +651,54 @@ TEST(CreateObject, ALibraryAPluginLinksThatTheLoaderWouldHangOrDieOnIsNamedAndNo
   }
 }
 
+// What a plug-in links is looked for where the loader looks, in its order: in its folder
+// through its RUNPATH ($ORIGIN), the hardware-capability subfolders there first. The first
+// file the loader would take ends the search, a library for another machine it passes over;
+// a pipe it would open is refused. Each in a process of its own, waited for no longer than a
+// bound: the pipe, once the loader opens it, would hold it for good.
+TEST(CreateObject, WhatAPluginLinksIsLookedForWhereTheLoaderLooksInItsOrder) {
+  if (!__builtin_cpu_supports("x86-64-v2")) GTEST_SKIP() << "the loader searches no glibc-hwcaps folder here";
+  const std::string driver = Versioned("right", "libKordrvZd"), core = Versioned("right", "libKordrvZdCore");
+  const std::string sub = "glibc-hwcaps/x86-64-v2";
+  const auto copied = [&](const std::string& name, const std::string& to) {
+    std::filesystem::copy_file(Fixtures("right") + "/" + name, to);
+  };
+  const auto pipe = [](const std::string& to) { ASSERT_EQ(::mkfifo(to.c_str(), 0600), 0); };
+  const auto forAnotherMachine = [&](const std::string& to) {
+    ElfEdit edit = ElfEdit::Of(Fixtures("right") + "/" + driver);
+    edit.Put<ElfW(Half)>(offsetof(ElfW(Ehdr), e_machine), edit.Header().e_machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64);
+    std::ofstream(to, std::ios::binary) << edit.bytes;
+  };
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> inSub, beside;  // what lies under the driver's name
+    std::string said;  // after the folder's path
+  } cases[] = {
+      {"the driver in the subfolder, a pipe beside", [&](const std::string& to) { copied(driver, to); }, pipe,
+       "/libVelprocZd.so has no class clsSetup"},
+      {"a driver for another machine in the subfolder, a pipe beside", forAnotherMachine, pipe,
+       "/" + driver + " is not a regular file"},
+      {"a pipe in the subfolder, the driver beside", pipe, [&](const std::string& to) { copied(driver, to); },
+       "/" + sub + "/" + driver + " is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    std::filesystem::create_directories(folder / sub);
+    copied("libVelprocZd.so", folder / "libVelprocZd.so");
+    copied(core, folder / core);
+    copied(core, folder / sub + "/" + core);
+    c.inSub(folder / sub + "/" + driver);
+    c.beside(folder / driver);
+    const std::optional<std::string> said = SaidInAProcessOfItsOwn([&] {
+      ScopedEnv path("VELMAR_PLUGIN_PATH", folder.Path());
+      return RefusalOf("VelprocZd.clsSetup");
+    });
+    ASSERT_TRUE(said) << "the process hung or died: the loader opened the pipe, or died";
+    EXPECT_EQ(*said, "Cannot create object \"VelprocZd.clsSetup\": " + folder.Path() + c.said);
+  }
+}
+
 // A library refused once it was loaded is refused alike each later time anything binds it:
 // created by identifier itself, or linked by a plug-in opened again; the line says it was
 // refused for the first and stays loaded. Run in a process of its own, which keeps the
@@ -540,12 +708,7 @@ TEST(CreateObject, ALibraryRefusedOnceItWasLoadedStaysRefusedAndSaysSo) {
   for (const std::string& file : {std::string("libVelprocZd.so"), Versioned("right", "libKordrvZd"),
                                   Versioned("right", "libKordrvZdCore")})
     std::filesystem::copy_file(Fixtures("right") + "/" + file, folder / file);
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(out[0]);
+  const std::optional<std::string> said = SaidInAProcessOfItsOwn([&] {
     // The program's check, as a stand-in: the driver is refused wherever it is bound.
     SetMappedLibrariesCheck([](void*, std::string* library) -> std::string {
       void* h = ::dlopen(Versioned("right", "libKordrvZd").c_str(), RTLD_LAZY | RTLD_NOLOAD);
@@ -555,26 +718,55 @@ TEST(CreateObject, ALibraryRefusedOnceItWasLoadedStaysRefusedAndSaysSo) {
       return std::string(map->l_name) + " is refused here";
     });
     ScopedEnv path("VELMAR_PLUGIN_PATH", folder.Path());
-    std::string said;
-    for (const char* id : {"VelprocZd.clsSetup", "KordrvZd.clsSetup", "VelprocZd.clsSetup"}) said += RefusalOf(id) + '\n';
-    const bool written = ::write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
-    std::_Exit(written ? 0 : 1);
-  }
-  ::close(out[1]);
-  std::string said;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::string out;
+    for (const char* id : {"VelprocZd.clsSetup", "KordrvZd.clsSetup", "VelprocZd.clsSetup"}) out += RefusalOf(id) + '\n';
+    return out;
+  });
+  ASSERT_TRUE(said) << "the process hung or died";
   const std::string refused = (folder / Versioned("right", "libKordrvZd")) + " is refused here";
   const std::string staysLoaded =
       refused + ": it was loaded for \"VelprocZd.clsSetup\" and refused, and stays loaded; start the program again once "
                 "it is removed";
-  EXPECT_EQ(said, "Cannot create object \"VelprocZd.clsSetup\": " + refused + "\n" +
-                      "Cannot create object \"KordrvZd.clsSetup\": " + staysLoaded + "\n" +
-                      "Cannot create object \"VelprocZd.clsSetup\": " + staysLoaded + "\n");
+  EXPECT_EQ(*said, "Cannot create object \"VelprocZd.clsSetup\": " + refused + "\n" +
+                       "Cannot create object \"KordrvZd.clsSetup\": " + staysLoaded + "\n" +
+                       "Cannot create object \"VelprocZd.clsSetup\": " + staysLoaded + "\n");
+}
+
+// The loader binds a name that a library links to the library loaded under that name, the one
+// that calls itself so (its SONAME), whatever its file is named, and never to one whose file
+// alone bears the name. A pipe under the driver's name beside the plug-in: with a copy of the
+// driver loaded from a file of another name, the loader binds that copy and never opens the
+// pipe, and the plug-in opens (the fixture has no class clsSetup); with a library of no such
+// SONAME loaded from a file of the driver's name, the loader would open the pipe, and it is
+// refused. Each in a process of its own, which keeps what it loaded, waited for no longer
+// than a bound: the pipe, once the loader opens it, would hold it for good.
+TEST(CreateObject, ALoadedLibraryIsKnownByTheNameItCallsItselfNotByItsFilesName) {
+  const std::string driver = Versioned("right", "libKordrvZd"), core = Versioned("right", "libKordrvZdCore");
+  const struct {
+    const char* what;
+    std::string from, loadedAs;  // the file loaded first, and its name in a folder of its own
+    std::string said;            // after the plug-in folder's path
+  } cases[] = {
+      {"the driver loaded from a file of another name", Fixtures("right") + "/" + driver, "kordrvzd-copy.so",
+       "/libVelprocZd.so has no class clsSetup"},
+      {"another library loaded from a file of the driver's name", ExecutableFolder() + "/libVelfaceTest.so", driver,
+       "/" + driver + " is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder loaded, plugins;
+    std::filesystem::copy_file(c.from, loaded / c.loadedAs);
+    std::filesystem::copy_file(Fixtures("right") + "/" + core, loaded / core);
+    std::filesystem::copy_file(Fixtures("right") + "/libVelprocZd.so", plugins / "libVelprocZd.so");
+    ASSERT_EQ(::mkfifo((plugins / driver).c_str(), 0600), 0);
+    const std::optional<std::string> said = SaidInAProcessOfItsOwn([&] {
+      if (!::dlopen((loaded / c.loadedAs).c_str(), RTLD_NOW | RTLD_GLOBAL)) return std::string(::dlerror());
+      ScopedEnv path("VELMAR_PLUGIN_PATH", plugins.Path());
+      return RefusalOf("VelprocZd.clsSetup");
+    });
+    ASSERT_TRUE(said) << "the process hung or died: the loader opened the pipe, or died";
+    EXPECT_EQ(*said, "Cannot create object \"VelprocZd.clsSetup\": " + plugins.Path() + c.said);
+  }
 }
 
 // What lies under a plug-in's name and is no library to open is said as what it is; a
