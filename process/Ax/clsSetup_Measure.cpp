@@ -159,7 +159,7 @@ void clsSetup::MeasureFrequencyOffset(int32_t lIndex, process::MeasureGroups& g,
       seq.Step([&] {
         if (!blnRead || DriverPrefix() == "---")
           mobjResults.SetText(rfPrefix, MP_FREQOFF, lIndex, "---");
-        else if (!DriverValueCame())
+        else if (!ValueCame())
           // The receiver's word for no value, which no number stands beside.
           mobjResults.SetText(rfPrefix, MP_FREQOFF, lIndex, DriverPrefix());
         else
