@@ -467,6 +467,22 @@ TEST_F(Engine, AMembersCheckJudgesEachReplyOnce) {
   }
 }
 
+// A try's refusal belongs to that try: a last reply the command layer did not take (it holds
+// "---") is read as the row reads one, not refused for what the reply before it was.
+TEST_F(Engine, ALastReplyTheLayerDidNotTakeIsReadNotRefusedForTheTryBefore) {
+  std::vector<std::string> judged;
+  const driver::Hooks hooks{.check = [&](double value, const std::string& text) {
+    judged.push_back(text);
+    if (value > 50) RaiseRuntime(rt::TypeMismatch);
+  }};
+  auto port = Attach({kErrOk, {std::string(kRfLevel.query), "99"}, kErrOk, {std::string(kRfLevel.query), "---"}}, 1);
+  EXPECT_DOUBLE_EQ(driver.GetNumber(kRfLevel, hooks), 0);
+  EXPECT_EQ(driver.Prefix().ToString(), "---");
+  EXPECT_FALSE(driver.ValueCame());
+  EXPECT_EQ(judged, (std::vector<std::string>{"99", ""}));
+  EXPECT_TRUE(port->done());
+}
+
 TEST_F(Engine, ADirectErrorOfAnotherPropertyIsAnOrdinaryFailureOfTheCaller) {
   Attach({kErrOk, {"SENS:ATSC:EQU:MODE?", "X"}});
   VelError e = Expect([&] { driver.InputPort(); });
