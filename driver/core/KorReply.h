@@ -24,7 +24,9 @@ SplitReplyResult SplitReply(std::string_view reply);
 // word for no value.
 bool WordAlone(const SplitReplyResult& reply);
 // The reply opens with a status token that stands alone, or with the receiver's word for no
-// value ("---", "UNDER", "OVER", "NORF") whatever follows it.
+// value ("---", "UNDER", "OVER", "NORF") whatever follows it. A word row asks it only of a reply
+// whose value text is none of its words: one of them after the status word is that word
+// (ReadWord).
 bool SaysNoValue(const SplitReplyResult& reply);
 
 // A query's expected words (one text, split at `delimiter`) as views into that text: every
