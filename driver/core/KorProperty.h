@@ -165,7 +165,7 @@ struct PropertySpec {
 struct WordRead {
   enum class Is {
     Member,      // one of the row's reply words
-    Unknown,     // the row's unknown member, as its Part reads the reply
+    Unknown,     // the row's unknown member
     Unreadable,  // neither: asked again within the repeats; the row's `unknown` says the rest
   };
   Is is = Is::Unreadable;
@@ -183,7 +183,7 @@ struct WordRead {
 // "ON"), a status word alone, a reply that opens with the receiver's word for no value and holds
 // none of the words ("---", "UNDER 20", "NORF 3"). Anything else (a word in another case, a word
 // with more after it, garbage) could not be read; `last` (the reply the repeats ended with) makes
-// a Zero row read it as its unknown member, as its Part does.
+// a Zero row read it as its unknown member.
 WordRead ReadWord(const PropertySpec& p, const std::string& reply, bool last);
 
 // What a member adds to the row in code.

@@ -338,7 +338,7 @@ TEST_F(Engine, UnrecognisedRepliesRaiseReturnZeroOrFail) {
   EXPECT_EQ(e.Description(), "Device reported an unrecognised equalizer mode ( X )");
 
   // A row whose unknown member is one of its own (SLOW) reads a word with more after it, or
-  // none of its words, at the last try as that member, as its Part does, and says what came.
+  // none of its words, at the last try as that member, and says what came.
   for (const char* reply : {"SLOWER", "FASTER", "LOW"}) {
     SCOPED_TRACE(reply);
     port = Attach({kErrOk, {"SENSE:ATSC:AGC?", reply}});

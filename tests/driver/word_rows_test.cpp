@@ -1,7 +1,8 @@
 // Every word row of the five families, answered at every try outside its words and with one
-// of its words and more: the member its receiver's Part gives (its unknown member, the read
-// going on and saying what came) or the error its Part raises, and nothing else. The RF signal
-// state alone fails there, naming the query and what came, rather than claim no signal.
+// of its words and more: the member the row gives for such a reply (its unknown member, the
+// read going on and saying what came) or the error the row raises for it, and nothing else.
+// The RF signal state alone fails there, naming the query and what came, rather than claim no
+// signal.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -27,7 +28,7 @@ namespace cx = driver::cx;
 namespace dx = driver::dx;
 namespace ex = driver::ex;
 
-// What a row's Part gives for a reply that is none of its words.
+// What a row gives for a reply that is none of its words.
 struct Gives {
   std::optional<int32_t> member;  // its unknown member, without an error (the read past said)
   int32_t number = 0;             // else the error it raises ...
@@ -343,7 +344,7 @@ std::string Filled(const std::string& text, const std::string& reply) {
 
 class WordRows : public DriverTest {};
 
-TEST_F(WordRows, EveryRowAnsweredOutsideItsWordsAtEveryTryGivesWhatItsPartGives) {
+TEST_F(WordRows, EveryRowAnsweredOutsideItsWordsAtEveryTryGivesItsUnknownMemberOrItsError) {
   for (const WordRow& r : EveryWordRow()) {
     for (const std::string& reply : {std::string("#?x!~"), r.word + "X"}) {
       SCOPED_TRACE(r.family + " " + r.member + " " + r.query + " answered " + reply);
