@@ -63,16 +63,16 @@ KorDriver::Verdict KorDriver::SendCommand(const std::string& strCommand, std::st
     LogMessage(5, "", *answer);
   }, [&]() -> std::optional<std::string> {
     if (!Accepted(*answer, words)) return *answer;
-    if (!Judged(*answer, readable, verdict)) return *answer;
+    if (!ReadCame(*answer, readable, verdict)) return *answer;
     return std::nullopt;
   });
   return verdict;
 }
 
-bool KorDriver::Judged(const std::string& reply, const ReplyReading& readable, Verdict& verdict) {
-  if (!readable) return true;
+bool KorDriver::ReadCame(const std::string& reply, const ReplyReading& reading, Verdict& verdict) {
+  if (!reading) return true;
   try {
-    readable(reply);
+    reading(reply);
     return true;
   } catch (const VelError&) {
     verdict.refusal = std::current_exception();
@@ -80,7 +80,7 @@ bool KorDriver::Judged(const std::string& reply, const ReplyReading& readable, V
   }
 }
 
-void KorDriver::ReadLast(const std::string& query, const std::string& reply, const Verdict& verdict,
+void KorDriver::ReadCame(const std::string& query, const std::string& reply, const Verdict& verdict,
                          const std::function<void()>& read) {
   ReadCame(query, reply, [&] {
     if (verdict.refusal) std::rethrow_exception(verdict.refusal);
@@ -258,7 +258,7 @@ KorDriver::Verdict KorDriver::QueryString(const std::optional<std::string>& strC
     }
     LogMessage(5, "", reply);
   }, readable ? std::function<std::optional<std::string>()>([&]() -> std::optional<std::string> {
-    if (Judged(reply, readable, verdict)) return std::nullopt;
+    if (ReadCame(reply, readable, verdict)) return std::nullopt;
     return reply;
   }) : nullptr);
   if (verdict.end == Asked::Stopped) reply.clear();

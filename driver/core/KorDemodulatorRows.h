@@ -21,7 +21,8 @@ class DemodulatorRows : public StandardRows {
   // `standard`: the header word ("ATSC").
   explicit DemodulatorRows(std::string_view standard) : StandardRows(standard) {
     // The two gets take any reply that is no exact word as the first member, without an
-    // error (a receiver reporting "LOW" or "MEDIUM" reads as korLbsLo).
+    // error (a receiver reporting "LOW" or "MEDIUM" reads as korLbsLo): asked again first, and
+    // said when the last try gives it.
     loopAgc = {
         .name = "SpecFuncLoopAgc",
         .header = Text("SENSE", "AGC "),

@@ -129,13 +129,19 @@ class KorDriver : public ComObject, public IDriverSetup {
     Asked end = Asked::Read;
     std::exception_ptr refusal;
   };
-  // The last reply of a query whose verdict was not Read, judged in the query's words
-  // (ReadCame): the reading's refusal of it raised again, or, when it was not put to the
-  // reading, `read` run on it once.
-  void ReadLast(const std::string& query, const std::string& reply, const Verdict& verdict,
+  // ReadCame: a reading of a reply that came, whose error (a VelError) is a reply that could
+  // not be read.
+  // - Whether `reading` reads `reply`, its refusal kept in `verdict`; true without a reading.
+  static bool ReadCame(const std::string& reply, const ReplyReading& reading, Verdict& verdict);
+  // - After the command layer's last try, `read` reads the reply of `query` that came: its
+  //   error is raised with that reply as its cause (trasso::UnreadableReply, which names the
+  //   query and what came); the member's own words for it (RaiseDirect) stay its words, with
+  //   the same cause. For hand-written reads.
+  void ReadCame(const std::string& query, const std::string& reply, const std::function<void()>& read);
+  // - The last reply of a query whose verdict was not Read, judged so: the reading's refusal
+  //   of it raised again, or, when it was not put to the reading, `read` run on it once.
+  void ReadCame(const std::string& query, const std::string& reply, const Verdict& verdict,
                 const std::function<void()>& read);
-  // `readable`'s judgement of a reply, its refusal kept in `verdict`; true without a reading.
-  static bool Judged(const std::string& reply, const ReplyReading& readable, Verdict& verdict);
   // Sends `strCommand`. With `answer`, reads the reply into it and accepts it when it
   // contains one of `expectedWords` (split at `delimiter`, case-sensitive substring),
   // or, without words, when it does not contain "---", and `readable` (when given) reads
@@ -296,12 +302,6 @@ class KorDriver : public ComObject, public IDriverSetup {
   void KeepReadPast(const std::string& member, const std::string& description,
                     const std::exception_ptr& cause = nullptr);
 
-  // After the command layer's last try, `read` reads the reply of `query` that came: its
-  // error is a reply that could not be read, raised with that reply as its cause
-  // (trasso::UnreadableReply, which names the query and what came); the member's own words
-  // for it (RaiseDirect) stay its words, with the same cause. For hand-written reads.
-  void ReadCame(const std::string& query, const std::string& reply, const std::function<void()>& read);
-
   // The transport's time-out, remembered and set for one command; put back when the
   // object ends (also while an error unwinds, before the handler reads the error queue).
   // The error queue read before the command goes out keeps the connection's own.
@@ -400,11 +400,6 @@ class KorDriver : public ComObject, public IDriverSetup {
   std::set<std::string> mUnreadAtEveryTry;
   std::vector<std::exception_ptr> mReadPast;
   static constexpr size_t kMaxReadPast = 256;
-  // A value text that is one of the row's expected words.
-  static bool IsExpectedWord(const driver::PropertySpec& p, const std::string& value);
-  // The row's unknown member is a state of the receiver's: the member of one of its words,
-  // or what an expected word that is none of its reply words reads as.
-  static bool NoneIsAState(const driver::PropertySpec& p, const std::vector<driver::Word>& words);
   [[noreturn]] void Fail(const driver::PropertySpec& p, driver::Direction direction, const VelError& e,
                          const std::function<void()>& cleanup);
   int mintArmedDepth = 0;
@@ -414,12 +409,12 @@ class KorDriver : public ComObject, public IDriverSetup {
   // The class part of the held port's identifier ("clsEthernet").
   std::string mstrPortClass;
   // A reply as a get reads it: its value text (ParseResponse's, or the reply unsplit), the
-  // reply as received, and whether the command layer took it (it held one of the row's
-  // expected words, or, without words, no "---", and the row read it).
+  // reply as received, and whether it is the reply the command layer's repeats ended with
+  // (read after them), not one the layer puts to the reading at a try.
   struct GetReply {
     const std::string& value;
     const std::string& reply;
-    bool taken;
+    bool last;
   };
   // The get steps of every result type: `convert` turns a reply into the result as a number
   // (a member's value, a Boolean's 0 or 1, 0 for a text), without side effects, raising for
@@ -427,10 +422,11 @@ class KorDriver : public ComObject, public IDriverSetup {
   // repeats; at the last try its refusal fails the get with the reply that came
   // (trasso::UnreadableReply) as its cause. `result` gets the number read; returns the value
   // text, nothing after a stop request (the reply unread, `result` as it was). With
-  // `untakenApart`, `convert` reads the last reply anew as one not taken when it refused it.
+  // `lastReadOwn`, `convert` reads the last reply by a rule of its own (GetReply::last), and a
+  // last reply it refused at its try is read again so.
   std::optional<std::string> GetSteps(const driver::PropertySpec& p, const driver::Hooks& hooks,
                                       const std::function<double(const GetReply& reply)>& convert, double& result,
-                                      bool untakenApart = false);
+                                      bool lastReadOwn = false);
 };
 
 }  // namespace vel::driver

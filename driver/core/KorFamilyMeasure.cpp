@@ -11,13 +11,14 @@ double KorFamilyDriver::MeasureRfLevel() {
 }
 
 bool KorFamilyDriver::StateSignal() {
-  // "UND" accepts the receiver's "UNDER"; anything but "OK" is no signal.
+  // "UND" accepts the receiver's "UNDER"; its words for no signal are no signal. A reply it
+  // could not read claims none: at the last try it fails the read with what came.
   const PropertySpec row{
       .name = "StateSignal",
       .query = mWords.stateSignalQuery,
       .expect = "OK,UND,NORF,OVER",
       .replies = {{1, "OK"}},
-      .unknown = Unrecognised::Zero,
+      .unknown = Unrecognised::ZeroIfSaid,
   };
   return GetWord(row) == 1;
 }

@@ -73,7 +73,7 @@ void KorFamilyDriver::FetchTable(const PropertySpec& row, PairTable& table, bool
     const Verdict verdict = QueryString(query, reply, takes);
     // A stop keeps the old cells and leaves the table to be fetched again.
     if (mobjPacelet.StopRequested()) return;
-    if (verdict.end != Asked::Read) ReadLast(query, reply, verdict, [&] { takes(reply); });
+    if (verdict.end != Asked::Read) ReadCame(query, reply, verdict, [&] { takes(reply); });
     table.Fill(reply);
     blnValid = true;
   });
@@ -120,7 +120,7 @@ double KorFamilyDriver::ResponseRead(const PropertySpec& row, bool blnSecond) {
       const Verdict verdict = SendCommand(query, &reply, std::nullopt, ",", numbers);
       if (mobjPacelet.StopRequested()) return;
       // A reply of "---" the command layer did not take is read here as the pair it may be.
-      if (verdict.end != Asked::Read) ReadLast(query, reply, verdict, [&] { numbers(reply); });
+      if (verdict.end != Asked::Read) ReadCame(query, reply, verdict, [&] { numbers(reply); });
       if (ParseValuePair(reply)) {
         dblResult = blnSecond ? mdblPairValue2 : mdblPairValue1;
         return;

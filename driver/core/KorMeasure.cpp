@@ -43,7 +43,7 @@ bool KorDriver::ReferenceLocked() {
     };
     const Verdict verdict = SendCommand(query, &reply, std::string(*kReferenceLocked.expect), ",", state);
     if (mobjPacelet.StopRequested()) return;
-    if (verdict.end != Asked::Read) ReadLast(query, reply, verdict, [&] { state(reply); });
+    if (verdict.end != Asked::Read) ReadCame(query, reply, verdict, [&] { state(reply); });
     locked = ReferenceState(reply) == 0;
   });
   return locked;
@@ -79,7 +79,7 @@ void KorDriver::ReadAlarmStatistics(const driver::PropertySpec& p,
       return;
     }
     // The report the last try decoded is the one read.
-    if (verdict.end != Asked::Read) ReadLast(query, reply, verdict, [&] { decode(value); });
+    if (verdict.end != Asked::Read) ReadCame(query, reply, verdict, [&] { decode(value); });
   });
 }
 

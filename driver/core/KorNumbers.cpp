@@ -65,7 +65,7 @@ double FieldNumber(std::string_view field) {
   RaiseRuntime(rt::TypeMismatch);
 }
 
-bool Reads(const std::function<void()>& read) {
+bool ReadCame(const std::function<void()>& read) {
   try {
     read();
     return true;

@@ -40,10 +40,11 @@ double ReadNumber(std::string_view text);
 // a double's range the overflow 6: what came there could not be read.
 double FieldNumber(std::string_view field);
 
-// Whether `read` reads what it is given without raising: the runtime's conversions raise for
-// a text that is no number (13) or a number out of range (6), and a member's own refusal is
-// a VelError too. A reading function for a query made of the member's own reading.
-bool Reads(const std::function<void()>& read);
+// Whether `read` reads what came without raising (the reading of KorDriver::ReadCame, told
+// as a truth value): the runtime's conversions raise for a text that is no number (13) or a
+// number out of range (6), and a member's own refusal is a VelError too. A reading function
+// for a query made of the member's own reading.
+bool ReadCame(const std::function<void()>& read);
 
 // A value read as a truth value: "True" / "False" in any case, or a number (not 0 is
 // True); anything else raises the type mismatch 13.

@@ -37,7 +37,7 @@ bool PairTable::Takes(std::string_view reply) const {
   const std::vector<std::string> fields = Fields(reply);
   const size_t used = std::min(fields.size(), mCells.size());
   for (size_t i = 0; i < used; ++i)
-    if (!Reads([&] { FieldNumber(fields[i]); })) return false;
+    if (!ReadCame([&] { FieldNumber(fields[i]); })) return false;
   return true;
 }
 

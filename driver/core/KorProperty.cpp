@@ -63,7 +63,29 @@ class DepthGuard {
   int& mDepth;
 };
 
+// The receiver's own words for none of the row's members, in a reply whose value text is none
+// of its reply words: an expected word, a status word alone, or a reply that opens with its
+// word for no value.
+bool SaysNone(const driver::PropertySpec& p, const std::string& reply, const std::string& value) {
+  if (p.expect)
+    for (const std::string_view e : driver::SplitWords(*p.expect, p.delimiter))
+      if (e == value) return true;
+  return p.parse && driver::SaysNoValue(driver::SplitReply(reply));
+}
+
 }  // namespace
+
+driver::WordRead ReadWord(const driver::PropertySpec& p, const std::string& reply, bool last) {
+  const std::vector<driver::Word>& words = p.replies.empty() ? p.words : p.replies;
+  const std::string value = p.parse ? driver::SplitReply(reply).value : reply;
+  if (const driver::Word* w = WordForReply(words, value)) return {driver::WordRead::Is::Member, w->value};
+  const bool zero = p.unknown == driver::Unrecognised::Zero;
+  if (zero || p.unknown == driver::Unrecognised::ZeroIfSaid) {
+    if (SaysNone(p, reply, value)) return {driver::WordRead::Is::Unknown, p.none};
+    if (zero && last) return {driver::WordRead::Is::Unknown, p.none, true};
+  }
+  return {driver::WordRead::Is::Unreadable, p.none};
+}
 
 void KorDriver::Raise(const std::string& member, int32_t number, const std::string& description) {
   mobjErrorService.Raise(number, SourceOf(member), description);
@@ -251,7 +273,7 @@ void KorDriver::ReadCame(const std::string& query, const std::string& reply, con
 
 std::optional<std::string> KorDriver::GetSteps(const driver::PropertySpec& p, const driver::Hooks& hooks,
                                                const std::function<double(const GetReply& reply)>& convert,
-                                               double& result, bool untakenApart) {
+                                               double& result, bool lastReadOwn) {
   if (p.presetPrefix) mstrPrefix = "---";
   if (!p.guardArmed) GuardMode(p);
   if (hooks.guard) hooks.guard();
@@ -283,7 +305,7 @@ std::optional<std::string> KorDriver::GetSteps(const driver::PropertySpec& p, co
                     std::string(p.delimiter), [&](const std::string& came) {
                       if (p.parse) mstrResponseString = came;
                       const std::string value = p.parse ? driver::SplitReply(came).value : came;
-                      number = reading({value, came, true});
+                      number = reading({value, came, false});
                     });
     mstrResponseString = parsed;
     // A stop leaves the result at 0, False or "" and the reply unread.
@@ -292,13 +314,13 @@ std::optional<std::string> KorDriver::GetSteps(const driver::PropertySpec& p, co
     try {
       if (verdict.end != Asked::Read) {
         // A reply the row's reading refused fails in its words, or in its member's check's; but
-        // a row that reads a reply not taken apart (a word row's unknown member) reads it so.
-        // A reply the command layer did not take is read as the row reads one, or fails in the
+        // a row that reads the last try's reply by a rule of its own reads it so. A reply the
+        // command layer did not put to the reading is read as the row reads one, or fails in the
         // row's words. Either way with the reply as their cause.
-        if (verdict.refusal && (checked || !untakenApart))
-          ReadLast(query, reply, verdict, [] {});
+        if (verdict.refusal && (checked || !lastReadOwn))
+          ReadCame(query, reply, verdict, [] {});
         else
-          ReadCame(query, reply, [&] { number = reading({value, reply, false}); });
+          ReadCame(query, reply, [&] { number = reading({value, reply, true}); });
       }
       result = number;
     } catch (const driver::DirectError&) {
@@ -340,58 +362,29 @@ double KorDriver::GetNumber(const driver::PropertySpec& p, const driver::Hooks& 
 
 int32_t KorDriver::GetWord(const driver::PropertySpec& p, const driver::Hooks& hooks) {
   double result = p.none;
-  const std::vector<driver::Word>& words = p.replies.empty() ? p.words : p.replies;
-  // The last reply, read past as the unknown member (below).
-  bool readPast = false;
-  std::string pastReply;
+  // The last reply, when it was read past as the unknown member.
+  std::optional<std::string> past;
   GetSteps(p, hooks, [&](const GetReply& came) {
-    readPast = false;
-    if (const driver::Word* w = WordForReply(words, came.value)) return static_cast<double>(w->value);
-    switch (p.unknown) {
-      case driver::Unrecognised::Raise:
-        RaiseDirect(std::string(p.name), p.unknownNumber, Fill(p.unknownText, "%r", came.reply));
-      case driver::Unrecognised::Fail:
-        throw VelError(rt::TypeMismatch, SourceOf(std::string(p.name)), "Unrecognised reply: " + came.reply);
-      case driver::Unrecognised::Zero:
-        // The receiver's own words for none of the members ("NOSY", "OFF" beside "ON", a status
-        // token alone, a reply that opens with its word for no value: "---", "UNDER 20",
-        // "NORF") read as the unknown member.
-        if (IsExpectedWord(p, came.value) || (p.parse && driver::SaysNoValue(driver::SplitReply(came.reply)))) break;
-        // Anything else (a word of another case, a word with more after it, garbage) could not
-        // be read, and is asked again. Unreadable at every try, it is the unknown member, and
-        // the read says what came; but not where that member is a state of the receiver's
-        // ("no signal", "LO"), which it did not report.
-        if (came.taken || NoneIsAState(p, words))
-          throw VelError(rt::TypeMismatch, SourceOf(std::string(p.name)), "None of its words: " + came.reply);
-        readPast = true;
-        pastReply = came.reply;
-        break;
+    const driver::WordRead read = driver::ReadWord(p, came.reply, came.last);
+    past.reset();
+    if (read.is == driver::WordRead::Is::Unreadable) {
+      const std::string name(p.name);
+      if (p.unknown == driver::Unrecognised::Raise)
+        RaiseDirect(name, p.unknownNumber, Fill(p.unknownText, "%r", came.reply));
+      if (p.unknown == driver::Unrecognised::Fail)
+        throw VelError(rt::TypeMismatch, SourceOf(name), "Unrecognised reply: " + came.reply);
+      throw VelError(rt::TypeMismatch, SourceOf(name), "None of its words: " + came.reply);
     }
-    return static_cast<double>(p.none);
+    if (read.past) past = came.reply;
+    return static_cast<double>(read.value);
   }, result, true);
-  if (readPast) {
+  if (past) {
     // No value came.
     if (p.parse) mstrPrefix = "---";
     KeepReadPast(std::string(p.name), "Get " + std::string(p.name) + " gave its unknown value",
-                 std::make_exception_ptr(trasso::UnreadableReply(std::string(p.query), pastReply)));
+                 std::make_exception_ptr(trasso::UnreadableReply(std::string(p.query), *past)));
   }
   return static_cast<int32_t>(result);
-}
-
-bool KorDriver::IsExpectedWord(const driver::PropertySpec& p, const std::string& value) {
-  if (!p.expect) return false;
-  for (const std::string_view w : driver::SplitWords(*p.expect, p.delimiter))
-    if (w == value) return true;
-  return false;
-}
-
-bool KorDriver::NoneIsAState(const driver::PropertySpec& p, const std::vector<driver::Word>& words) {
-  for (const auto& w : words)
-    if (w.value == p.none) return true;
-  if (!p.expect) return false;
-  for (const std::string_view e : driver::SplitWords(*p.expect, p.delimiter))
-    if (!WordForReply(words, std::string(e))) return true;
-  return false;
 }
 
 std::vector<std::exception_ptr> KorDriver::TakeReadPast() { return std::exchange(mReadPast, {}); }

@@ -64,12 +64,16 @@ enum class Conversion {
                  // status word alone, junk after the count) could not be read (BerNumber)
 };
 
-// What a get of words does with a value text that is none of its words.
+// What a get of words does with a value text that is none of its words (ReadWord).
 enum class Unrecognised {
-  Raise,  // raises unknownNumber / unknownText straight to the caller
-  Zero,   // returns `none` without an error, for a reply that held one of the expected words
-          // (or the receiver's "---"); one that held none at every try fails the get
-  Fail,   // fails with the member's plain failure text
+  Raise,      // raises unknownNumber / unknownText straight to the caller
+  Zero,       // returns `none` without an error: at once for the receiver's own words for none
+              // of the members, and for any other reply at the last try, which the get then
+              // says (KorDriver::TakeReadPast)
+  ZeroIfSaid, // returns `none` without an error only for the receiver's own words for none of
+              // the members; any other reply could not be read, at the last try too (the RF
+              // signal state claims no "no signal" the receiver did not report)
+  Fail,       // fails with the member's plain failure text
 };
 
 struct PropertySpec {
@@ -113,8 +117,8 @@ struct PropertySpec {
   std::vector<Word> replies = {};
   Conversion conversion = Conversion::Number;
   Unrecognised unknown = Unrecognised::Raise;
-  // A get of words: its result on a stop request and, with Unrecognised::Zero, for a
-  // value text that is none of its words (the unknown member -1 of some enumerations).
+  // A get of words: its result on a stop request and its unknown member (Unrecognised::Zero,
+  // ZeroIfSaid), -1 in some enumerations.
   int32_t none = 0;
   int32_t unknownNumber = vbObjectError + 380;
   // "%r" is the reply as received (quotes, prefix and postfix included).
@@ -157,6 +161,31 @@ struct PropertySpec {
   // The number when the receiver signalled the failure (0: as failNumber).
   int32_t signalledNumber = 0;
 };
+
+// A word row's reading of one reply (ReadWord).
+struct WordRead {
+  enum class Is {
+    Member,      // one of the row's reply words
+    Unknown,     // the row's unknown member
+    Unreadable,  // neither: asked again within the repeats; the row's `unknown` says the rest
+  };
+  Is is = Is::Unreadable;
+  // Member: the word's member; otherwise the row's `none`.
+  int32_t value = 0;
+  // Unknown for a reply outside the row's words, taken as the last try's: the get says what came.
+  bool past = false;
+};
+
+// The one reading of a word row's reply (`reply` as received): its value text (ParseResponse's
+// split, or the reply whole for a row that does not parse) equal to one of the row's reply words
+// gives that word's member; a status word before the word leaves the word ("UNDER 8K" is 8K). A
+// row with Unrecognised::Zero or ZeroIfSaid reads the receiver's own words for none of its
+// members as its unknown member: an expected word that is no reply word ("NOSY", "OFF" beside
+// "ON"), a status word alone, a reply that opens with the receiver's word for no value and holds
+// none of the words ("---", "UNDER 20", "NORF 3"). Anything else (a word in another case, a word
+// with more after it, garbage) could not be read; `last` (the reply the repeats ended with) makes
+// a Zero row read it as its unknown member.
+WordRead ReadWord(const PropertySpec& p, const std::string& reply, bool last);
 
 // What a member adds to the row in code.
 struct Hooks {

@@ -35,7 +35,8 @@ bool WordAlone(const SplitReplyResult& reply);
 // whatever follows it.
 bool OpensWithNoValue(const SplitReplyResult& reply);
 // The reply opens with a status token that stands alone, or with the receiver's word for no
-// value whatever follows it.
+// value whatever follows it. A word row asks it only of a reply whose value text is none of its
+// words: one of them after the status word is that word (ReadWord).
 bool SaysNoValue(const SplitReplyResult& reply);
 
 // A query's expected words (one text, split at `delimiter`) as views into that text: every

@@ -68,9 +68,8 @@ class GroupHost {
   virtual std::string Prefix() = 0;
   virtual std::string Postfix() = 0;
   virtual std::string ResponseString() = 0;
-  // False when the last answer gave no value: none read, or the receiver's word for no
-  // value alone ("NORF", "OVER" with no number).
-  virtual bool ValueCame() { return Prefix() != "---"; }
+  // The driver's ValueCame: false when its last answer gave no value.
+  virtual bool ValueCame() = 0;
   // The driver's measurement mode (the driver waits the mode's own settling time).
   virtual int32_t MeasureMode() = 0;
   virtual void SetMeasureMode(int32_t mode) = 0;

@@ -85,7 +85,7 @@ void MeasuringSide::FillValueCell(int32_t lngRow, int16_t intType, const std::st
     mobjResults.SetText(rfPrefix, intType, lngRow, "---");
   } else {
     mobjResults.SetText(rfPrefix, intType, lngRow, strPrefix);
-    if (DriverValueCame()) mobjResults.SetText(rfValue, intType, lngRow, FormatInvariant(dblValue, {}, true));
+    if (ValueCame()) mobjResults.SetText(rfValue, intType, lngRow, FormatInvariant(dblValue, {}, true));
   }
 }
 
@@ -183,7 +183,7 @@ void MeasuringSide::MeasureMeanOffsetCell(int32_t lngRow, int16_t intType, Measu
       bool blnValue = false;
       seq.Step([&] {
         strPrefix = DriverPrefix();
-        blnValue = DriverValueCame();
+        blnValue = ValueCame();
       });
       if (!blnValue) break;
       dblSum += dblValue;

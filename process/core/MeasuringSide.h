@@ -119,9 +119,9 @@ class MeasuringSide : public IMeasure {
   virtual LockProbes Probes() = 0;
   // The driver's Prefix after its last getter ("---" when nothing was read).
   virtual std::string DriverPrefix() = 0;
-  // False when the driver's last answer gave no value: none read, or the receiver's word
-  // for no value alone (a number get's 0 then is no reading).
-  virtual bool DriverValueCame() { return DriverPrefix() != "---"; }
+  // The driver's ValueCame: false when its last answer gave no value (none read, or the
+  // receiver's word for no value alone, which a number get reads as 0 and is no reading).
+  virtual bool ValueCame() = 0;
 
   // The object as the measurement groups see it, and the SAW bandwidth that a stopped
   // measurement kept back put back (ProcessPlugin gives both over its driver).

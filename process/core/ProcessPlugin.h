@@ -87,7 +87,7 @@ class ProcessPlugin : public SetupObject<Model>,
   // ---- the measuring side's view of the setup and the receiver ----
   SetupModel& MeasuredSetup() override { return *this; }
   std::string DriverPrefix() override { return this->Kor().Prefix().ToString(); }
-  bool DriverValueCame() override { return this->Kor().ValueCame(); }
+  bool ValueCame() override { return this->Kor().ValueCame(); }
   void LinkOpening() override { this->PassBegins(); }
   void ForgetUnreadReplies() override {
     if (Driver* kor = this->KorIfMade()) kor->ForgetUnreadReplies();
@@ -104,7 +104,7 @@ class ProcessPlugin : public SetupObject<Model>,
     void UpdateGrid(int32_t row, int16_t type) override { mSetup.UpdateGridCell(row, type); }
     int32_t CheckLock(int32_t status, int32_t mask) override { return mSetup.CheckLockStatus(status, mask); }
     std::string Prefix() override { return mSetup.DriverPrefix(); }
-    bool ValueCame() override { return mSetup.DriverValueCame(); }
+    bool ValueCame() override { return mSetup.ValueCame(); }
     std::string Postfix() override { return mSetup.Kor().Postfix().ToString(); }
     std::string ResponseString() override { return mSetup.Kor().ResponseString().ToString(); }
     int32_t MeasureMode() override { return mSetup.Kor().MeasureMode(); }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/trasso/Trasso.h"
 #include "tests/driver/DriverFixture.h"
@@ -113,6 +114,26 @@ inline FakePort::Rule Always(const std::string& reply) {
 inline std::string ReadingReply(const std::string& query, const std::string& number) {
   const bool counted = query.find("BER") != std::string::npos || query.find("ERROR:RATIO") != std::string::npos;
   return query.rfind("READ:", 0) == 0 && counted ? number + " (10/10)" : number;
+}
+
+// What the driver says of the gets that went on past a reply unreadable at every try since the
+// last call, one line each.
+inline std::vector<std::string> ReadPastSaid(KorDriver& driver) {
+  std::vector<std::string> said;
+  for (const std::exception_ptr& past : driver.TakeReadPast()) {
+    try {
+      std::rethrow_exception(past);
+    } catch (const VelError& e) {
+      said.push_back(trasso::WhatHappened(e));
+    }
+  }
+  return said;
+}
+
+// The line of a get that gave its unknown member for `reply` to `query`, unreadable at every try.
+inline std::string ReadPastLine(const std::string& member, const std::string& query, const std::string& reply) {
+  return "Get " + member + " gave its unknown value: The reply to " + query + " could not be read: \"" + reply +
+         "\"";
 }
 
 inline int Sent(const FakePort& port, const std::string& command) {

@@ -93,11 +93,13 @@ TEST_F(AxTest, LockFlagsReportTheMissingLockAndSyncItsWord) {
   EXPECT_TRUE(driver.StateSync());
   EXPECT_FALSE(driver.StateSync());
   EXPECT_TRUE(port->done());
-  // Another letter case holds neither word: asked for again, and at every try no word of
-  // the receiver's, which fails the read in place of reading no sync.
+  // Another letter case holds neither word: asked for again, and at every try it reads as no
+  // sync, which the read says.
   UseRule(Always("Sync"));
-  ExpectRaises([&] { driver.StateSync(); }, kCommandFailed, "clsKorAx.StateSync", "Get StateSync failed");
+  EXPECT_FALSE(driver.StateSync());
   EXPECT_EQ(Sent(*port, "READ:SIGNAL:SYNC?"), 11);
+  EXPECT_EQ(ReadPastSaid(driver),
+            std::vector<std::string>{ReadPastLine("StateSync", "READ:SIGNAL:SYNC?", "Sync")});
   // Its failures are failed commands.
   Use(Wire().refused("READ:SIGNAL:SYNC?"));
   ExpectRaises([&] { driver.StateSync(); }, kCommandFailed, "clsKorAx.StateSync",

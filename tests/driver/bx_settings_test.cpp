@@ -335,13 +335,15 @@ TEST_F(BxTest, GatedMembersOutsideManualModeSendOnlyTheModeQuery) {
     for (const auto& [member, call] : kGated) {
       SCOPED_TRACE(std::string(mode) + " " + member);
       if (std::string(mode) == "NONSENSE") {
-        // A reply that is no mode at every try is no mode of the receiver's: the gate's read
-        // fails, and the member sends nothing.
+        // A reply that is no mode at every try reads as korAuto, which the gate refuses, and
+        // the read says what came; the member sends nothing.
         UseRule(Always(mode));
-        ExpectRaises([&] { call(driver); }, kQueryFailed, "clsKorBx.StatusOfdmCodeRateMode",
-                     "Get StatusOfdmCodeRateMode failed");
+        ExpectRaises([&] { call(driver); }, kBadCodeRateMode, std::string("clsKorBx.") + member,
+                     "Code rate mode does not support operation");
         EXPECT_EQ(port->sent().size(),
                   static_cast<size_t>(Sent(*port, "SENSE:DVBT:CODE:RATE:MODE?") + Sent(*port, "SYST:ERR?")));
+        EXPECT_EQ(ReadPastSaid(driver), std::vector<std::string>{ReadPastLine(
+                                            "StatusOfdmCodeRateMode", "SENSE:DVBT:CODE:RATE:MODE?", mode)});
         continue;
       }
       Use(CodeRateMode(mode));

@@ -85,11 +85,12 @@ TEST_F(BxTest, SpectrumDetectorAndAveraging) {
   InMode(korSP_2);
   driver.setMeasureFdSpectrumDetector(korRMS);
   EXPECT_EQ(driver.MeasureFdSpectrumDetector(), korMAX);
-  // A word with more after it is no word: MIN, its first member, would be a detector the
-  // receiver did not report.
+  // A word with more after it is no word: at the last try it reads as MIN, the first member,
+  // and the read says what came.
   driver.mintRetryLimit = 0;
-  ExpectRaises([&] { driver.MeasureFdSpectrumDetector(); }, kQueryFailed, "clsKorBx.MeasureFdSpectrumDetector",
-               "Get MeasureFdSpectrumDetector failed");
+  EXPECT_EQ(driver.MeasureFdSpectrumDetector(), korMIN);
+  EXPECT_EQ(ReadPastSaid(driver), std::vector<std::string>{ReadPastLine("MeasureFdSpectrumDetector",
+                                                                         "SENS:DVBT:SPEC:DET?", "MAXIMUM")});
   EXPECT_TRUE(port->done());
 
   Use(FakePort::Script{});

@@ -34,13 +34,15 @@ TEST_F(CxInput, HighAdjacentChannelPowerFilter) {
     EXPECT_EQ(driver.InputAttenHighAdjChanPower(), state);
     EXPECT_TRUE(port->done());
   }
-  // A word with more after it is asked again; at every try it fails the read, for off would be
-  // a state the receiver did not report.
+  // A word with more after it is asked again; at every try it reads as off, and the read says
+  // what came.
   Use(Wire().ask("INPUT:ATSC:HIGH:ADJ:CHANNEL:POWER?", "ONE").ask("INPUT:ATSC:HIGH:ADJ:CHANNEL:POWER?", "1"));
   EXPECT_EQ(driver.InputAttenHighAdjChanPower(), korOn);
   UseRule(Always("10"));
-  ExpectRaises([&] { driver.InputAttenHighAdjChanPower(); }, kQueryFailed, "clsKorCx.InputAttenHighAdjChanPower",
-               "Get InputAttenHighAdjChanPower failed");
+  EXPECT_EQ(driver.InputAttenHighAdjChanPower(), korOff);
+  EXPECT_EQ(Sent(*port, "INPUT:ATSC:HIGH:ADJ:CHANNEL:POWER?"), 11);
+  EXPECT_EQ(ReadPastSaid(driver), std::vector<std::string>{ReadPastLine(
+                                      "InputAttenHighAdjChanPower", "INPUT:ATSC:HIGH:ADJ:CHANNEL:POWER?", "10")});
   run.Stop();
   UseRule(Always("ON"));
   EXPECT_EQ(driver.InputAttenHighAdjChanPower(), korOff);

@@ -159,13 +159,14 @@ TEST_F(CxMeasure2, AveragingCountReadAsksForTheCountOnlyWhileAveraging) {
                "clsKorCx.MeasureFdSpectrumAverageCount", "Get MeasureFdSpectrumAverageCount failed");
   EXPECT_TRUE(port->done());
 
-  // A state that holds none of the receiver's words is asked for again, and at every try
-  // fails the read rather than read as off.
+  // A state that holds none of the receiver's words is asked for again, and at every try reads
+  // as off, which the read says: no count is asked for.
   UseRule(Answer("SENS:ATSC:SPEC:AVG?", "AUTO"));
-  ExpectRaises([&] { driver.MeasureFdSpectrumAverageCount(); }, kQueryFailed,
-               "clsKorCx.MeasureFdSpectrumAverageCount", "Get MeasureFdSpectrumAverageCount failed");
+  EXPECT_EQ(driver.MeasureFdSpectrumAverageCount(), 0);
   EXPECT_EQ(Sent(*port, "SENS:ATSC:SPEC:AVG?"), 11);
   EXPECT_EQ(Sent(*port, "SENS:ATSC:SPEC:AVG:COUN?"), 0);
+  EXPECT_EQ(ReadPastSaid(driver), std::vector<std::string>{ReadPastLine("MeasureFdSpectrumAverageCount",
+                                                                         "SENS:ATSC:SPEC:AVG?", "AUTO")});
 }
 
 TEST_F(CxMeasure2, AverageReadOfDashesAndOverflow) {
@@ -193,11 +194,12 @@ TEST_F(CxMeasure2, DetectorWordsAndUnknownReply) {
   EXPECT_TRUE(port->done());
   run.Reset();
   // A reply that holds one of the words without being one is asked again; at every try it
-  // fails the read (MIN would be a detector the receiver did not report).
+  // reads as MIN, and the read says what came.
   UseRule(Answer("SENS:ATSC:SPEC:DET?", "MAXIMUM"));
-  ExpectRaises([&] { driver.MeasureFdSpectrumDetector(); }, kQueryFailed, "clsKorCx.MeasureFdSpectrumDetector",
-               "Get MeasureFdSpectrumDetector failed");
+  EXPECT_EQ(driver.MeasureFdSpectrumDetector(), korMIN);
   EXPECT_EQ(Sent(*port, "SENS:ATSC:SPEC:DET?"), 11);
+  EXPECT_EQ(ReadPastSaid(driver), std::vector<std::string>{ReadPastLine("MeasureFdSpectrumDetector",
+                                                                         "SENS:ATSC:SPEC:DET?", "MAXIMUM")});
 }
 
 // The span setting reads the other end of the span first; the limits themselves pass.
@@ -460,9 +462,11 @@ TEST_F(CxMeasure2, ResponseDetector) {
   ExpectRaises([&] { driver.setMeasureFdDetector(static_cast<KorFdDetectors>(2)); }, kBadMode,
                "clsKorCx.MeasureFdDetector", kWrongMode);
   InMode(korAPH);
+  // A word with more after it reads as RMS at the last try, and the read says so.
   UseRule(Answer("SENS:ATSC:RESP:DET?", "PEAKS"));
-  ExpectRaises([&] { driver.MeasureFdDetector(); }, kQueryFailed, "clsKorCx.MeasureFdDetector",
-               "Get MeasureFdDetector failed");
+  EXPECT_EQ(driver.MeasureFdDetector(), korFdRMS);
+  EXPECT_EQ(ReadPastSaid(driver),
+            std::vector<std::string>{ReadPastLine("MeasureFdDetector", "SENS:ATSC:RESP:DET?", "PEAKS")});
 }
 
 TEST_F(CxMeasure2, ValuePairParser) {
@@ -694,16 +698,17 @@ TEST_F(CxGhost, EchoPatternSettings) {
   }
 }
 
-TEST_F(CxGhost, EchoPatternReadsOfOtherWordsFailAfterTheTries) {
+TEST_F(CxGhost, EchoPatternReadsOfOtherWordsAreTheFirstConstantAfterTheTries) {
   InMode(korEPAT);
   // A reply that holds one of the words with more after it, or none of them, is asked for
-  // again; at every try it fails the read, not the first constant the receiver did not name.
+  // again; at every try it reads as the first constant, and the read says what came.
   for (const char* reply : {"RG12", "ABC"}) {
     SCOPED_TRACE(reply);
     UseRule(Answer("SENS:ATSC:EPAT:RANG?", reply));
-    ExpectRaises([&] { driver.MeasureTdEchoPatRange(); }, kQueryFailed, "clsKorCx.MeasureTdEchoPatRange",
-                 "Get MeasureTdEchoPatRange failed");
+    EXPECT_EQ(driver.MeasureTdEchoPatRange(), korFULL);
     EXPECT_EQ(Sent(*port, "SENS:ATSC:EPAT:RANG?"), 11);
+    EXPECT_EQ(ReadPastSaid(driver),
+              std::vector<std::string>{ReadPastLine("MeasureTdEchoPatRange", "SENS:ATSC:EPAT:RANG?", reply)});
   }
   InMode(korSP_1);
   ExpectRaises([&] { driver.MeasureTdEchoPatScale(); }, kBadMode, "clsKorCx.MeasureTdEchoPatScale", kWrongMode);

@@ -337,17 +337,15 @@ TEST_F(Engine, UnrecognisedRepliesRaiseReturnZeroOrFail) {
   EXPECT_EQ(e.Number(), k2004);
   EXPECT_EQ(e.Description(), "Device reported an unrecognised equalizer mode ( X )");
 
-  // A row whose unknown member is one of its own (SLOW) reads no other word as it: a word
-  // with more after it, or none of its words, at the last try fails the read.
-  for (const char* reply : {"SLOWER", "LOW"}) {
+  // A row whose unknown member is one of its own (SLOW) reads a word with more after it, or
+  // none of its words, at the last try as that member, and says what came.
+  for (const char* reply : {"SLOWER", "FASTER", "LOW"}) {
     SCOPED_TRACE(reply);
     port = Attach({kErrOk, {"SENSE:ATSC:AGC?", reply}});
-    e = Expect([&] { driver.GetWord(kLoopAgc); });
-    EXPECT_EQ(e.Number(), k2004);
-    EXPECT_EQ(e.Description(), "Get SpecFuncLoopAgc failed");
+    EXPECT_EQ(driver.GetWord(kLoopAgc), 0);
     EXPECT_TRUE(port->done());
+    EXPECT_EQ(driver.TakeReadPast().size(), 1u);
   }
-  EXPECT_TRUE(driver.TakeReadPast().empty());
 
   Attach({kErrOk, {"INP:ATT:MODE?", "XYZ"}});
   e = Expect([&] { driver.GetWord(kAttenMode); });
@@ -356,11 +354,14 @@ TEST_F(Engine, UnrecognisedRepliesRaiseReturnZeroOrFail) {
 }
 
 TEST_F(Engine, AnUnknownMemberIsReadOnlyForTheReceiversWordsOrPastEveryTry) {
-  // -1 is none of the row's members; "OFF" is an expected word the row reads as 0, a state.
+  // -1 is none of the row's members; "NOSY" is an expected word the row reads as 0, a state;
+  // the signal row reads 0 only where the receiver said so.
   const PropertySpec unknown{.name = "MeasureMode", .query = "READ:MODE?", .expect = "2K,8K",
                              .replies = {{0, "2K"}, {1, "8K"}}, .unknown = Unrecognised::Zero, .none = -1};
   const PropertySpec state{.name = "StateSync", .query = "READ:SYNC?", .expect = "NOSY,SYNC",
                            .replies = {{1, "SYNC"}}, .unknown = Unrecognised::Zero};
+  const PropertySpec signal{.name = "StateSignal", .query = "READ:SIGN:RF?", .expect = "OK,UND,NORF,OVER",
+                            .replies = {{1, "OK"}}, .unknown = Unrecognised::ZeroIfSaid};
   struct Case {
     const PropertySpec* p;
     std::vector<std::string> replies;  // the tries (the retry limit is theirs less one)
@@ -371,13 +372,20 @@ TEST_F(Engine, AnUnknownMemberIsReadOnlyForTheReceiversWordsOrPastEveryTry) {
       {&unknown, {"8K"}, 1, false},
       {&unknown, {"8K#junk", "2K"}, 0, false},
       {&unknown, {"---"}, -1, false},
+      {&unknown, {"UNDER 20"}, -1, false},
+      {&unknown, {"UNDER 8K"}, 1, false},  // a status word before a word leaves the word
       {&unknown, {"8k", "8k"}, -1, true},
       {&unknown, {"8K#junk"}, -1, true},
       {&unknown, {""}, -1, true},
       {&state, {"NOSY"}, 0, false},
       {&state, {"NORF"}, 0, false},
       {&state, {"SYNCED", "SYNC"}, 1, false},
-      {&state, {"SYNCED", "SYNCED"}, -2, false},
+      {&state, {"SYNCED", "SYNCED"}, 0, true},
+      {&signal, {"UNDER"}, 0, false},
+      {&signal, {"NORF 3"}, 0, false},
+      {&signal, {"OKAY", "OK"}, 1, false},
+      {&signal, {"OKAY", "OKAY"}, -2, false},
+      {&signal, {"#?x!~"}, -2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.replies.front() + " x" + std::to_string(c.replies.size()));
@@ -388,7 +396,14 @@ TEST_F(Engine, AnUnknownMemberIsReadOnlyForTheReceiversWordsOrPastEveryTry) {
     }
     auto port = Attach(script, static_cast<int16_t>(c.replies.size() - 1));
     if (c.result == -2) {
-      EXPECT_EQ(Expect([&] { driver.GetWord(*c.p); }).Description(), "Get " + std::string(c.p->name) + " failed");
+      try {
+        driver.GetWord(*c.p);
+        ADD_FAILURE() << "read";
+      } catch (const VelError& e) {
+        EXPECT_EQ(trasso::WhatHappened(e), "Get " + std::string(c.p->name) + " failed: The reply to " +
+                                               std::string(c.p->query) + " could not be read: \"" +
+                                               c.replies.back() + "\"");
+      }
     } else {
       EXPECT_EQ(driver.GetWord(*c.p), c.result);
     }
@@ -399,9 +414,11 @@ TEST_F(Engine, AnUnknownMemberIsReadOnlyForTheReceiversWordsOrPastEveryTry) {
       try {
         std::rethrow_exception(past[0]);
       } catch (const VelError& e) {
-        EXPECT_EQ(e.Source(), "clsKorProbe.MeasureMode");
-        EXPECT_EQ(trasso::WhatHappened(e), "Get MeasureMode gave its unknown value: The reply to READ:MODE? could "
-                                           "not be read: \"" + c.replies.back() + "\"");
+        const std::string name(c.p->name);
+        EXPECT_EQ(e.Source(), "clsKorProbe." + name);
+        EXPECT_EQ(trasso::WhatHappened(e), "Get " + name + " gave its unknown value: The reply to " +
+                                               std::string(c.p->query) + " could not be read: \"" +
+                                               c.replies.back() + "\"");
       }
       EXPECT_EQ(driver.Prefix().ToString(), "---");
     }
@@ -448,6 +465,22 @@ TEST_F(Engine, AMembersCheckJudgesEachReplyOnce) {
     EXPECT_EQ(judged, c.replies);
     EXPECT_TRUE(port->done());
   }
+}
+
+// A try's refusal belongs to that try: a last reply the command layer did not take (it holds
+// "---") is read as the row reads one, not refused for what the reply before it was.
+TEST_F(Engine, ALastReplyTheLayerDidNotTakeIsReadNotRefusedForTheTryBefore) {
+  std::vector<std::string> judged;
+  const driver::Hooks hooks{.check = [&](double value, const std::string& text) {
+    judged.push_back(text);
+    if (value > 50) RaiseRuntime(rt::TypeMismatch);
+  }};
+  auto port = Attach({kErrOk, {std::string(kRfLevel.query), "99"}, kErrOk, {std::string(kRfLevel.query), "---"}}, 1);
+  EXPECT_DOUBLE_EQ(driver.GetNumber(kRfLevel, hooks), 0);
+  EXPECT_EQ(driver.Prefix().ToString(), "---");
+  EXPECT_FALSE(driver.ValueCame());
+  EXPECT_EQ(judged, (std::vector<std::string>{"99", ""}));
+  EXPECT_TRUE(port->done());
 }
 
 TEST_F(Engine, ADirectErrorOfAnotherPropertyIsAnOrdinaryFailureOfTheCaller) {
