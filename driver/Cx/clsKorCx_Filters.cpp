@@ -31,7 +31,8 @@ const PropertySpec kStatusSawFilterBW{
 
 // The expected words only let a reply through the command layer; the member is found by
 // exact comparison, so "K1" inside "K100" never selects a member by itself. A parsed
-// reply that is none of the words (the layer's retries used up, or "K1000") is reported.
+// reply that is none of the words at every try (the layer's retries used up, or "K1000")
+// reads as off and 100 Hz, the receiver's first words, and the read says what came.
 const PropertySpec kStatusRejFilter{
     .name = "StatusRejFilter",
     .header = "SENSE:ATSC:FILTER:REJECTION ",
@@ -40,7 +41,7 @@ const PropertySpec kStatusRejFilter{
     .query = "SENSE:ATSC:FILTER:REJECTION?",
     .expect = "0,OFF,1,ON",
     .replies = {{korOff, "0"}, {korOff, "OFF"}, {korOn, "1"}, {korOn, "ON"}},
-    .unknownText = "Device reported an unrecognised rejection filter state (%r)",
+    .unknown = Unrecognised::Zero,
 };
 
 const PropertySpec kStatusRejFilterNotchWidth{
@@ -50,7 +51,7 @@ const PropertySpec kStatusRejFilterNotchWidth{
     .invalid = "StatusRejFilterNotchWidth value out of range",
     .query = "SENSE:ATSC:FILTER:REJECTION:BW?",
     .expect = "H100,K1,K10,K100",
-    .unknownText = "Device reported an unrecognised notch width (%r)",
+    .unknown = Unrecognised::Zero,
 };
 
 // The notch frequency goes out and comes back with "." whatever the user's locale, as

@@ -27,8 +27,8 @@ const PropertySpec kSetup10MhzRef{
 
 // The expected words only let a reply through the command layer ("DBM" and "MV" both
 // occur in "DBMV"); the unit is found by exact comparison. A unit outside the six is
-// refused before anything is sent, and a reply that is none of them is reported rather
-// than read as dBmV.
+// refused before anything is sent; a reply that is none of them at every try reads as dBmV,
+// the first unit, and the read says what came.
 const PropertySpec kSetupLevelUnit{
     .name = "SetupLevelUnit",
     .header = "UNIT:LEVEL:POWER ",
@@ -36,7 +36,7 @@ const PropertySpec kSetupLevelUnit{
               {korMV, "MV"}},
     .query = "UNIT:LEVEL:POWER?",
     .expect = "DBMV,DBPW,DBUW,DBM,DBUV,MV",
-    .unknownText = "Device reported an unrecognised level unit (%r)",
+    .unknown = Unrecognised::Zero,
 };
 
 // The clock: written as three numbers joined by ",", read back the same way.

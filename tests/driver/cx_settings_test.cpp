@@ -546,11 +546,6 @@ TEST_F(CxSettings, FilterReadsReportRepliesThatAreNoneOfTheirWords) {
   const std::tuple<std::function<void()>, const char*, const char*, int32_t, std::string, std::string> cases[] = {
       {[&] { driver.StatusSawFilterBW(); }, "SENSE:ATSC:FILTER:SAW?", "MHZ20", kQueryFailed, "StatusSawFilterBW",
        "Device reported an invalid filter bandwidth ( MHZ20 )"},
-      // Both pass the command layer (they hold a word) but are none of the words.
-      {[&] { driver.StatusRejFilter(); }, "SENSE:ATSC:FILTER:REJECTION?", "ONX", kInvalid, "StatusRejFilter",
-       "Device reported an unrecognised rejection filter state (ONX)"},
-      {[&] { driver.StatusRejFilterNotchWidth(); }, "SENSE:ATSC:FILTER:REJECTION:BW?", "K1000", kInvalid,
-       "StatusRejFilterNotchWidth", "Device reported an unrecognised notch width (K1000)"},
       // Not a number: a failure, where the plain number reading would give 0.
       {[&] { driver.StatusRejFilterNotchFreq(); }, "SENSE:ATSC:FILTER:REJECTION:VC?", "abc", kQueryFailed,
        "StatusRejFilterNotchFreq", "Get StatusRejFilterNotchFreq failed"},
@@ -563,6 +558,30 @@ TEST_F(CxSettings, FilterReadsReportRepliesThatAreNoneOfTheirWords) {
     ExpectRaises(read, number, "clsKorCx." + member, text);
     EXPECT_TRUE(port->done());
   }
+}
+
+TEST_F(CxSettings, RejectionFilterReadsOfNoneOfTheirWordsGiveTheFirstMemberAndSayWhatCame) {
+  // Both pass the command layer (they hold a word) but are none of the words: asked again, and
+  // at every try the first member, the read saying what came.
+  const std::tuple<std::function<int32_t()>, const char*, const char*, int32_t, const char*> cases[] = {
+      {[&] { return int32_t(driver.StatusRejFilter()); }, "SENSE:ATSC:FILTER:REJECTION?", "ONX", korOff,
+       "StatusRejFilter"},
+      {[&] { return int32_t(driver.StatusRejFilterNotchWidth()); }, "SENSE:ATSC:FILTER:REJECTION:BW?", "K1000",
+       kor100Hz, "StatusRejFilterNotchWidth"},
+  };
+  for (const auto& [read, query, reply, member, name] : cases) {
+    SCOPED_TRACE(name);
+    UseRule(Always(reply));
+    EXPECT_EQ(read(), member);
+    EXPECT_EQ(Sent(*port, query), 11);
+    EXPECT_EQ(driver.Prefix().ToString(), "---");
+    EXPECT_EQ(ReadPastSaid(driver), std::vector<std::string>{ReadPastLine(name, query, reply)});
+  }
+  // One such reply, then a word: the word.
+  Use(Wire().ask("SENSE:ATSC:FILTER:REJECTION:BW?", "K1000").ask("SENSE:ATSC:FILTER:REJECTION:BW?", "K10"));
+  EXPECT_EQ(driver.StatusRejFilterNotchWidth(), kor10kHz);
+  EXPECT_TRUE(port->done());
+  EXPECT_TRUE(ReadPastSaid(driver).empty());
 }
 
 TEST_F(CxSettings, FilterReadsDuringAStopGiveTheFirstMember) {

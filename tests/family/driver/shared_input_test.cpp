@@ -713,10 +713,12 @@ TYPED_TEST(SharedLevelUnit, LevelUnit) {
                  this->Src("SetupLevelUnit"), "Invalid property value (SetupLevelUnit = " + std::to_string(value) + ")");
   }
   EXPECT_TRUE(this->port->done());
-  // A reply that only contains a unit is not taken for one.
-  this->Use(Wire().unread("UNIT:LEVEL:POWER?", "DBMW"));
-  ExpectRaises([&] { this->driver.SetupLevelUnit(); }, kInvalid, this->Src("SetupLevelUnit"),
-               "Device reported an unrecognised level unit (DBMW)");
+  // A reply that only contains a unit is not taken for one: at every try it reads as dBmV, and
+  // the read says what came.
+  this->UseRule(Always("DBMW"));
+  EXPECT_EQ(this->driver.SetupLevelUnit(), korDBMV);
+  EXPECT_EQ(Sent(*this->port, "UNIT:LEVEL:POWER?"), 11);
+  EXPECT_EQ(this->driver.Prefix().ToString(), "---");
   this->run.Stop();
   this->UseRule(Always("MV"));
   EXPECT_EQ(this->driver.SetupLevelUnit(), korDBMV);
