@@ -159,22 +159,14 @@ double clsKorBx::MeasureOfdmPhaseJitter() { return GetNumber(kMeasureOfdmPhaseJi
 double clsKorBx::MeasureOfdmIqPhaseError() { return GetNumber(kMeasureOfdmIqPhaseError); }
 double clsKorBx::MeasureOfdmIqAmplImbalance() { return GetNumber(kMeasureOfdmIqAmplImbalance); }
 double clsKorBx::MeasureOfdmSignalToNoiseRatio() { return GetNumber(kMeasureOfdmSignalToNoiseRatio); }
-int16_t clsKorBx::MeasureOfdmAverage() {
-  int16_t intProgress = 0;
-  GetNumber(kMeasureOfdmAverage, driver::WholeNumber16(intProgress));
-  return intProgress;
-}
+int16_t clsKorBx::MeasureOfdmAverage() { return GetPolledCount(kMeasureOfdmAverage); }
 
 // ---- crest factor ----
 
 double clsKorBx::MeasureTdCcdfCrestFactorMargin() { return GetNumber(kMeasureTdCcdfCrestFactorMargin); }
 double clsKorBx::MeasureTdCcdfCrestFactorMax() { return GetNumber(kMeasureTdCcdfCrestFactorMax); }
 double clsKorBx::MeasureTdCcdfCrestFactorCurrent() { return GetNumber(kMeasureTdCcdfCrestFactorCurrent); }
-int16_t clsKorBx::MeasureTdCrestFactorAqu() {
-  int16_t intProgress = 0;
-  GetNumber(kMeasureTdCrestFactorAqu, driver::WholeNumber16(intProgress));
-  return intProgress;
-}
+int16_t clsKorBx::MeasureTdCrestFactorAqu() { return GetPolledCount(kMeasureTdCrestFactorAqu); }
 
 // ---- noise generator ----
 

@@ -78,7 +78,7 @@ void clsKorBx::setMeasureFdSpectrumAverageCount(int16_t value) {
   LetAverageCount(kMeasureFdSpectrumAverageCount, kAverageHeader, value);
 }
 
-int16_t clsKorBx::MeasureFdSpectrumAverage() { return GetAveragedSweeps(kMeasureFdSpectrumAverage); }
+int16_t clsKorBx::MeasureFdSpectrumAverage() { return GetPolledCount(kMeasureFdSpectrumAverage); }
 
 double clsKorBx::MeasureFdSpectrumShoulderLower() { return GetNumber(kMeasureFdSpectrumShoulderLower); }
 double clsKorBx::MeasureFdSpectrumShoulderUpper() { return GetNumber(kMeasureFdSpectrumShoulderUpper); }

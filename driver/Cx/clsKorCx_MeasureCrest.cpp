@@ -2,7 +2,6 @@
 // also kept up to date in the amplitude-distribution and envelope modes; the PAPR only
 // in CCDF and envelope, and its guard holds also during a stop request.
 #include "driver/Cx/clsKorCx.h"
-#include "driver/core/KorWholeNumber.h"
 
 namespace vel::driver::cx {
 namespace {
@@ -61,11 +60,7 @@ double clsKorCx::MeasureTdCcdfCrestFactorMargin() { return GetNumber(kMeasureTdC
 double clsKorCx::MeasureTdCcdfCrestFactorMax() { return GetNumber(kMeasureTdCcdfCrestFactorMax); }
 double clsKorCx::MeasureTdCcdfCrestFactorCurrent() { return GetNumber(kMeasureTdCcdfCrestFactorCurrent); }
 
-int16_t clsKorCx::MeasureTdCrestFactorAqu() {
-  int16_t intProgress = 0;
-  GetNumber(kMeasureTdCrestFactorAqu, driver::WholeNumber16(intProgress));
-  return intProgress;
-}
+int16_t clsKorCx::MeasureTdCrestFactorAqu() { return GetPolledCount(kMeasureTdCrestFactorAqu); }
 
 double clsKorCx::MeasureTdCcdfPapr() { return GetNumber(kMeasureTdCcdfPapr); }
 double clsKorCx::MeasureTdCcdfPaprDelta() { return GetNumber(kMeasureTdCcdfPaprDelta); }

@@ -87,7 +87,7 @@ const PropertySpec kMeasureFdSpectrumStopFreq{
 
 }  // namespace
 
-int16_t clsKorCx::MeasureFdSpectrumAverage() { return GetAveragedSweeps(kMeasureFdSpectrumAverage); }
+int16_t clsKorCx::MeasureFdSpectrumAverage() { return GetPolledCount(kMeasureFdSpectrumAverage); }
 
 void clsKorCx::setMeasureFdSpectrumAverageCount(int16_t value) {
   LetAverageCount(kMeasureFdSpectrumAverageCount, kAverageHeader, value);

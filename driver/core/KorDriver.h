@@ -75,8 +75,8 @@ class KorDriver : public ComObject, public IDriverSetup {
   // The reads that went on past a reply unreadable at every try since the last call (a get
   // giving its unknown member, the SAW filter probe going on without the filter in use or
   // leaving a token out): the read's words over the reply that came
-  // (trasso::UnreadableReply), for the caller to say; and each count of averaged sweeps that
-  // came as the receiver's word for no value (GetAveragedSweeps), in words that name it.
+  // (trasso::UnreadableReply), for the caller to say; and each polled count that came as the
+  // receiver's word for no value (GetPolledCount), in words that name it.
   std::vector<std::exception_ptr> TakeReadPast();
   std::shared_ptr<IOmnivalNode> Settings() override { return mobjSettings; }
   std::string Name() override { return mstrName; }
@@ -234,11 +234,13 @@ class KorDriver : public ComObject, public IDriverSetup {
   // value has fewer than two parts (the first is then already stored when present).
   bool ParseValuePair(const std::string& strResponse);
 
-  // The receiver's count of spectrum sweeps averaged so far (KorMeasure.cpp): `p`'s number
-  // rounded to 16 bits (WholeNumber16). A count that came as the receiver's word for no value
-  // ("NORF", or "---" at every try) reads 0, as the row reads it, and is kept to be said
-  // (TakeReadPast): no count came, and there is no averaging to wait for.
-  int16_t GetAveragedSweeps(const driver::PropertySpec& p);
+  // A count or state the process polls until it reaches its mark (KorMeasure.cpp): the
+  // spectrum sweeps averaged so far, the averaging progress, the crest-factor acquisition.
+  // `p`'s number rounded to 16 bits (WholeNumber16). One that came as the receiver's word for
+  // no value ("NORF", a status word alone, or "---" at every try) reads 0, as the row reads
+  // it, and is kept to be said (TakeReadPast): no count came, and there is nothing running on
+  // the receiver to wait for.
+  int16_t GetPolledCount(const driver::PropertySpec& p);
   // The alarm statistics report (KorMeasure.cpp): presets the prefix, runs `prepare` (what
   // the decoder depends on, read before the report), asks `p.query` through QueryString (no
   // expected words, no "---" rule, no stop check: a report that arrives is decoded) and

@@ -49,7 +49,7 @@ bool KorDriver::ReferenceLocked() {
   return locked;
 }
 
-int16_t KorDriver::GetAveragedSweeps(const driver::PropertySpec& p) {
+int16_t KorDriver::GetPolledCount(const driver::PropertySpec& p) {
   int16_t intCount = 0;
   GetNumber(p, driver::WholeNumber16(intCount));
   // A stop leaves the prefix at "---" with nothing asked of the receiver.

@@ -113,11 +113,7 @@ std::shared_ptr<clsStatistics> clsKorQam::AlarmStatistics() { return ReadAlarmRe
 double clsKorQam::MeasureTdCcdfCrestFactorMargin() { return GetNumber(kMeasureTdCcdfCrestFactorMargin); }
 double clsKorQam::MeasureTdCcdfCrestFactorMax() { return GetNumber(kMeasureTdCcdfCrestFactorMax); }
 double clsKorQam::MeasureTdCcdfCrestFactorCurrent() { return GetNumber(kMeasureTdCcdfCrestFactorCurrent); }
-int16_t clsKorQam::MeasureTdCrestFactorAqu() {
-  int16_t intCount = 0;
-  GetNumber(kMeasureTdCrestFactorAqu, driver::WholeNumber16(intCount));
-  return intCount;
-}
+int16_t clsKorQam::MeasureTdCrestFactorAqu() { return GetPolledCount(kMeasureTdCrestFactorAqu); }
 double clsKorQam::MeasureTdCcdfPapr() { return GetNumber(kMeasureTdCcdfPapr); }
 double clsKorQam::MeasureTdCcdfPaprDelta() { return GetNumber(kMeasureTdCcdfPaprDelta); }
 

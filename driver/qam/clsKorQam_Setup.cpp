@@ -108,7 +108,7 @@ KorFdSpectrumDetectors clsKorQam::MeasureFdSpectrumDetector() {
   return static_cast<KorFdSpectrumDetectors>(GetWord(kMeasureFdSpectrumDetector));
 }
 void clsKorQam::setMeasureFdSpectrumDetector(KorFdSpectrumDetectors value) { Let(kMeasureFdSpectrumDetector, value); }
-int16_t clsKorQam::MeasureFdSpectrumAverage() { return GetAveragedSweeps(kMeasureFdSpectrumAverage); }
+int16_t clsKorQam::MeasureFdSpectrumAverage() { return GetPolledCount(kMeasureFdSpectrumAverage); }
 int16_t clsKorQam::MeasureFdSpectrumAverageCount() {
   return GetAverageCount(kMeasureFdSpectrumAverageCount, kAverageHeader);
 }

@@ -140,17 +140,12 @@ void MeasureGroups::StartSettling(float seconds) {
   mSeq.Step([&] { mSettling.Start(seconds); });
 }
 
+bool MeasureGroups::AwaitAveragedSweeps(const std::function<int32_t()>& read) {
+  return AwaitReading(read, 50, false, true);
+}
+
 bool MeasureGroups::AwaitReading(const std::function<int32_t()>& read, int32_t target, bool waitFirst,
                                  bool errorEnds) {
-  return Await(read, target, waitFirst, errorEnds, false);
-}
-
-bool MeasureGroups::AwaitAveragedSweeps(const std::function<int32_t()>& read) {
-  return Await(read, 50, false, true, true);
-}
-
-bool MeasureGroups::Await(const std::function<int32_t()>& read, int32_t target, bool waitFirst, bool errorEnds,
-                          bool noValueEnds) {
   bool timedOut = false;
   for (;;) {
     if (waitFirst) mSeq.Step([&] { mSeq.Run().Wait(1); });
@@ -160,7 +155,7 @@ bool MeasureGroups::Await(const std::function<int32_t()>& read, int32_t target, 
     mSeq.Step([&] {
       state = read();
       failed = false;
-      noValue = noValueEnds && !mHost.ValueCame();
+      noValue = !mHost.ValueCame();
     });
     if (state == target || (failed && errorEnds) || noValue) break;
     if (!waitFirst) mSeq.Step([&] { mSeq.Run().Wait(1); });
@@ -326,10 +321,13 @@ void MeasureGroups::AlarmSecond(int16_t syncType, int16_t dataType, const std::f
   AlarmTimes second;
   if (inSync() && !busted()) mSeq.Step([&] { second = read(); });
   // Seconds from the first to the second time of the same kind; nothing when either report
-  // had none.
+  // had none, or when the time went back (the receiver's counters were reset in between, so
+  // the two reports measured no common time).
   const auto between = [&](std::optional<double> AlarmTimes::*time) -> std::optional<int32_t> {
     if (!(mAlarmFirst.*time) || !(second.*time)) return std::nullopt;
-    return SecondsBetween(*(mAlarmFirst.*time), *(second.*time));
+    const int32_t seconds = SecondsBetween(*(mAlarmFirst.*time), *(second.*time));
+    if (seconds < 0) return std::nullopt;
+    return seconds;
   };
   const auto cell = [&](int16_t type, std::optional<double> AlarmTimes::*alarm) {
     mSeq.Step([&] { mHost.ClearCell(type, mRow); });

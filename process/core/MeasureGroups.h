@@ -139,13 +139,13 @@ class MeasureGroups {
   // caller): `read` until it gives `target`, the timer runs out or a stop comes; the timer
   // is cleared afterwards. With `waitFirst` each poll waits its second before reading
   // (else after it); with `errorEnds` a failed read ends the polls (else the limit or a
-  // stop does). True when the timer ran out.
+  // stop does). A reading that came as the receiver's word for no value ends them at once
+  // too: nothing runs on the receiver to be waited for (the driver says what came), and
+  // the polls end as on `target`. True when the timer ran out.
   bool AwaitReading(const std::function<int32_t()>& read, int32_t target, bool waitFirst = false,
                     bool errorEnds = false);
   // The receiver's count of spectrum sweeps averaged, polled as AwaitReading polls it (the
-  // read first, a failed read ending the polls) until it is 50: a count that came as the
-  // receiver's word for no value ends them at once too, for no averaging runs to be waited
-  // for (the driver says what came). True when the timer ran out.
+  // read first, a failed read ending the polls) until it is 50. True when the timer ran out.
   bool AwaitAveragedSweeps(const std::function<int32_t()>& read);
 
   // A group read in one measurement mode behind `lockBits` (the driver's settling only),
@@ -198,8 +198,9 @@ class MeasureGroups {
   // The second snapshot at least minSeconds after the measuring start (midnight-safe),
   // when the stream came into sync; then the two percentages ("0.0"; 100 when the stream
   // never came into sync, "---" after a stop or an error). A share that rests on a time
-  // either report gave as "---", or on a monitoring time that did not advance, is "---":
-  // no time measured is no share.
+  // either report gave as "---", on a time that went back between them (the receiver's
+  // counters reset in between), or on a monitoring time that did not advance, is "---": no
+  // time measured is no share.
   void AlarmSecond(int16_t syncType, int16_t dataType, const std::function<AlarmTimes()>& read,
                    int32_t minSeconds = 10);
 
@@ -209,7 +210,9 @@ class MeasureGroups {
   // and with all of `lockBits`: the mode switch, then the acquisition read once a second
   // (on the settling timer restarted with `limitSeconds`) until it reads 100, the limit
   // has passed or a stop comes. The timer is cleared afterwards.
-  // An error in an acquisition poll ends the polls with `errorEnds`, else the loop goes on.
+  // An error in an acquisition poll ends the polls with `errorEnds`, else the loop goes on;
+  // an acquisition that came as the receiver's word for no value ends them, and the readings
+  // follow as after a complete acquisition (AwaitReading).
   // The first poll comes `firstWaitSeconds` after the timer's start.
   void CrestAcquire(std::initializer_list<int16_t> types, int32_t lockBits, const ModeSwitch& sw,
                     const std::function<int32_t()>& readAcquisition, float limitSeconds = 120,
@@ -292,8 +295,6 @@ class MeasureGroups {
   void RestorePendingSaw(int32_t& pendingSaw, const std::function<void(int32_t)>& setSaw);
 
  private:
-  // AwaitReading; with `noValueEnds` a reading that gave no value ends the polls.
-  bool Await(const std::function<int32_t()>& read, int32_t target, bool waitFirst, bool errorEnds, bool noValueEnds);
   GroupHost& mHost;
   MeasureSequence& mSeq;
   int32_t mRow;

@@ -3,7 +3,8 @@
 alarm report's "---" time (the receiver's "no time yet") is no time, so the share that rests
 on it is "---" and the channel is done; Ax's frequency offset keeps the receiver's qualifier;
 a segment error ratio without its count at every try fails its channel in words that name the
-query and what came. Velmar runs on a display of the test's own, driven over a session bus of
+query and what came; a crest-factor acquisition answered with the receiver's word for no value
+ends its wait at once, is said, and the crest factor is read. Velmar runs on a display of the test's own, driven over a session bus of
 its own (noisy_reading_test.py's harness).
 
 Environment: VELMAR_EXE, KORSIM_EXE, VELMAR_DEMO_SETUP.
@@ -21,6 +22,7 @@ from session_end_test import ask_receiver, tell_receiver  # noqa: E402
 ALARMS = "READ:ATSC:ALAR:STAT?"
 SEGMENT_ERROR_RATIO = "READ:ATSC:SEGMENT:ERROR:RATIO?"
 OFFSET = "READ:QAM:FREQUENCY:OFFSET?"
+CREST_ACQUISITION, CREST_MARGIN = "READ:ATSC:CRES:ACQ?", "READ:ATSC:CREST:MARGIN?"
 
 
 def report(monitoring, sync):
@@ -112,6 +114,31 @@ class SegmentErrorRatio(Cells):
         self.program.terminate()
         self.assert_ended_cleanly()
         self.assertIn("velmar: step skipped: " + said, self.stderr())
+        self.assertIn(said, self.read("Velmar.log"))
+
+
+@unittest.skipIf(Gio is None, "python3-gi is not installed")
+@unittest.skipUnless(shutil.which("Xvfb"), "Xvfb is not installed")
+class CrestAcquisition(Cells):
+    # The status and the crest factor's margin.
+    measured = (17, 35)
+    captions = ('"Status"', '"Crest Factor - Margin (dB)"')
+
+    def test_an_acquisition_without_a_value_ends_its_wait_at_once_and_is_said(self):
+        said = 'Get MeasureTdCrestFactorAqu gave no count: %s was answered "NORF"' % CREST_ACQUISITION
+        client = self.start_program("Cx", 14)
+        tell_receiver(self.port, "SIM:REPLY %s,NORF" % CREST_ACQUISITION)
+        tell_receiver(self.port, "SIM:REPLY %s,<2.5" % CREST_MARGIN)
+        status, margin = self.cells(client)
+        self.assertIn('"Done"', status)
+        self.assertEqual(margin, '"Crest Factor - Margin (dB)","<","2.5","",')
+        # One poll, not one a second for 120 s.
+        self.assertEqual(self.count(CREST_ACQUISITION), 1)
+        self.program.terminate()
+        self.assert_ended_cleanly()
+        err = self.stderr()
+        self.assertIn("velmar: read past: " + said, err)
+        self.assertNotIn("step skipped", err)
         self.assertIn(said, self.read("Velmar.log"))
 
 

@@ -14,6 +14,7 @@
 #include "process/Bx/clsSetup.h"
 #include "sim/Receiver.h"
 #include "tests/process/FamilyMeasureFixture.h"
+#include "tests/process/NoValuePolls.h"
 #include "tests/process/SimOverTcp.h"
 
 namespace vel::test {
@@ -397,6 +398,22 @@ TEST_F(BxOfdm, AnAveragingThatRunsOutLeavesItsWindowsCellsWithoutValue) {
   EXPECT_EQ(Cell(MP_CS), "---|");
   EXPECT_EQ(Windows(), (Commands{"852,852", "0,1704"}));
   EXPECT_EQ(Value(MP_STATUS), "Done");
+}
+
+TEST_F(BxOfdm, APollThatIsTheReceiversWordForNoValueEndsTheWaitAndIsSaid) {
+  // The crest-factor acquisition and both OFDM averaging waits (the centre carrier's and
+  // the whole range's, in 2K), each alone.
+  const PolledCount polls[] = {
+      {"MeasureTdCrestFactorAqu", "READ:DVBT:CRES:ACQ?", "READ:DVBT:CREST:MARGIN?", MP_CFMAR},
+      {"MeasureOfdmAverage", "READ:DVBT:AVERAGE:PROGRESS?", "READ:DVBT:CARRIER:SUPPRESSION?", MP_CS},
+      {"MeasureOfdmAverage", "READ:DVBT:AVERAGE:PROGRESS?", "READ:DVBT:SIGNAL:NOISE?", MP_SNR},
+  };
+  for (const PolledCount& p : polls) {
+    ExpectEveryNoValueEndsThePoll(script, setup, p, MP_STATUS, [&] {
+      Start("2K");
+      Select({p.type});
+    });
+  }
 }
 
 TEST_F(BxMeasure, TheBerLoopShowsEachReadingUntilTheSampleCount) {

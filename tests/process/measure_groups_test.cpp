@@ -15,6 +15,7 @@
 #include "process/core/MeasureGroups.h"
 #include "tests/process/MeasureFixture.h"
 #include "tests/process/MsgBoxRecorder.h"
+#include "tests/process/NoValuePolls.h"
 #include "tests/process/FullPass.h"
 #include "tests/process/SimOverTcp.h"
 
@@ -278,6 +279,13 @@ TEST_F(CxMeasure, TheCrestFactorsWaitForTheAcquisition) {
   EXPECT_EQ(Count(Sent(), "READ:ATSC:CREST:CURRENT?"), 0u);
   EXPECT_EQ(Cell(MP_CFCUR), "---|");
   EXPECT_EQ(Value(MP_STATUS), "Control Error");
+}
+
+TEST_F(CxMeasure, AnAcquisitionThatIsTheReceiversWordForNoValueEndsTheWaitAndIsSaid) {
+  Connect();
+  Select({MP_CFMAR});
+  ExpectEveryNoValueEndsThePoll(
+      script, setup, {"MeasureTdCrestFactorAqu", "READ:ATSC:CRES:ACQ?", "READ:ATSC:CREST:MARGIN?", MP_CFMAR}, MP_STATUS);
 }
 
 TEST_F(CxMeasure, TheCrestFactorsNeedTheReference) {
@@ -549,8 +557,9 @@ TEST_F(CxMeasure, SyncAndDataErrorsAreTheShareOfTheMonitoringTimeBetweenTheSnaps
 
 TEST_F(CxMeasure, AShareWithoutItsTimesIsNoShare) {
   // A time either report gave as the receiver's "---" (the monitoring time's opening the
-  // report), and a monitoring time that did not advance: the share that rests on it is "---",
-  // never a figure of 0 or 100; the other share and the channel go on.
+  // report), a monitoring time that did not advance, and a time that went back: the share
+  // that rests on it is "---", never a figure of 0, 100 or below 0; the other share and the
+  // channel go on.
   struct Case {
     std::string first, second;
     const char* sync;
@@ -564,6 +573,10 @@ TEST_F(CxMeasure, AShareWithoutItsTimesIsNoShare) {
       {Report("0:0:5", "0:0:1", "0:0:2"), "\"" + Report("---", "0:0:4", "0:0:2") + "\"", "---|", "---|"},
       {Report("0:0:5", "0:0:1", "0:0:2"), Report("0:0:5", "0:0:1", "0:0:2"), "---|", "---|"},
       {Report("0:0:5", "0:0:0", "0:0:0"), Report("0:0:5", "0:0:0", "0:0:3"), "---|", "---|"},
+      // Times that went back: the receiver's counters were reset between the reports.
+      {Report("0:1:0", "0:0:9", "0:0:9"), Report("0:0:20", "0:0:2", "0:0:3"), "---|", "---|"},
+      {Report("0:0:25", "0:0:1", "0:0:2"), Report("0:0:5", "0:0:1", "0:0:2"), "---|", "---|"},
+      {Report("0:0:5", "0:0:4", "0:0:2"), Report("0:0:25", "0:0:1", "0:0:2"), "---|", "|0.0"},
   };
   Connect();
   Select({MP_SY, MP_DE});

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/process/NoValuePolls.h"
 #include "tests/process/QamMeasureFixture.h"
 
 namespace vel::test {
@@ -207,6 +208,14 @@ TEST_F(QamMeasure, TheCrestAcquisitionIsPolledForAtMost120Seconds) {
   EXPECT_EQ(Cell(MP_CFCUR), "---|");
   EXPECT_EQ(Count("READ:QAM:CREST:"), 0u);
   EXPECT_EQ(Status(), "Done");
+}
+
+TEST_F(QamMeasure, AnAcquisitionThatIsTheReceiversWordForNoValueEndsTheWaitAndIsSaid) {
+  // After its 20 s of acquisition.
+  Connect();
+  Select({MP_CFMAR});
+  ExpectEveryNoValueEndsThePoll(
+      script, setup, {"MeasureTdCrestFactorAqu", "READ:QAM:CRES:ACQ?", "READ:QAM:CREST:MARGIN?", MP_CFMAR}, MP_STATUS);
 }
 
 TEST_F(QamMeasure, OneEchoTypeClearsAllTenEchoCells) {
