@@ -804,13 +804,18 @@ TEST_F(SignalClose, BeforeTheSettingsAreReadLeavesTheSettingsFileAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     home.Write("Velmar.ini", settings);
-    const std::string command = "VELMAR_HOME='" + home.Path() +
-                                "' QT_QPA_PLATFORM=offscreen VELMAR_TEST_SIGNAL=" + std::to_string(c.signal) +
-                                " LD_PRELOAD='" + raiser + "' '" + program + "' '" + c.file + "' 2>'" +
-                                (home / "stderr") + "'";
+    // LD_PRELOAD is split at blanks, which the build's folder may hold: the raiser is named from
+    // its own folder. A program the raiser did not reach would run on with its window: it is
+    // killed after two minutes, a failure.
+    const std::filesystem::path raiserPath(raiser);
+    const std::string command = "cd '" + raiserPath.parent_path().string() + "' && timeout -s KILL 120 env VELMAR_HOME='" +
+                                home.Path() + "' QT_QPA_PLATFORM=offscreen VELMAR_TEST_SIGNAL=" +
+                                std::to_string(c.signal) + " LD_PRELOAD='./" + raiserPath.filename().string() +
+                                "' '" + program + "' '" + c.file + "' 2>'" + (home / "stderr") + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << home.Read("stderr");
+    EXPECT_EQ(home.Read("stderr").find("cannot be preloaded"), std::string::npos) << home.Read("stderr");
     EXPECT_EQ(home.Read("Velmar.ini"), settings);
     EXPECT_EQ(test::ResumeEntryText(home.Path()), entry) << "the run is still to resume";
     EXPECT_TRUE(std::filesystem::exists(backup));
